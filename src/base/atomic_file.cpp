@@ -1,0 +1,144 @@
+#include "atomic_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vaskel {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void fail(const char* what, const fs::path& path, int error)
+{
+    throw fs::filesystem_error(what, path, std::error_code(error, std::system_category()));
+}
+
+// umask() can only be read by changing it, which races with every other thread creating files;
+// the kernel reports it without side effects in /proc/self/status.
+mode_t processUmask()
+{
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = "Umask:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const auto digits = line.find_first_not_of(" \t", prefix.size());
+        unsigned mask = 0;
+        if (digits != std::string::npos &&
+            std::from_chars(line.data() + digits, line.data() + line.size(), mask, 8).ec == std::errc()) {
+            return static_cast<mode_t>(mask & 0777);
+        }
+        break;
+    }
+    // Without /proc, fall back to changing it, once, so that the window in which other threads
+    // would create files without a umask opens only once.
+    static std::once_flag once;
+    static mode_t mask = 0;
+    std::call_once(once, [] {
+        mask = ::umask(0);
+        ::umask(mask);
+    });
+    return mask;
+}
+
+// Owns the temporary file until it has been renamed over the target.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const fs::path& target)
+    {
+        // Keep the temporary name within NAME_MAX even when the target's name is near it.
+        const std::string suffix = ".XXXXXX";
+        std::string name = "." + target.filename().native();
+        name.resize(std::min(name.size(), std::size_t(NAME_MAX) - suffix.size()));
+        std::string pattern = (target.parent_path() / (name + suffix)).native();
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            fail("cannot create a temporary file beside", target, errno);
+        }
+        path_ = pattern;
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile()
+    {
+        ::close(fd_);
+        if (!renamed_) {
+            ::unlink(path_.c_str());
+        }
+    }
+
+    int fd() const { return fd_; }
+    const fs::path& path() const { return path_; }
+
+    void markRenamed() { renamed_ = true; }
+
+private:
+    fs::path path_;
+    int fd_ = -1;
+    bool renamed_ = false;
+};
+
+void writeAll(int fd, std::string_view bytes, const fs::path& target)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot write", target, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void syncFolder(const fs::path& target)
+{
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        fail("cannot open the folder of", target, errno);
+    }
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error != 0) {
+        fail("cannot flush the folder of", target, error);
+    }
+}
+
+} // namespace
+
+void replaceFileAtomically(const fs::path& path, std::string_view bytes)
+{
+    if (!path.has_filename()) {
+        fail("cannot replace a file without a name", path, EISDIR);
+    }
+    TemporaryFile temporary(path);
+    writeAll(temporary.fd(), bytes, path);
+    // The mode is set before the flush so that it reaches the disk with the content.
+    if (::fchmod(temporary.fd(), 0644 & ~processUmask()) != 0) {
+        fail("cannot set the permissions of", path, errno);
+    }
+    if (::fsync(temporary.fd()) != 0) {
+        fail("cannot flush", path, errno);
+    }
+    if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
+        fail("cannot replace", path, errno);
+    }
+    temporary.markRenamed();
+    syncFolder(path);
+}
+
+} // namespace vaskel

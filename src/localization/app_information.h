@@ -1,0 +1,33 @@
+// The application information file "Info.plist", installed with the program in
+// share/tolve-print-vaskel/ (the build tree has the same layout). It names the message language
+// ("VELKOAppLanguage") and the version ("CFBundleShortVersionString").
+#pragma once
+
+#include "plist_reader.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace vaskel {
+
+class AppInformation {
+public:
+    // The file beside the running program (../share/tolve-print-vaskel/Info.plist relative to its
+    // executable), read once per process: the file cannot change under a running program. A missing
+    // or unreadable file counts as one without keys.
+    static const AppInformation& installed();
+
+    // Reads `path`; a missing or unreadable file gives information without keys.
+    static AppInformation read(const std::filesystem::path& path);
+
+    // The text under `key`; nothing when the key is absent or holds another type.
+    std::optional<QString> text(std::string_view key) const;
+
+private:
+    PlistDictionary values_;
+};
+
+} // namespace vaskel

@@ -1,0 +1,64 @@
+#include "coding_error.h"
+#include "json_decoding.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "qstring_printer.h"
+#include "thrown_message.h"
+
+namespace vaskel {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(JsonDecoding, ReadsTypedValuesAndIgnoresUnknownKeys)
+{
+    const auto document = parseJson(R"({"n": 210, "d": 2.5, "i": 3000.0, "s": "画", "b": false,
+                                        "o": {"k": 1}, "a": [1, 2], "extra": [{}], "null": null})");
+    const JsonObject object(document);
+    EXPECT_EQ(object.number("n"), 210.0);
+    EXPECT_EQ(object.number("d"), 2.5);
+    EXPECT_EQ(object.integer("i"), 3000);
+    EXPECT_EQ(object.text("s"), QString::fromUtf8("画"));
+    EXPECT_FALSE(object.boolean("b"));
+    EXPECT_EQ(object.object("o").integer("k"), 1);
+    EXPECT_EQ(object.array("a").size(), 2u);
+    EXPECT_EQ(object.optionalNumber("missing"), std::nullopt);
+    EXPECT_EQ(object.optionalNumber("null"), std::nullopt);
+    EXPECT_EQ(object.optionalInteger("n"), 210);
+}
+
+TEST(JsonDecoding, FailuresNameTheKeyByItsPath)
+{
+    const auto document = parseJson(R"({"items": [{"w": 1}, {"w": 3000.5, "t": 7, "big": 18446744073709551615}],
+                                        "n": "60", "b": 1})");
+    const JsonObject root(document);
+    const JsonObject second(root.array("items")[1], root.elementPath("items", 1));
+    struct Case { std::function<void()> read; const char* message; };
+    const Case cases[] = {
+        {[&] { root.number("missing"); }, "The key \"missing\" is missing in the document."},
+        {[&] { second.number("h"); }, "The key \"h\" is missing in items[1]."},
+        {[&] { second.integer("w"); }, "The value of \"items[1].w\" must be an integer, not 3000.5."},
+        {[&] { second.integer("big"); }, "The value of \"items[1].big\" does not fit a 64-bit integer."},
+        {[&] { second.string("t"); }, "The value of \"items[1].t\" must be a string, not number."},
+        {[&] { root.number("n"); }, "The value of \"n\" must be a number, not string."},
+        {[&] { root.boolean("b"); }, "The value of \"b\" must be true or false, not number."},
+        {[&] { root.optionalNumber("n"); }, "The value of \"n\" must be a number, not string."},
+        {[&] { root.object("items"); }, "The value of \"items\" must be an object, not array."},
+        {[&] { JsonObject{nlohmann::json::array()}; }, "The value of the document must be an object, not array."},
+    };
+    for (const auto& [read, message] : cases) {
+        EXPECT_EQ(thrownMessage<CodingError>(read), message);
+    }
+}
+
+TEST(JsonDecoding, MalformedTextIsACodingError)
+{
+    for (const char* text : {"", "{", "{\"a\":}", "{\"a\":1} x", "{\"a\":\"\xff\"}", "[NaN]"}) {
+        EXPECT_THAT(thrownMessage<CodingError>([&] { parseJson(text); }), HasSubstr("The data is not valid JSON")) << text;
+    }
+}
+
+} // namespace
+} // namespace vaskel

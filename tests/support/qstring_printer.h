@@ -1,0 +1,12 @@
+// Lets GoogleTest show QStrings as text in failure messages.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}

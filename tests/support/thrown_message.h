@@ -1,0 +1,17 @@
+// The message of the error an operation throws, for tests that pin exact messages.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The what() of the `Error` that `operation` throws, or "no error" when it returns normally.
+template <typename Error>
+std::string thrownMessage(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "no error";
+}
