@@ -23,9 +23,7 @@ double borderedSide(double givenSide, std::int64_t along, std::int64_t across)
 
 DocumentSettings checked(const DocumentSettings& settings)
 {
-    if (const auto message = settings.validationError()) {
-        throw VaskelError::invalid(*message);
-    }
+    throwIfInvalid(settings.validationError());
     return settings;
 }
 

@@ -3,6 +3,13 @@
 
 namespace vaskel {
 
+struct Point {
+    double x = 0;
+    double y = 0;
+
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
 struct Size {
     double width = 0;
     double height = 0;

@@ -4,6 +4,7 @@
 #include "vaskel_error.h"
 #include "vaskel_language.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -20,8 +21,13 @@ bool overlap(const Rect& a, const Rect& b)
 
 double RollLayout::lengthInches() const
 {
+    return lengthInches(items);
+}
+
+double RollLayout::lengthInches(const std::vector<RollArtwork>& artworks)
+{
     double length = 0;
-    for (const RollArtwork& item : items) {
+    for (const RollArtwork& item : artworks) {
         const double bottom = item.trimRectInches().maxY();
         if (!std::isfinite(bottom)) {
             return NAN;
@@ -36,19 +42,35 @@ std::optional<QString> RollLayout::widthValidationError() const
     return rollWidthValidationError(widthInches);
 }
 
-std::optional<QString> RollLayout::structureValidationError() const
+std::optional<QString> RollLayout::versionValidationError() const
 {
     if (schemaVersion != currentSchemaVersion) {
         return localizedText("卷纸画板版本不受支持。", "This roll layout version is unsupported.");
     }
+    return std::nullopt;
+}
+
+QString RollLayout::duplicateIdsMessage()
+{
+    return localizedText("作品标识重复。", "Duplicate artwork IDs.");
+}
+
+bool RollLayout::hasDuplicateIds() const
+{
+    std::set<QUuid> ids;
+    return std::ranges::any_of(items, [&ids](const RollArtwork& item) { return !ids.insert(item.id).second; });
+}
+
+std::optional<QString> RollLayout::structureValidationError() const
+{
+    if (auto message = versionValidationError()) {
+        return message;
+    }
     if (auto message = widthValidationError()) {
         return message;
     }
-    std::set<QUuid> ids;
-    for (const RollArtwork& item : items) {
-        if (!ids.insert(item.id).second) {
-            return localizedText("作品标识重复。", "Duplicate artwork IDs.");
-        }
+    if (hasDuplicateIds()) {
+        return duplicateIdsMessage();
     }
     for (const RollArtwork& item : items) {
         if (const auto message = item.validationError(widthInches)) {

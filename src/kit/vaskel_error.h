@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace vaskel {
@@ -21,5 +22,13 @@ private:
 
     QString message_;
 };
+
+// Throws VaskelError::invalid with the message of a failed validation; does nothing for none.
+inline void throwIfInvalid(const std::optional<QString>& message)
+{
+    if (message) {
+        throw VaskelError::invalid(*message);
+    }
+}
 
 } // namespace vaskel

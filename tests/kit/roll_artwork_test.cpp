@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "qstring_printer.h"
+#include "scoped_default_locale.h"
 
 #include <QLocale>
 
@@ -101,10 +102,8 @@ TEST(RollArtwork, SizeRulesUseTheRollWidthInTheUsersRegion)
 
 TEST(RollArtwork, InchesInMessagesFollowTheRegionNotTheLanguage)
 {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    const ScopedDefaultLocale german("de_DE");
     EXPECT_EQ(formatInchesForMessage(42.5), QStringLiteral("42,5"));
-    QLocale::setDefault(previous);
 }
 
 TEST(RollArtwork, FullRulesCheckPositionFrameAndPrecision)

@@ -1,0 +1,82 @@
+#include "file_bytes.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace vaskel {
+namespace {
+
+[[noreturn]] void throwReadError(const std::filesystem::path& path, int error)
+{
+    throw std::filesystem::filesystem_error("Cannot read the file", path, std::error_code(error, std::generic_category()));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    ~Descriptor() { ::close(descriptor_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+} // namespace
+
+std::optional<QByteArray> readRegularFile(const std::filesystem::path& path)
+{
+    // Non-blocking, so opening a FIFO returns at once instead of waiting for a writer.
+    const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0) {
+        throwReadError(path, errno);
+    }
+    const Descriptor file(opened);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        throwReadError(path, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    try {
+        // Sized from fstat, but read to the end: the file may change while it is read.
+        QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+        qsizetype filled = 0;
+        for (;;) {
+            if (filled == bytes.size()) {
+                bytes.resize(bytes.size() * 2);
+            }
+            const ssize_t count = ::read(file.get(), bytes.data() + filled, std::size_t(bytes.size() - filled));
+            if (count == 0) {
+                bytes.truncate(filled);
+                return bytes;
+            }
+            if (count < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throwReadError(path, errno);
+            }
+            filled += qsizetype(count);
+        }
+    } catch (const std::bad_alloc&) {
+        throwReadError(path, ENOMEM);
+    }
+}
+
+QByteArray readFileBytes(const std::filesystem::path& path)
+{
+    auto bytes = readRegularFile(path);
+    if (!bytes) {
+        throwReadError(path, std::filesystem::is_directory(path) ? EISDIR : EINVAL);
+    }
+    return std::move(*bytes);
+}
+
+} // namespace vaskel

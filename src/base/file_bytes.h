@@ -1,0 +1,21 @@
+// Reading a whole file into memory, once, with read() (a file truncated while it is mapped would
+// crash the program, so nothing is mapped).
+#pragma once
+
+#include <QByteArray>
+
+#include <filesystem>
+#include <optional>
+
+namespace vaskel {
+
+// All bytes of the regular file at `path`; nothing when `path` names a folder, FIFO, device or
+// other non-regular file, which is neither read nor waited for. Throws
+// std::filesystem::filesystem_error naming the path and the system's reason when the file cannot
+// be opened or read, or memory runs out.
+std::optional<QByteArray> readRegularFile(const std::filesystem::path& path);
+
+// readRegularFile(), with a non-regular file reported as a filesystem_error too.
+QByteArray readFileBytes(const std::filesystem::path& path);
+
+} // namespace vaskel

@@ -1,0 +1,51 @@
+// The one strict gate for ICC profiles, shared by source-profile detection, output-profile
+// inspection and the pixel conversion.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include <lcms2.h>
+
+namespace vaskel {
+
+// The colour model of a profile's colour space.
+enum class IccColorModel : unsigned char { gray, rgb, cmyk, lab, xyz, deviceN };
+
+// A profile that passed the gate. Owns its colour-engine handle together with the engine context
+// the handle was opened in; engine errors raised later in that context (building a transform) are
+// absorbed there, never reported elsewhere.
+struct ParsedICC {
+    struct ProfileCloser {
+        // Closes the profile, then deletes its context.
+        void operator()(void* profile) const;
+    };
+
+    std::unique_ptr<void, ProfileCloser> profile;
+    IccColorModel colorModel = IccColorModel::rgb;
+    int componentCount = 0;
+    // The four characters of the header's profile/device class ("prtr", "mntr", ...).
+    QString profileClass;
+    // The description tag read for en-US (the best match the tag holds), even when empty; absent
+    // when the profile has no description tag.
+    std::optional<QString> description;
+};
+
+namespace ColorProcessor {
+
+// Checks `data` as an ICC profile for use as an image's source profile (`output` false) or as the
+// output profile of a conversion (`output` true), in this order: at least 132 bytes and the "acsp"
+// signature (header message); a declared size of 132 up to the data's length, a readable class, a
+// profile the colour engine opens, a consistent tag table (at most 100 tags, each inside the
+// declared size, every standard tag readable, no engine error) and a known colour space
+// (validation message); then the class and colour model allowed for the use (source: scnr, mntr,
+// prtr or spac with gray, RGB or CMYK; output: prtr, mntr or spac with RGB or CMYK). Throws
+// VaskelError with the message in the current language.
+ParsedICC parseICC(const QByteArray& data, bool output);
+
+} // namespace ColorProcessor
+
+} // namespace vaskel
