@@ -24,9 +24,9 @@ extern "C" const char* __lsan_default_suppressions()
 namespace vaskel {
 namespace {
 
-using test::ExifFixture;
-using test::HeicFixture;
-using test::Rational;
+using testing::ExifFixture;
+using testing::HeicFixture;
+using testing::Rational;
 
 // Red, green, blue and grey quadrants at 8 bits.
 constexpr std::uint16_t quadrantColours[4][3] = {{230, 20, 20}, {20, 220, 30}, {30, 30, 220}, {128, 128, 128}};
@@ -73,7 +73,7 @@ class HeifDecoder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!test::heicEncoderAvailable()) {
+        if (!testing::heicEncoderAvailable()) {
             GTEST_SKIP() << "libheif has no HEVC encoder to write the fixtures";
         }
     }
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(HeifDecoder, ReportsTheSizeAndDecodesEightBitRgb)
 {
-    const QByteArray file = test::writeHeic(quadrants());
+    const QByteArray file = testing::writeHeic(quadrants());
     EXPECT_EQ(heifProperties(file), (ImageProperties{64, 32, 1, {}, {}}));
 
     const Raster raster = decodeFullSize(file);
@@ -104,7 +104,7 @@ TEST_F(HeifDecoder, DeepImagesDecodeToSixteenBitsOverTheFullRange)
     HeicFixture fixture = quadrants(10);
     QByteArray file;
     try {
-        file = test::writeHeic(fixture);
+        file = testing::writeHeic(fixture);
     } catch (const std::runtime_error& error) {
         GTEST_SKIP() << "the HEVC encoder writes no 10-bit images: " << error.what();
     }
@@ -136,8 +136,8 @@ TEST_F(HeifDecoder, ResolutionComesFromTheExifItem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HeicFixture fixture = quadrants();
-        fixture.exif = c.prefix + test::exifBlock(c.exif);
-        const ImageProperties properties = heifProperties(test::writeHeic(fixture));
+        fixture.exif = c.prefix + testing::exifBlock(c.exif);
+        const ImageProperties properties = heifProperties(testing::writeHeic(fixture));
         EXPECT_EQ(properties.dpiWidth, c.dpiWidth);
         EXPECT_EQ(properties.dpiHeight, c.dpiHeight);
     }
@@ -148,8 +148,8 @@ TEST_F(HeifDecoder, ResolutionComesFromTheExifItem)
 TEST_F(HeifDecoder, ExifOrientationIsNotApplied)
 {
     HeicFixture fixture = quadrants();
-    fixture.exif = test::exifBlock({6, Rational{300, 1}, Rational{300, 1}, 2});
-    const QByteArray file = test::writeHeic(fixture);
+    fixture.exif = testing::exifBlock({6, Rational{300, 1}, Rational{300, 1}, 2});
+    const QByteArray file = testing::writeHeic(fixture);
     EXPECT_EQ(heifProperties(file), (ImageProperties{64, 32, 1, 300.0, 300.0}));
 
     const Raster raster = decodeFullSize(file);
@@ -166,7 +166,7 @@ TEST_F(HeifDecoder, TruncatedAndForeignFilesFailWithTheirMessages)
     const std::string decodeMessage = cannotDecodeImageError().what();
     // libheif checks every item's extents against the file while reading it, so a file cut
     // anywhere is no readable image.
-    const QByteArray whole = test::writeHeic(quadrants());
+    const QByteArray whole = testing::writeHeic(quadrants());
     for (const QByteArray& damaged : {QByteArray("This is a text file, not an image."), whole.left(whole.size() - 10)}) {
         EXPECT_EQ(thrownMessage<VaskelError>([&] { heifProperties(damaged); }), readMessage);
         EXPECT_EQ(thrownMessage<VaskelError>([&] { decodeHeif(damaged, {64, 32, 1}); }), decodeMessage);

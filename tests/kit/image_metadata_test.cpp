@@ -7,112 +7,63 @@
 
 #include "scoped_default_locale.h"
 
+#include "image_writers.h"
 #include "qstring_printer.h"
+#include "tiff_heif_writers.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <cstdlib>
-
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 #include <sys/stat.h>
-#include <tiffio.h>
 
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace vaskel {
 namespace {
 
+using testing::ExifBlock;
+using testing::JfifDensity;
+using testing::JpegColors;
+using testing::Rational;
+using testing::TiffFixture;
+
 const char* const unequalNote = "文件两轴 DPI 不一致；按 300 ppi 估算并保持像素比例";
 const char* const missingNote = "未标注有效打印尺寸；按 300 ppi 估算";
 
-// An Exif block whose IFD0 holds only Orientation = 6 (big-endian).
-const QByteArray exifOrientation6("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
-
-struct JpegFile {
-    std::uint32_t width;
-    std::uint32_t height;
-    // JFIF density: unit 0 states only an aspect ratio, 1 dots per inch, 2 dots per centimetre.
-    std::uint8_t densityUnit = 0;
-    std::uint16_t xDensity = 1;
-    std::uint16_t yDensity = 1;
-    QByteArray exif = {};
-};
-
 // A grayscale JPEG, dark in its left half and light in its right half.
-QByteArray jpeg(const JpegFile& file)
+QByteArray jpeg(std::uint32_t width, std::uint32_t height, JfifDensity density, std::optional<ExifBlock> exif = {})
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = file.width;
-    info.image_height = file.height;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    info.density_unit = file.densityUnit;
-    info.X_density = file.xDensity;
-    info.Y_density = file.yDensity;
-    jpeg_start_compress(&info, TRUE);
-    if (!file.exif.isEmpty()) {
-        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(file.exif.data()),
-                          unsigned(file.exif.size()));
-    }
-    std::vector<JSAMPLE> row(file.width);
-    for (std::uint32_t x = 0; x < file.width; ++x) {
-        row[x] = x < file.width / 2 ? 20 : 230;
-    }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
+    return testing::writeJpeg({.width = width,
+                               .height = height,
+                               .colors = JpegColors::gray,
+                               .samples = testing::quadrants(width, height, {{{20}, {230}, {20}, {230}}}),
+                               .jfif = density,
+                               .exif = exif});
 }
 
 // A small 8-bit grayscale TIFF, with resolution tags (in inches) only when given.
-void writeTiff(const std::filesystem::path& path, std::optional<float> dpi)
+QByteArray grayTiff(std::optional<std::uint32_t> dpi)
 {
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    ASSERT_TRUE(tiff);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 30);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 20);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 20);
+    TiffFixture fixture{.width = 30,
+                        .height = 20,
+                        .photometric = PHOTOMETRIC_MINISBLACK,
+                        .samples = std::vector<std::uint16_t>(30 * 20, 128)};
     if (dpi) {
-        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, *dpi);
-        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, *dpi);
+        fixture.xResolution = fixture.yResolution = Rational{*dpi};
+        fixture.resolutionUnit = RESUNIT_INCH;
     }
-    std::vector<std::uint8_t> row(30, 128);
-    for (std::uint32_t y = 0; y < 20; ++y) {
-        TIFFWriteScanline(tiff, row.data(), y, 0);
-    }
-    TIFFClose(tiff);
+    return testing::writeTiff(fixture);
 }
 
 class ImageMetadataFiles : public ::testing::Test {
 protected:
     FileURL write(const char* name, const QByteArray& bytes)
     {
-        const QString path = folder_.filePath(QString::fromUtf8(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return *FileURL::fromPath(path.toStdString());
+        return *FileURL::fromPath(testing::saveFixture(folder_, QString::fromUtf8(name), bytes).toStdString());
     }
     FileURL url(const char* name) const { return *FileURL::fromPath(folder_.filePath(QString::fromUtf8(name)).toStdString()); }
 
@@ -122,7 +73,7 @@ protected:
 
 TEST_F(ImageMetadataFiles, TurnedJpegMeasuresAfterItsOrientation)
 {
-    const FileURL file = write("photo.jpg", jpeg({6000, 4000, 1, 300, 300, exifOrientation6}));
+    const FileURL file = write("photo.jpg", jpeg(6000, 4000, {1, 300, 300}, ExifBlock{.bigEndian = true, .orientation = 6}));
     const ImageMetadata metadata = ImageMetadata::load(file);
     EXPECT_EQ(metadata.url, file);
     EXPECT_EQ(metadata.pixelWidth, 4000);
@@ -141,27 +92,27 @@ TEST_F(ImageMetadataFiles, TurnedJpegMeasuresAfterItsOrientation)
 
 TEST_F(ImageMetadataFiles, FileResolutionGivesPhysicalSizeAndNote)
 {
-    struct Case { JpegFile file; double ppi; const char* note; };
+    struct Case { JfifDensity density; double ppi; const char* note; };
     const Case cases[] = {
-        {{30, 20, 1, 72, 96}, 300, unequalNote},
-        {{30, 20, 2, 100, 100}, 254, "文件标注 254 ppi"},
-        {{30, 20, 1, 0, 0}, 300, missingNote},
-        {{30, 20, 0, 72, 72}, 300, missingNote},
+        {{1, 72, 96}, 300, unequalNote},
+        {{2, 100, 100}, 254, "文件标注 254 ppi"},
+        {{1, 0, 0}, 300, missingNote},
+        {{0, 72, 72}, 300, missingNote},
     };
     for (const Case& c : cases) {
-        const ImageMetadata metadata = ImageMetadata::load(write("sized.jpg", jpeg(c.file)));
-        EXPECT_EQ(metadata.physicalSizeSource, QString::fromUtf8(c.note)) << c.file.xDensity;
-        EXPECT_DOUBLE_EQ(metadata.originalWidthInches, 30 / c.ppi) << c.file.xDensity;
-        EXPECT_DOUBLE_EQ(metadata.originalHeightInches, 20 / c.ppi) << c.file.xDensity;
+        const ImageMetadata metadata = ImageMetadata::load(write("sized.jpg", jpeg(30, 20, c.density)));
+        EXPECT_EQ(metadata.physicalSizeSource, QString::fromUtf8(c.note)) << c.density.x;
+        EXPECT_DOUBLE_EQ(metadata.originalWidthInches, 30 / c.ppi) << c.density.x;
+        EXPECT_DOUBLE_EQ(metadata.originalHeightInches, 20 / c.ppi) << c.density.x;
     }
 
-    struct TiffCase { std::optional<float> dpi; double ppi; const char* note; };
-    for (const auto& [dpi, ppi, note] : {TiffCase{std::nullopt, 300, missingNote}, TiffCase{0.0f, 300, missingNote},
-                                         TiffCase{150.0f, 150, "文件标注 150 ppi"}}) {
-        writeTiff(url("sized.tif").path(), dpi);
-        const ImageMetadata metadata = ImageMetadata::load(url("sized.tif"));
-        EXPECT_EQ(metadata.physicalSizeSource, QString::fromUtf8(note)) << dpi.value_or(-1);
-        EXPECT_EQ(metadata.originalWidthInches, 30 / ppi) << dpi.value_or(-1);
+    struct TiffCase { std::optional<std::uint32_t> dpi; double ppi; const char* note; };
+    for (const auto& [dpi, ppi, note] : {TiffCase{std::nullopt, 300, missingNote}, TiffCase{0, 300, missingNote},
+                                         TiffCase{150, 150, "文件标注 150 ppi"}}) {
+        const ImageMetadata metadata = ImageMetadata::load(write("sized.tif", grayTiff(dpi)));
+        const std::string context = dpi ? std::to_string(*dpi) + " dpi" : "no resolution";
+        EXPECT_EQ(metadata.physicalSizeSource, QString::fromUtf8(note)) << context;
+        EXPECT_EQ(metadata.originalWidthInches, 30 / ppi) << context;
     }
 }
 
@@ -171,7 +122,7 @@ TEST_F(ImageMetadataFiles, RefusesWhatIsNoReadableImage)
     const std::string cannotRead = cannotReadImageError().what();
     const std::string cannotDecode = cannotDecodeImageError().what();
     ASSERT_EQ(::mkfifo(url("pipe.jpg").path().c_str(), 0600), 0);
-    const QByteArray whole = jpeg({300, 200, 1, 300, 300});
+    const QByteArray whole = jpeg(300, 200, {1, 300, 300});
 
     struct Case { const char* what; FileURL url; std::string message; };
     const Case cases[] = {

@@ -15,8 +15,8 @@
 namespace vaskel {
 namespace {
 
-using test::Rational;
-using test::TiffFixture;
+using testing::Rational;
+using testing::TiffFixture;
 
 Raster decodeFullSize(const QByteArray& file)
 {
@@ -55,7 +55,7 @@ std::vector<std::uint8_t> pixelBytes(const std::vector<std::uint16_t>& samples, 
 // of that strip's data, inside an otherwise intact file.
 QByteArray halveFirstStrip(QByteArray tiff)
 {
-    using namespace test::detail;
+    using namespace testing::detail;
     const std::size_t directory = read32(tiff, 4);
     for (std::size_t index = 0; index < read16(tiff, directory); ++index) {
         const std::size_t at = directory + 2 + 12 * index;
@@ -126,7 +126,7 @@ TEST(TiffDecoder, EveryStorageLayoutDecodesToTheFilesOwnSamples)
                 }
             }
 
-            const Raster raster = decodeFullSize(test::writeTiff(fixture));
+            const Raster raster = decodeFullSize(testing::writeTiff(fixture));
             EXPECT_EQ(raster.width, 37u);
             EXPECT_EQ(raster.height, 21u);
             EXPECT_EQ(raster.bitsPerComponent, model.bits);
@@ -175,7 +175,7 @@ TEST(TiffDecoder, NarrowSamplesPalettesAndMinIsWhiteBecomeMinIsBlackRasters)
             SCOPED_TRACE(std::string(c.name) + (tileSide ? ", tiles" : ", strips"));
             const TiffFixture fixture{.width = 5, .height = 2, .photometric = c.photometric, .bitsPerSample = c.bits,
                                       .samples = c.samples, .colormap = c.colormap, .tileSide = tileSide, .rowsPerStrip = 1};
-            const Raster raster = decodeFullSize(test::writeTiff(fixture));
+            const Raster raster = decodeFullSize(testing::writeTiff(fixture));
             EXPECT_EQ(raster.bitsPerComponent, c.rasterBits);
             EXPECT_EQ(raster.model, c.photometric == PHOTOMETRIC_PALETTE ? RasterColorModel::rgb : RasterColorModel::gray);
             EXPECT_EQ(*raster.pixels, pixelBytes(c.expected, c.rasterBits));
@@ -198,7 +198,7 @@ TEST(TiffDecoder, JpegCompressedYCbCrDecodesAsRgb)
     for (const std::uint32_t tileSide : {0u, 16u}) {
         SCOPED_TRACE(tileSide ? "tiles" : "strips");
         fixture.tileSide = tileSide;
-        const Raster raster = decodeFullSize(test::writeTiff(fixture));
+        const Raster raster = decodeFullSize(testing::writeTiff(fixture));
         ASSERT_EQ(raster.model, RasterColorModel::rgb);
         ASSERT_EQ(raster.bitsPerComponent, 8);
         ASSERT_EQ(raster.alpha, RasterAlpha::none);
@@ -234,7 +234,7 @@ TEST(TiffDecoder, PropertiesTakeOrientationAndExactResolutionFromTheTags)
         TiffFixture fixture{.width = 7, .height = 5, .photometric = PHOTOMETRIC_MINISBLACK, .xResolution = c.xResolution,
                             .yResolution = c.yResolution, .resolutionUnit = c.unit, .orientation = c.orientation};
         fixture.samples = varied(fixture);
-        EXPECT_EQ(tiffProperties(test::writeTiff(fixture)), c.expected);
+        EXPECT_EQ(tiffProperties(testing::writeTiff(fixture)), c.expected);
     }
 }
 
@@ -242,7 +242,7 @@ TEST(TiffDecoder, RequestSizeAndOrientationReachTheRaster)
 {
     TiffFixture fixture{.width = 37, .height = 21, .tileSide = 16};
     fixture.samples = varied(fixture);
-    const Raster raster = decodeTiff(test::writeTiff(fixture), {19, 11, 6});
+    const Raster raster = decodeTiff(testing::writeTiff(fixture), {19, 11, 6});
     EXPECT_EQ(raster.width, 11u);
     EXPECT_EQ(raster.height, 19u);
 }
@@ -251,7 +251,7 @@ TEST(TiffDecoder, DamagedForeignAndUnsupportedFilesFailWithTheirMessages)
 {
     TiffFixture picture{.width = 40, .height = 30, .rowsPerStrip = 4};
     picture.samples = varied(picture);
-    const QByteArray whole = test::writeTiff(picture);
+    const QByteArray whole = testing::writeTiff(picture);
     // The directory comes first, so the cut file still opens but lacks its last strips.
     const QByteArray truncated = whole.left(whole.size() * 2 / 3);
     EXPECT_EQ(tiffProperties(truncated).pixelWidth, 40u);
@@ -261,7 +261,7 @@ TEST(TiffDecoder, DamagedForeignAndUnsupportedFilesFailWithTheirMessages)
     TiffFixture jpeg{.width = 64, .height = 32, .photometric = PHOTOMETRIC_YCBCR, .rowsPerStrip = 16,
                      .compression = COMPRESSION_JPEG};
     jpeg.samples = varied(jpeg);
-    const QByteArray shortStrip = halveFirstStrip(test::writeTiff(jpeg));
+    const QByteArray shortStrip = halveFirstStrip(testing::writeTiff(jpeg));
     EXPECT_EQ(thrownMessage<VaskelError>([&] { decodeFullSize(shortStrip); }), decodeMessage());
 
     const std::string readMessage = cannotReadImageError().what();
@@ -282,7 +282,7 @@ TEST(TiffDecoder, DamagedForeignAndUnsupportedFilesFailWithTheirMessages)
         SCOPED_TRACE(name);
         TiffFixture fixture{.width = 4, .height = 3, .photometric = photometric, .bitsPerSample = 16, .sampleFormat = sampleFormat};
         fixture.samples = varied(fixture);
-        const QByteArray file = test::writeTiff(fixture);
+        const QByteArray file = testing::writeTiff(fixture);
         EXPECT_EQ(tiffProperties(file).pixelWidth, 4u);
         EXPECT_EQ(thrownMessage<VaskelError>([&] { decodeFullSize(file); }), decodeMessage());
     }

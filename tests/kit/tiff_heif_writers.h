@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace vaskel::test {
+namespace vaskel::testing {
 
 // A resolution exactly as TIFF stores it (libtiff itself only takes a float).
 struct Rational {
@@ -528,4 +528,4 @@ inline QString saveFixture(const QTemporaryDir& folder, const QString& name, con
     return path;
 }
 
-} // namespace vaskel::test
+} // namespace vaskel::testing
