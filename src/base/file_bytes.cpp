@@ -31,13 +31,20 @@ private:
 
 std::optional<QByteArray> readRegularFile(const std::filesystem::path& path)
 {
-    // Non-blocking, so opening a FIFO returns at once instead of waiting for a writer.
-    const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Opening a device or FIFO can have effects of its own: look first, open only regular files.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        throwReadError(path, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    // Non-blocking and without a controlling terminal, in case the path changed in between.
+    const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (opened < 0) {
         throwReadError(path, errno);
     }
     const Descriptor file(opened);
-    struct stat status {};
     if (::fstat(file.get(), &status) != 0) {
         throwReadError(path, errno);
     }

@@ -129,7 +129,20 @@ std::optional<IccColorModel> colorModel(cmsColorSpaceSignature space)
     }
 }
 
-// The engine hands out the text as wchar_t holding UTF-16 code units or whole code points.
+// The engine opens a profile whatever its connection space and rendering intent fields hold. A
+// device link joins two device spaces, so its connection space field names the second one.
+bool headerVerifies(const QByteArray& data)
+{
+    const auto connectionSpace = cmsColorSpaceSignature(bigEndian32(data, 20));
+    const bool connectionSpaceVerifies = data.mid(12, 4) == "link"
+        ? colorModel(connectionSpace).has_value()
+        : connectionSpace == cmsSigXYZData || connectionSpace == cmsSigLabData;
+    return connectionSpaceVerifies && bigEndian32(data, 64) <= INTENT_ABSOLUTE_COLORIMETRIC;
+}
+
+// The engine hands out the text as wchar_t holding UTF-16 code units or whole code points, except
+// that it widens the bytes of a version 2 description's ASCII part as signed chars: a byte of 0x80
+// or above arrives sign-extended, and is read back as the Latin-1 letter it was written as.
 std::optional<QString> description(cmsHPROFILE profile)
 {
     if (!cmsIsTag(profile, cmsSigProfileDescriptionTag)) {
@@ -141,7 +154,9 @@ std::optional<QString> description(cmsHPROFILE profile)
     QString text;
     for (auto it = wide.begin(); *it != 0; ++it) {
         const auto unit = std::uint32_t(*it);
-        if (unit <= 0xFFFF) {
+        if (unit >= 0xFFFFFF80) {
+            text.append(QChar(char16_t(unit & 0xFF)));
+        } else if (unit <= 0xFFFF) {
             text.append(QChar(char16_t(unit)));
         } else if (unit <= 0x10FFFF) {
             text.append(QChar(QChar::highSurrogate(unit))).append(QChar(QChar::lowSurrogate(unit)));
@@ -201,7 +216,7 @@ ParsedICC ColorProcessor::parseICC(const QByteArray& data, bool output)
     parsed.profile.reset(profile);
     const EngineErrors& engine = *errors.release();
 
-    if (!tagsVerify(data, declaredSize, profile) || engine.raised) {
+    if (!headerVerifies(data) || !tagsVerify(data, declaredSize, profile) || engine.raised) {
         throw validationError();
     }
     const cmsColorSpaceSignature space = cmsGetColorSpace(profile);

@@ -39,7 +39,8 @@ namespace ColorProcessor {
 // Checks `data` as an ICC profile for use as an image's source profile (`output` false) or as the
 // output profile of a conversion (`output` true), in this order: at least 132 bytes and the "acsp"
 // signature (header message); a declared size of 132 up to the data's length, a readable class, a
-// profile the colour engine opens, a consistent tag table (at most 100 tags, each inside the
+// profile the colour engine opens, a header whose connection space is XYZ or Lab (for a device
+// link any known colour space) and whose rendering intent is 0 to 3, a consistent tag table (at most 100 tags, each inside the
 // declared size, every standard tag readable, no engine error) and a known colour space
 // (validation message); then the class and colour model allowed for the use (source: scnr, mntr,
 // prtr or spac with gray, RGB or CMYK; output: prtr, mntr or spac with RGB or CMYK). Throws

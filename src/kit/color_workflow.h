@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -73,3 +75,19 @@ struct ColorWorkflow {
 };
 
 } // namespace vaskel
+
+template <>
+struct std::hash<vaskel::ColorManagementMode> {
+    std::size_t operator()(vaskel::ColorManagementMode mode) const noexcept
+    {
+        return std::hash<std::string_view>()(mode.rawValue());
+    }
+};
+
+template <>
+struct std::hash<vaskel::ColorRenderingIntent> {
+    std::size_t operator()(vaskel::ColorRenderingIntent intent) const noexcept
+    {
+        return std::hash<std::string_view>()(intent.rawValue());
+    }
+};

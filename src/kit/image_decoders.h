@@ -5,6 +5,10 @@
 // widened to 8 bits), with straight or premultiplied alpha as the file has it, and throws
 // cannotDecodeImageError() for any damage the library reports (a warning about truncated or
 // corrupt data included) or when memory runs out. The returned raster is untagged.
+//
+// Decoders stream rows, so a preview never holds the full-size image, with two exceptions: an
+// interlaced PNG is read whole before its rows are streamed, and libheif decodes HEIC only at full
+// size (which also means two full-size copies while a full-size HEIC raster is built).
 #pragma once
 
 #include "image_format.h"

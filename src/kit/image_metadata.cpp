@@ -21,6 +21,16 @@ bool usable(const std::optional<double>& dpi)
     return dpi && std::isfinite(*dpi) && *dpi > 0;
 }
 
+// The file is read once, so every failure to read it is a failure to open the image.
+ImageSource openSource(const std::filesystem::path& path)
+{
+    try {
+        return ImageSource::open(path);
+    } catch (const std::filesystem::filesystem_error&) {
+        throw cannotReadImageError();
+    }
+}
+
 } // namespace
 
 ImageMetadata ImageMetadata::load(const FileURL& url)
@@ -28,7 +38,7 @@ ImageMetadata ImageMetadata::load(const FileURL& url)
     if (!url.isLocalFile()) {
         throw cannotReadImageError();
     }
-    const ImageSource source = ImageSource::open(url.path());
+    const ImageSource source = openSource(url.path());
     const ImageProperties& properties = source.properties();
     const bool turned = properties.orientation >= 5 && properties.orientation <= 8;
     const std::int64_t width = turned ? properties.pixelHeight : properties.pixelWidth;

@@ -41,8 +41,9 @@ struct ImageMetadata {
     QString displayProfileName() const { return sourceColorProfile.displayName(); }
     QString physicalSizeSourceLabel() const { return localizedPhysicalSizeSource(physicalSizeSource); }
 
-    // Measures the local file `url` names. Throws VaskelError (cannot-read or decode message) or
-    // the file system's error; never returns a partial result.
+    // Measures the local file `url` names. Throws VaskelError: the cannot-read message when the
+    // file cannot be read or holds no readable image, the decode message when its pixels cannot be
+    // decoded. Never returns a partial result.
     static ImageMetadata load(const FileURL& url);
     // The first image of `source`, orientation applied, longer side at most `maximum`.
     static Raster raster(const ImageSource& source, std::uint32_t maximum);

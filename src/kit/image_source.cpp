@@ -105,16 +105,15 @@ ImageSource::ImageSource(QByteArray data, ImageFormat format, ImageProperties pr
 
 Raster ImageSource::raster(std::uint32_t maximum) const
 {
-    Raster raster;
     try {
-        raster = decode(format_, bytes_, rasterRequest(properties_, maximum));
+        Raster raster = decode(format_, bytes_, rasterRequest(properties_, maximum));
+        if (auto profile = embeddedProfile(format_, bytes_); profile && describesModel(*profile, raster.model)) {
+            raster.colorProfile = std::move(profile);
+        }
+        return raster;
     } catch (const std::bad_alloc&) {
         throw cannotDecodeImageError();
     }
-    if (auto profile = embeddedProfile(format_, bytes_); profile && describesModel(*profile, raster.model)) {
-        raster.colorProfile = std::move(profile);
-    }
-    return raster;
 }
 
 } // namespace vaskel

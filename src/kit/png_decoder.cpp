@@ -5,9 +5,11 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -22,9 +24,11 @@ struct PngContext {
     const png_byte* data = nullptr;
     std::size_t size = 0;
     std::size_t position = 0;
-    // Decoding fails on a warning (a damaged chunk, extra or missing data); reading the header
-    // ignores them, because the dimensions are sound and decoding reports the damage.
-    bool warningsFail = false;
+    // Decoding fails on a warning (a damaged chunk, extra or missing data), and so reads no
+    // metadata chunk: libpng only warns about a bad one, which would fail a file whose pixels are
+    // sound. Reading the header ignores warnings, because the dimensions are sound and decoding
+    // reports the damage.
+    bool decoding = false;
 };
 
 [[noreturn]] void failPng(png_structp png, png_const_charp)
@@ -34,7 +38,7 @@ struct PngContext {
 
 void warnPng(png_structp png, png_const_charp)
 {
-    if (static_cast<PngContext*>(png_get_error_ptr(png))->warningsFail)
+    if (static_cast<PngContext*>(png_get_error_ptr(png))->decoding)
         png_longjmp(png, 1);
 }
 
@@ -49,11 +53,11 @@ void readPngBytes(png_structp png, png_bytep out, std::size_t length)
 
 class PngReading {
 public:
-    PngReading(QByteArrayView data, bool warningsFail)
+    PngReading(QByteArrayView data, bool decoding)
     {
         context.data = reinterpret_cast<const png_byte*>(data.data());
         context.size = std::size_t(data.size());
-        context.warningsFail = warningsFail;
+        context.decoding = decoding;
         context.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, failPng, warnPng);
         if (context.png)
             context.info = png_create_info_struct(context.png);
@@ -74,14 +78,22 @@ bool readInfo(PngContext* c)
 {
     if (setjmp(png_jmpbuf(c->png)) != 0)
         return false;
-    // The program has no pixel-count cap; libpng's default refuses sides above a million.
+    // The program has no pixel-count cap; libpng's defaults refuse sides above a million and warn
+    // about any chunk above 8 MB, such as a large XMP packet. Only the eXIf chunk is ever held.
     png_set_user_limits(c->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    // Chunks the decoder does not use are skipped unread (their CRC is still checked), so that
+    png_set_chunk_malloc_max(c->png, 0);
+    // Chunks a pass does not use are skipped unread (their CRC is still checked), so that
     // libpng's complaints about, say, a dubious colour profile cannot fail the decode; profiles
-    // are found in the file's bytes elsewhere.
-    static const png_byte usedChunks[] = "pHYs\0eXIf";
+    // are found in the file's bytes elsewhere. The decode keeps only tRNS.
     png_set_keep_unknown_chunks(c->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_keep_unknown_chunks(c->png, PNG_HANDLE_CHUNK_AS_DEFAULT, usedChunks, 2);
+    if (!c->decoding) {
+        static const png_byte phys[] = "pHYs";
+        png_set_keep_unknown_chunks(c->png, PNG_HANDLE_CHUNK_AS_DEFAULT, phys, 1);
+        // Kept as raw bytes: libpng drops an eXIf that opens with the "Exif\0\0" header of a
+        // JPEG segment, as some writers store it.
+        static const png_byte exif[] = "eXIf";
+        png_set_keep_unknown_chunks(c->png, PNG_HANDLE_CHUNK_ALWAYS, exif, 1);
+    }
     png_read_info(c->png, c->info);
     return true;
 }
@@ -135,6 +147,20 @@ double pixelsPerInch(png_uint_32 pixelsPerMetre)
     return double(perMetre * 254) / 10000;
 }
 
+// The TIFF structure of the first eXIf chunk before the image data; empty without one.
+QByteArrayView exifStructure(const PngContext& c)
+{
+    png_unknown_chunkp chunks = nullptr;
+    const int count = png_get_unknown_chunks(c.png, c.info, &chunks);
+    for (const png_unknown_chunk& chunk : std::span(chunks, std::size_t(std::max(count, 0)))) {
+        if (std::memcmp(chunk.name, "eXIf", 4) == 0) {
+            const QByteArrayView block(chunk.data, qsizetype(chunk.size));
+            return block.startsWith(QByteArrayView("Exif\0\0", 6)) ? block.sliced(6) : block;
+        }
+    }
+    return {};
+}
+
 ImageProperties properties(const PngContext& c)
 {
     ImageProperties result;
@@ -147,13 +173,9 @@ ImageProperties properties(const PngContext& c)
         result.dpiWidth = pixelsPerInch(perMetreX);
         result.dpiHeight = pixelsPerInch(perMetreY);
     }
-    png_bytep exif = nullptr;
-    png_uint_32 exifSize = 0;
-    if (png_get_eXIf_1(c.png, c.info, &exifSize, &exif) != 0) {
-        const std::optional<int> orientation = readExifFields(QByteArrayView(exif, qsizetype(exifSize))).orientation;
-        if (orientation && *orientation >= 1 && *orientation <= 8)
-            result.orientation = *orientation;
-    }
+    const std::optional<int> orientation = readExifFields(exifStructure(c)).orientation;
+    if (orientation && *orientation >= 1 && *orientation <= 8)
+        result.orientation = *orientation;
     return result;
 }
 

@@ -46,6 +46,11 @@ TEST(ColorProcessorParseICC, DamageIsReportedByTheStepThatFindsIt)
         {"corrupt description type", icc::withCorruptTagType(srgb, "desc"), validationMessage},
         {"corrupt red curve type", icc::withCorruptTagType(srgb, "rTRC"), validationMessage},
         {"unknown data colour space", icc::withText(srgb, 16, "zzzz"), validationMessage},
+        {"unknown connection space", icc::withText(srgb, 20, "zzzz"), validationMessage},
+        {"RGB connection space on a display profile", icc::withText(srgb, 20, "RGB "), validationMessage},
+        {"device link to an unknown colour space", icc::withText(icc::deviceLink(), 20, "zzzz"), validationMessage},
+        {"rendering intent 4", icc::with32(srgb, 64, 4), validationMessage},
+        {"rendering intent 7", icc::with32(srgb, 64, 7), validationMessage},
     };
     for (const auto& [damage, data, message] : cases) {
         EXPECT_EQ(parseFailure(data, false), message) << damage;
@@ -53,12 +58,12 @@ TEST(ColorProcessorParseICC, DamageIsReportedByTheStepThatFindsIt)
     }
 }
 
-TEST(ColorProcessorParseICC, BytesAfterTheDeclaredSizeAndPrivateTagsDoNotMatter)
+TEST(ColorProcessorParseICC, TrailingBytesPrivateTagsAndTheAbsoluteIntentPass)
 {
     const QByteArray srgb = icc::srgbDisplay();
     const qsizetype copyright = icc::tagEntry(srgb, "cprt");
     const QByteArray privateGarbage = icc::withCorruptTagType(icc::withText(srgb, copyright, "Zprv"), "Zprv");
-    for (const QByteArray& data : {srgb + QByteArray(17, '\xee'), privateGarbage}) {
+    for (const QByteArray& data : {srgb + QByteArray(17, '\xee'), privateGarbage, icc::with32(srgb, 64, INTENT_ABSOLUTE_COLORIMETRIC)}) {
         EXPECT_EQ(ColorProcessor::parseICC(data, true).colorModel, IccColorModel::rgb);
     }
 }
@@ -71,6 +76,7 @@ TEST(ColorProcessorParseICC, ClassAndModelDecideTheUse)
         {"sRGB display", icc::srgbDisplay(), "mntr", IccColorModel::rgb, 3, true, true},
         {"system sRGB", systemSRGBProfile(), "mntr", IccColorModel::rgb, 3, true, true},
         {"CMYK printer", icc::cmykPrinter(), "prtr", IccColorModel::cmyk, 4, true, true},
+        {"RGB colour space", icc::rgbColorSpace(), "spac", IccColorModel::rgb, 3, true, true},
         {"RGB scanner", icc::rgbScanner(), "scnr", IccColorModel::rgb, 3, true, false},
         {"gray display", icc::grayDisplay(), "mntr", IccColorModel::gray, 1, true, false},
         {"gray printer", icc::grayPrinter(), "prtr", IccColorModel::gray, 1, true, false},
@@ -112,6 +118,8 @@ TEST(ColorProcessorParseICC, DescriptionIsReadInUSEnglish)
          QStringLiteral("Canvas")},
         {"Chinese only", icc::saved(icc::described(cmsCreate_sRGBProfile(), {{"zh", "CN", L"未报告嵌入配置；不推定为 sRGB"}})),
          marker},
+        {"version 2 with a Latin-1 letter", icc::saved(icc::described(icc::withVersion(cmsCreate_sRGBProfile(), 2.1), L"Caf\xe9")),
+         QString::fromUtf8("Café")},
         {"empty", icc::srgbDisplay(L""), QString()},
         {"none", icc::srgbDisplay(nullptr), std::nullopt},
     };

@@ -30,6 +30,7 @@ TEST(ColorWorkflowCases, ModesInPickerOrderWithTheirLabels)
         EXPECT_EQ(ColorManagementMode(ColorManagementMode::allCases[i]), mode) << raw;
         EXPECT_EQ(mode.rawValue(), raw);
         EXPECT_EQ(ColorManagementMode::fromRawValue(raw), mode) << raw;
+        EXPECT_EQ(std::hash<ColorManagementMode>()(mode), std::hash<std::string_view>()(raw)) << raw;
         const VaskelLanguage::ScopedOverride inEnglish(VaskelLanguage::english);
         EXPECT_EQ(mode.label(), utf8(english));
         const VaskelLanguage::ScopedOverride inChinese(VaskelLanguage::simplifiedChinese);
@@ -52,6 +53,7 @@ TEST(ColorWorkflowCases, IntentsInPickerOrderWithTheirEngineNumbers)
         EXPECT_EQ(ColorRenderingIntent(ColorRenderingIntent::allCases[i]), intent) << raw;
         EXPECT_EQ(intent.rawValue(), raw);
         EXPECT_EQ(ColorRenderingIntent::fromRawValue(raw), intent) << raw;
+        EXPECT_EQ(std::hash<ColorRenderingIntent>()(intent), std::hash<std::string_view>()(raw)) << raw;
         EXPECT_EQ(intent.cgIntent(), cg) << raw;
         EXPECT_EQ(intent.lcmsIntent(), lcms) << raw;
         const VaskelLanguage::ScopedOverride inEnglish(VaskelLanguage::english);

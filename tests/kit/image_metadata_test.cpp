@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -34,13 +35,16 @@ using testing::TiffFixture;
 const char* const unequalNote = "文件两轴 DPI 不一致；按 300 ppi 估算并保持像素比例";
 const char* const missingNote = "未标注有效打印尺寸；按 300 ppi 估算";
 
-// A grayscale JPEG, dark in its left half and light in its right half.
+// Grey levels of the quadrants of the test JPEGs: top left, top right, bottom left, bottom right.
+const std::array<std::vector<std::uint16_t>, 4> jpegQuadrants{{{20}, {90}, {160}, {230}}};
+
+// A grayscale JPEG with a different grey in each quadrant.
 QByteArray jpeg(std::uint32_t width, std::uint32_t height, JfifDensity density, std::optional<ExifBlock> exif = {})
 {
     return testing::writeJpeg({.width = width,
                                .height = height,
                                .colors = JpegColors::gray,
-                               .samples = testing::quadrants(width, height, {{{20}, {230}, {20}, {230}}}),
+                               .samples = testing::quadrants(width, height, jpegQuadrants),
                                .jfif = density,
                                .exif = exif});
 }
@@ -85,9 +89,8 @@ TEST_F(ImageMetadataFiles, TurnedJpegMeasuresAfterItsOrientation)
     EXPECT_EQ(metadata.profileName, metadata.sourceColorProfile.name);
     ASSERT_EQ(metadata.preview.width, 1600u);
     ASSERT_EQ(metadata.preview.height, 2400u);
-    // Turned clockwise, the dark left half of the stored picture is on top.
-    EXPECT_LT(metadata.preview.pixels->front(), 40);
-    EXPECT_GT(metadata.preview.pixels->back(), 210);
+    // Turned clockwise, the stored left half is on top.
+    EXPECT_EQ(testing::quadrantCentres(metadata.preview), (std::array{jpegQuadrants[2], jpegQuadrants[0], jpegQuadrants[3], jpegQuadrants[1]}));
 }
 
 TEST_F(ImageMetadataFiles, FileResolutionGivesPhysicalSizeAndNote)
@@ -129,12 +132,12 @@ TEST_F(ImageMetadataFiles, RefusesWhatIsNoReadableImage)
         {"remote", *FileURL::fromString("https://example.com/photo.jpg"), cannotRead},
         {"text named .jpg", write("notes.jpg", "Just some text, not a picture."), cannotRead},
         {"FIFO", url("pipe.jpg"), cannotRead},
+        {"missing", url("missing.jpg"), cannotRead},
         {"truncated", write("cut.jpg", whole.left(whole.size() / 2)), cannotDecode},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(thrownMessage<VaskelError>([&] { ImageMetadata::load(c.url); }), c.message) << c.what;
     }
-    EXPECT_THROW(ImageMetadata::load(url("missing.jpg")), std::filesystem::filesystem_error);
 }
 
 TEST(ImageMetadata, ResolutionRuleChoosesPpiAndNote)

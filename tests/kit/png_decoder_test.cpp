@@ -134,14 +134,29 @@ TEST(PngDecoder, DamagedDataGivesTheDecodeMessageButTheHeaderStillReads)
     }
 }
 
-TEST(PngDecoder, ChunksItDoesNotUseCannotFailTheDecode)
+TEST(PngDecoder, MetadataChunksCannotFailTheDecode)
 {
-    // libpng warns about both; neither concerns the pixels (profiles are found elsewhere).
-    const QByteArray damagedProfile = QByteArray("ICC\0\0", 5) + "no deflate stream";
-    const QByteArray png = testing::insertPngChunk(
-        testing::insertPngChunk(testing::writePng({.samples = testing::solid({1, 2, 3})}), "iCCP", damagedProfile), "gAMA",
-        QByteArray(4, '\0'));
-    EXPECT_EQ(testing::rasterPixel(decodePng(png, {16, 16, 1}), 5, 5), (std::vector<std::uint16_t>{1, 2, 3}));
+    // libpng warns about each of these chunks; none concerns the pixels (profiles are found
+    // elsewhere), and some writers do store eXIf behind the header of a JPEG segment.
+    const QByteArray png = testing::writePng({.samples = testing::solid({1, 2, 3})});
+    const QByteArray jpegStyleExif = QByteArray("Exif\0\0", 6) + testing::exifTiffStructure({.orientation = 6});
+    struct ChunkCase {
+        const char* name;
+        QByteArray bytes;
+        int orientation;
+    };
+    for (const auto& [name, bytes, orientation] : {
+             ChunkCase{"damaged colour profile", testing::insertPngChunk(png, "iCCP", QByteArray("ICC\0\0", 5) + "no deflate stream"), 1},
+             ChunkCase{"zero gamma", testing::insertPngChunk(png, "gAMA", QByteArray(4, '\0')), 1},
+             ChunkCase{"eXIf with a JPEG header", testing::insertPngChunk(png, "eXIf", jpegStyleExif), 6},
+             ChunkCase{"short pHYs", testing::insertPngChunk(png, "pHYs", QByteArray(8, '\1')), 1},
+             ChunkCase{"9 MB comment", testing::insertPngChunk(png, "tEXt", QByteArray("Comment\0", 8) + QByteArray(9'000'000, 'x')), 1},
+         }) {
+        EXPECT_EQ(pngProperties(bytes), (ImageProperties{16, 16, orientation, std::nullopt, std::nullopt})) << name;
+        Raster raster;
+        ASSERT_NO_THROW(raster = decodePng(bytes, {16, 16, 1})) << name;
+        EXPECT_EQ(testing::rasterPixel(raster, 5, 5), (std::vector<std::uint16_t>{1, 2, 3})) << name;
+    }
 }
 
 TEST(PngDecoder, ForeignBytesCannotBeRead)

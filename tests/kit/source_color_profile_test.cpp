@@ -77,7 +77,7 @@ TEST(SourceColorProfileDetect, ProfileThatDoesNotDescribeTheDecodedPixelsIsIgnor
     const QByteArray srgb = icc::srgbDisplay();
     const QByteArray png = testing::pngFile({testing::pngICCP(srgb)});
     const QByteArray link = icc::deviceLink();
-    const QByteArray shortProfile = srgb.left(131);
+    const QByteArray overlong = icc::with32(srgb, 0, std::uint32_t(srgb.size() + 1));
     struct Case { const char* situation; QByteArray data; Raster image; };
     const Case cases[] = {
         {"untagged raster", png, raster(RasterColorModel::rgb, std::nullopt)},
@@ -85,7 +85,7 @@ TEST(SourceColorProfileDetect, ProfileThatDoesNotDescribeTheDecodedPixelsIsIgnor
         {"gray raster", png, raster(RasterColorModel::gray, srgb)},
         {"CMYK raster", png, raster(RasterColorModel::cmyk, srgb)},
         {"device link", testing::pngFile({testing::pngICCP(link)}), raster(RasterColorModel::rgb, link)},
-        {"damaged profile", testing::tiffWithICC(TIFFKind::classic, false, shortProfile), raster(RasterColorModel::rgb, shortProfile)},
+        {"damaged profile", testing::pngFile({testing::pngICCP(overlong)}), raster(RasterColorModel::rgb, overlong)},
         {"HEIC", QByteArray("\0\0\0\x18" "ftypheic", 12) + srgb, raster(RasterColorModel::rgb, srgb)},
         {"bare profile", srgb, raster(RasterColorModel::rgb, srgb)},
         {"empty file", QByteArray(), raster(RasterColorModel::rgb, srgb)},

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "image_writers.h"
 #include "thrown_message.h"
 #include "tiff_heif_writers.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -240,11 +242,20 @@ TEST(TiffDecoder, PropertiesTakeOrientationAndExactResolutionFromTheTags)
 
 TEST(TiffDecoder, RequestSizeAndOrientationReachTheRaster)
 {
+    const std::array<std::vector<std::uint16_t>, 4> colours{{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {240, 200, 40}}};
     TiffFixture fixture{.width = 37, .height = 21, .tileSide = 16};
-    fixture.samples = varied(fixture);
+    const testing::SampleFunction stored = testing::quadrants(fixture.width, fixture.height, colours);
+    for (std::uint32_t y = 0; y < fixture.height; ++y) {
+        for (std::uint32_t x = 0; x < fixture.width; ++x) {
+            for (int component = 0; component < 3; ++component)
+                fixture.samples.push_back(stored(x, y, component));
+        }
+    }
     const Raster raster = decodeTiff(testing::writeTiff(fixture), {19, 11, 6});
-    EXPECT_EQ(raster.width, 11u);
-    EXPECT_EQ(raster.height, 19u);
+    ASSERT_EQ(raster.width, 11u);
+    ASSERT_EQ(raster.height, 19u);
+    // Turned clockwise, the stored left half is on top.
+    EXPECT_EQ(testing::quadrantCentres(raster), (std::array{colours[2], colours[0], colours[3], colours[1]}));
 }
 
 TEST(TiffDecoder, DamagedForeignAndUnsupportedFilesFailWithTheirMessages)
