@@ -2,6 +2,10 @@
 // inspection and the pixel conversion.
 #pragma once
 
+#include "color_workflow.h"
+#include "raster.h"
+#include "source_color_profile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -46,6 +50,23 @@ namespace ColorProcessor {
 // prtr or spac with gray, RGB or CMYK; output: prtr, mntr or spac with RGB or CMYK). Throws
 // VaskelError with the message in the current language.
 ParsedICC parseICC(const QByteArray& data, bool output);
+
+// The image to draw for `image` under `workflow`. Driver-managed: `image` itself, sharing its
+// pixels, whatever else is given. App-managed, checked in this order, each failure a VaskelError
+// in the current language: the driver confirmation is recorded; the source declares a profile;
+// an output profile is given; parseICC of the source, then of the output (its error unchanged);
+// `image` is tagged with exactly the source profile's bytes in its colour model; 8 or 16 bits per
+// component; no 16-bit CMYK; the colour engine builds a transform from the source profile to the
+// output profile with the workflow's intent (no black-point compensation); the result's sizes fit
+// signed 64-bit arithmetic, hold at least one pixel and give rows of at most 4 GiB (overflow
+// message). Then a new raster: same size, 8 or 16 bits as `image`, the output profile's model
+// without alpha, tagged with the output ICC bytes; pixels with alpha are first composited over
+// the paper (white for gray and RGB, no ink for CMYK). Memory runs out: the allocation message.
+// Never a partial result; `image` is only read; besides the result, at most 256 rows of
+// temporary pixels. Throws std::invalid_argument when `image.pixels` holds fewer bytes than its
+// size says.
+Raster apply(const Raster& image, const SourceColorProfile& sourceProfile, const ColorWorkflow& workflow,
+             const std::optional<QByteArray>& outputICC);
 
 } // namespace ColorProcessor
 

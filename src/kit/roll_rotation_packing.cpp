@@ -21,7 +21,7 @@ struct PackingCandidate {
     double trimHeight = 0;
 };
 
-struct Placement {
+struct BeamPlacement {
     double x = 0;
     double y = 0;
     bool turned = false;
@@ -32,7 +32,7 @@ struct Placement {
 // holds; the artworks are rebuilt from it once the search ends.
 struct RotatingPackingState {
     // Indexed like the layout's items; meaningful for the artworks placed so far.
-    std::vector<Placement> placements;
+    std::vector<BeamPlacement> placements;
     std::vector<RollLayout::PackingBox> occupied;
     double length = 0;
     double sumY = 0;
@@ -44,7 +44,7 @@ struct RotatingPackingState {
 // that fall out of the beam are never built.
 struct StateExtension {
     std::size_t parent = 0;
-    Placement placement;
+    BeamPlacement placement;
     double length = 0;
     double sumY = 0;
     double sumX = 0;
@@ -76,8 +76,8 @@ public:
         }
         // Artworks placed before this step sit alike in two extensions of the same parent.
         if (a.parent != b.parent) {
-            const std::vector<Placement>& placementsA = beam_[a.parent].placements;
-            const std::vector<Placement>& placementsB = beam_[b.parent].placements;
+            const std::vector<BeamPlacement>& placementsA = beam_[a.parent].placements;
+            const std::vector<BeamPlacement>& placementsB = beam_[b.parent].placements;
             for (std::size_t s = 0; s < step_; ++s) {
                 const std::size_t index = order_[s];
                 if (const int order = compare(index, placementsA[index], placementsB[index])) {
@@ -95,7 +95,7 @@ private:
                                    : std::tuple(state.length, state.sumY, state.sumX);
     }
 
-    int compare(std::size_t index, const Placement& a, const Placement& b) const
+    int compare(std::size_t index, const BeamPlacement& a, const BeamPlacement& b) const
     {
         if (const int order = compareExactly(a.y, b.y)) {
             return order;
@@ -106,7 +106,7 @@ private:
         return compareExactly(quarterTurns(index, a), quarterTurns(index, b));
     }
 
-    std::int64_t quarterTurns(std::size_t index, const Placement& placement) const
+    std::int64_t quarterTurns(std::size_t index, const BeamPlacement& placement) const
     {
         const std::int64_t turns = items_[index].rotationQuarterTurns;
         return placement.turned ? turns ^ 1 : turns;
@@ -250,7 +250,7 @@ std::vector<RollLayout::Arrangement> RollLayout::rotatingArrangements(const Pack
     for (const RotatingPackingState& state : beam) {
         Arrangement arranged = items;
         for (const std::size_t index : order) {
-            const Placement& placement = state.placements[index];
+            const BeamPlacement& placement = state.placements[index];
             RollArtwork& artwork = arranged[index];
             if (placement.turned) {
                 artwork = turnedCopy(artwork);
