@@ -145,9 +145,32 @@ TEST(QuarterInchArtworkSizing, SpeaksChinese)
 {
     const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
     const RollArtwork square = artwork("square.jpg", 1000, 1000);
-    EXPECT_EQ(sizingMessage(square, 10, width, 5, both), "卷布宽度必须大于 5 英寸且不超过 60 英寸，才能保留四边各 2.5 英寸白边。");
-    EXPECT_EQ(sizingMessage(square, 0.2, width, 5.2, both),
-              "当前作品比例在此卷布宽度内没有宽高同时为 1/4 英寸的等比尺寸；未更改作品，不能通过拉伸或降低精度凑整。");
+    RollArtwork noPixels = square;
+    noPixels.pixelHeight = 0;
+    RollArtwork stretched = square;
+    stretched.pixelHeight = 1001;
+    struct Case {
+        RollArtwork art;
+        double target;
+        double roll;
+        Strategy strategy;
+        const char* message;
+    };
+    const Case cases[] = {
+        {square, 0, 60, both, "画面尺寸必须是大于零的有效英寸数值。"},
+        {square, 10, 5, both, "卷布宽度必须大于 5 英寸且不超过 60 英寸，才能保留四边各 2.5 英寸白边。"},
+        {noPixels, 10, 60, both, "作品原始尺寸或旋转数据无效，无法在不变形的前提下调整尺寸。"},
+        {stretched, 10, 60, both, "作品原始物理尺寸与像素比例不一致，已停止以避免拉伸作品。"},
+        {square, 55.1, 60, both,
+         "输入尺寸对应的画面宽度超过当前卷布可用宽度，或尺寸无效；请主动输入较小尺寸。四边各 2.5 英寸白边保持不变。"},
+        {square, 0.125, 60, edited, "取整后的画面尺寸无效或超过卷布可用宽度；未自动缩小作品，请主动修改尺寸。"},
+        {square, 0.2, 5.2, both,
+         "当前作品比例在此卷布宽度内没有宽高同时为 1/4 英寸的等比尺寸；未更改作品，不能通过拉伸或降低精度凑整。"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sizingMessage(c.art, c.target, width, c.roll, c.strategy), c.message)
+            << c.art.title.toStdString() << " " << c.target << " on " << c.roll;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "roll_fixtures.h"
+#include "thrown_message.h"
 #include "vaskel_error.h"
 #include "vaskel_language.h"
 
@@ -83,11 +84,8 @@ TEST(RollLayout, GapMustBeFiniteAndNonNegative)
         }
     }
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
-    try {
-        RollLayout::validateGap(-1);
-    } catch (const VaskelError& error) {
-        EXPECT_STREQ(error.what(), "Artwork spacing must be a valid nonnegative value in inches.");
-    }
+    EXPECT_EQ(thrownMessage<VaskelError>([] { RollLayout::validateGap(-1); }),
+              "Artwork spacing must be a valid nonnegative value in inches.");
 }
 
 } // namespace

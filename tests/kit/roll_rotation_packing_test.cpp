@@ -24,6 +24,14 @@ RollArtwork turned(RollArtwork item)
     return item;
 }
 
+RollArtwork placed(const RollArtwork& item, bool turn, double x, double y)
+{
+    RollArtwork result = turn ? turned(item) : item;
+    result.xInches = x;
+    result.yInches = y;
+    return result;
+}
+
 TEST(RollRotationPackingOptimize, ArrangementFailuresPassOnAndLeaveTheLayoutUnchanged)
 {
     RollArtwork imprecise = artwork("Tall.jpg", 1, 10'000'000'000'000'000);
@@ -146,6 +154,74 @@ TEST(RollRotationPackingBeam, KeepsTheBestStatesInRankingOrder)
             EXPECT_EQ(layout(arrangement).exportValidationError(), std::nullopt);
         }
     }
+}
+
+// Each pair below ties on length, sumY and sumX under both rankings, so only the later steps order it.
+TEST(RollRotationPackingBeam, EqualKeysRankFewerTurnsThenArtworkByArtworkInTheOrder)
+{
+    // Trims: Square 35 × 35, Small 10 × 15, Tall 20 × 35, Narrow 15 × 35, Short 15 × 25, Middle 30 × 30,
+    // Strip 20 × 10, Block 30 × 45, Bar 25 × 10, Stub 15 × 10.
+    const RollArtwork square = artwork("Square.jpg", 3000, 3000);
+    const RollArtwork small = artwork("Small.jpg", 500, 1000);
+    const RollArtwork tall = artwork("Tall.jpg", 1500, 3000);
+    const RollArtwork narrow = artwork("Narrow.jpg", 1000, 3000);
+    const RollArtwork shortOne = artwork("Short.jpg", 1000, 2000);
+    const RollArtwork middle = artwork("Middle.jpg", 2500, 2500);
+    const RollArtwork strip = artwork("Strip.jpg", 1500, 500);
+    const RollArtwork block = artwork("Block.jpg", 2500, 4000);
+    const RollArtwork bar = artwork("Bar.jpg", 2000, 500);
+    const RollArtwork stub = artwork("Stub.jpg", 1000, 500);
+    struct Case { const char* name; RollLayout roll; RollLayout::PackingOrder order; std::vector<Arrangement> expected; };
+    const Case cases[] = {
+        {"same place either way: fewer turns first", layout({square, small}), {0, 1},
+         {{square, placed(small, false, 35, 0)}, {square, placed(small, true, 35, 0)}}},
+        {"first differing artwork lower", layout({tall, square, tall}), {1, 0, 2},
+         {{placed(tall, false, 35, 0), square, placed(tall, true, 0, 35)},
+          {placed(tall, true, 0, 35), square, placed(tall, false, 35, 0)}}},
+        {"first differing artwork at the same place, unturned", layout({narrow, shortOne, middle}, 45), {0, 2, 1},
+         {{narrow, placed(shortOne, true, 15, 30), placed(middle, false, 15, 0)},
+          {turned(narrow), placed(shortOne, false, 30, 15), placed(middle, false, 0, 15)}}},
+        {"first differing artwork at the same height, further left", layout({strip, block, bar, stub}, 55), {0, 1, 2, 3},
+         {{strip, placed(block, true, 0, 10), placed(bar, false, 20, 0), placed(stub, true, 45, 0)},
+          {strip, placed(block, true, 0, 10), placed(bar, true, 45, 0), placed(stub, false, 20, 0)}}},
+    };
+    for (const auto& [name, roll, order, expected] : cases) {
+        for (const bool preferLowPlacement : {false, true}) {
+            std::vector<Arrangement> best = roll.rotatingArrangements(order, 0, 6, preferLowPlacement);
+            best.resize(std::min<std::size_t>(best.size(), 2));
+            EXPECT_TRUE(best == expected) << name << (preferLowPlacement ? ", low placement first" : "");
+        }
+    }
+}
+
+TEST(RollRotationPackingOptimize, TriesTheLengthFirstRankingBeforeTheLowPlacementOne)
+{
+    // Standing side by side, only Flat turns and the roll is about 60 inches long. Lying stacked, Narrow
+    // and Tall turn and the roll is shorter by less than the tolerance, as Narrow is 3e-10 inch narrower
+    // than 15. The length-first ranking puts the lying one first, the low-placement one the standing
+    // one, and neither replaces the other: the lying one is not shorter by enough to outweigh its
+    // extra turn, and the standing one is longer.
+    RollArtwork narrow = artwork("Narrow.jpg", 1500, 5000);
+    narrow.widthInches = 15 - 3e-10;
+    const RollLayout roll = layout({narrow, artwork("Tall.jpg", 2500, 5500), artwork("Flat.jpg", 4500, 500)});
+    const Arrangement lying = roll.rotatingArrangements({0, 1, 2}, 0, 6, false).at(0);
+    const Arrangement standing = roll.rotatingArrangements({0, 1, 2}, 0, 6, true).at(0);
+    const auto turns = [](const Arrangement& arrangement) {
+        std::vector<std::int64_t> result;
+        for (const RollArtwork& item : arrangement) {
+            result.push_back(item.rotationQuarterTurns);
+        }
+        return result;
+    };
+    ASSERT_EQ(turns(lying), (std::vector<std::int64_t>{1, 1, 0}));
+    ASSERT_EQ(turns(standing), (std::vector<std::int64_t>{0, 0, 1}));
+    ASSERT_FALSE(RollLayout::prefersOptimized(lying, standing, roll.items));
+    ASSERT_FALSE(RollLayout::prefersOptimized(standing, lying, roll.items));
+
+    RollLayout optimized = roll;
+    optimized.optimizeArrangement(true, 0);
+    EXPECT_EQ(turns(optimized.items), turns(lying));
+    EXPECT_LT(optimized.lengthInches(), 60);
 }
 
 TEST(RollRotationPackingPreference, ShorterThenFewerTurnsThenMoreCompact)
