@@ -3,6 +3,7 @@
 // runs first and the 16-bit figure covers both; "pixels_MiB" is the source plus the result, what the
 // conversion cannot do without, so the excess over it is the conversion's own overhead.
 #include "color_processor.h"
+#include "icc_fixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,62 +22,6 @@ namespace {
 
 constexpr std::uint32_t width = 18000;
 constexpr std::uint32_t height = 12000;
-
-// The saved bytes of `profile`, which is closed; empty when the engine cannot save it.
-QByteArray saved(cmsHPROFILE profile)
-{
-    cmsUInt32Number size = 0;
-    QByteArray bytes;
-    if (profile && cmsSaveProfileToMem(profile, nullptr, &size)) {
-        bytes.resize(qsizetype(size));
-        cmsSaveProfileToMem(profile, bytes.data(), &size);
-    }
-    if (profile) {
-        cmsCloseProfile(profile);
-    }
-    return bytes;
-}
-
-// A crude press (black darkens, colorants only lighten), but with the lookup tables a real printer
-// profile has, so the engine takes the same path through them.
-QByteArray cmykPrinter()
-{
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(profile, 4.3);
-    cmsSetDeviceClass(profile, cmsSigOutputClass);
-    cmsSetColorSpace(profile, cmsSigCmykData);
-    cmsSetPCS(profile, cmsSigLabData);
-    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-
-    cmsPipeline* toLab = cmsPipelineAlloc(nullptr, 4, 3);
-    cmsStage* toLabTable = cmsStageAllocCLut16bit(nullptr, 2, 4, 3, nullptr);
-    cmsStageSampleCLut16bit(toLabTable, [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
-        const double ink = (in[0] + in[1] + in[2]) / 3.0 / 65535.0;
-        const cmsCIELab lab{100.0 * (1 - in[3] / 65535.0) * (1 - 0.8 * ink), 0, 0};
-        cmsFloat2LabEncoded(out, &lab);
-        return 1;
-    }, nullptr, 0);
-    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-    cmsPipelineInsertStage(toLab, cmsAT_END, toLabTable);
-    cmsPipelineInsertStage(toLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    cmsWriteTag(profile, cmsSigAToB0Tag, toLab);
-    cmsPipelineFree(toLab);
-
-    cmsPipeline* fromLab = cmsPipelineAlloc(nullptr, 3, 4);
-    cmsStage* fromLabTable = cmsStageAllocCLut16bit(nullptr, 2, 3, 4, nullptr);
-    cmsStageSampleCLut16bit(fromLabTable, [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
-        out[0] = out[1] = out[2] = 0;
-        out[3] = cmsUInt16Number(65535 - in[0]);
-        return 1;
-    }, nullptr, 0);
-    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    cmsPipelineInsertStage(fromLab, cmsAT_END, fromLabTable);
-    cmsPipelineInsertStage(fromLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-    cmsWriteTag(profile, cmsSigBToA0Tag, fromLab);
-    cmsPipelineFree(fromLab);
-
-    return saved(profile);
-}
 
 // Ramps with a little texture, so the engine's cache of the last pixel rarely hits.
 Raster artwork(std::uint8_t bitsPerComponent, const QByteArray& sourceICC)
@@ -114,8 +59,8 @@ Raster artwork(std::uint8_t bitsPerComponent, const QByteArray& sourceICC)
 
 void toPrinterCmyk(benchmark::State& state)
 {
-    const QByteArray sourceICC = saved(cmsCreate_sRGBProfile());
-    const QByteArray outputICC = cmykPrinter();
+    const QByteArray sourceICC = testing::icc::saved(cmsCreate_sRGBProfile());
+    const QByteArray outputICC = testing::icc::cmykPrinter();
     if (sourceICC.isEmpty() || outputICC.isEmpty()) {
         state.SkipWithError("the colour engine cannot save the profiles");
         return;
