@@ -1,5 +1,7 @@
 #include "file_bytes.h"
 
+#include "file_descriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
@@ -14,18 +16,6 @@ namespace {
 {
     throw std::filesystem::filesystem_error("Cannot read the file", path, std::error_code(error, std::generic_category()));
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor() { ::close(descriptor_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
 
 } // namespace
 
@@ -44,7 +34,7 @@ std::optional<QByteArray> readRegularFile(const std::filesystem::path& path)
     if (opened < 0) {
         throwReadError(path, errno);
     }
-    const Descriptor file(opened);
+    const FileDescriptor file(opened);
     if (::fstat(file.get(), &status) != 0) {
         throwReadError(path, errno);
     }

@@ -26,7 +26,8 @@ nlohmann::json parseJson(std::string_view text)
 {
     try {
         return nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& error) {
+    } catch (const nlohmann::json::exception& error) {
+        // Syntax errors and numbers beyond the range of a double alike.
         // The library's text names the byte position and what was expected there.
         const std::string message = error.what();
         const auto start = message.find("] ");

@@ -55,7 +55,7 @@ TEST(JsonDecoding, FailuresNameTheKeyByItsPath)
 
 TEST(JsonDecoding, MalformedTextIsACodingError)
 {
-    for (const char* text : {"", "{", "{\"a\":}", "{\"a\":1} x", "{\"a\":\"\xff\"}", "[NaN]"}) {
+    for (const char* text : {"", "{", "{\"a\":}", "{\"a\":1} x", "{\"a\":\"\xff\"}", "[NaN]", "{\"a\":1e400}"}) {
         EXPECT_THAT(thrownMessage<CodingError>([&] { parseJson(text); }), HasSubstr("The data is not valid JSON")) << text;
     }
 }

@@ -1,0 +1,64 @@
+#include "record_coding.h"
+
+#include "atomic_file.h"
+#include "coding_error.h"
+#include "file_bytes.h"
+#include "uuid_text.h"
+
+namespace vaskel {
+
+QUuid decodedUuid(const JsonObject& object, std::string_view key)
+{
+    const std::string text = object.string(key);
+    const auto uuid = parseUuidText(text);
+    if (!uuid) {
+        throw CodingError("The value of \"" + object.keyPath(key) + "\" is not a UUID: \"" + text + "\".");
+    }
+    return *uuid;
+}
+
+FileURL decodedFileURL(const JsonObject& object, std::string_view key)
+{
+    const std::string text = object.string(key);
+    const auto url = FileURL::fromString(text);
+    if (!url) {
+        throw CodingError("The value of \"" + object.keyPath(key) + "\" is not a URL: \"" + text + "\".");
+    }
+    return *url;
+}
+
+bool hasValue(const JsonObject& object, std::string_view key)
+{
+    return object.contains(key) && !object.value(key).is_null();
+}
+
+void putIfPresent(nlohmann::json& json, const char* key, const std::optional<QString>& text)
+{
+    if (text) {
+        json[key] = text->toStdString();
+    }
+}
+
+void requireJsonArray(const nlohmann::json& value, const std::string& path)
+{
+    if (!value.is_array()) {
+        throw CodingError("The value of " + (path.empty() ? std::string("the document") : "\"" + path + "\"")
+                          + " must be an array, not " + std::string(value.type_name()) + ".");
+    }
+}
+
+std::optional<nlohmann::json> readJsonFileIfPresent(const std::filesystem::path& file)
+{
+    if (!std::filesystem::exists(file)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = readFileBytes(file);
+    return parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+void replaceJsonFile(const std::filesystem::path& file, const nlohmann::json& value, const JsonWriteOptions& options)
+{
+    replaceFileAtomically(file, writeJson(value, options));
+}
+
+} // namespace vaskel

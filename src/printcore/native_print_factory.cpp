@@ -1,0 +1,211 @@
+#include "native_print_factory.h"
+
+#include "machine_number.h"
+#include "vaskel_error.h"
+
+#include "vaskel_language.h"
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <utility>
+
+namespace vaskel {
+
+namespace {
+
+using Connection = std::unique_ptr<http_t, decltype(&httpClose)>;
+
+struct SchedulerAddress {
+    std::string host;
+    int port = IPP_PORT;
+};
+
+SchedulerAddress parseAddress(const std::string& address)
+{
+    const std::size_t colon = address.rfind(':');
+    int port = 0;
+    if (colon != std::string::npos) {
+        const char* const end = address.data() + address.size();
+        const auto [stop, error] = std::from_chars(address.data() + colon + 1, end, port);
+        if (error == std::errc() && stop == end && port > 0 && port <= 65535) {
+            return {address.substr(0, colon), port};
+        }
+    }
+    return {address};
+}
+
+// Straight to the given scheduler: neither CUPS_SERVER nor client.conf is consulted.
+Connection connect(const SchedulerAddress& address)
+{
+    return Connection(httpConnect2(address.host.c_str(), address.port, nullptr, AF_UNSPEC,
+                                   HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr),
+                      &httpClose);
+}
+
+[[noreturn]] void schedulerFailure()
+{
+    const char* const text = cupsLastErrorString();
+    throw VaskelError::invalid(QString::fromUtf8(text != nullptr && *text != '\0' ? text : ippErrorString(cupsLastError())));
+}
+
+bool isQueueNameCharacter(QChar character)
+{
+    const char16_t c = character.unicode();
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.'
+        || c == u'-';
+}
+
+[[noreturn]] void queueNotFound(const QString& queueName)
+{
+    throw VaskelError::invalid(localizedText("未找到指定的系统打印队列：%1。请刷新后重新选择。",
+                                             "The specified system print queue was not found: %1. Refresh and "
+                                             "select it again.")
+                                   .arg(queueName));
+}
+
+class JobOptions {
+public:
+    JobOptions() = default;
+    ~JobOptions() { cupsFreeOptions(count_, options_); }
+    JobOptions(const JobOptions&) = delete;
+    JobOptions& operator=(const JobOptions&) = delete;
+
+    // A later option replaces an earlier one of the same name.
+    void add(const std::string& name, const std::string& value)
+    {
+        count_ = cupsAddOption(name.c_str(), value.c_str(), count_, &options_);
+    }
+
+    int count() const { return count_; }
+    cups_option_t* options() const { return options_; }
+
+private:
+    int count_ = 0;
+    cups_option_t* options_ = nullptr;
+};
+
+} // namespace
+
+NativePrinter NativePrintFactory::resolvePrinter(const QString& queueName, const std::string& schedulerAddress)
+{
+    if (queueName.isEmpty() || !std::all_of(queueName.begin(), queueName.end(), isQueueNameCharacter)) {
+        queueNotFound(queueName);
+    }
+    const std::string name = queueName.toStdString();
+    const SchedulerAddress address = parseAddress(schedulerAddress);
+    const Connection connection = connect(address);
+    if (!connection) {
+        queueNotFound(queueName);
+    }
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, address.host.c_str(), address.port,
+                     "/printers/%s", name.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const requested[] = {"printer-name", "printer-type"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, requested);
+    const std::unique_ptr<ipp_t, decltype(&ippDelete)> response(cupsDoRequest(connection.get(), request, "/"),
+                                                                &ippDelete);
+    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        queueNotFound(queueName);
+    }
+    ipp_attribute_t* const printerName = ippFindAttribute(response.get(), "printer-name", IPP_TAG_NAME);
+    const char* const reportedName = printerName != nullptr ? ippGetString(printerName, 0, nullptr) : nullptr;
+    ipp_attribute_t* const printerType = ippFindAttribute(response.get(), "printer-type", IPP_TAG_ENUM);
+    if (reportedName == nullptr || name != reportedName || printerType == nullptr
+        || (ippGetInteger(printerType, 0) & CUPS_PRINTER_CLASS) != 0) {
+        throw VaskelError::invalid(localizedText("无法准确对应所选打印机，未回退到其他打印机。",
+                                                 "The selected printer could not be matched exactly. No other printer "
+                                                 "was used as a fallback."));
+    }
+    return {queueName};
+}
+
+PreparedNativePrint NativePrintFactory::buildOperation(const FileURL& pdfURL, const QString& queueName,
+                                                       const QString& title, std::optional<double> expectedWidthInches,
+                                                       std::optional<double> expectedHeightInches,
+                                                       const std::string& schedulerAddress)
+{
+    NativePrintSource source = openDocument(pdfURL, expectedWidthInches, expectedHeightInches);
+    NativePrinter printer = resolvePrinter(queueName, schedulerAddress);
+    const NativePrintSettings settings = makePrintInfo(source.geometry(), printer.name);
+    verify(settings, source.geometry(), queueName);
+    PreparedNativePrint prepared(std::move(source), std::move(printer), settings, title, schedulerAddress);
+    verify(prepared.settings, prepared.geometry(), queueName);
+    return prepared;
+}
+
+PreparedNativePrint::PreparedNativePrint(NativePrintSource source, NativePrinter printer, NativePrintSettings settings,
+                                         QString title, std::string schedulerAddress)
+    : settings(std::move(settings)), source_(std::move(source)), printer_(std::move(printer)), title_(std::move(title)),
+      schedulerAddress_(std::move(schedulerAddress))
+{
+}
+
+int PreparedNativePrint::submit() const
+{
+    NativePrintFactory::verify(settings, geometry(), printer_.name);
+    JobOptions options;
+    for (const auto& [name, value] : settings.jobOptions) {
+        options.add(name, value);
+    }
+    const Size& size = geometry().physicalSizePoints();
+    // Without the page's own size and these, the filters fit the page to the queue's default paper.
+    options.add("PageSize", "Custom." + shortestNumberText(size.width) + "x" + shortestNumberText(size.height));
+    options.add("print-scaling", "none");
+    options.add("fit-to-page", "false");
+    options.add("number-up", "1");
+    options.add("copies", "1");
+
+    const Connection connection = connect(parseAddress(schedulerAddress_));
+    if (!connection) {
+        schedulerFailure();
+    }
+    const std::string queue = printer_.name.toStdString();
+    const std::string title = title_.toStdString();
+    // Create-Job by hand: cupsCreateJob() would look the queue up again through the client's own
+    // destination list, which follows CUPS_SERVER and lpoptions.
+    const SchedulerAddress address = parseAddress(schedulerAddress_);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, address.host.c_str(), address.port,
+                     "/printers/%s", queue.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    cupsEncodeOptions2(request, options.count(), options.options(), IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request, options.count(), options.options(), IPP_TAG_JOB);
+    const std::unique_ptr<ipp_t, decltype(&ippDelete)> created(
+        cupsDoRequest(connection.get(), request, ("/printers/" + queue).c_str()), &ippDelete);
+    ipp_attribute_t* const jobId = ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER);
+    if (!created || cupsLastError() > IPP_STATUS_OK_CONFLICTING || jobId == nullptr) {
+        schedulerFailure();
+    }
+    const int job = ippGetInteger(jobId, 0);
+    try {
+        if (cupsStartDocument(connection.get(), queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1)
+            != HTTP_STATUS_CONTINUE) {
+            schedulerFailure();
+        }
+        source_.readBytes([&](std::span<const char> chunk) {
+            if (cupsWriteRequestData(connection.get(), chunk.data(), chunk.size()) != HTTP_STATUS_CONTINUE) {
+                schedulerFailure();
+            }
+        });
+        if (cupsFinishDocument(connection.get(), queue.c_str()) > IPP_STATUS_OK_CONFLICTING) {
+            schedulerFailure();
+        }
+    } catch (...) {
+        // A fresh connection: the one the document was streaming on is in an unknown state.
+        if (const Connection cancelling = connect(parseAddress(schedulerAddress_))) {
+            cupsCancelJob2(cancelling.get(), queue.c_str(), job, 0);
+        }
+        throw;
+    }
+    return job;
+}
+
+} // namespace vaskel

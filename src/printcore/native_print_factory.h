@@ -1,0 +1,76 @@
+// Printing a saved roll PDF on exactly one CUPS queue at its physical size and 100 % scale. The
+// file itself is sent: the very bytes that openDocument() checked, as application/pdf, with the
+// custom page size of the page and without any scaling, on an explicit connection to the local
+// scheduler (no environment variable or client.conf can point it elsewhere). No other printer,
+// default printer or similar name is ever tried.
+#pragma once
+
+#include "native_print_document.h"
+#include "native_print_settings.h"
+#include "tool_locations.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace vaskel {
+
+// A print queue the scheduler confirmed under exactly the requested name.
+struct NativePrinter {
+    QString name;
+};
+
+// A checked roll PDF, the queue it goes to and the settings the print dialog shows. The dialog
+// may change `settings` (the operator's job options); submit() checks them again.
+class PreparedNativePrint {
+public:
+    PreparedNativePrint(NativePrintSource source, NativePrinter printer, NativePrintSettings settings, QString title,
+                        std::string schedulerAddress);
+
+    const NativePrintGeometry& geometry() const { return source_.geometry(); }
+    const NativePrinter& printer() const { return printer_; }
+    const QString& title() const { return title_; }
+
+    NativePrintSettings settings;
+
+    // Verifies `settings` again (NativePrintFactory::verify; its messages), then sends the checked
+    // bytes to the queue as one application/pdf job titled title(): cupsCreateJob,
+    // cupsStartDocument, the bytes, cupsFinishDocument. The job's options are the settings' job
+    // options in order, then, replacing any of the same name, PageSize=Custom.<W>x<H> (points,
+    // shortest locale-free decimals), print-scaling=none, fit-to-page=false, number-up=1 and
+    // copies=1; no orientation is sent. Returns the job id. Every failure throws VaskelError:
+    // the scheduler's own text when it refuses or cannot be reached (a job already created is
+    // cancelled), openDocument()'s read message when the file changed since it was checked.
+    int submit() const;
+
+private:
+    NativePrintSource source_;
+    NativePrinter printer_;
+    QString title_;
+    std::string schedulerAddress_;
+};
+
+namespace NativePrintFactory {
+
+// The queue `queueName` of the scheduler at `schedulerAddress` ("host" or "host:port"; the
+// program always uses the default). Throws VaskelError in the current language:
+// "The specified system print queue was not found: <name>. Refresh and select it again." when
+// the name is empty or has a character other than an ASCII letter, digit, "_", "." or "-" (the
+// scheduler is not asked), or when the scheduler cannot be reached or knows no such queue
+// (IPP Get-Printer-Attributes); "The selected printer could not be matched exactly. No other
+// printer was used as a fallback." when the printer-name it reports is missing or differs from
+// `queueName` in any way (the scheduler matches names ignoring case), or when the queue is a
+// class, which could print on any of its members.
+NativePrinter resolvePrinter(const QString& queueName, const std::string& schedulerAddress = ToolLocations().schedulerAddress);
+
+// In this order, the first failure ending it: openDocument(pdfURL, expected sizes);
+// resolvePrinter(queueName); makePrintInfo() for that geometry and queue; verify(); the prepared
+// print with its own copy of the settings and `title`; verify() on that copy.
+PreparedNativePrint buildOperation(const FileURL& pdfURL, const QString& queueName, const QString& title,
+                                   std::optional<double> expectedWidthInches, std::optional<double> expectedHeightInches,
+                                   const std::string& schedulerAddress = ToolLocations().schedulerAddress);
+
+} // namespace NativePrintFactory
+
+} // namespace vaskel

@@ -1,0 +1,409 @@
+#include "cups_sandbox.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vaskel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* toolPath = "PATH=/usr/bin:/bin:/usr/sbin:/sbin";
+
+// Resolution and a cutting option as a large-format driver has them; the PageSize choices
+// include a cut-sheet variant and every size has its PaperDimension.
+constexpr const char* fixturePPD = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "VASKELFX.PPD"
+*Manufacturer: "Canon"
+*Product: "(imagePROGRAF iPF9400)"
+*ModelName: "Canon iPF9400 Fixture"
+*ShortNickName: "Canon iPF9400 Fixture"
+*NickName: "Canon iPF9400 Fixture"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*OpenUI *PageSize/Page Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageSize A4_CUT/A4 (cut sheet): "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageSize Roll60x40/60 x 40 in roll: "<</PageSize[4320 2880]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Page Region: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageRegion A4_CUT/A4 (cut sheet): "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageRegion Roll60x40/60 x 40 in roll: "<</PageSize[4320 2880]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "12 12 583 830"
+*ImageableArea A4_CUT/A4 (cut sheet): "12 12 583 830"
+*ImageableArea Roll60x40/60 x 40 in roll: "12 12 4308 2868"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+*PaperDimension A4_CUT/A4 (cut sheet): "595 842"
+*PaperDimension Roll60x40/60 x 40 in roll: "4320 2880"
+*OpenUI *Resolution/Output Resolution: PickOne
+*OrderDependency: 20 AnySetup *Resolution
+*DefaultResolution: 600dpi
+*Resolution 300dpi/300 dpi: "<</HWResolution[300 300]>>setpagedevice"
+*Resolution 600dpi/600 dpi: "<</HWResolution[600 600]>>setpagedevice"
+*Resolution 1200dpi/1200 dpi: "<</HWResolution[1200 1200]>>setpagedevice"
+*CloseUI: *Resolution
+*OpenUI *CNCutMode/Cut Mode: PickOne
+*OrderDependency: 30 AnySetup *CNCutMode
+*DefaultCNCutMode: Manual
+*CNCutMode Automatic/Automatic: ""
+*CNCutMode Manual/Manual: ""
+*CNCutMode Off/No cut: ""
+*CloseUI: *CNCutMode
+*DefaultFont: Courier
+*Font Courier: Standard "(002.004S)" Standard ROM
+)PPD";
+
+// Answers once the simulator serves Get-Printer-Attributes. Only printer-state is asked for: with
+// an attribute file the simulator lists document-format-supported twice, which ipptool's full
+// check rejects.
+constexpr const char* readyTest = R"({
+  NAME "printer answers"
+  OPERATION Get-Printer-Attributes
+  GROUP operation
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR keyword requested-attributes printer-state
+  STATUS successful-ok
+  EXPECT printer-state
+}
+)";
+
+void writeFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    if (!file.flush()) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A port that was free a moment ago, chosen by the kernel so that parallel test programs do not
+// collide.
+int freePort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = socket >= 0 && ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    const int error = errno;
+    if (socket >= 0) {
+        ::close(socket);
+    }
+    if (!bound) {
+        throw std::runtime_error(std::string("cannot pick a free port: ") + std::strerror(error));
+    }
+    return ntohs(address.sin_port);
+}
+
+void waitForEnd(ChildProcess& process)
+{
+    while (process.isRunning()) {
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+void stopProcess(ChildProcess& process)
+{
+    process.signal(SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (process.isRunning()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            process.signal(SIGKILL);
+            waitForEnd(process);
+            return;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// Polls `ready` every 20 ms for up to 10 s while `daemon` runs.
+bool waitUntil(ChildProcess& daemon, const std::function<bool()>& ready)
+{
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready()) {
+            return true;
+        }
+        if (!daemon.isRunning()) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+} // namespace
+
+CupsSandbox::CupsSandbox(fs::path folder) : folder_(std::move(folder)) {}
+
+CupsSandbox::~CupsSandbox()
+{
+    stop();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+CupsSandbox& CupsSandbox::shared()
+{
+    static std::string failure;
+    static const std::unique_ptr<CupsSandbox> sandbox = []() -> std::unique_ptr<CupsSandbox> {
+        try {
+            std::unique_ptr<CupsSandbox> started = startEmpty();
+            started->startPrinterSimulator();
+            started->addQueues();
+            return started;
+        } catch (const std::exception& error) {
+            failure = error.what();
+            return nullptr;
+        }
+    }();
+    if (!sandbox) {
+        throw std::runtime_error("The test scheduler did not start: " + failure);
+    }
+    return *sandbox;
+}
+
+std::unique_ptr<CupsSandbox> CupsSandbox::startEmpty()
+{
+    std::string buffer = (fs::temp_directory_path() / "vaskel-cups-XXXXXX").string();
+    if (::mkdtemp(buffer.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+    }
+    std::unique_ptr<CupsSandbox> sandbox(new CupsSandbox(buffer));
+    sandbox->startScheduler();
+    return sandbox;
+}
+
+void CupsSandbox::stop()
+{
+    while (!daemons_.empty()) {
+        stopProcess(daemons_.back());
+        daemons_.pop_back();
+    }
+}
+
+std::string CupsSandbox::schedulerAddress() const
+{
+    return "localhost:" + std::to_string(schedulerPort_);
+}
+
+std::string CupsSandbox::printerURI() const
+{
+    return printerPort_ == 0 ? std::string() : "ipp://localhost:" + std::to_string(printerPort_) + "/ipp/print";
+}
+
+std::vector<std::string> CupsSandbox::clientEnvironment(const std::string& server) const
+{
+    return {"CUPS_SERVER=" + server, "LC_ALL=C", "LANG=C", toolPath};
+}
+
+ChildProcess CupsSandbox::launch(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+                                 const std::string& logName) const
+{
+    const std::string log = (folder_ / "log" / logName).string();
+    const int logFile = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (logFile < 0) {
+        throw std::runtime_error("cannot open " + log + ": " + std::strerror(errno));
+    }
+    try {
+        ChildProcess process = ChildProcess::start(command.front(), {command.begin() + 1, command.end()}, environment,
+                                                   logFile, logFile);
+        ::close(logFile);
+        return process;
+    } catch (...) {
+        ::close(logFile);
+        throw;
+    }
+}
+
+ChildProcess& CupsSandbox::startDaemon(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+                                       const std::string& logName)
+{
+    // Should the test program die without stopping it, the kernel tells the daemon to end.
+    std::vector<std::string> guarded{"/usr/bin/setpriv", "--pdeathsig", "TERM", "--"};
+    guarded.insert(guarded.end(), command.begin(), command.end());
+    return daemons_.emplace_back(launch(guarded, environment, logName));
+}
+
+std::string CupsSandbox::runTool(const std::string& executablePath, const std::vector<std::string>& arguments) const
+{
+    std::vector<std::string> command{executablePath};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess tool = launch(command, clientEnvironment(schedulerAddress()), "tool.out");
+    waitForEnd(tool);
+    const std::string output = readFile(folder_ / "log" / "tool.out");
+    if (tool.terminationStatus() != 0) {
+        std::string line;
+        for (const std::string& part : command) {
+            line += part + ' ';
+        }
+        throw std::runtime_error(line + "failed: " + output);
+    }
+    return output;
+}
+
+void CupsSandbox::startScheduler()
+{
+    ::chmod(folder_.c_str(), 0755); // cupsd's filters and backends run as lp
+    for (const char* sub : {"etc", "spool/tmp", "cache", "state", "log", "run", "jobs"}) {
+        fs::create_directories(folder_ / sub);
+    }
+    schedulerPort_ = freePort();
+    const std::string root = folder_.string();
+    const std::string socket = root + "/run/cups.sock";
+    writeFile(folder_ / "etc/cups-files.conf",
+              "ServerRoot " + root + "/etc\nRequestRoot " + root + "/spool\nTempDir " + root + "/spool/tmp\n"
+              "CacheDir " + root + "/cache\nStateDir " + root + "/state\nErrorLog " + root + "/log/error_log\n"
+              "AccessLog " + root + "/log/access_log\nPageLog " + root + "/log/page_log\n"
+              "DataDir /usr/share/cups\nServerBin /usr/lib/cups\nUser lp\nGroup lp\nSystemGroup root\n"
+              "FileDevice Yes\nSandboxing Relaxed\n");
+    writeFile(folder_ / "etc/cupsd.conf",
+              "Listen localhost:" + std::to_string(schedulerPort_) + "\nListen " + socket + "\n"
+              "Browsing No\nWebInterface No\n"
+              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+              "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+              "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+    const std::vector<std::string> configuration{"-c", root + "/etc/cupsd.conf", "-s", root + "/etc/cups-files.conf"};
+
+    std::vector<std::string> check{"/usr/sbin/cupsd", "-t"};
+    check.insert(check.end(), configuration.begin(), configuration.end());
+    runTool(check[0], {check.begin() + 1, check.end()});
+
+    std::vector<std::string> daemon{"/usr/sbin/cupsd", "-f"};
+    daemon.insert(daemon.end(), configuration.begin(), configuration.end());
+    ChildProcess& cupsd = startDaemon(daemon, {toolPath, "LC_ALL=C", "LANG=C"}, "cupsd.out");
+    // The socket is this scheduler's own; the port might, in a rare race, be another's.
+    const bool running = waitUntil(cupsd, [&] {
+        ChildProcess lpstat = launch({"/usr/bin/lpstat", "-r"}, clientEnvironment(socket), "lpstat-r.out");
+        waitForEnd(lpstat);
+        return readFile(folder_ / "log/lpstat-r.out").find("scheduler is running") != std::string::npos;
+    });
+    const std::string errors = readFile(folder_ / "log/error_log");
+    if (!running || errors.find("Unable to open listen socket") != std::string::npos) {
+        throw std::runtime_error("cupsd did not start:\n" + readFile(folder_ / "log/cupsd.out") + errors);
+    }
+}
+
+void CupsSandbox::startPrinterSimulator()
+{
+    const std::string root = folder_.string();
+    printerPort_ = freePort();
+    // ippeveprinter gives up without a D-Bus system bus for its DNS-SD client; a private empty
+    // bus will do, and with no avahi-daemon on it nothing is advertised.
+    writeFile(folder_ / "etc/dbus.conf",
+              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+              "<busconfig>\n  <type>custom</type>\n  <listen>unix:path=" + root + "/run/dbus.sock</listen>\n"
+              "  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
+              "    <allow user=\"*\"/> <allow own=\"*\"/>\n"
+              "    <allow send_type=\"method_call\"/> <allow send_type=\"signal\"/>\n"
+              "    <allow send_type=\"method_return\"/> <allow send_type=\"error\"/>\n"
+              "    <allow receive_type=\"method_call\"/> <allow receive_type=\"signal\"/>\n"
+              "    <allow receive_type=\"method_return\"/> <allow receive_type=\"error\"/>\n"
+              "  </policy>\n</busconfig>\n");
+    ChildProcess& bus = startDaemon(
+        {"/usr/bin/dbus-daemon", "--config-file=" + root + "/etc/dbus.conf", "--nofork", "--nopidfile"}, {toolPath},
+        "dbus.out");
+    if (!waitUntil(bus, [&] { return fs::exists(folder_ / "run/dbus.sock"); })) {
+        throw std::runtime_error("dbus-daemon did not start:\n" + readFile(folder_ / "log/dbus.out"));
+    }
+
+    const char* profileVariable = std::getenv("PRINTER_PROFILE");
+    const std::string profile = profileVariable == nullptr || *profileVariable == '\0' ? "default" : profileVariable;
+    const std::string formats = "application/pdf,image/jpeg,image/pwg-raster";
+    std::vector<std::string> printer{"/usr/sbin/ippeveprinter", "-p", std::to_string(printerPort_), "-n", "localhost",
+                                     "-r", "off", "-k", "-c", "/bin/true", "-d", root + "/jobs"};
+    if (profile == "default") {
+        printer.insert(printer.end(), {"-f", formats, "Sandbox Printer"});
+    } else if (profile == "roll60") {
+        // With -a the simulator refuses -f and lists only its raster formats, so the document
+        // formats go in front of the attribute file.
+        writeFile(folder_ / "etc/printer.attrs", "ATTR mimeMediaType document-format-supported " + formats + "\n"
+                                                     + readFile(fs::path(VASKEL_TEST_SUPPORT_DIR) / "roll60-printer.attrs"));
+        printer.insert(printer.end(), {"-a", root + "/etc/printer.attrs", "Sandbox Roll60"});
+    } else {
+        throw std::runtime_error("unknown PRINTER_PROFILE " + profile + " (known: default, roll60)");
+    }
+    ChildProcess& simulator
+        = startDaemon(printer, {toolPath, "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + root + "/run/dbus.sock"}, "printer.out");
+    writeFile(folder_ / "etc/ready.test", readyTest);
+    const bool answering = waitUntil(simulator, [&] {
+        ChildProcess ipptool = launch({"/usr/bin/ipptool", "-q", "-T", "2", printerURI(), root + "/etc/ready.test"},
+                                      {toolPath}, "ipptool.out");
+        waitForEnd(ipptool);
+        return ipptool.terminationStatus() == 0;
+    });
+    const std::string log = readFile(folder_ / "log/printer.out");
+    // A bad attribute file is only reported, and the rest of it dropped.
+    if (!answering || log.find(" of line ") != std::string::npos || log.find(" on line ") != std::string::npos) {
+        throw std::runtime_error("ippeveprinter did not start:\n" + log);
+    }
+}
+
+void CupsSandbox::addQueues()
+{
+    const std::string ppd = (folder_ / "etc/fixture.ppd").string();
+    const std::string job = (folder_ / "job.txt").string();
+    writeFile(ppd, fixturePPD);
+    writeFile(job, "a job that never prints\n");
+    const std::string printer = printerURI();
+    runTool("/usr/sbin/lpadmin", {"-p", ppdQueue, "-E", "-v", printer, "-P", ppd});
+    runTool("/usr/sbin/lpadmin", {"-p", disabledQueue, "-E", "-v", printer, "-P", ppd});
+    runTool("/usr/sbin/lpadmin", {"-p", photoQueue, "-E", "-v", printer, "-P", ppd});
+    runTool("/usr/sbin/lpadmin", {"-p", nonAsciiQueue, "-E", "-v", printer, "-P", ppd});
+    runTool("/usr/sbin/lpadmin", {"-p", rawQueue, "-E", "-v", "file:///dev/null"});
+    runTool("/usr/sbin/lpadmin", {"-p", everywhereQueue, "-E", "-v", printer, "-m", "everywhere"});
+    runTool("/usr/sbin/cupsdisable", {"-r", disabledMessage, disabledQueue});
+    runTool("/usr/sbin/cupsreject", {"-r", rejectingReason, rawQueue});
+    // Held jobs, and a disabled queue's pending one, stay in the list and never reach a device.
+    runTool("/usr/bin/lp", {"-d", ppdQueue, "-H", "hold", "-o", "raw", job});
+    runTool("/usr/bin/lp", {"-d", photoQueue, "-H", "hold", "-o", "raw", job});
+    runTool("/usr/bin/lp", {"-d", photoQueue, "-H", "hold", "-o", "raw", job});
+    runTool("/usr/bin/lp", {"-d", nonAsciiQueue, "-H", "hold", "-o", "raw", job});
+    runTool("/usr/bin/lp", {"-d", disabledQueue, "-o", "raw", job});
+}
+
+} // namespace vaskel::testing
