@@ -1,5 +1,7 @@
 #include "atomic_file.h"
 
+#include "file_descriptor.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -63,8 +65,8 @@ public:
         std::string name = "." + target.filename().native();
         name.resize(std::min(name.size(), std::size_t(NAME_MAX) - suffix.size()));
         std::string pattern = (target.parent_path() / (name + suffix)).native();
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0) {
+        fd_.reset(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (!fd_.isOpen()) {
             fail("cannot create a temporary file beside", target, errno);
         }
         path_ = pattern;
@@ -73,20 +75,19 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile()
     {
-        ::close(fd_);
         if (!renamed_) {
             ::unlink(path_.c_str());
         }
     }
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const fs::path& path() const { return path_; }
 
     void markRenamed() { renamed_ = true; }
 
 private:
     fs::path path_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     bool renamed_ = false;
 };
 
@@ -101,20 +102,6 @@ void writeAll(int fd, std::string_view bytes, const fs::path& target)
             fail("cannot write", target, errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-void syncFolder(const fs::path& target)
-{
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        fail("cannot open the folder of", target, errno);
-    }
-    const int error = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    if (error != 0) {
-        fail("cannot flush the folder of", target, error);
     }
 }
 
@@ -138,7 +125,19 @@ void replaceFileAtomically(const fs::path& path, std::string_view bytes)
         fail("cannot replace", path, errno);
     }
     temporary.markRenamed();
-    syncFolder(path);
+    syncParentFolder(path);
+}
+
+void syncParentFolder(const fs::path& file)
+{
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const FileDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor.isOpen()) {
+        fail("cannot open the folder of", file, errno);
+    }
+    if (::fsync(descriptor.get()) != 0) {
+        fail("cannot flush the folder of", file, errno);
+    }
 }
 
 } // namespace vaskel

@@ -14,4 +14,9 @@ namespace vaskel {
 // final flush of the folder fails, after the new content has taken its place.
 void replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Flushes the folder holding `file` (the current folder when `file` names none) to storage, so that
+// a rename or creation of `file` that has already happened survives a crash or power loss. Throws
+// std::filesystem::filesystem_error naming `file` when the folder cannot be opened or flushed.
+void syncParentFolder(const std::filesystem::path& file);
+
 } // namespace vaskel

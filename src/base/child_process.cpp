@@ -17,14 +17,6 @@ namespace {
     throw std::system_error(error, std::generic_category(), what);
 }
 
-void closeIgnoringFailure(int& descriptor)
-{
-    if (descriptor >= 0) {
-        ::close(descriptor);
-        descriptor = -1;
-    }
-}
-
 std::vector<char*> nullTerminated(const std::vector<std::string>& texts)
 {
     std::vector<char*> pointers;
@@ -86,27 +78,21 @@ ChildOutputPipe::ChildOutputPipe()
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         throwSystemError(errno, "Cannot create a pipe");
     }
-    readEnd_ = ends[0];
-    writeEnd_ = ends[1];
-}
-
-ChildOutputPipe::~ChildOutputPipe()
-{
-    closeIgnoringFailure(readEnd_);
-    closeIgnoringFailure(writeEnd_);
+    readEnd_.reset(ends[0]);
+    writeEnd_.reset(ends[1]);
 }
 
 void ChildOutputPipe::makeReadEndNonBlocking()
 {
-    const int flags = ::fcntl(readEnd_, F_GETFL);
-    if (flags < 0 || ::fcntl(readEnd_, F_SETFL, flags | O_NONBLOCK) < 0) {
+    const int flags = ::fcntl(readEnd(), F_GETFL);
+    if (flags < 0 || ::fcntl(readEnd(), F_SETFL, flags | O_NONBLOCK) < 0) {
         throwSystemError(errno, "Cannot make a pipe non-blocking");
     }
 }
 
 void ChildOutputPipe::closeWriteEnd()
 {
-    closeIgnoringFailure(writeEnd_);
+    writeEnd_.reset();
 }
 
 ChildProcess ChildProcess::start(const std::string& executablePath, const std::vector<std::string>& arguments,

@@ -4,6 +4,8 @@
 // its owner stops waiting for.
 #pragma once
 
+#include "file_descriptor.h"
+
 #include <sys/types.h>
 
 #include <optional>
@@ -18,25 +20,22 @@ class ChildOutputPipe {
 public:
     // Throws std::system_error with the system's reason when no pipe can be made.
     ChildOutputPipe();
-    ~ChildOutputPipe();
-    ChildOutputPipe(const ChildOutputPipe&) = delete;
-    ChildOutputPipe& operator=(const ChildOutputPipe&) = delete;
 
     // Makes reads from the read end return at once, with EAGAIN when nothing is there. Throws
     // std::system_error when the descriptor's flags cannot be read or set.
     void makeReadEndNonBlocking();
 
     // -1 once closed.
-    int readEnd() const { return readEnd_; }
-    int writeEnd() const { return writeEnd_; }
+    int readEnd() const { return readEnd_.get(); }
+    int writeEnd() const { return writeEnd_.get(); }
 
     // The parent closes its write end after the start, so that the read end reports end of file
     // once every child holding it has finished. Failures to close are ignored.
     void closeWriteEnd();
 
 private:
-    int readEnd_ = -1;
-    int writeEnd_ = -1;
+    FileDescriptor readEnd_;
+    FileDescriptor writeEnd_;
 };
 
 class ChildProcess {

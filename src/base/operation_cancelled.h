@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <stop_token>
 
 namespace vaskel {
 
@@ -11,5 +12,13 @@ class OperationCancelled : public std::runtime_error {
 public:
     OperationCancelled() : std::runtime_error("The operation was cancelled.") {}
 };
+
+// Throws OperationCancelled once a stop has been requested through `stop`.
+inline void throwIfCancelled(const std::stop_token& stop)
+{
+    if (stop.stop_requested()) {
+        throw OperationCancelled();
+    }
+}
 
 } // namespace vaskel

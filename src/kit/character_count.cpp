@@ -14,4 +14,18 @@ qsizetype characterCount(const QString& text)
     return count;
 }
 
+QString firstCharacters(const QString& text, qsizetype count)
+{
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype character = 0; character < count; ++character) {
+        const qsizetype next = boundaries.toNextBoundary();
+        if (next < 0) {
+            break;
+        }
+        end = next;
+    }
+    return text.first(end);
+}
+
 } // namespace vaskel

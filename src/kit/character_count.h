@@ -9,4 +9,7 @@ namespace vaskel {
 // e plus a combining accent, a flag and a family emoji joined by zero-width joiners count one each.
 qsizetype characterCount(const QString& text);
 
+// The first `count` user-perceived characters of `text`, so that no accent or emoji is cut in half.
+QString firstCharacters(const QString& text, qsizetype count);
+
 } // namespace vaskel

@@ -1,25 +1,10 @@
 #include "color_workflow.h"
 
-#include "coding_error.h"
 #include "raw_value_enum.h"
+#include "record_coding.h"
 #include "vaskel_language.h"
 
 namespace vaskel {
-namespace {
-
-template <typename Enum>
-Enum decodedCase(const JsonObject& object, std::string_view key, const char* what)
-{
-    const std::string rawValue = object.string(key);
-    const auto value = Enum::fromRawValue(rawValue);
-    if (!value) {
-        throw CodingError("The value of \"" + object.keyPath(key) + "\" names no " + what + ": \"" + rawValue + "\".");
-    }
-    return *value;
-}
-
-} // namespace
-
 std::optional<ColorManagementMode> ColorManagementMode::fromRawValue(std::string_view rawValue)
 {
     return enumFromRawValue<ColorManagementMode>(rawValue);

@@ -1,6 +1,6 @@
 #include "document_settings.h"
 
-#include "coding_error.h"
+#include "record_coding.h"
 #include "vaskel_language.h"
 
 #include <algorithm>
@@ -59,16 +59,11 @@ Rect DocumentSettings::imageRect(std::int64_t pixelWidth, std::int64_t pixelHeig
 
 DocumentSettings DocumentSettings::fromJson(const JsonObject& object)
 {
-    const std::string placementText = object.string("placement");
-    const auto placement = Placement::fromRawValue(placementText);
-    if (!placement) {
-        throw CodingError("The value of \"" + object.keyPath("placement") + "\" names no placement: \"" + placementText + "\".");
-    }
     return {
         .widthMM = object.number("widthMM"),
         .heightMM = object.number("heightMM"),
         .marginMM = object.number("marginMM"),
-        .placement = *placement,
+        .placement = decodedCase<Placement>(object, "placement", "placement"),
         .paperSource = object.text("paperSource"),
         .mediaNote = object.text("mediaNote"),
         .driverPageSize = object.text("driverPageSize"),

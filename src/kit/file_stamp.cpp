@@ -34,8 +34,9 @@ FileStamp FileStamp::read(const FileURL& url)
     // stat, not open: opening a FIFO would block and opening a device can have effects of its own.
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
+        const int error = errno;
         throw std::filesystem::filesystem_error("Cannot read the file's attributes", path,
-                                                std::error_code(errno, std::generic_category()));
+                                                std::error_code(error, std::generic_category()));
     }
     if (!S_ISREG(status.st_mode)) {
         throwUnreadable(url);

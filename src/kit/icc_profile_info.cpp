@@ -1,5 +1,6 @@
 #include "icc_profile_info.h"
 
+#include "file_descriptor.h"
 #include "vaskel_error.h"
 #include "vaskel_language.h"
 
@@ -37,18 +38,6 @@ VaskelError parseError()
 {
     return VaskelError::invalid(localizedText("无法解析此 ICC 配置文件。", "Cannot parse this ICC profile."));
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor() { ::close(descriptor_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
 
 bool hasProfileSize(const struct stat& status)
 {
@@ -119,11 +108,10 @@ ICCProfileInfo ICCProfileInfo::inspect(const std::filesystem::path& file)
         throw sizeError();
     }
     // Non-blocking, in case the path names something else by now; the checks hold for what was opened.
-    const int opened = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0) {
+    const FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!descriptor.isOpen()) {
         throwReadError(file, errno);
     }
-    const Descriptor descriptor(opened);
     if (::fstat(descriptor.get(), &status) != 0) {
         throwReadError(file, errno);
     }

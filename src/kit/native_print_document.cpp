@@ -62,7 +62,7 @@ std::optional<double> qpdfNumber(QPDFObjectHandle value)
         return static_cast<double>(value.getIntValue());
     }
     if (value.isReal()) {
-        return parseNumberText(value.getRealValue());
+        return value.getNumericValue();
     }
     return std::nullopt;
 }
@@ -136,7 +136,7 @@ FirstReading readWithQpdf(int descriptor, const std::string& description)
                 readPageWithQpdf(pages.front(), reading);
             }
         }
-        reading.readable = !pdf.anyWarnings();
+        reading.readable = true;
     } catch (const std::exception&) {
         reading.readable = false;
     }
@@ -182,16 +182,16 @@ bool matchingBounds(const Rect& a, const Rect& b)
         && withinPointTolerance(a.width, b.width) && withinPointTolerance(a.height, b.height);
 }
 
-std::int64_t modifiedNanoseconds(const struct stat& status)
+bool sameTime(const std::timespec& a, const std::timespec& b)
 {
-    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    return static_cast<std::int64_t>(a.tv_sec) * 1000000000 + a.tv_nsec == static_cast<std::int64_t>(b.tv_sec) * 1000000000 + b.tv_nsec;
 }
 
 } // namespace
 
-NativePrintSource::NativePrintSource(FileDescriptor file, std::int64_t size, std::int64_t modifiedNanoseconds,
+NativePrintSource::NativePrintSource(FileDescriptor file, std::int64_t size, const std::timespec& modified,
                                      const NativePrintGeometry& geometry)
-    : file_(std::move(file)), size_(size), modifiedNanoseconds_(modifiedNanoseconds), geometry_(geometry)
+    : file_(std::move(file)), size_(size), modified_(modified), geometry_(geometry)
 {
 }
 
@@ -199,8 +199,7 @@ void NativePrintSource::readBytes(const std::function<void(std::span<const char>
 {
     const auto requireUnchanged = [this] {
         struct stat status {};
-        if (fstat(file_.get(), &status) != 0 || status.st_size != size_
-            || modifiedNanoseconds(status) != modifiedNanoseconds_) {
+        if (fstat(file_.get(), &status) != 0 || status.st_size != size_ || !sameTime(status.st_mtim, modified_)) {
             refuseUnreadable();
         }
     };
@@ -263,7 +262,7 @@ NativePrintSource NativePrintFactory::openDocument(const FileURL& pdfURL, std::o
     }
     const NativePrintGeometry geometry(first.mediaBox, *first.userUnit, second.mediaBox, expectedWidthInches,
                                        expectedHeightInches);
-    return NativePrintSource(std::move(file), status.st_size, modifiedNanoseconds(status), geometry);
+    return NativePrintSource(std::move(file), status.st_size, status.st_mtim, geometry);
 }
 
 } // namespace vaskel

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <span>
@@ -63,12 +64,12 @@ private:
     friend NativePrintSource NativePrintFactory::openDocument(const FileURL&, std::optional<double>,
                                                               std::optional<double>);
 
-    NativePrintSource(FileDescriptor file, std::int64_t size, std::int64_t modifiedNanoseconds,
+    NativePrintSource(FileDescriptor file, std::int64_t size, const std::timespec& modified,
                       const NativePrintGeometry& geometry);
 
     FileDescriptor file_;
     std::int64_t size_;
-    std::int64_t modifiedNanoseconds_;
+    std::timespec modified_;
     NativePrintGeometry geometry_;
 };
 

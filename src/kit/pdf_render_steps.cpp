@@ -1,13 +1,12 @@
 #include "pdf_render_steps.h"
 
+#include "atomic_file.h"
 #include "image_metadata.h"
 #include "image_source.h"
 #include "uuid_text.h"
+#include "vaskel_error.h"
+#include "vaskel_language.h"
 
-// qpdf's smart pointers as std::shared_ptr, without the transition warning.
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -17,11 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <exception>
-#include <fcntl.h>
 #include <limits>
 #include <system_error>
-#include <unistd.h>
 
 namespace vaskel::PDFRenderSteps {
 namespace {
@@ -29,19 +27,6 @@ namespace {
 [[noreturn]] void fail(const char* what, const std::filesystem::path& path, int error)
 {
     throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
-
-void syncFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        fail("cannot open the folder", folder, errno);
-    }
-    const int error = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    if (error != 0) {
-        fail("cannot flush the folder", folder, error);
-    }
 }
 
 const char* pdfIntentName(ColorRenderingIntent intent)
@@ -60,6 +45,23 @@ const char* pdfIntentName(ColorRenderingIntent intent)
 }
 
 } // namespace
+
+void requireSeparateDestination(const FileURL& destination, std::span<const FileURL> sources)
+{
+    const auto refuse = [] {
+        return VaskelError::invalid(localizedText("导出位置不能覆盖任何作品原图；请选择单独的 PDF 文件。",
+                                                  "The export location cannot overwrite any source artwork. Choose a separate PDF file."));
+    };
+    if (!destination.isLocalFile()) {
+        throw refuse();
+    }
+    const std::filesystem::path target = std::filesystem::weakly_canonical(destination.path());
+    for (const FileURL& source : sources) {
+        if (std::filesystem::weakly_canonical(source.path()) == target) {
+            throw refuse();
+        }
+    }
+}
 
 std::optional<FullSizeImage> decodeFullSize(const FileURL& url, std::int64_t longerSide)
 {
@@ -109,7 +111,7 @@ void StagedPDF::moveToDestination()
         fail("cannot replace", destination_, errno);
     }
     moved_ = true;
-    syncFolder(destination_.parent_path());
+    syncParentFolder(destination_);
 }
 
 std::optional<std::vector<Size>> readPageSizes(const std::filesystem::path& path)

@@ -13,10 +13,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 namespace vaskel::PDFRenderSteps {
+
+// Throws VaskelError "The export location cannot overwrite any source artwork. Choose a separate
+// PDF file." in the current language when `destination` names no local file, or names the same
+// file as one of `sources` once symbolic links and ".." are resolved on both sides
+// (std::filesystem::weakly_canonical). Reads no file's content; a failure to resolve a path
+// (std::filesystem::filesystem_error) passes through.
+void requireSeparateDestination(const FileURL& destination, std::span<const FileURL> sources);
 
 struct FullSizeImage {
     Raster raster;

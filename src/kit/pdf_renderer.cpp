@@ -16,6 +16,7 @@ void render(const FileURL& sourceURL, const DocumentSettings& settings, const QS
             std::optional<std::int64_t> expectedPixelWidth, std::optional<std::int64_t> expectedPixelHeight)
 {
     throwIfInvalid(settings.validationError());
+    PDFRenderSteps::requireSeparateDestination(destination, {&sourceURL, 1});
     std::int64_t pixelWidth = 0;
     std::int64_t pixelHeight = 0;
     {
@@ -43,13 +44,6 @@ void render(const FileURL& sourceURL, const DocumentSettings& settings, const QS
     // A converted image is drawn instead of the decoded one, which need not stay for the write.
     decoded.reset();
 
-    const auto cannotCreate = [] {
-        return VaskelError::invalid(
-            localizedText("无法创建 PDF；请检查保存位置的权限。", "Cannot create the PDF. Check permissions at the save location."));
-    };
-    if (!destination.isLocalFile()) {
-        throw cannotCreate();
-    }
     PDFRenderSteps::StagedPDF staged(destination.path(), ".tolve-page-");
     {
         const Size page = settings.pageSize();
@@ -57,7 +51,8 @@ void render(const FileURL& sourceURL, const DocumentSettings& settings, const QS
         try {
             writer.emplace(staged.path(), page.width, page.height, title, QStringLiteral("velko print vaskel 0.8.4"));
         } catch (const std::filesystem::filesystem_error&) {
-            throw cannotCreate();
+            throw VaskelError::invalid(
+                localizedText("无法创建 PDF；请检查保存位置的权限。", "Cannot create the PDF. Check permissions at the save location."));
         }
         writer->setFillGray(1);
         writer->fillRect({0, 0, page.width, page.height});

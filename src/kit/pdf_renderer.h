@@ -21,12 +21,15 @@ namespace vaskel::PDFRenderer {
 // `settings.contentRect()` (so a filling image is cropped at the margins). Document title `title`,
 // creator "velko print vaskel 0.8.4".
 //
-// Checks, in order, each a VaskelError in the current language: the page settings; the image's
-// measurement (its error unchanged); the pixel size recorded at import, where one is given; the
-// file opening again as an image; a full-size decode of exactly the measured size; the colour
-// conversion (its error unchanged); creating the PDF; and reading the finished file back with
-// qpdf, which must find exactly one page without any warning. Decoding errors and file-system
-// errors (std::filesystem::filesystem_error) pass through.
+// Checks, in order, each a VaskelError in the current language: the page settings; the
+// destination, which must be a local file that does not resolve (symbolic links and ".."
+// followed) to the source ("The export location cannot overwrite any source artwork. Choose a
+// separate PDF file."), checked before the source is read; the image's measurement (its error
+// unchanged); the pixel size recorded at import, where one is given; the file opening again as an
+// image; a full-size decode of exactly the measured size; the colour conversion (its error
+// unchanged); creating the PDF; and reading the finished file back with qpdf, which must find
+// exactly one page without any warning. Decoding errors and file-system errors
+// (std::filesystem::filesystem_error) pass through.
 //
 // Nothing is created before the image has been decoded and converted. The PDF is written under a
 // hidden name (".tolve-page-", a UUID, ".pdf") in the destination's folder and renamed over the

@@ -34,6 +34,9 @@ constexpr int pagesObject = 2;
 constexpr int pageObject = 3;
 constexpr int infoObject = 4;
 constexpr int contentObject = 5;
+// The page's resources live apart from the page, so that the page object stays a few hundred
+// bytes however many images the page paints.
+constexpr int resourcesObject = 6;
 
 constexpr std::array<std::string_view, 3> deviceSpaces{"/DeviceGray", "/DeviceRGB", "/DeviceCMYK"};
 constexpr std::array<std::string_view, 4> intents{"Perceptual", "RelativeColorimetric", "Saturation",
@@ -309,11 +312,15 @@ void streamPlane(const Raster& image, Plane plane, Compress compress)
     }
 }
 
+// Sizes checked here, where a 32-bit size_t could wrap, so that bytesPerRow() is exact afterwards.
 void requireDrawable(const Raster& image)
 {
+    const std::size_t pixelBytes = std::size_t(image.componentsPerPixel()) * (image.bitsPerComponent / 8u);
+    std::size_t rowBytes = 0;
     std::size_t totalBytes = 0;
     if ((image.bitsPerComponent != 8 && image.bitsPerComponent != 16) || image.width == 0 || image.height == 0
-        || __builtin_mul_overflow(image.bytesPerRow(), std::size_t(image.height), &totalBytes) || !image.pixels
+        || __builtin_mul_overflow(std::size_t(image.width), pixelBytes, &rowBytes)
+        || __builtin_mul_overflow(rowBytes, std::size_t(image.height), &totalBytes) || !image.pixels
         || image.pixels->size() != totalBytes) {
         throw std::invalid_argument("the image's pixels do not match its size and layout");
     }
@@ -334,7 +341,7 @@ struct PDFWriter::State {
     std::string content;
     int openStates = 0;
     // Byte offset of each object by number; object 0 is the head of the free list.
-    std::vector<std::uint64_t> offsets = std::vector<std::uint64_t>(contentObject + 1);
+    std::vector<std::uint64_t> offsets = std::vector<std::uint64_t>(resourcesObject + 1);
     // Each distinct ICC profile and the object that holds it.
     std::vector<std::pair<QByteArray, int>> profiles;
     // The page's image resources, " /Im1 6 0 R" and so on.
@@ -585,12 +592,11 @@ void PDFWriter::finish()
         appendInteger(stream, s.content.size());
         s.writeObject(contentObject, stream + " >>\nstream\n" + s.content + "\nendstream");
 
-        std::string page = "<< /Type /Page /Parent " + reference(pagesObject) + " /MediaBox [0 0 "
-                           + numbers({s.mediaWidth, s.mediaHeight}) + "] /Resources << ";
-        if (!s.imageResources.empty()) {
-            page += "/XObject <<" + s.imageResources + " >> ";
-        }
-        s.writeObject(pageObject, page + ">> /Contents " + reference(contentObject) + " >>");
+        s.writeObject(resourcesObject,
+                      s.imageResources.empty() ? "<< >>" : "<< /XObject <<" + s.imageResources + " >> >>");
+        s.writeObject(pageObject, "<< /Type /Page /Parent " + reference(pagesObject) + " /MediaBox [0 0 "
+                                      + numbers({s.mediaWidth, s.mediaHeight}) + "] /Resources "
+                                      + reference(resourcesObject) + " /Contents " + reference(contentObject) + " >>");
 
         const std::uint64_t xrefOffset = s.output.offset();
         std::string table = "xref\n0 ";

@@ -2,10 +2,11 @@
 // straight to a file in the plain shape every reader accepts and the long-roll update expects.
 //
 // The file holds a "%PDF-1.5" header, a binary comment line, then numbered objects: the catalog
-// (1), the page tree (2), the page (3), the document information (4), then the content stream,
-// the images with their soft masks, the ICC profiles and the stream lengths, each object starting
-// on its own line and ending in "endobj" with no comment between objects. The page object is
-// written as "3 0 obj\n<< /Type /Page ... >>\nendobj" and carries no stream. One classic
+// (1), the page tree (2), the page (3), the document information (4), the content stream (5), the
+// page's resources (6), then the images with their soft masks, the ICC profiles and the stream
+// lengths, each object starting on its own line and ending in "endobj" with no comment between
+// objects. The page object is written as "3 0 obj\n<< /Type /Page ... >>\nendobj", carries no
+// stream and refers to its resources, so it stays small however many images it paints. One classic
 // cross-reference table with a single subsection from object 0 and "\n"-terminated 20-byte
 // entries, a trailer with /Size, /Root and /Info (never /Prev, /Encrypt or /XRefStm), and
 // "startxref" end the file. Numbers are written locale-free in plain decimal notation.

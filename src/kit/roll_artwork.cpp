@@ -1,8 +1,8 @@
 #include "roll_artwork.h"
 
-#include "coding_error.h"
 #include "decimal_format.h"
 #include "print_units.h"
+#include "record_coding.h"
 #include "uuid_text.h"
 #include "vaskel_language.h"
 
@@ -175,19 +175,9 @@ std::optional<QString> RollArtwork::validationError() const
 
 RollArtwork RollArtwork::fromJson(const JsonObject& object)
 {
-    const std::string idText = object.string("id");
-    const auto id = parseUuidText(idText);
-    if (!id) {
-        throw CodingError("The value of \"" + object.keyPath("id") + "\" is not a UUID: \"" + idText + "\".");
-    }
-    const std::string urlText = object.string("sourceURL");
-    const auto sourceURL = FileURL::fromString(urlText);
-    if (!sourceURL) {
-        throw CodingError("The value of \"" + object.keyPath("sourceURL") + "\" is not a URL: \"" + urlText + "\".");
-    }
     return {
-        .id = *id,
-        .sourceURL = *sourceURL,
+        .id = decodedUuid(object, "id"),
+        .sourceURL = decodedFileURL(object, "sourceURL"),
         .title = object.text("title"),
         .pixelWidth = object.integer("pixelWidth"),
         .pixelHeight = object.integer("pixelHeight"),

@@ -31,23 +31,6 @@ VaskelError artworkError(const RollArtwork& artwork, const char* chineseBefore, 
                                 + language.text(chineseAfter, englishAfter));
 }
 
-void requireSeparateDestination(const RollLayout& layout, const FileURL& destination)
-{
-    const auto refuse = [] {
-        return VaskelError::invalid(localizedText("导出位置不能覆盖任何作品原图；请选择单独的 PDF 文件。",
-                                                  "The export location cannot overwrite any source artwork. Choose a separate PDF file."));
-    };
-    if (!destination.isLocalFile()) {
-        throw refuse();
-    }
-    const std::filesystem::path target = std::filesystem::weakly_canonical(destination.path());
-    for (const RollArtwork& artwork : layout.items) {
-        if (std::filesystem::weakly_canonical(artwork.sourceURL.path()) == target) {
-            throw refuse();
-        }
-    }
-}
-
 // The memory of the measurement and of the trial conversion is given back before the next artwork.
 FileStamp preflight(const RollArtwork& artwork, const ColorWorkflow& workflow, const std::optional<QByteArray>& outputICC)
 {
@@ -165,7 +148,11 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
                                             const StageHooks& hooks)
 {
     throwIfInvalid(layout.exportValidationError());
-    requireSeparateDestination(layout, destination);
+    std::vector<FileURL> sources;
+    for (const RollArtwork& artwork : layout.items) {
+        sources.push_back(artwork.sourceURL);
+    }
+    PDFRenderSteps::requireSeparateDestination(destination, sources);
 
     const double width = layout.widthInches * pointsPerInch;
     const double length = layout.lengthInches() * pointsPerInch;

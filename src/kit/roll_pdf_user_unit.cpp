@@ -41,17 +41,12 @@ constexpr std::array<std::string_view, 5> acceptedHeaders{"%PDF-1.3", "%PDF-1.4"
 // The version that introduced /UserUnit.
 constexpr std::string_view userUnitHeader = "%PDF-1.6";
 
-[[noreturn]] void refuse()
-{
-    throw VaskelError::invalid(localizedText(
-        "无法为此 PDF 安全写入标准 UserUnit；未保存不正确的长卷尺寸。",
-        "Cannot safely write a standard UserUnit into this PDF. Incorrect long-roll dimensions were not saved."));
-}
-
 void require(bool condition)
 {
     if (!condition) {
-        refuse();
+        throw VaskelError::invalid(localizedText(
+            "无法为此 PDF 安全写入标准 UserUnit；未保存不正确的长卷尺寸。",
+            "Cannot safely write a standard UserUnit into this PDF. Incorrect long-roll dimensions were not saved."));
     }
 }
 

@@ -109,13 +109,6 @@ bool listsNoQueues(const InspectionResult& printers)
     return printers.exitStatus == 0 && trimmedWhiteSpace(printers.output).isEmpty();
 }
 
-void throwIfCancelled(const std::stop_token& stop)
-{
-    if (stop.stop_requested()) {
-        throw OperationCancelled();
-    }
-}
-
 } // namespace
 
 CUPSService::CUPSService(double timeout, std::int64_t outputLimit, ToolLocations tools)

@@ -1,30 +1,15 @@
 #include "inspection_result.h"
 
+#include "character_count.h"
 #include "cups_text.h"
 #include "vaskel_language.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace vaskel {
 namespace {
 
 constexpr int diagnosticOutputCharacters = 1500;
-
-// The first `count` user-perceived characters, so that no accent or emoji is cut in half.
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int character = 0; character < count; ++character) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0) {
-            break;
-        }
-        end = next;
-    }
-    return text.first(end);
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "settings_preservation_service.h"
 
+#include "file_descriptor.h"
 #include "reference_date.h"
 #include "vaskel_language.h"
 
@@ -34,11 +35,6 @@ constexpr std::size_t hashChunkBytes = 1024 * 1024;
 struct ReadFailure {
     const char* operation;
     int error;
-};
-
-// Closes the descriptor it points to; a failure to close a file only read is of no consequence.
-struct CloseDescriptor {
-    void operator()(const int* descriptor) const { ::close(*descriptor); }
 };
 
 struct PathText {
@@ -122,17 +118,16 @@ bool sameIdentityAndModification(const struct stat& first, const struct stat& se
 // non-blocking and then refused on its descriptor.
 std::optional<QString> fingerprint(const std::string& path, const struct stat& attributes)
 {
-    const int opened = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen()) {
         if (errno == ELOOP) {
             // Replaced by a symbolic link since its attributes were read.
             return std::nullopt;
         }
         throw ReadFailure{"Cannot open the file", errno};
     }
-    const std::unique_ptr<const int, CloseDescriptor> closing(&opened);
     struct stat openedAttributes {};
-    if (::fstat(opened, &openedAttributes) != 0) {
+    if (::fstat(file.get(), &openedAttributes) != 0) {
         throw ReadFailure{"Cannot read the file's attributes", errno};
     }
     if (!S_ISREG(openedAttributes.st_mode) || openedAttributes.st_dev != attributes.st_dev
@@ -142,7 +137,7 @@ std::optional<QString> fingerprint(const std::string& path, const struct stat& a
     QCryptographicHash hash(QCryptographicHash::Sha256);
     std::vector<char> chunk(hashChunkBytes);
     for (;;) {
-        const ssize_t count = ::read(opened, chunk.data(), chunk.size());
+        const ssize_t count = ::read(file.get(), chunk.data(), chunk.size());
         if (count == 0) {
             return QString::fromLatin1(hash.result().toHex());
         }
@@ -156,13 +151,21 @@ std::optional<QString> fingerprint(const std::string& path, const struct stat& a
     }
 }
 
-// Entry names without "." and "..", ascending by bytes.
-std::vector<std::string> folderNames(const std::string& path)
+// Entry names without "." and "..", ascending by bytes; nothing when the path names something other
+// than a folder now.
+std::optional<std::vector<std::string>> folderNames(const std::string& path)
 {
     constexpr const char* operation = "Cannot list the folder";
     const int opened = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (opened < 0) {
-        throw ReadFailure{operation, errno};
+        const int error = errno;
+        if (error == ENOTDIR || error == ELOOP) {
+            // The same error for a folder swapped for a link or a file and for a parent that is no
+            // folder any more; only in the first case is an item left at the path.
+            itemAttributes(path);
+            return std::nullopt;
+        }
+        throw ReadFailure{operation, error};
     }
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(opened), ::closedir);
     if (!folder) {
@@ -279,13 +282,15 @@ void Walk::captureFile(const std::string& path, const QString& text, const struc
 
 void Walk::captureFolder(const std::string& path, const QString& text)
 {
-    const std::vector<std::string> names = folderNames(path);
-    record(text, Status::directory);
-    for (const std::string& name : names) {
-        walk(childPath(path, name));
+    const std::optional<std::vector<std::string>> names = folderNames(path);
+    if (names) {
+        record(text, Status::directory);
+        for (const std::string& name : *names) {
+            walk(childPath(path, name));
+        }
+        observe(CapturePoint::folderChildrenWalked, path);
     }
-    observe(CapturePoint::folderChildrenWalked, path);
-    if (folderNames(path) != names) {
+    if (!names || folderNames(path) != names) {
         record(text, Status::unreadable, {},
                localizedText("目录在读取期间发生变化，请重新检查。", "The directory changed while it was being read. Check again."));
     }

@@ -55,16 +55,18 @@ using CaptureObserver = std::function<void(CapturePoint point, const std::string
 // Fingerprints every URL and, for folders, every item below them, recording each path once
 // (whichever root reaches it first). Nothing is opened for writing, no symbolic link is followed,
 // and nothing is waited for: a FIFO or device is not opened, and one swapped in for a file just
-// before it is opened is opened without blocking and refused unread. Root paths are standardised textually: repeated "/" and
-// "." components dropped, ".." removing the component before it ("/.." stays "/"), no trailing
-// "/" except on the root. A child's path is its folder's path, "/" and its name.
+// before it is opened is opened without blocking and refused unread. Root paths are standardised
+// textually: repeated "/" and "." components dropped, ".." removing the component before it
+// ("/.." stays "/"), no trailing "/" except on the root. A child's path is its folder's path, "/"
+// and its name.
 //
 // Entries by what is found at a path:
 // - a regular file: regularFile with the content's SHA-256; unreadable with the file-changed text
 //   when its type, size, device and inode or modification time differ after hashing, or the item
 //   opened is not the one whose attributes were read;
 // - a folder: directory, recorded before its children; unreadable with the folder-changed text
-//   when its sorted listing differs after the children were walked (the children's entries stay);
+//   when its sorted listing differs after the children were walked (the children's entries stay)
+//   or when it has been replaced by something other than a folder by the time it is listed;
 // - a symbolic link: symbolicLink with the SHA-256 of its target text (never resolved) and the
 //   link-not-followed text;
 // - anything else (FIFO, socket, device): unsupported with the contents-not-read text;

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace vaskel {
@@ -47,6 +52,42 @@ TEST(ChildProcessTest, ASignalReachesTheRunningChild)
     EXPECT_TRUE(child.isRunning());
     child.signal(SIGKILL);
     EXPECT_EQ(statusAtEnd(child), SIGKILL);
+}
+
+// A descriptor this process left inheritable, a blocked SIGTERM and an ignored SIGHUP: none of them
+// reaches the child, which could otherwise hold our files open or be unable to be stopped.
+TEST(ChildProcessTest, TheChildStartsWithNothingButItsThreeDescriptorsAndDefaultSignals)
+{
+    const int inheritable = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inheritable, 0);
+    sigset_t blocked;
+    sigset_t previousMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask), 0);
+    const auto previousHangUp = ::signal(SIGHUP, SIG_IGN);
+
+    ChildOutputPipe pipe;
+    pipe.makeReadEndNonBlocking();
+    // The C library keeps two real-time signals of its own ignored in every child; only the
+    // signals set up here are looked at.
+    const std::string signals = std::to_string((1 << (SIGHUP - 1)) | (1 << (SIGTERM - 1)));
+    ChildProcess child = startShell("[ -e /proc/$$/fd/" + std::to_string(inheritable) + " ] && echo inherited\n"
+                                    "for set in Blk Ign; do\n"
+                                    "  mask=$(sed -n \"s/^Sig$set:\t//p\" /proc/$$/status)\n"
+                                    "  echo \"$set $(( 0x$mask & " + signals + " ))\"\n"
+                                    "done",
+                                    pipe);
+    ::signal(SIGHUP, previousHangUp);
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    ::close(inheritable);
+    pipe.closeWriteEnd();
+
+    EXPECT_EQ(statusAtEnd(child), 0);
+    std::string output(4096, '\0');
+    const ssize_t count = ::read(pipe.readEnd(), output.data(), output.size());
+    output.resize(std::size_t(std::max<ssize_t>(count, 0)));
+    EXPECT_EQ(output, "Blk 0\nIgn 0\n");
 }
 
 TEST(ChildProcessTest, AProgramThatCannotStartIsAnErrorNamingIt)

@@ -16,8 +16,10 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -147,6 +149,8 @@ TEST_F(NativePrintDocumentTest, PageDictionaryCases)
         Size physicalSize = {2160, 7200};
     };
     const Case cases[] = {
+        // qpdf repairs this page with a warning, and a warning fails its reading; poppler takes it.
+        {"page of another type", {{"/Type", "/Paper"}}, unreadable},
         {"user unit as a name", {{"/UserUnit", "/Two"}}, userUnitNotNumber},
         {"user unit as a string", {{"/UserUnit", "(1.5)"}}, userUnitNotNumber},
         {"user unit 0", {{"/UserUnit", "0"}}, invalidDimensions},
@@ -274,6 +278,33 @@ TEST_F(NativePrintDocumentTest, TheBytesCheckedAreTheBytesSent)
     const NativePrintSource again = NativePrintFactory::openDocument(urlOf(file), std::nullopt, std::nullopt);
     std::ofstream(file, std::ios::binary | std::ios::app) << "% appended\n";
     EXPECT_EQ(thrownMessage<VaskelError>([&] { readAll(again); }), unreadable);
+}
+
+TEST_F(NativePrintDocumentTest, ModificationTimeFarAheadStillCompares)
+{
+    const fs::path file = writeRoll("roll.pdf", 2160, 7200);
+    // 2300-01-01: more nanoseconds since 1970 than a signed 64-bit integer holds.
+    const timespec times[2] = {{10'413'792'000, 999'999'999}, {10'413'792'000, 999'999'999}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    const NativePrintSource source = NativePrintFactory::openDocument(urlOf(file), std::nullopt, std::nullopt);
+    EXPECT_EQ(readAll(source), fileBytes(file));
+}
+
+TEST_F(NativePrintDocumentTest, RealsReadTheSameUnderADecimalCommaLocale)
+{
+    // Qt hands the user's locale to the C library, whose number reading qpdf uses for reals.
+    const fs::path file = writeRoll("scaled.pdf", 2160.5, 14400, 1.5);
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    }
+    std::optional<NativePrintGeometry> geometry;
+    const std::string message = thrownMessage<VaskelError>(
+        [&] { geometry = NativePrintFactory::openDocument(urlOf(file), std::nullopt, std::nullopt).geometry(); });
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(message, "no error");
+    ASSERT_TRUE(geometry);
+    EXPECT_EQ(geometry->physicalSizePoints(), (Size{3240.75, 21600}));
 }
 
 TEST_F(NativePrintDocumentTest, MessagesInChinese)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -26,9 +27,9 @@ struct MinimalPDF {
     // Written into the trailer after /Size and /Root, e.g. " /Prev 9".
     std::string extraTrailerKeys{};
     std::optional<std::uint64_t> sizeOverride{};
-    // An unused object number after the others, listed as a free "0000000000 65535 f" entry.
-    bool freeObject = false;
-    // /Root names that free object.
+    // Unused object numbers after the others, each listed as a free "0000000000 65535 f" entry.
+    std::uint64_t freeObjects = 0;
+    // /Root names the last object number, free (one is added when freeObjects is 0).
     bool rootIsFree = false;
     bool streamOnPage = false;
     // A second page, object 5, in the page tree.
@@ -36,6 +37,9 @@ struct MinimalPDF {
     bool existingUserUnit = false;
     // "<</Type/Page/Parent ...>>": the page dictionary without spaces.
     bool compactPage = false;
+    // Spaces between the page dictionary's "<<" and "/Type", pushing the words that make it the
+    // page object further into its extent.
+    std::size_t spacesBeforeType = 0;
     // Breaks the in-use entry of the content stream.
     EntryFault contentEntry = EntryFault::none;
     // startxref names the offset one byte into the "xref" keyword.
@@ -65,7 +69,8 @@ struct MinimalPDF {
             body += text(index + 1) + " 0 obj\n" + objects[index] + "\nendobj\n";
         }
         const std::uint64_t xref = start + body.size();
-        const std::uint64_t count = objects.size() + 1 + (freeObject || rootIsFree ? 1 : 0);
+        const std::uint64_t freeCount = std::max<std::uint64_t>(freeObjects, rootIsFree ? 1 : 0);
+        const std::uint64_t count = objects.size() + 1 + freeCount;
         const std::string lineEnd = crlfCrossReference ? "\r\n" : "\n";
         const auto entry = [&](std::uint64_t offset, const char* generationAndType) {
             const std::string digits = text(offset);
@@ -81,8 +86,9 @@ struct MinimalPDF {
                                                                                                : offsets[index];
             body += entry(offset, content && contentEntry == EntryFault::generationOne ? " 00001 n" : " 00000 n");
         }
-        if (count > objects.size() + 1) {
-            body += entry(0, " 65535 f");
+        const std::string freeEntry = entry(0, " 65535 f");
+        for (std::uint64_t index = 0; index < freeCount; ++index) {
+            body += freeEntry;
         }
         body += "trailer" + lineEnd + "<< /Size " + text(sizeOverride.value_or(count)) + " /Root " +
                 text(rootIsFree ? count - 1 : 1) + " 0 R" + extraTrailerKeys + " >>" + lineEnd + "startxref" + lineEnd +
@@ -116,7 +122,7 @@ private:
         if (compactPage) {
             return "<</Type/Page/Parent 2 0 R/MediaBox[" + mediaBox + "]/Contents 4 0 R>>";
         }
-        return std::string("<< /Type /Page ") + (existingUserUnit ? "/UserUnit 2 " : "") +
+        return "<<" + std::string(spacesBeforeType + 1, ' ') + "/Type /Page " + (existingUserUnit ? "/UserUnit 2 " : "") +
                "/Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R" +
                (streamOnPage ? " /Length 0 >>\nstream\n\nendstream" : " >>");
     }

@@ -15,6 +15,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -174,6 +175,34 @@ TEST_F(PDFRendererTest, FailedRenderKeepsTheEarlierFile)
     EXPECT_EQ(thrownMessage<VaskelError>([&] { render(squarePage(Placement::fit), appManaged, printer); }), refusal);
     EXPECT_EQ(fileBytes(destination()), earlier);
     EXPECT_EQ(otherFiles(), std::vector<std::string>{"page.pdf"});
+}
+
+TEST_F(PDFRendererTest, DestinationResolvingToTheSourceIsRefusedAndTheSourceKept)
+{
+    const fs::path folder = folder_.path().toStdString();
+    const std::string original = fileBytes(source_.path());
+    fs::create_symlink(source_.path(), folder / "link.pdf");
+    fs::create_directory(folder / "sub");
+    struct DestinationCase {
+        const char* name;
+        FileURL destination;
+    };
+    for (const auto& [name, destination] :
+         {DestinationCase{"the source itself", source_}, DestinationCase{"a link to the source", *FileURL::fromPath(folder / "link.pdf")},
+          DestinationCase{"a path through ..", *FileURL::fromPath(folder / "sub" / ".." / "wide.png")},
+          DestinationCase{"no local file", *FileURL::fromString("https://example.com/page.pdf")}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(thrownMessage<VaskelError>([&] {
+                      PDFRenderer::render(source_, squarePage(Placement::fit), QStringLiteral("Study"), destination, driverManaged,
+                                          std::nullopt, std::nullopt, std::nullopt);
+                  }),
+                  "The export location cannot overwrite any source artwork. Choose a separate PDF file.");
+        EXPECT_EQ(fileBytes(source_.path()), original);
+        EXPECT_TRUE(fs::is_symlink(folder / "link.pdf"));
+    }
+    std::vector<std::string> names = otherFiles();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.pdf", "sub"}));
 }
 
 TEST_F(PDFRendererTest, UncreatablePDFIsReportedAsSuch)

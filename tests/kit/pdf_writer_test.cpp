@@ -380,6 +380,8 @@ TEST_F(PDFWriterTest, ImagesKeepTheirSamplesWithAlphaAsSoftMask)
     // 130 rows are more than one band of a narrow image.
     const std::vector<std::uint16_t> rgb16 = randomSamples(2 * 130 * 3);
     const std::vector<std::uint16_t> grayAlpha16 = randomSamples(1 * 130 * 2);
+    // Rows of 4.4 MB, each wider than a band on its own.
+    const std::vector<std::uint16_t> wideGrayAlpha16 = randomSamples(1'100'000 * 3 * 2);
     Bytes gray8(3 * 130);
     std::iota(gray8.begin(), gray8.end(), 0);
     const ImageCase cases[] = {
@@ -389,6 +391,9 @@ TEST_F(PDFWriterTest, ImagesKeepTheirSamplesWithAlphaAsSoftMask)
          Bytes{1, 2, 3, 4, 5, 6, 7, 8}, Bytes{200, 0}},
         {"16-bit gray straight alpha", raster(1, 130, 16, gray, straight, nativeBytes(grayAlpha16)), "/DeviceGray",
          bigEndian(everySecond(grayAlpha16, 0)), bigEndian(everySecond(grayAlpha16, 1))},
+        {"16-bit gray straight alpha, rows wider than a band", raster(1'100'000, 3, 16, gray, straight,
+         nativeBytes(wideGrayAlpha16)), "/DeviceGray", bigEndian(everySecond(wideGrayAlpha16, 0)),
+         bigEndian(everySecond(wideGrayAlpha16, 1))},
         // Divided back and rounded, clamped where the colour exceeds its alpha, 0 where alpha is 0.
         {"8-bit RGB premultiplied",
          raster(4, 1, 8, rgb, premultiplied, {64, 128, 0, 128, 10, 20, 30, 0, 200, 50, 1, 100, 255, 0, 9, 255}),

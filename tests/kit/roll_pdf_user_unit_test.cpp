@@ -1,5 +1,6 @@
 #include "roll_pdf_user_unit.h"
 
+#include "file_bytes.h"
 #include "pdf_writer.h"
 #include "thrown_message.h"
 #include "vaskel_error.h"
@@ -20,10 +21,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vaskel {
@@ -39,8 +41,7 @@ const char* const refusalChinese = "无法为此 PDF 安全写入标准 UserUnit
 
 std::string fileBytes(const fs::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return readFileBytes(path).toStdString();
 }
 
 // One page of `width` × `height` with the given /UserUnit, for qpdf without recovery or warning,
@@ -54,6 +55,15 @@ void expectOnePage(const fs::path& path, double width, double height, double use
     EXPECT_EQ((std::array{box.llx, box.lly, box.urx, box.ury}), (std::array{0.0, 0.0, width, height}));
     EXPECT_FALSE(pdf.anyWarnings());
     EXPECT_EQ(testing::popplerPageSizes(path), (std::vector<std::array<double, 2>>{{width, height}}));
+}
+
+// `bytes` with the first `from` replaced by `to`, which has the same length so that no offset moves.
+std::string replaced(std::string bytes, std::string_view from, std::string_view to)
+{
+    EXPECT_EQ(from.size(), to.size());
+    const std::size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? bytes : bytes.replace(at, from.size(), to);
 }
 
 // `bytes` as qpdf writes them with object streams, which brings a cross-reference stream.
@@ -132,7 +142,7 @@ TEST_F(RollPDFUserUnitFiles, RaisesHeadersBelowOnePointSixAndKeepsTheRest)
 
 TEST_F(RollPDFUserUnitFiles, AcceptsAFreeEntryBesideObjectZero)
 {
-    const fs::path path = write(MinimalPDF{.freeObject = true}.bytes());
+    const fs::path path = write(MinimalPDF{.freeObjects = 1}.bytes());
     RollPDFUserUnit::apply(1.5, path);
     EXPECT_EQ(testing::StrictPDF(path).userUnit(), 1.5);
 }
@@ -159,6 +169,16 @@ TEST_F(RollPDFUserUnitFiles, RefusesEveryOtherShapeAndLeavesTheFileUnchanged)
         {"<</Type/Page", MinimalPDF{.compactPage = true}.bytes()},
         {"stream on the page", MinimalPDF{.streamOnPage = true}.bytes()},
         {"cross-reference stream", withObjectStreams(valid)},
+        {"no startxref", replaced(valid, "startxref", "startxreF")},
+        {"subsection from object 1", replaced(valid, "xref\n0 5\n", "xref\n1 5\n")},
+        {"entry type o", replaced(valid, " 00000 n \ntrailer", " 00000 o \ntrailer")},
+        {"entry of four words", replaced(valid, " 00000 n \ntrailer", " 0000 0 n\ntrailer")},
+        {"non-ASCII trailer", MinimalPDF{.extraTrailerKeys = " /Title (\xE9)"}.bytes()},
+        {"no /Size", replaced(valid, "/Size", "/Sizf")},
+        {"no /Root", replaced(valid, "/Root", "/Rooq")},
+        {"page under another object number", replaced(valid, "3 0 obj", "7 0 obj")},
+        {"page followed by another word", replaced(valid, ">>\nendobj\n4 0 obj", ">>\nendobx\n4 0 obj")},
+        {"non-ASCII page", replaced(valid, "/Parent", "/Par\xE9nt")},
         {"trailing bytes after %%EOF", valid + std::string(65'536, ' ')},
     };
     for (const auto& [name, bytes] : cases) {
@@ -170,6 +190,64 @@ TEST_F(RollPDFUserUnitFiles, RefusesEveryOtherShapeAndLeavesTheFileUnchanged)
     const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
     const fs::path path = write(MinimalPDF{.secondPage = true}.bytes());
     EXPECT_EQ(thrownMessage<VaskelError>([&] { RollPDFUserUnit::apply(1.5, path); }), refusalChinese);
+}
+
+// Each limit, built with `past` = 0, is just met and the update goes through; one byte further
+// the file is refused untouched.
+TEST_F(RollPDFUserUnitFiles, SearchAndPageLimitsAreInclusive)
+{
+    const std::string valid = MinimalPDF{}.bytes();
+    const std::size_t startxrefToEnd = valid.size() - valid.rfind("startxref");
+    const std::size_t pageExtent = valid.find("4 0 obj") - valid.find("3 0 obj");
+    // "3 0 obj\n<<", the spaces, "/Type /Page": 22 bytes besides the spaces.
+    const std::size_t spacesToEndPageAt512 = 512 - 22;
+    struct Case { const char* name; std::function<std::string(std::size_t past)> bytes; };
+    const Case cases[] = {
+        {"startxref in the final 64 KiB",
+         [&](std::size_t past) { return valid + std::string(65'536 - startxrefToEnd + past, ' '); }},
+        {"/Page within the first 512 bytes of its object",
+         [&](std::size_t past) { return MinimalPDF{.spacesBeforeType = spacesToEndPageAt512 + past}.bytes(); }},
+        {"page object of 64 KiB",
+         [&](std::size_t past) {
+             return MinimalPDF{.mediaBox = "0 0 612 792" + std::string(65'536 - pageExtent + past, ' ')}.bytes();
+         }},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const fs::path path = write(bytes(0));
+        EXPECT_NO_THROW(RollPDFUserUnit::apply(1.5, path)) << name;
+        EXPECT_EQ(testing::StrictPDF(path).userUnit(), 1.5) << name;
+
+        const std::string past = bytes(1);
+        write(past);
+        EXPECT_EQ(thrownMessage<VaskelError>([&] { RollPDFUserUnit::apply(1.5, path); }), refusalEnglish) << name;
+        EXPECT_TRUE(fileBytes(path) == past) << name;
+    }
+}
+
+// Files that are valid but for one cross-reference limit. At the limits themselves qpdf alone would
+// take seconds to read the update back, so only the refusal one past them is tested here.
+TEST_F(RollPDFUserUnitFiles, RefusesCrossReferencesPastTheirLimits)
+{
+    const std::string millionEntries = MinimalPDF{.freeObjects = 999'995}.bytes();
+    const fs::path path = write(millionEntries);
+    EXPECT_EQ(thrownMessage<VaskelError>([&] { RollPDFUserUnit::apply(1.5, path); }), refusalEnglish);
+    EXPECT_TRUE(fileBytes(path) == millionEntries);
+
+    // 64 MiB + 1 bytes from "xref" to the end, through a hole of NUL bytes (white space to PDF)
+    // inside the trailer dictionary.
+    const std::string valid = MinimalPDF{}.bytes();
+    const std::size_t trailerEnd = valid.rfind(" >>\nstartxref");
+    const std::size_t hole = 67'108'865 - (valid.size() - valid.rfind("xref\n0 "));
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << valid.substr(0, trailerEnd);
+        file.seekp(std::streamoff(trailerEnd + hole));
+        file << valid.substr(trailerEnd);
+    }
+    ASSERT_EQ(fs::file_size(path), valid.size() + hole);
+    EXPECT_EQ(thrownMessage<VaskelError>([&] { RollPDFUserUnit::apply(1.5, path); }), refusalEnglish);
+    // A 1.7 header is never rewritten, so any write would have grown the file.
+    EXPECT_EQ(fs::file_size(path), valid.size() + hole);
 }
 
 TEST_F(RollPDFUserUnitFiles, UnitThatDoesNotReadBackIsRefused)
@@ -224,6 +302,31 @@ TEST_F(RollPDFUserUnitFiles, RollPageFromTheProgramsWriterReadsBackAtItsPhysical
 
     RollPDFUserUnit::apply(1.5, path);
     expectOnePage(path, 2880, 14400, 1.5);
+}
+
+// Were the page to name every image itself, a roll of a few thousand small artworks would outgrow
+// the page object the update accepts.
+TEST_F(RollPDFUserUnitFiles, PageOfThousandsOfImagesStaysSmallEnough)
+{
+    const fs::path path = fileNamed("many.pdf");
+    constexpr std::size_t imageCount = 5000;
+    {
+        PDFWriter writer(path, 2880, 14400, QStringLiteral("Roll"), QStringLiteral("Roll Layout"));
+        Raster pixel;
+        pixel.width = pixel.height = 1;
+        pixel.model = RasterColorModel::gray;
+        pixel.pixels = std::make_shared<const std::vector<std::uint8_t>>(1, 200);
+        for (std::size_t index = 0; index < imageCount; ++index) {
+            writer.drawImage(pixel, Rect{0, 0, 1, 1});
+        }
+        writer.finish();
+    }
+
+    RollPDFUserUnit::apply(1.5, path);
+    testing::StrictPDF pdf(path);
+    EXPECT_EQ(pdf.userUnit(), 1.5);
+    EXPECT_EQ(pdf.images().size(), imageCount);
+    EXPECT_FALSE(pdf.anyWarnings());
 }
 
 } // namespace

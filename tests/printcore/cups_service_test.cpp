@@ -137,6 +137,15 @@ TEST(CUPSServiceTest, PartialReadingsAreWrittenIntoEachQueue)
         {.name = "no options",
          .lpoptions = "echo 'lpoptions: Unable to get PPD file for A: Not Found'",
          .expected = {"A", "is idle.", "usb://a", {}, {job}, {}, noOptions}},
+        {.name = "every reading failed",
+         .printers = "echo 'printer A is idle.'; exit 1",
+         .devices = "exit 1",
+         .jobs = "exit 2",
+         .lpoptions = "exit 3",
+         .expected = {"A", "is idle.", "", {}, {}, {},
+                      "Queue status is incomplete Exit status 1. printer A is idle.\nCannot read the device address Exit "
+                      "status 1.\n" + noDevice + "\nCannot read the system job list Exit status 2.\nCannot read driver "
+                      "options Exit status 3."}},
         {.name = "devices failed, no options",
          .devices = "exit 1",
          .lpoptions = "exit 0",
@@ -242,6 +251,7 @@ TEST(CUPSServiceTest, CancellationStopsTheRunningCommandAndEndsTheInspection)
     stop.request_stop();
     inspection.join();
     EXPECT_LT(std::chrono::steady_clock::now() - requested, std::chrono::seconds(5));
+    ASSERT_TRUE(failure) << "the cancelled inspection returned a list";
     EXPECT_THROW(std::rethrow_exception(failure), OperationCancelled);
     expectReaped(fakes, "lpoptions");
 }

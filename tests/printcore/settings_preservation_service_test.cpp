@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,6 +30,14 @@
 #include <unistd.h>
 
 namespace vaskel {
+
+// Lets GoogleTest show entries in failure messages.
+static void PrintTo(const ProtectedSettingsFile& file, std::ostream* out)
+{
+    *out << file.path.toStdString() << ": " << file.status.rawValue() << ' ' << file.sha256.value_or("-").toStdString()
+         << ' ' << file.diagnostic.value_or("-").toStdString();
+}
+
 namespace {
 
 namespace fs = std::filesystem;
