@@ -17,6 +17,14 @@ std::string shortestNumberText(double value)
     return {buffer.data(), result.ptr};
 }
 
+std::string plainNumberText(double value)
+{
+    // The longest plain text of a double: a sign, "0.", 323 zeros and 17 significant digits.
+    std::array<char, 400> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    return {buffer.data(), result.ptr};
+}
+
 std::string fixedNumberText(double value, int fractionDigits)
 {
     // The longest fixed text of a double has 309 integer digits.

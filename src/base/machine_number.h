@@ -12,6 +12,11 @@ namespace vaskel {
 // Not for NaN or infinity, whose text is "nan", "inf" or "-inf".
 std::string shortestNumberText(double value);
 
+// The shortest text in plain decimal notation, never with an exponent, that reads back as exactly
+// `value` ("100000", "0.00001"), for formats that have no exponent notation (PDF, CUPS page sizes).
+// Not for NaN or infinity.
+std::string plainNumberText(double value);
+
 // `value` with exactly `fractionDigits` digits after the point, rounded half to even on the exact
 // binary value ("0.062" for 0.0625 with three digits). fractionDigits is clamped to 0...40.
 std::string fixedNumberText(double value, int fractionDigits);

@@ -62,7 +62,7 @@ std::optional<double> qpdfNumber(QPDFObjectHandle value)
         return static_cast<double>(value.getIntValue());
     }
     if (value.isReal()) {
-        return value.getNumericValue();
+        return parseNumberText(value.getRealValue());
     }
     return std::nullopt;
 }
@@ -136,7 +136,7 @@ FirstReading readWithQpdf(int descriptor, const std::string& description)
                 readPageWithQpdf(pages.front(), reading);
             }
         }
-        reading.readable = true;
+        reading.readable = !pdf.anyWarnings();
     } catch (const std::exception&) {
         reading.readable = false;
     }
@@ -184,7 +184,7 @@ bool matchingBounds(const Rect& a, const Rect& b)
 
 bool sameTime(const std::timespec& a, const std::timespec& b)
 {
-    return static_cast<std::int64_t>(a.tv_sec) * 1000000000 + a.tv_nsec == static_cast<std::int64_t>(b.tv_sec) * 1000000000 + b.tv_nsec;
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 } // namespace

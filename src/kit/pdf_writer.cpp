@@ -1,5 +1,7 @@
 #include "pdf_writer.h"
 
+#include "machine_number.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -55,16 +57,12 @@ void appendInteger(std::string& out, Integer value)
     out.append(digits.data(), end);
 }
 
-// The shortest fixed-point text that reads back as `value`: PDF has no exponent notation.
 void appendReal(std::string& out, double value)
 {
     if (!std::isfinite(value)) {
         throw std::invalid_argument("PDF numbers must be finite");
     }
-    // Room for the longest: a sign, "0.", 323 zeros and 17 significant digits.
-    std::array<char, 400> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed).ptr;
-    out.append(digits.data(), end);
+    out += plainNumberText(value);
 }
 
 // The numbers separated by single spaces.
@@ -344,7 +342,7 @@ struct PDFWriter::State {
     std::vector<std::uint64_t> offsets = std::vector<std::uint64_t>(resourcesObject + 1);
     // Each distinct ICC profile and the object that holds it.
     std::vector<std::pair<QByteArray, int>> profiles;
-    // The page's image resources, " /Im1 6 0 R" and so on.
+    // The page's image resources, " /Im1 7 0 R" and so on.
     std::string imageResources;
     int imageCount = 0;
 

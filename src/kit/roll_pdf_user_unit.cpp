@@ -1,5 +1,6 @@
 #include "roll_pdf_user_unit.h"
 
+#include "file_descriptor.h"
 #include "vaskel_error.h"
 #include "vaskel_language.h"
 
@@ -60,17 +61,14 @@ class File {
 public:
     explicit File(const fs::path& path) : path_(path), descriptor_(::open(path.c_str(), O_RDWR | O_CLOEXEC))
     {
-        if (descriptor_ < 0) {
+        if (!descriptor_.isOpen()) {
             fail("cannot open", path_, errno);
         }
     }
-    ~File() { ::close(descriptor_); }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
 
     std::uint64_t size() const
     {
-        const off_t end = ::lseek(descriptor_, 0, SEEK_END);
+        const off_t end = ::lseek(descriptor_.get(), 0, SEEK_END);
         if (end < 0) {
             fail("cannot find the end of", path_, errno);
         }
@@ -85,7 +83,7 @@ public:
         std::size_t filled = 0;
         while (filled < bytes.size()) {
             const ssize_t got =
-                ::pread(descriptor_, bytes.data() + filled, bytes.size() - filled, off_t(offset + filled));
+                ::pread(descriptor_.get(), bytes.data() + filled, bytes.size() - filled, off_t(offset + filled));
             if (got == 0) {
                 break;
             }
@@ -104,7 +102,7 @@ public:
     void write(std::uint64_t offset, std::string_view bytes) const
     {
         while (!bytes.empty()) {
-            const ssize_t written = ::pwrite(descriptor_, bytes.data(), bytes.size(), off_t(offset));
+            const ssize_t written = ::pwrite(descriptor_.get(), bytes.data(), bytes.size(), off_t(offset));
             if (written < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -118,14 +116,14 @@ public:
 
     void synchronize() const
     {
-        if (::fsync(descriptor_) != 0) {
+        if (::fsync(descriptor_.get()) != 0) {
             fail("cannot flush", path_, errno);
         }
     }
 
 private:
     fs::path path_;
-    int descriptor_;
+    FileDescriptor descriptor_;
 };
 
 bool isWhiteSpace(char c)

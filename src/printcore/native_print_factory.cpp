@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 namespace vaskel {
@@ -45,10 +46,29 @@ Connection connect(const SchedulerAddress& address)
                       &httpClose);
 }
 
-[[noreturn]] void schedulerFailure()
+std::string printerURI(const SchedulerAddress& address, const std::string& queue)
 {
-    const char* const text = cupsLastErrorString();
-    throw VaskelError::invalid(QString::fromUtf8(text != nullptr && *text != '\0' ? text : ippErrorString(cupsLastError())));
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, address.host.c_str(), address.port,
+                     "/printers/%s", queue.c_str());
+    return uri;
+}
+
+// The scheduler's reason for the failed request on `connection`. When the connection itself
+// breaks, libcups records nothing and its last status, that of the request before, may read
+// as success; the connection's own error is the reason then.
+[[noreturn]] void schedulerFailure(http_t* connection)
+{
+    std::string text;
+    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        const char* const reason = cupsLastErrorString();
+        text = reason != nullptr && *reason != '\0' ? reason : ippErrorString(cupsLastError());
+    } else if (connection != nullptr && httpError(connection) != 0) {
+        text = std::generic_category().message(httpError(connection));
+    } else {
+        text = ippErrorString(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
+    }
+    throw VaskelError::invalid(QString::fromStdString(text));
 }
 
 bool isQueueNameCharacter(QChar character)
@@ -79,6 +99,8 @@ public:
         count_ = cupsAddOption(name.c_str(), value.c_str(), count_, &options_);
     }
 
+    void remove(const char* name) { count_ = cupsRemoveOption(name, count_, &options_); }
+
     int count() const { return count_; }
     cups_option_t* options() const { return options_; }
 
@@ -100,11 +122,9 @@ NativePrinter NativePrintFactory::resolvePrinter(const QString& queueName, const
     if (!connection) {
         queueNotFound(queueName);
     }
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, address.host.c_str(), address.port,
-                     "/printers/%s", name.c_str());
+    const std::string uri = printerURI(address, name);
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
     static const char* const requested[] = {"printer-name", "printer-type"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, requested);
     const std::unique_ptr<ipp_t, decltype(&ippDelete)> response(cupsDoRequest(connection.get(), request, "/"),
@@ -152,55 +172,63 @@ int PreparedNativePrint::submit() const
     for (const auto& [name, value] : settings.jobOptions) {
         options.add(name, value);
     }
+    // The page goes out as it is: unrotated, and as the job's one page.
+    for (const char* name : {"orientation-requested", "landscape", "page-ranges", "page-set"}) {
+        options.remove(name);
+    }
     const Size& size = geometry().physicalSizePoints();
     // Without the page's own size and these, the filters fit the page to the queue's default paper.
-    options.add("PageSize", "Custom." + shortestNumberText(size.width) + "x" + shortestNumberText(size.height));
+    options.add("PageSize", "Custom." + plainNumberText(size.width) + "x" + plainNumberText(size.height));
     options.add("print-scaling", "none");
     options.add("fit-to-page", "false");
     options.add("number-up", "1");
     options.add("copies", "1");
 
-    const Connection connection = connect(parseAddress(schedulerAddress_));
+    const SchedulerAddress address = parseAddress(schedulerAddress_);
+    const Connection connection = connect(address);
     if (!connection) {
-        schedulerFailure();
+        schedulerFailure(nullptr);
     }
     const std::string queue = printer_.name.toStdString();
     const std::string title = title_.toStdString();
-    // Create-Job by hand: cupsCreateJob() would look the queue up again through the client's own
-    // destination list, which follows CUPS_SERVER and lpoptions.
-    const SchedulerAddress address = parseAddress(schedulerAddress_);
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, address.host.c_str(), address.port,
-                     "/printers/%s", queue.c_str());
+    const std::string uri = printerURI(address, queue);
+    const std::string resource = "/printers/" + queue;
+    // Create-Job by hand: cupsCreateJob() takes a connection to any server but the client's
+    // default one (CUPS_SERVER, client.conf) for a connection to the printer device itself, and
+    // sends the job to the device's address instead of the queue's.
     ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
     cupsEncodeOptions2(request, options.count(), options.options(), IPP_TAG_OPERATION);
     cupsEncodeOptions2(request, options.count(), options.options(), IPP_TAG_JOB);
     const std::unique_ptr<ipp_t, decltype(&ippDelete)> created(
-        cupsDoRequest(connection.get(), request, ("/printers/" + queue).c_str()), &ippDelete);
+        cupsDoRequest(connection.get(), request, resource.c_str()), &ippDelete);
     ipp_attribute_t* const jobId = ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER);
     if (!created || cupsLastError() > IPP_STATUS_OK_CONFLICTING || jobId == nullptr) {
-        schedulerFailure();
+        schedulerFailure(connection.get());
     }
     const int job = ippGetInteger(jobId, 0);
-    try {
-        if (cupsStartDocument(connection.get(), queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1)
-            != HTTP_STATUS_CONTINUE) {
-            schedulerFailure();
-        }
-        source_.readBytes([&](std::span<const char> chunk) {
-            if (cupsWriteRequestData(connection.get(), chunk.data(), chunk.size()) != HTTP_STATUS_CONTINUE) {
-                schedulerFailure();
+    // An answer that comes before the whole document is the scheduler's refusal, still unread.
+    const auto requireContinue = [&](http_status_t status) {
+        if (status != HTTP_STATUS_CONTINUE) {
+            if (status == HTTP_STATUS_OK) {
+                ippDelete(cupsGetResponse(connection.get(), resource.c_str()));
             }
+            schedulerFailure(connection.get());
+        }
+    };
+    try {
+        requireContinue(cupsStartDocument(connection.get(), queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1));
+        source_.readBytes([&](std::span<const char> chunk) {
+            requireContinue(cupsWriteRequestData(connection.get(), chunk.data(), chunk.size()));
         });
         if (cupsFinishDocument(connection.get(), queue.c_str()) > IPP_STATUS_OK_CONFLICTING) {
-            schedulerFailure();
+            schedulerFailure(connection.get());
         }
     } catch (...) {
         // A fresh connection: the one the document was streaming on is in an unknown state.
-        if (const Connection cancelling = connect(parseAddress(schedulerAddress_))) {
+        if (const Connection cancelling = connect(address)) {
             cupsCancelJob2(cancelling.get(), queue.c_str(), job, 0);
         }
         throw;

@@ -35,13 +35,16 @@ public:
     NativePrintSettings settings;
 
     // Verifies `settings` again (NativePrintFactory::verify; its messages), then sends the checked
-    // bytes to the queue as one application/pdf job titled title(): cupsCreateJob,
+    // bytes to the queue as one application/pdf job titled title(): Create-Job, then
     // cupsStartDocument, the bytes, cupsFinishDocument. The job's options are the settings' job
-    // options in order, then, replacing any of the same name, PageSize=Custom.<W>x<H> (points,
-    // shortest locale-free decimals), print-scaling=none, fit-to-page=false, number-up=1 and
-    // copies=1; no orientation is sent. Returns the job id. Every failure throws VaskelError:
-    // the scheduler's own text when it refuses or cannot be reached (a job already created is
-    // cancelled), openDocument()'s read message when the file changed since it was checked.
+    // options in order, without any that would turn the page or choose pages
+    // (orientation-requested, landscape, page-ranges, page-set), then, replacing any of the same
+    // name, PageSize=Custom.<W>x<H> (points, shortest locale-free decimals), print-scaling=none,
+    // fit-to-page=false, number-up=1 and copies=1; no orientation is sent. Returns the job id.
+    // Every failure throws VaskelError: the scheduler's own text when it refuses, or the
+    // connection's error when the scheduler cannot be reached or drops the connection (a job
+    // already created is cancelled), openDocument()'s read message when the file changed since it
+    // was checked.
     int submit() const;
 
 private:

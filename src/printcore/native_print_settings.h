@@ -30,7 +30,8 @@ struct NativePrintSettings {
     int firstPage = 1;
     int lastPage = 1;
     // The queue's driver options ("Resolution", "600dpi") the operator chose, in order; they apply
-    // to this job only and never outweigh the page size and scaling the submission forces.
+    // to this job only and never outweigh the page size, scaling, orientation, page and copy the
+    // submission forces.
     std::vector<std::pair<std::string, std::string>> jobOptions;
 
     friend bool operator==(const NativePrintSettings&, const NativePrintSettings&) = default;

@@ -17,6 +17,16 @@ TEST(MachineNumber, FixedTextRoundsHalfToEvenOnTheExactValue)
     }
 }
 
+TEST(MachineNumber, PlainTextNeverUsesAnExponent)
+{
+    struct Case { double value; const char* text; };
+    for (const auto& [value, text] : {Case{100000, "100000"}, {1e-5, "0.00001"}, {4320, "4320"}, {0.1, "0.1"},
+                                      {-1.5, "-1.5"}, {21600.25, "21600.25"}}) {
+        EXPECT_EQ(plainNumberText(value), text) << value;
+        EXPECT_EQ(parseNumberText(plainNumberText(value)), value);
+    }
+}
+
 TEST(MachineNumber, ParsesWholeCLocaleDecimalsOnly)
 {
     struct Case { const char* text; std::optional<double> value; };

@@ -391,9 +391,9 @@ TEST_F(PDFWriterTest, ImagesKeepTheirSamplesWithAlphaAsSoftMask)
          Bytes{1, 2, 3, 4, 5, 6, 7, 8}, Bytes{200, 0}},
         {"16-bit gray straight alpha", raster(1, 130, 16, gray, straight, nativeBytes(grayAlpha16)), "/DeviceGray",
          bigEndian(everySecond(grayAlpha16, 0)), bigEndian(everySecond(grayAlpha16, 1))},
-        {"16-bit gray straight alpha, rows wider than a band", raster(1'100'000, 3, 16, gray, straight,
-         nativeBytes(wideGrayAlpha16)), "/DeviceGray", bigEndian(everySecond(wideGrayAlpha16, 0)),
-         bigEndian(everySecond(wideGrayAlpha16, 1))},
+        {"16-bit gray straight alpha, rows wider than a band",
+         raster(1'100'000, 3, 16, gray, straight, nativeBytes(wideGrayAlpha16)), "/DeviceGray",
+         bigEndian(everySecond(wideGrayAlpha16, 0)), bigEndian(everySecond(wideGrayAlpha16, 1))},
         // Divided back and rounded, clamped where the colour exceeds its alpha, 0 where alpha is 0.
         {"8-bit RGB premultiplied",
          raster(4, 1, 8, rgb, premultiplied, {64, 128, 0, 128, 10, 20, 30, 0, 200, 50, 1, 100, 255, 0, 9, 255}),

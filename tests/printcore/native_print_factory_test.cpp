@@ -7,6 +7,7 @@
 #include "vaskel_error.h"
 
 #include "cups_sandbox.h"
+#include "file_descriptor.h"
 #include "thrown_message.h"
 #include "vaskel_language.h"
 
@@ -15,18 +16,26 @@
 
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
 #include <cups/cups.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vaskel {
 namespace {
@@ -47,6 +56,134 @@ std::string fileBytes(const fs::path& path)
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
+
+// A scheduler that creates every job and cancels it on request but takes no document: at the
+// start of one it answers at once with a refusal, or drops the connection.
+class DocumentRefusingScheduler {
+public:
+    enum class Failure { refusal, droppedConnection };
+    static constexpr const char* refusalText = "Job #7 is finished and cannot be altered.";
+
+    explicit DocumentRefusingScheduler(Failure failure)
+        : failure_(failure), listener_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_.get(), 4) != 0
+            || getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot listen on the loopback interface");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::jthread([this](const std::stop_token& stop) { serve(stop); });
+    }
+
+    std::string address() const { return "localhost:" + std::to_string(port_); }
+
+    // The operations of the requests it answered, in order.
+    std::vector<int> operations() const
+    {
+        const std::lock_guard lock(mutex_);
+        return operations_;
+    }
+
+private:
+    void serve(const std::stop_token& stop)
+    {
+        while (!stop.stop_requested()) {
+            pollfd waiting{listener_.get(), POLLIN, 0};
+            if (poll(&waiting, 1, 50) == 1) {
+                const FileDescriptor connection(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+                const timeval patience{5, 0};
+                setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+                converse(connection.get());
+            }
+        }
+    }
+
+    void converse(int connection)
+    {
+        for (std::string head = readHead(connection); !head.empty(); head = readHead(connection)) {
+            if (head.find("Transfer-Encoding: chunked") != std::string::npos) {
+                if (failure_ == Failure::refusal) {
+                    send(connection, ipp(IPP_STATUS_ERROR_NOT_POSSIBLE, refusalText, "Connection: close\r\n"));
+                    // Closing on unread data would reset the connection before the answer is read.
+                    char rest[4096];
+                    pollfd pending{connection, POLLIN, 0};
+                    while (poll(&pending, 1, 200) == 1 && recv(connection, rest, sizeof rest, 0) > 0) {
+                    }
+                } else {
+                    const linger reset{1, 0};
+                    setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                }
+                return;
+            }
+            if (head.find("Expect: 100-continue") != std::string::npos) {
+                send(connection, "HTTP/1.1 100 Continue\r\n\r\n");
+            }
+            const std::size_t field = head.find("Content-Length: ");
+            const std::size_t length = field == std::string::npos ? 0 : std::stoul(head.substr(field + 16));
+            std::string body(length, '\0');
+            if (length < 8 || recv(connection, body.data(), length, MSG_WAITALL) != static_cast<ssize_t>(length)) {
+                return;
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                operations_.push_back((static_cast<unsigned char>(body[2]) << 8) | static_cast<unsigned char>(body[3]));
+            }
+            send(connection, ipp(IPP_STATUS_OK, nullptr, ""));
+        }
+    }
+
+    static std::string readHead(int connection)
+    {
+        std::string head;
+        char byte = 0;
+        while (!head.ends_with("\r\n\r\n")) {
+            if (recv(connection, &byte, 1, 0) != 1) {
+                return {};
+            }
+            head += byte;
+        }
+        return head;
+    }
+
+    static void send(int connection, const std::string& bytes)
+    {
+        ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+
+    // An HTTP response carrying an IPP response with `status`, `message` and job 7.
+    static std::string ipp(ipp_status_t status, const char* message, const char* extraHeader)
+    {
+        const std::unique_ptr<ipp_t, decltype(&ippDelete)> response(ippNew(), &ippDelete);
+        ippSetStatusCode(response.get(), status);
+        ippAddString(response.get(), IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
+        ippAddString(response.get(), IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
+        if (message != nullptr) {
+            ippAddString(response.get(), IPP_TAG_OPERATION, IPP_TAG_TEXT, "status-message", nullptr, message);
+        }
+        ippAddInteger(response.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 7);
+        std::string body;
+        ippWriteIO(
+            &body,
+            [](void* context, ipp_uchar_t* data, std::size_t size) -> ssize_t {
+                static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), size);
+                return static_cast<ssize_t>(size);
+            },
+            1, nullptr, response.get());
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n" + std::string(extraHeader)
+            + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+
+    Failure failure_;
+    FileDescriptor listener_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<int> operations_;
+    std::jthread thread_;
+};
 
 // A job attribute as the scheduler keeps it, or its state once the job has ended.
 class SchedulerJobs {
@@ -105,6 +242,8 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("PRINTER_PROFILE", "roll60", 1);
+        // Nothing may reach a scheduler through the client's default server.
+        setenv("CUPS_SERVER", "localhost:1", 1);
         CupsSandbox& sandbox = CupsSandbox::shared();
         // A raw queue on the simulator hands it the submitted file as it is.
         if (sandbox.runTool("/usr/bin/lpstat", {"-a"}).find(rawQueue) == std::string::npos) {
@@ -216,7 +355,9 @@ TEST_F(NativePrintFactoryTest, EverywhereQueuePrintsAtPhysicalSizeWhateverTheOpe
 {
     const std::set<fs::path> before = receivedFiles();
     PreparedNativePrint print = build(writeRoll("roll.pdf"), CupsSandbox::everywhereQueue);
-    print.settings.jobOptions = {{"print-scaling", "fit"}, {"PageSize", "A0"}, {"copies", "3"}, {"print-quality", "5"}};
+    print.settings.jobOptions = {{"print-scaling", "fit"},      {"PageSize", "A0"},   {"copies", "3"},
+                                 {"orientation-requested", "4"}, {"landscape", "true"}, {"page-ranges", "2"},
+                                 {"page-set", "even"},           {"print-quality", "5"}};
     const int job = print.submit();
     const SchedulerJobs jobs(sandbox());
     EXPECT_EQ(jobs.text(job, "PageSize"), "Custom.4320x21600");
@@ -225,7 +366,9 @@ TEST_F(NativePrintFactoryTest, EverywhereQueuePrintsAtPhysicalSizeWhateverTheOpe
     EXPECT_EQ(jobs.text(job, "number-up"), "1");
     EXPECT_EQ(jobs.text(job, "copies"), "1");
     EXPECT_EQ(jobs.text(job, "print-quality"), "high");
-    EXPECT_EQ(jobs.text(job, "orientation-requested"), "(none)");
+    for (const char* turnsOrChoosesPages : {"orientation-requested", "landscape", "page-ranges", "page-set"}) {
+        EXPECT_EQ(jobs.text(job, turnsOrChoosesPages), "(none)") << turnsOrChoosesPages;
+    }
     ASSERT_EQ(jobs.finalState(job), IPP_JSTATE_COMPLETED);
 
     QPDF received;
@@ -259,9 +402,41 @@ TEST_F(NativePrintFactoryTest, FailuresAreNeverSuccesses)
     EXPECT_EQ(thrownMessage<VaskelError>([&] { changed.submit(); }),
               "Cannot read the PDF to print. The original file and job record were kept.");
 
+    // A submission that fails after its job was created cancels that job.
+    EXPECT_EQ(sandbox().runTool("/usr/bin/lpstat", {"-o", rawQueue}), "");
+
     // The document is checked before the queue.
     EXPECT_EQ(thrownMessage<VaskelError>([&] { build(roll.parent_path() / "missing.pdf", "No Such Queue"); }),
               "Cannot read the PDF to print. The original file and job record were kept.");
+}
+
+TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason)
+{
+    using Failure = DocumentRefusingScheduler::Failure;
+    // What libcups says of a dropped connection depends on how far the upload got; it is never
+    // the success of the request before.
+    const auto droppedConnection =
+        ::testing::AllOf(::testing::Not(::testing::HasSubstr("successful")), ::testing::Not(::testing::IsEmpty()),
+                         ::testing::Ne(std::string("no error")));
+    struct Case {
+        Failure failure;
+        ::testing::Matcher<std::string> reason;
+    };
+    const Case cases[] = {
+        {Failure::refusal, ::testing::Eq(std::string(DocumentRefusingScheduler::refusalText))},
+        {Failure::droppedConnection, droppedConnection},
+    };
+    const fs::path roll = writeRoll("roll.pdf");
+    for (const Case& c : cases) {
+        const DocumentRefusingScheduler scheduler(c.failure);
+        NativePrintSource source = NativePrintFactory::openDocument(*FileURL::fromPath(roll), 60, 300);
+        const NativePrinter printer{QString::fromLatin1(rawQueue)};
+        const NativePrintSettings settings = NativePrintFactory::makePrintInfo(source.geometry(), printer.name);
+        const PreparedNativePrint print(std::move(source), printer, settings, QStringLiteral("Roll"),
+                                        scheduler.address());
+        EXPECT_THAT(thrownMessage<VaskelError>([&] { print.submit(); }), c.reason);
+        EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}));
+    }
 }
 
 } // namespace
