@@ -30,7 +30,8 @@ if [[ "$mode" == run ]]; then
     echo "Built every library and benchmark in $build; the application window does not exist yet."
 else
     build="$top/build/test"
-    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_SANITIZE=ON -DVASKEL_WERROR=ON
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_SANITIZE=ON -DVASKEL_WERROR=ON \
+        -DVASKEL_BENCHMARKS=OFF
     cmake --build "$build" --parallel "$jobs"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
