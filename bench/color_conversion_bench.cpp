@@ -2,8 +2,8 @@
 // on the roll. "peak_MiB" is ru_maxrss, the high-water mark of the whole process, so the 8-bit case
 // runs first and the 16-bit figure covers both; "pixels_MiB" is the source plus the result, what the
 // conversion cannot do without, so the excess over it is the conversion's own overhead.
-#include "color_processor.h"
 #include "icc_fixtures.h"
+#include "kit/color/color_processor.h"
 
 #include <benchmark/benchmark.h>
 

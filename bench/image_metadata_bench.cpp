@@ -3,8 +3,8 @@
 // so "peak_MiB" is that case's own high-water mark (ru_maxrss from wait4); "baseline_MiB" is what
 // an idle child of this process already has. The files are generated once into a temporary folder:
 // a baseline RGB JPEG (quality 90) and an uncompressed 16-bit RGB TIFF in strips, both at 300 dpi.
-#include "image_metadata.h"
-#include "image_source.h"
+#include "kit/image/image_metadata.h"
+#include "kit/image/image_source.h"
 
 #include <benchmark/benchmark.h>
 

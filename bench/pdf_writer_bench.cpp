@@ -2,7 +2,7 @@
 // and 6, finish() and its fsync included. "peak_MiB" is ru_maxrss, the high-water mark of the
 // whole process; the artwork is built once before the first run, so the excess over "image_MiB"
 // is what the writer holds on top of the pixels. "output_MiB" is the size of the file.
-#include "pdf_writer.h"
+#include "kit/pdf/pdf_writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The layout autosave writes the whole roll after every edit; it must stay far below a frame.
-#include "json_writer.h"
-#include "roll_layout.h"
+#include "base/json_writer.h"
+#include "kit/layout/roll_layout.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The operator waits for the packing: the arrange command and every width change or removal run
 // it on the whole roll. "length/bound" is the roll length over the area lower bound (the trim-frame
 // areas summed and divided by the roll width), so a faster packing that wastes canvas shows up too.
-#include "roll_layout.h"
+#include "kit/layout/roll_layout.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 // run alone: VmHWM reset before it, or the child's own VmHWM), pdf_MiB; raster_MiB is one full-size
 // decode of the largest artwork (the 16-bit TIFF), against which peak_MiB is to be read.
 #include "icc_fixtures.h"
-#include "roll_pdf_renderer.h"
-#include "system_srgb_profile.h"
+#include "kit/color/system_srgb_profile.h"
+#include "kit/pdf/roll_pdf_renderer.h"
 
 #include <benchmark/benchmark.h>
 

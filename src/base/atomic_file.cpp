@@ -1,6 +1,6 @@
-#include "atomic_file.h"
+#include "base/atomic_file.h"
 
-#include "file_descriptor.h"
+#include "base/file_descriptor.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,7 +4,7 @@
 // its owner stops waiting for.
 #pragma once
 
-#include "file_descriptor.h"
+#include "base/file_descriptor.h"
 
 #include <sys/types.h>
 

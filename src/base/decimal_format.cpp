@@ -1,6 +1,6 @@
-#include "decimal_format.h"
+#include "base/decimal_format.h"
 
-#include "machine_number.h"
+#include "base/machine_number.h"
 
 #include <cmath>
 

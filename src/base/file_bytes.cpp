@@ -1,6 +1,6 @@
-#include "file_bytes.h"
+#include "base/file_bytes.h"
 
-#include "file_descriptor.h"
+#include "base/file_descriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>

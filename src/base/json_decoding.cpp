@@ -1,7 +1,7 @@
-#include "json_decoding.h"
+#include "base/json_decoding.h"
 
-#include "coding_error.h"
-#include "machine_number.h"
+#include "base/coding_error.h"
+#include "base/machine_number.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
-#include "json_writer.h"
+#include "base/json_writer.h"
 
-#include "coding_error.h"
-#include "machine_number.h"
+#include "base/coding_error.h"
+#include "base/machine_number.h"
 
 #include <array>
 #include <charconv>

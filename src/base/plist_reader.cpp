@@ -1,7 +1,7 @@
-#include "plist_reader.h"
+#include "base/plist_reader.h"
 
-#include "coding_error.h"
-#include "machine_number.h"
+#include "base/coding_error.h"
+#include "base/machine_number.h"
 
 #include <QXmlStreamReader>
 

@@ -1,7 +1,7 @@
 // Reading XML property lists (the application information file, printer reports).
 #pragma once
 
-#include "reference_date.h"
+#include "base/reference_date.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "record_coding.h"
+#include "kit/record_coding.h"
 
-#include "atomic_file.h"
-#include "coding_error.h"
-#include "file_bytes.h"
-#include "uuid_text.h"
+#include "base/atomic_file.h"
+#include "base/coding_error.h"
+#include "base/file_bytes.h"
+#include "base/uuid_text.h"
 
 namespace vaskel {
 

@@ -2,10 +2,10 @@
 // and listed records) and the files that hold a whole list of records.
 #pragma once
 
-#include "coding_error.h"
-#include "file_url.h"
-#include "json_decoding.h"
-#include "json_writer.h"
+#include "base/coding_error.h"
+#include "base/file_url.h"
+#include "base/json_decoding.h"
+#include "base/json_writer.h"
 
 #include <QString>
 #include <QUuid>

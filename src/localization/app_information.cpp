@@ -1,6 +1,6 @@
-#include "app_information.h"
+#include "localization/app_information.h"
 
-#include "coding_error.h"
+#include "base/coding_error.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // ("VELKOAppLanguage") and the version ("CFBundleShortVersionString").
 #pragma once
 
-#include "plist_reader.h"
+#include "base/plist_reader.h"
 
 #include <QString>
 

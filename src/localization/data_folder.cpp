@@ -1,4 +1,4 @@
-#include "data_folder.h"
+#include "localization/data_folder.h"
 
 #include <cstdlib>
 #include <system_error>

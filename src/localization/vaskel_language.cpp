@@ -1,8 +1,8 @@
-#include "vaskel_language.h"
+#include "localization/vaskel_language.h"
 
-#include "raw_value_enum.h"
+#include "base/raw_value_enum.h"
 
-#include "app_information.h"
+#include "localization/app_information.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "vaskel_qa_workspace.h"
+#include "localization/vaskel_qa_workspace.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // moves every data file of the program below that folder.
 #pragma once
 
-#include "file_url.h"
+#include "base/file_url.h"
 
 #include <optional>
 #include <string>

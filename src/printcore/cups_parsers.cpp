@@ -1,6 +1,6 @@
-#include "cups_parsers.h"
+#include "printcore/cups_parsers.h"
 
-#include "cups_text.h"
+#include "printcore/cups_text.h"
 
 #include <QByteArray>
 

@@ -9,7 +9,7 @@
 // come from the same scheduler's bytes.
 #pragma once
 
-#include "printer_snapshot.h"
+#include "printcore/printer_snapshot.h"
 
 #include <QHash>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "cups_service.h"
+#include "printcore/cups_service.h"
 
-#include "child_process.h"
-#include "cups_inspection_error.h"
-#include "cups_parsers.h"
-#include "cups_text.h"
-#include "operation_cancelled.h"
-#include "vaskel_language.h"
+#include "base/child_process.h"
+#include "base/operation_cancelled.h"
+#include "localization/vaskel_language.h"
+#include "printcore/cups_inspection_error.h"
+#include "printcore/cups_parsers.h"
+#include "printcore/cups_text.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -4,10 +4,10 @@
 // written into each snapshot's diagnostic, so a partial reading shows as partial.
 #pragma once
 
-#include "inspection_command.h"
-#include "inspection_result.h"
-#include "printer_snapshot.h"
-#include "tool_locations.h"
+#include "printcore/inspection_command.h"
+#include "printcore/inspection_result.h"
+#include "printcore/printer_snapshot.h"
+#include "printcore/tool_locations.h"
 
 #include <cstdint>
 #include <stop_token>

@@ -1,4 +1,4 @@
-#include "cups_text.h"
+#include "printcore/cups_text.h"
 
 namespace vaskel {
 namespace {

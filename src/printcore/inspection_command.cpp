@@ -1,4 +1,4 @@
-#include "inspection_command.h"
+#include "printcore/inspection_command.h"
 
 namespace vaskel {
 

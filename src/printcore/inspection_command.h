@@ -2,7 +2,7 @@
 // system, each run by its absolute path, never through a shell.
 #pragma once
 
-#include "tool_locations.h"
+#include "printcore/tool_locations.h"
 
 #include <QString>
 

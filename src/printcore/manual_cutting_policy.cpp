@@ -1,6 +1,6 @@
-#include "manual_cutting_policy.h"
+#include "printcore/manual_cutting_policy.h"
 
-#include "vaskel_language.h"
+#include "localization/vaskel_language.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // and always refuses.
 #pragma once
 
-#include "printer_snapshot.h"
+#include "printcore/printer_snapshot.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "native_print_factory.h"
+#include "printcore/native_print_factory.h"
 
-#include "machine_number.h"
-#include "vaskel_error.h"
+#include "base/machine_number.h"
+#include "kit/vaskel_error.h"
 
-#include "vaskel_language.h"
+#include "localization/vaskel_language.h"
 
 #include <cups/cups.h>
 

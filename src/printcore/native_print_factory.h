@@ -5,9 +5,9 @@
 // default printer or similar name is ever tried.
 #pragma once
 
-#include "native_print_document.h"
-#include "native_print_settings.h"
-#include "tool_locations.h"
+#include "kit/pdf/native_print_document.h"
+#include "printcore/native_print_settings.h"
+#include "printcore/tool_locations.h"
 
 #include <QString>
 

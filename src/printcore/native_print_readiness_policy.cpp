@@ -1,8 +1,8 @@
-#include "native_print_readiness_policy.h"
+#include "printcore/native_print_readiness_policy.h"
 
-#include "character_count.h"
-#include "cups_text.h"
-#include "vaskel_language.h"
+#include "kit/store/character_count.h"
+#include "localization/vaskel_language.h"
+#include "printcore/cups_text.h"
 
 #include <QStringList>
 

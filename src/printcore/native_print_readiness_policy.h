@@ -3,7 +3,7 @@
 // with what the queue itself reported.
 #pragma once
 
-#include "printer_telemetry_snapshot.h"
+#include "printcore/printer_telemetry_snapshot.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "native_print_settings.h"
+#include "printcore/native_print_settings.h"
 
-#include "vaskel_error.h"
+#include "kit/vaskel_error.h"
 
-#include "vaskel_language.h"
+#include "localization/vaskel_language.h"
 
 #include <cmath>
 

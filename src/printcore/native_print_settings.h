@@ -4,7 +4,7 @@
 // after the operator confirms, so that nothing the dialog did can shrink or redirect the print.
 #pragma once
 
-#include "native_print_geometry.h"
+#include "kit/pdf/native_print_geometry.h"
 
 #include <QString>
 

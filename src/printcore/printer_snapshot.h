@@ -3,7 +3,7 @@
 // readings of the same queue at two moments are never equal.
 #pragma once
 
-#include "reference_date.h"
+#include "base/reference_date.h"
 
 #include <QString>
 #include <QStringList>

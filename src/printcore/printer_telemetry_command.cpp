@@ -1,8 +1,8 @@
-#include "printer_telemetry_command.h"
+#include "printcore/printer_telemetry_command.h"
 
-#include "cups_text.h"
-#include "printer_telemetry_error.h"
-#include "printer_telemetry_reader.h"
+#include "printcore/cups_text.h"
+#include "printcore/printer_telemetry_error.h"
+#include "printcore/printer_telemetry_reader.h"
 
 #include <QStringList>
 

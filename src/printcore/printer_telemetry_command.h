@@ -2,7 +2,7 @@
 // read-only attribute query script, aimed at one queue of the local scheduler.
 #pragma once
 
-#include "tool_locations.h"
+#include "printcore/tool_locations.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "printer_telemetry_error.h"
+#include "printcore/printer_telemetry_error.h"
 
-#include "vaskel_language.h"
+#include "localization/vaskel_language.h"
 
 namespace vaskel {
 

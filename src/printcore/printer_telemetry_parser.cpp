@@ -1,9 +1,9 @@
-#include "printer_telemetry_parser.h"
+#include "printcore/printer_telemetry_parser.h"
 
-#include "coding_error.h"
-#include "plist_reader.h"
-#include "printer_telemetry_error.h"
-#include "printer_telemetry_reader.h"
+#include "base/coding_error.h"
+#include "base/plist_reader.h"
+#include "printcore/printer_telemetry_error.h"
+#include "printcore/printer_telemetry_reader.h"
 
 #include <array>
 #include <cmath>

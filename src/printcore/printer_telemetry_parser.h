@@ -4,8 +4,8 @@
 // has the expected type. Pure; safe on any thread.
 #pragma once
 
-#include "printer_telemetry_snapshot.h"
-#include "reference_date.h"
+#include "base/reference_date.h"
+#include "printcore/printer_telemetry_snapshot.h"
 
 #include <QByteArray>
 #include <QString>

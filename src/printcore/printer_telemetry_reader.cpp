@@ -1,12 +1,12 @@
-#include "printer_telemetry_reader.h"
+#include "printcore/printer_telemetry_reader.h"
 
-#include "child_process.h"
-#include "file_bytes.h"
-#include "operation_cancelled.h"
-#include "printer_telemetry_command.h"
-#include "printer_telemetry_error.h"
-#include "printer_telemetry_parser.h"
-#include "vaskel_language.h"
+#include "base/child_process.h"
+#include "base/file_bytes.h"
+#include "base/operation_cancelled.h"
+#include "localization/vaskel_language.h"
+#include "printcore/printer_telemetry_command.h"
+#include "printcore/printer_telemetry_error.h"
+#include "printcore/printer_telemetry_parser.h"
 
 #include <QStringDecoder>
 

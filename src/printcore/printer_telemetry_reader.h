@@ -7,8 +7,8 @@
 // never queried: such queues cannot be confirmed ready, so the program never prints to them.
 #pragma once
 
-#include "printer_telemetry_snapshot.h"
-#include "tool_locations.h"
+#include "printcore/printer_telemetry_snapshot.h"
+#include "printcore/tool_locations.h"
 
 #include <QString>
 

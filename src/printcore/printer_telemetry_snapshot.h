@@ -4,7 +4,7 @@
 // the attribute should have; whatever was missing or of another type is absent here.
 #pragma once
 
-#include "reference_date.h"
+#include "base/reference_date.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "protected_settings_baseline_store.h"
+#include "printcore/protected_settings_baseline_store.h"
 
-#include "atomic_file.h"
-#include "data_folder.h"
-#include "file_bytes.h"
-#include "json_decoding.h"
-#include "json_writer.h"
-#include "settings_preservation_error.h"
-#include "vaskel_language.h"
+#include "base/atomic_file.h"
+#include "base/file_bytes.h"
+#include "base/json_decoding.h"
+#include "base/json_writer.h"
+#include "localization/data_folder.h"
+#include "localization/vaskel_language.h"
+#include "printcore/settings_preservation_error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // operator can inspect it as it was found.
 #pragma once
 
-#include "protected_settings_snapshot.h"
+#include "printcore/protected_settings_snapshot.h"
 
 #include <filesystem>
 #include <optional>

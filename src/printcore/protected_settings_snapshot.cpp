@@ -1,7 +1,7 @@
-#include "protected_settings_snapshot.h"
+#include "printcore/protected_settings_snapshot.h"
 
-#include "coding_error.h"
-#include "raw_value_enum.h"
+#include "base/coding_error.h"
+#include "base/raw_value_enum.h"
 
 namespace vaskel {
 namespace {

@@ -3,8 +3,8 @@
 // taken at different times tell whether anything else changed the settings in between.
 #pragma once
 
-#include "json_decoding.h"
-#include "reference_date.h"
+#include "base/json_decoding.h"
+#include "base/reference_date.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "settings_preservation_service.h"
+#include "printcore/settings_preservation_service.h"
 
-#include "file_descriptor.h"
-#include "reference_date.h"
-#include "vaskel_language.h"
+#include "base/file_descriptor.h"
+#include "base/reference_date.h"
+#include "localization/vaskel_language.h"
 
 #include <QByteArrayView>
 #include <QCryptographicHash>

@@ -3,8 +3,8 @@
 // confirmed at all. Neither ever fails: every problem with a path becomes that path's entry.
 #pragma once
 
-#include "file_url.h"
-#include "protected_settings_snapshot.h"
+#include "base/file_url.h"
+#include "printcore/protected_settings_snapshot.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "tool_locations.h"
+#include "printcore/tool_locations.h"
 
 namespace vaskel {
 

@@ -1,4 +1,4 @@
-#include "decimal_format.h"
+#include "base/decimal_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "file_url.h"
+#include "base/file_url.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "coding_error.h"
-#include "json_decoding.h"
+#include "base/coding_error.h"
+#include "base/json_decoding.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "coding_error.h"
-#include "json_decoding.h"
-#include "json_writer.h"
+#include "base/coding_error.h"
+#include "base/json_decoding.h"
+#include "base/json_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "machine_number.h"
+#include "base/machine_number.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "plist_reader.h"
+#include "base/plist_reader.h"
 
-#include "coding_error.h"
+#include "base/coding_error.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "reference_date.h"
+#include "base/reference_date.h"
 
 #include <gtest/gtest.h>
 

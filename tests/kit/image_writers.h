@@ -4,7 +4,7 @@
 // fault of the test: the library's own handler prints its message and ends the test program.
 #pragma once
 
-#include "raster.h"
+#include "kit/raster.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 // Small roll artworks for the kit's tests.
 #pragma once
 
-#include "roll_layout.h"
+#include "kit/layout/roll_layout.h"
 
 namespace vaskel::testing {
 

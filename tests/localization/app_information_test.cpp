@@ -1,4 +1,4 @@
-#include "app_information.h"
+#include "localization/app_information.h"
 
 #include <gtest/gtest.h>
 

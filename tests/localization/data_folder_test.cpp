@@ -1,4 +1,4 @@
-#include "data_folder.h"
+#include "localization/data_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vaskel_language.h"
+#include "localization/vaskel_language.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "cups_parsers.h"
+#include "printcore/cups_parsers.h"
 
 #include "cups_sandbox.h"
-#include "cups_service.h"
+#include "printcore/cups_service.h"
 #include "qstring_printer.h"
 #include "tool_fixtures.h"
 

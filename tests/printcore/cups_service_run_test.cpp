@@ -1,4 +1,4 @@
-#include "cups_service.h"
+#include "printcore/cups_service.h"
 
 #include "cups_sandbox.h"
 #include "qstring_printer.h"

@@ -1,12 +1,12 @@
-#include "cups_service.h"
+#include "printcore/cups_service.h"
 
-#include "cups_inspection_error.h"
+#include "base/operation_cancelled.h"
 #include "cups_sandbox.h"
-#include "operation_cancelled.h"
+#include "localization/vaskel_language.h"
+#include "printcore/cups_inspection_error.h"
 #include "qstring_printer.h"
 #include "thrown_message.h"
 #include "tool_fixtures.h"
-#include "vaskel_language.h"
 
 #include <gtest/gtest.h>
 

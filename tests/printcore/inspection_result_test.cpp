@@ -1,7 +1,7 @@
-#include "inspection_result.h"
+#include "printcore/inspection_result.h"
 
+#include "localization/vaskel_language.h"
 #include "qstring_printer.h"
-#include "vaskel_language.h"
 
 #include <gtest/gtest.h>
 

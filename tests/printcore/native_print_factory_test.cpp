@@ -1,15 +1,15 @@
 // Runs against its own test scheduler whose printer simulator is a 60-inch roll printer, so this
 // is a test program of its own.
-#include "native_print_factory.h"
+#include "printcore/native_print_factory.h"
 
-#include "pdf_writer.h"
-#include "roll_pdf_user_unit.h"
-#include "vaskel_error.h"
+#include "kit/pdf/pdf_writer.h"
+#include "kit/pdf/roll_pdf_user_unit.h"
+#include "kit/vaskel_error.h"
 
+#include "base/file_descriptor.h"
 #include "cups_sandbox.h"
-#include "file_descriptor.h"
+#include "localization/vaskel_language.h"
 #include "thrown_message.h"
-#include "vaskel_language.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

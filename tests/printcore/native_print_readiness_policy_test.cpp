@@ -1,10 +1,10 @@
-#include "native_print_readiness_policy.h"
+#include "printcore/native_print_readiness_policy.h"
 
-#include "cups_service.h"
-#include "manual_cutting_policy.h"
+#include "localization/vaskel_language.h"
+#include "printcore/cups_service.h"
+#include "printcore/manual_cutting_policy.h"
 #include "qstring_printer.h"
 #include "tool_fixtures.h"
-#include "vaskel_language.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "native_print_settings.h"
+#include "printcore/native_print_settings.h"
 
-#include "vaskel_error.h"
+#include "kit/vaskel_error.h"
 
+#include "localization/vaskel_language.h"
 #include "thrown_message.h"
-#include "vaskel_language.h"
 
 #include <gtest/gtest.h>
 

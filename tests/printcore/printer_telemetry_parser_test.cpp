@@ -1,10 +1,10 @@
-#include "printer_telemetry_parser.h"
+#include "printcore/printer_telemetry_parser.h"
 
 #include "cups_sandbox.h"
-#include "printer_telemetry_error.h"
-#include "printer_telemetry_reader.h"
+#include "localization/vaskel_language.h"
+#include "printcore/printer_telemetry_error.h"
+#include "printcore/printer_telemetry_reader.h"
 #include "qstring_printer.h"
-#include "vaskel_language.h"
 
 #include <gtest/gtest.h>
 

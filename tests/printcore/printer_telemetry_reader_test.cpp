@@ -1,13 +1,13 @@
-#include "printer_telemetry_reader.h"
+#include "printcore/printer_telemetry_reader.h"
 
+#include "base/operation_cancelled.h"
 #include "cups_sandbox.h"
-#include "native_print_readiness_policy.h"
-#include "operation_cancelled.h"
-#include "printer_telemetry_command.h"
-#include "printer_telemetry_error.h"
+#include "localization/vaskel_language.h"
+#include "printcore/native_print_readiness_policy.h"
+#include "printcore/printer_telemetry_command.h"
+#include "printcore/printer_telemetry_error.h"
 #include "qstring_printer.h"
 #include "tool_fixtures.h"
-#include "vaskel_language.h"
 
 #include <gtest/gtest.h>
 

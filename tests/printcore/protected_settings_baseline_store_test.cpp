@@ -1,11 +1,11 @@
-#include "protected_settings_baseline_store.h"
+#include "printcore/protected_settings_baseline_store.h"
 
-#include "coding_error.h"
-#include "file_bytes.h"
+#include "base/coding_error.h"
+#include "base/file_bytes.h"
+#include "localization/vaskel_language.h"
+#include "printcore/settings_preservation_error.h"
+#include "printcore/settings_preservation_service.h"
 #include "qstring_printer.h"
-#include "settings_preservation_error.h"
-#include "settings_preservation_service.h"
-#include "vaskel_language.h"
 
 #include <gtest/gtest.h>
 

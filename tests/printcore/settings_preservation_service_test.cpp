@@ -1,9 +1,9 @@
-#include "settings_preservation_service.h"
+#include "printcore/settings_preservation_service.h"
 
-#include "json_decoding.h"
-#include "json_writer.h"
+#include "base/json_decoding.h"
+#include "base/json_writer.h"
+#include "localization/vaskel_language.h"
 #include "qstring_printer.h"
-#include "vaskel_language.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "cups_sandbox.h"
-#include "inspection_result.h"
-#include "tool_locations.h"
+#include "printcore/inspection_result.h"
+#include "printcore/tool_locations.h"
 
 #include <QTemporaryDir>
 

@@ -10,7 +10,7 @@
 // URIs); the socket path would not do, as CUPS 2.4's PPD download needs a host name.
 #pragma once
 
-#include "child_process.h"
+#include "base/child_process.h"
 
 #include <deque>
 #include <filesystem>

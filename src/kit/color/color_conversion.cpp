@@ -1,0 +1,206 @@
+#include "kit/color/color_processor.h"
+
+#include "kit/vaskel_error.h"
+#include "localization/vaskel_language.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace vaskel {
+namespace {
+
+constexpr std::uint32_t bandRows = 256;
+
+VaskelError allocationError()
+{
+    return VaskelError::invalid(localizedText("无法分配原位深颜色转换缓冲区；请检查可用内存。",
+                                              "Cannot allocate a color conversion buffer at the original bit depth. Check available memory."));
+}
+
+VaskelError overflowError()
+{
+    return VaskelError::invalid(localizedText("图像缓冲区尺寸溢出。", "Image buffer dimensions overflow."));
+}
+
+std::optional<RasterColorModel> rasterModel(IccColorModel model)
+{
+    switch (model) {
+    case IccColorModel::gray:
+        return RasterColorModel::gray;
+    case IccColorModel::rgb:
+        return RasterColorModel::rgb;
+    case IccColorModel::cmyk:
+        return RasterColorModel::cmyk;
+    default:
+        return std::nullopt;
+    }
+}
+
+cmsUInt32Number pixelFormat(RasterColorModel model, int bytesPerSample)
+{
+    const cmsUInt32Number bytes = BYTES_SH(cmsUInt32Number(bytesPerSample));
+    switch (model) {
+    case RasterColorModel::gray:
+        return COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | bytes;
+    case RasterColorModel::rgb:
+        return COLORSPACE_SH(PT_RGB) | CHANNELS_SH(3) | bytes;
+    case RasterColorModel::cmyk:
+        return COLORSPACE_SH(PT_CMYK) | CHANNELS_SH(4) | bytes;
+    }
+    throw std::invalid_argument("unknown raster colour model");
+}
+
+// The product in signed 64 bits, or none when it overflows.
+std::optional<std::int64_t> product(std::int64_t a, std::int64_t b)
+{
+    std::int64_t result = 0;
+    if (__builtin_mul_overflow(a, b, &result)) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+// The engine addresses rows with 32-bit strides.
+std::int64_t rowBytes(std::uint32_t width, int bytesPerPixel)
+{
+    const auto bytes = product(width, bytesPerPixel);
+    if (!bytes || *bytes > std::numeric_limits<cmsUInt32Number>::max()) {
+        throw overflowError();
+    }
+    return *bytes;
+}
+
+std::int64_t totalBytes(std::int64_t rowBytes, std::uint32_t height)
+{
+    const auto bytes = product(rowBytes, height);
+    if (!bytes || *bytes < 1) {
+        throw overflowError();
+    }
+    return *bytes;
+}
+
+// Flattens `pixels` colour-plus-alpha pixels onto the paper, whose every colour sample is `paper`.
+// Premultiplied samples already carry their share of alpha.
+template <typename Sample>
+void composite(const Sample* source, Sample* band, std::size_t pixels, int colorComponents, RasterAlpha alpha, std::uint64_t paper)
+{
+    constexpr std::uint64_t max = std::numeric_limits<Sample>::max();
+    for (std::size_t pixel = 0; pixel < pixels; ++pixel, source += colorComponents + 1) {
+        const std::uint64_t opacity = source[colorComponents];
+        const std::uint64_t underneath = (max - opacity) * paper;
+        for (int c = 0; c < colorComponents; ++c) {
+            const std::uint64_t colour = alpha == RasterAlpha::straight ? opacity * source[c] : max * source[c];
+            *band++ = Sample(std::min((colour + underneath + max / 2) / max, max));
+        }
+    }
+}
+
+struct TransformDeleter {
+    void operator()(void* transform) const { cmsDeleteTransform(transform); }
+};
+
+} // namespace
+
+Raster ColorProcessor::apply(const Raster& image, const SourceColorProfile& sourceProfile, const ColorWorkflow& workflow,
+                             const std::optional<QByteArray>& outputICC)
+{
+    if (workflow.mode == ColorManagementMode::driverManaged) {
+        return image;
+    }
+    if (!workflow.driverColorCorrectionDisabledConfirmed) {
+        throw VaskelError::invalid(localizedText(
+            "为避免双重色彩管理，请先在佳能打印设置中关闭颜色校正，并在应用中记录已核对。此记录不会修改或验证驱动。",
+            "To avoid double color management, first turn off color correction in Canon print settings and record your confirmation in the app. This record does not change or verify the driver."));
+    }
+    if (!sourceProfile.embeddedICCData) {
+        throw VaskelError::invalid(localizedText(
+            "原图未报告嵌入的 ICC，不能猜测源色彩空间。请先用创作软件正确标记原图，或使用驱动管理颜色。",
+            "The source reports no embedded ICC profile. Its color space cannot be guessed. Tag it correctly in your creative software or use driver-managed color."));
+    }
+    if (!outputICC) {
+        throw VaskelError::invalid(localizedText("应用管理颜色需要选择匹配介质与质量的输出 ICC。",
+                                                 "App-managed color requires an output ICC profile matching the media and quality."));
+    }
+    const ParsedICC source = parseICC(*sourceProfile.embeddedICCData, false);
+    const ParsedICC output = parseICC(*outputICC, true);
+    if (image.colorProfile != sourceProfile.embeddedICCData || rasterModel(source.colorModel) != image.model) {
+        throw VaskelError::invalid(localizedText("源 ICC 与已解码图像的色彩空间不一致，已停止转换以避免错误指派配置。",
+                                                 "The source ICC does not match the decoded image color space. Conversion was stopped to avoid assigning the wrong profile."));
+    }
+    if (image.bitsPerComponent != 8 && image.bitsPerComponent != 16) {
+        throw VaskelError::invalid(localizedText(
+            "此版 ICC 转换支持 8/16 位整数图像；浮点或更高位深图像请先在创作软件中转换，应用不会静默降为 8 位。",
+            "ICC conversion supports 8/16-bit integer images. Convert floating-point or higher-bit-depth images in creative software first. The app will not silently reduce them to 8 bits."));
+    }
+    const int bytesPerSample = image.bitsPerComponent / 8;
+    if (image.model == RasterColorModel::cmyk && bytesPerSample == 2) {
+        throw VaskelError::invalid(localizedText(
+            "当前无法安全标准化此 16 位 CMYK 源图；请使用驱动管理颜色或在创作软件中转换。应用不会静默降低位深。",
+            "This 16-bit CMYK source cannot currently be normalized safely. Use driver-managed color or convert it in creative software. The app will not silently lower bit depth."));
+    }
+
+    const RasterColorModel outputModel = *rasterModel(output.colorModel);
+    const std::unique_ptr<void, TransformDeleter> transform(cmsCreateTransformTHR(
+        cmsGetProfileContextID(source.profile.get()), source.profile.get(), pixelFormat(image.model, bytesPerSample),
+        output.profile.get(), pixelFormat(outputModel, bytesPerSample), workflow.intent.lcmsIntent(), 0));
+    if (!transform) {
+        throw VaskelError::invalid(localizedText("色彩引擎无法为所选 ICC 和渲染意图建立转换。",
+                                                 "The colour engine could not create a transform for the selected ICC profile and rendering intent."));
+    }
+
+    const std::int64_t outputRowBytes = rowBytes(image.width, output.componentCount * bytesPerSample);
+    const std::int64_t outputBytes = totalBytes(outputRowBytes, image.height);
+    const std::int64_t sourceRowBytes = rowBytes(image.width, image.componentsPerPixel() * bytesPerSample);
+    if (!image.pixels || std::uint64_t(totalBytes(sourceRowBytes, image.height)) > image.pixels->size()) {
+        throw std::invalid_argument("the raster holds fewer pixel bytes than its size needs");
+    }
+    const bool flatten = image.alpha != RasterAlpha::none;
+    const std::int64_t bandRowBytes = std::int64_t(image.width) * image.colorComponentCount() * bytesPerSample;
+
+    std::shared_ptr<std::vector<std::uint8_t>> pixels;
+    std::vector<std::uint8_t> band;
+    try {
+        pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(outputBytes));
+        if (flatten) {
+            band.resize(std::size_t(bandRowBytes) * std::min(bandRows, image.height));
+        }
+    } catch (const std::bad_alloc&) {
+        throw allocationError();
+    }
+
+    const std::uint64_t paper = image.model == RasterColorModel::cmyk ? 0 : bytesPerSample == 1 ? 0xFF : 0xFFFF;
+    for (std::uint32_t y = 0; y < image.height; y += bandRows) {
+        const std::uint32_t rows = std::min(bandRows, image.height - y);
+        const std::uint8_t* bandSource = image.pixels->data() + std::size_t(y) * std::size_t(sourceRowBytes);
+        std::int64_t bandSourceRowBytes = sourceRowBytes;
+        if (flatten) {
+            const std::size_t bandPixels = std::size_t(image.width) * rows;
+            if (bytesPerSample == 1) {
+                composite(bandSource, band.data(), bandPixels, image.colorComponentCount(), image.alpha, paper);
+            } else {
+                composite(reinterpret_cast<const std::uint16_t*>(bandSource), reinterpret_cast<std::uint16_t*>(band.data()),
+                          bandPixels, image.colorComponentCount(), image.alpha, paper);
+            }
+            bandSource = band.data();
+            bandSourceRowBytes = bandRowBytes;
+        }
+        cmsDoTransformLineStride(transform.get(), bandSource, pixels->data() + std::size_t(y) * std::size_t(outputRowBytes),
+                                 image.width, rows, cmsUInt32Number(bandSourceRowBytes), cmsUInt32Number(outputRowBytes), 0, 0);
+    }
+
+    Raster result;
+    result.width = image.width;
+    result.height = image.height;
+    result.bitsPerComponent = image.bitsPerComponent;
+    result.model = outputModel;
+    result.colorProfile = outputICC;
+    result.pixels = std::move(pixels);
+    return result;
+}
+
+} // namespace vaskel

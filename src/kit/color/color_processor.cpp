@@ -1,0 +1,237 @@
+#include "kit/color/color_processor.h"
+
+#include "kit/vaskel_error.h"
+#include "localization/vaskel_language.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace vaskel {
+namespace {
+
+constexpr qsizetype headerSize = 128;
+constexpr qsizetype smallestProfile = headerSize + 4;
+constexpr std::uint32_t largestTagCount = 100;
+constexpr std::uint32_t tagEntrySize = 12;
+
+// The tags a conforming profile may carry and the engine can read. Every other signature is a
+// private tag: its content is nobody's business but its writer's. The engine has no reader for
+// 'data', 'devs', 'ncol' and 'resp', so they count as private here rather than failing profiles
+// that are otherwise sound.
+constexpr std::array standardTags{
+    cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigBlueColorantTag, cmsSigBlueTRCTag, cmsSigBToA0Tag,
+    cmsSigBToA1Tag, cmsSigBToA2Tag, cmsSigCalibrationDateTimeTag, cmsSigCharTargetTag, cmsSigChromaticAdaptationTag,
+    cmsSigChromaticityTag, cmsSigColorantOrderTag, cmsSigColorantTableTag, cmsSigColorantTableOutTag,
+    cmsSigColorimetricIntentImageStateTag, cmsSigCopyrightTag, cmsSigCrdInfoTag, cmsSigDateTimeTag,
+    cmsSigDeviceMfgDescTag, cmsSigDeviceModelDescTag, cmsSigDToB0Tag, cmsSigDToB1Tag, cmsSigDToB2Tag,
+    cmsSigDToB3Tag, cmsSigBToD0Tag, cmsSigBToD1Tag, cmsSigBToD2Tag, cmsSigBToD3Tag, cmsSigGamutTag,
+    cmsSigGrayTRCTag, cmsSigGreenColorantTag, cmsSigGreenTRCTag, cmsSigLuminanceTag, cmsSigMeasurementTag,
+    cmsSigMediaBlackPointTag, cmsSigMediaWhitePointTag, cmsSigNamedColor2Tag, cmsSigPerceptualRenderingIntentGamutTag,
+    cmsSigPreview0Tag, cmsSigPreview1Tag, cmsSigPreview2Tag, cmsSigProfileDescriptionTag,
+    cmsSigProfileDescriptionMLTag, cmsSigProfileSequenceDescTag, cmsSigProfileSequenceIdTag, cmsSigPs2CRD0Tag,
+    cmsSigPs2CRD1Tag, cmsSigPs2CRD2Tag, cmsSigPs2CRD3Tag, cmsSigPs2CSATag, cmsSigPs2RenderingIntentTag,
+    cmsSigRedColorantTag, cmsSigRedTRCTag, cmsSigSaturationRenderingIntentGamutTag, cmsSigScreeningDescTag,
+    cmsSigScreeningTag, cmsSigTechnologyTag, cmsSigUcrBgTag, cmsSigViewingCondDescTag, cmsSigViewingConditionsTag,
+    cmsSigVcgtTag, cmsSigMetaTag, cmsSigcicpTag, cmsSigArgyllArtsTag,
+};
+
+// Lives as the user data of one engine context, as long as the context.
+struct EngineErrors {
+    std::atomic<bool> raised{false};
+};
+
+void recordEngineError(cmsContext context, cmsUInt32Number, const char*)
+{
+    static_cast<EngineErrors*>(cmsGetContextUserData(context))->raised = true;
+}
+
+VaskelError headerError()
+{
+    return VaskelError::invalid(localizedText("ICC 头部或签名无效。", "Invalid ICC header or signature."));
+}
+
+VaskelError validationError()
+{
+    return VaskelError::invalid(localizedText("色彩引擎无法验证此 ICC；文件可能损坏或不受支持。",
+                                              "The colour engine could not validate this ICC profile. It may be damaged or unsupported."));
+}
+
+VaskelError useError(bool output)
+{
+    if (output) {
+        return VaskelError::invalid(localizedText(
+            "输出 ICC 必须是 RGB/CMYK 打印机、显示或色彩空间类配置；不接受设备链接、抽象或命名色配置。",
+            "The output ICC must be an RGB/CMYK printer, display or color-space profile. Device-link, abstract and named-color profiles are not accepted."));
+    }
+    return VaskelError::invalid(localizedText("此源 ICC 的类别或色彩空间暂不支持安全转换。",
+                                              "This source ICC class or color space is not currently supported for safe conversion."));
+}
+
+// Callers have checked that the four bytes exist.
+std::uint32_t bigEndian32(const QByteArray& data, qsizetype offset)
+{
+    std::uint32_t value = 0;
+    for (qsizetype i = offset; i < offset + 4; ++i) {
+        value = value << 8 | std::uint8_t(data[i]);
+    }
+    return value;
+}
+
+bool isAscii(const QByteArray& data, qsizetype offset, qsizetype length)
+{
+    return std::all_of(data.begin() + offset, data.begin() + offset + length, [](char c) { return std::uint8_t(c) < 0x80; });
+}
+
+// The engine opens profiles whose tag table lies about itself and quietly drops the tags it cannot
+// place, and it reads a damaged tag as simply absent; a profile only counts as sound when its
+// table is whole and every standard tag it lists can be read.
+bool tagsVerify(const QByteArray& data, std::uint32_t declaredSize, cmsHPROFILE profile)
+{
+    const std::uint32_t count = bigEndian32(data, headerSize);
+    if (count > largestTagCount || smallestProfile + std::uint64_t(count) * tagEntrySize > declaredSize) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const qsizetype entry = smallestProfile + qsizetype(i) * tagEntrySize;
+        const std::uint32_t signature = bigEndian32(data, entry);
+        if (std::uint64_t(bigEndian32(data, entry + 4)) + bigEndian32(data, entry + 8) > declaredSize) {
+            return false;
+        }
+        const bool standard = std::find(standardTags.begin(), standardTags.end(), signature) != standardTags.end();
+        if (standard && !cmsReadTag(profile, cmsTagSignature(signature))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<IccColorModel> colorModel(cmsColorSpaceSignature space)
+{
+    switch (space) {
+    case cmsSigGrayData:
+        return IccColorModel::gray;
+    case cmsSigRgbData:
+        return IccColorModel::rgb;
+    case cmsSigCmykData:
+        return IccColorModel::cmyk;
+    case cmsSigLabData:
+        return IccColorModel::lab;
+    case cmsSigXYZData:
+        return IccColorModel::xyz;
+    default:
+        if (cmsChannelsOfColorSpace(space) > 0) {
+            return IccColorModel::deviceN;
+        }
+        return std::nullopt;
+    }
+}
+
+// The engine opens a profile whatever its connection space and rendering intent fields hold. A
+// device link joins two device spaces, so its connection space field names the second one.
+bool headerVerifies(const QByteArray& data)
+{
+    const auto connectionSpace = cmsColorSpaceSignature(bigEndian32(data, 20));
+    const bool connectionSpaceVerifies = data.mid(12, 4) == "link"
+        ? colorModel(connectionSpace).has_value()
+        : connectionSpace == cmsSigXYZData || connectionSpace == cmsSigLabData;
+    return connectionSpaceVerifies && bigEndian32(data, 64) <= INTENT_ABSOLUTE_COLORIMETRIC;
+}
+
+// The engine hands out the text as wchar_t holding UTF-16 code units or whole code points, except
+// that it widens the bytes of a version 2 description's ASCII part as signed chars: a byte of 0x80
+// or above arrives sign-extended, and is read back as the Latin-1 letter it was written as.
+std::optional<QString> description(cmsHPROFILE profile)
+{
+    if (!cmsIsTag(profile, cmsSigProfileDescriptionTag)) {
+        return std::nullopt;
+    }
+    const cmsUInt32Number bytes = cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", nullptr, 0);
+    std::vector<wchar_t> wide(bytes / sizeof(wchar_t) + 1, 0);
+    cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", wide.data(), cmsUInt32Number(wide.size() * sizeof(wchar_t)));
+    QString text;
+    for (auto it = wide.begin(); *it != 0; ++it) {
+        const auto unit = std::uint32_t(*it);
+        if (unit >= 0xFFFFFF80) {
+            text.append(QChar(char16_t(unit & 0xFF)));
+        } else if (unit <= 0xFFFF) {
+            text.append(QChar(char16_t(unit)));
+        } else if (unit <= 0x10FFFF) {
+            text.append(QChar(QChar::highSurrogate(unit))).append(QChar(QChar::lowSurrogate(unit)));
+        } else {
+            text.append(QChar(QChar::ReplacementCharacter));
+        }
+    }
+    return text;
+}
+
+bool allowed(const QString& profileClass, IccColorModel model, bool output)
+{
+    static const QStringList sourceClasses{"scnr", "mntr", "prtr", "spac"};
+    static const QStringList outputClasses{"prtr", "mntr", "spac"};
+    if (!(output ? outputClasses : sourceClasses).contains(profileClass)) {
+        return false;
+    }
+    return model == IccColorModel::rgb || model == IccColorModel::cmyk || (!output && model == IccColorModel::gray);
+}
+
+} // namespace
+
+void ParsedICC::ProfileCloser::operator()(void* profile) const
+{
+    const cmsContext context = cmsGetProfileContextID(profile);
+    auto* errors = static_cast<EngineErrors*>(cmsGetContextUserData(context));
+    cmsCloseProfile(profile);
+    cmsDeleteContext(context);
+    delete errors;
+}
+
+ParsedICC ColorProcessor::parseICC(const QByteArray& data, bool output)
+{
+    if (data.size() < smallestProfile || data.mid(36, 4) != "acsp") {
+        throw headerError();
+    }
+    const std::uint32_t declaredSize = bigEndian32(data, 0);
+    if (declaredSize < smallestProfile || declaredSize > std::uint64_t(data.size()) || !isAscii(data, 12, 4)) {
+        throw validationError();
+    }
+
+    // A context of our own per call keeps the error flag away from other threads' profiles.
+    auto errors = std::make_unique<EngineErrors>();
+    const cmsContext context = cmsCreateContext(nullptr, errors.get());
+    if (!context) {
+        throw validationError();
+    }
+    cmsSetLogErrorHandlerTHR(context, recordEngineError);
+    // The declared size cannot exceed 32 bits, so the engine never needs bytes past that.
+    const auto engineBytes = cmsUInt32Number(std::min<qsizetype>(data.size(), UINT32_MAX));
+    ParsedICC parsed;
+    const cmsHPROFILE profile = cmsOpenProfileFromMemTHR(context, data.constData(), engineBytes);
+    if (!profile) {
+        cmsDeleteContext(context);
+        throw validationError();
+    }
+    parsed.profile.reset(profile);
+    const EngineErrors& engine = *errors.release();
+
+    if (!headerVerifies(data) || !tagsVerify(data, declaredSize, profile) || engine.raised) {
+        throw validationError();
+    }
+    const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+    const auto model = colorModel(space);
+    if (!model) {
+        throw validationError();
+    }
+    parsed.colorModel = *model;
+    parsed.componentCount = cmsChannelsOfColorSpace(space);
+    parsed.profileClass = QString::fromLatin1(data.mid(12, 4));
+    if (!allowed(parsed.profileClass, parsed.colorModel, output)) {
+        throw useError(output);
+    }
+    parsed.description = description(profile);
+    return parsed;
+}
+
+} // namespace vaskel

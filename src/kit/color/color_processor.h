@@ -1,0 +1,73 @@
+// The one strict gate for ICC profiles, shared by source-profile detection, output-profile
+// inspection and the pixel conversion.
+#pragma once
+
+#include "kit/color/color_workflow.h"
+#include "kit/color/source_color_profile.h"
+#include "kit/raster.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include <lcms2.h>
+
+namespace vaskel {
+
+// The colour model of a profile's colour space.
+enum class IccColorModel : unsigned char { gray, rgb, cmyk, lab, xyz, deviceN };
+
+// A profile that passed the gate. Owns its colour-engine handle together with the engine context
+// the handle was opened in; engine errors raised later in that context (building a transform) are
+// absorbed there, never reported elsewhere.
+struct ParsedICC {
+    struct ProfileCloser {
+        // Closes the profile, then deletes its context.
+        void operator()(void* profile) const;
+    };
+
+    std::unique_ptr<void, ProfileCloser> profile;
+    IccColorModel colorModel = IccColorModel::rgb;
+    int componentCount = 0;
+    // The four characters of the header's profile/device class ("prtr", "mntr", ...).
+    QString profileClass;
+    // The description tag read for en-US (the best match the tag holds), even when empty; absent
+    // when the profile has no description tag.
+    std::optional<QString> description;
+};
+
+namespace ColorProcessor {
+
+// Checks `data` as an ICC profile for use as an image's source profile (`output` false) or as the
+// output profile of a conversion (`output` true), in this order: at least 132 bytes and the "acsp"
+// signature (header message); a declared size of 132 up to the data's length, a readable class, a
+// profile the colour engine opens, a header whose connection space is XYZ or Lab (for a device
+// link any known colour space) and whose rendering intent is 0 to 3, a consistent tag table (at most 100 tags, each inside the
+// declared size, every standard tag readable, no engine error) and a known colour space
+// (validation message); then the class and colour model allowed for the use (source: scnr, mntr,
+// prtr or spac with gray, RGB or CMYK; output: prtr, mntr or spac with RGB or CMYK). Throws
+// VaskelError with the message in the current language.
+ParsedICC parseICC(const QByteArray& data, bool output);
+
+// The image to draw for `image` under `workflow`. Driver-managed: `image` itself, sharing its
+// pixels, whatever else is given. App-managed, checked in this order, each failure a VaskelError
+// in the current language: the driver confirmation is recorded; the source declares a profile;
+// an output profile is given; parseICC of the source, then of the output (its error unchanged);
+// `image` is tagged with exactly the source profile's bytes in its colour model; 8 or 16 bits per
+// component; no 16-bit CMYK; the colour engine builds a transform from the source profile to the
+// output profile with the workflow's intent (no black-point compensation); the result's sizes fit
+// signed 64-bit arithmetic, hold at least one pixel and give rows of at most 4 GiB (overflow
+// message). Then a new raster: same size, 8 or 16 bits as `image`, the output profile's model
+// without alpha, tagged with the output ICC bytes; pixels with alpha are first composited over
+// the paper (white for gray and RGB, no ink for CMYK). Memory runs out: the allocation message.
+// Never a partial result; `image` is only read; besides the result, at most 256 rows of
+// temporary pixels. Throws std::invalid_argument when `image.pixels` holds fewer bytes than its
+// size says.
+Raster apply(const Raster& image, const SourceColorProfile& sourceProfile, const ColorWorkflow& workflow,
+             const std::optional<QByteArray>& outputICC);
+
+} // namespace ColorProcessor
+
+} // namespace vaskel

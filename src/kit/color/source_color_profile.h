@@ -1,0 +1,37 @@
+// What an imported image declares about its colours: the ICC profile embedded in the file,
+// accepted only when it passes the source gate and describes the pixels as decoded, or the
+// explicit statement that the file declares nothing. sRGB is never assumed.
+#pragma once
+
+#include "kit/raster.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+
+namespace vaskel {
+
+struct SourceColorProfile {
+    // The accepted profile exactly as extracted from the file; absent for an untagged image.
+    std::optional<QByteArray> embeddedICCData;
+    // The profile's description, the generic embedded name, or the untagged marker text.
+    QString name;
+
+    // No profile; its name is the stored Chinese marker "未报告嵌入配置；不推定为 sRGB".
+    static SourceColorProfile untagged();
+
+    bool isTagged() const { return embeddedICCData.has_value(); }
+    // The untagged marker in the current language; any other name unchanged.
+    QString displayName() const;
+
+    // The profile the file bytes declare (PNG, JPEG or TIFF by their first bytes; other formats
+    // have none) when it passes the source gate and `image` is tagged with exactly those bytes
+    // in the profile's colour model; untagged otherwise. Never fails.
+    static SourceColorProfile detect(const QByteArray& data, const Raster& image);
+    // detect() of the file's bytes; file errors pass through as std::filesystem::filesystem_error.
+    static SourceColorProfile detect(const std::filesystem::path& source, const Raster& image);
+};
+
+} // namespace vaskel

@@ -1,0 +1,173 @@
+#include "kit/image/image_decoders.h"
+
+#include "kit/image/exif_reader.h"
+#include "kit/image/raster_builder.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+// libheif is used without heif_init()/heif_deinit(): it registers its codecs once, on first use,
+// and keeps them. Counted deinit calls here could unregister them under another thread's decode.
+
+namespace vaskel {
+namespace {
+
+struct HeifDeleter {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+    void operator()(const heif_image_handle* handle) const { heif_image_handle_release(handle); }
+    void operator()(const heif_image* image) const { heif_image_release(image); }
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+
+template <typename T>
+using HeifPointer = std::unique_ptr<T, HeifDeleter>;
+
+// The primary image of the file (which keeps the context alive), or null when libheif cannot read
+// the file. `data` must outlive the handle: libheif reads it in place.
+HeifPointer<const heif_image_handle> primaryImage(QByteArrayView data)
+{
+    const HeifPointer<heif_context> context(heif_context_alloc());
+    if (!context) {
+        throw std::bad_alloc();
+    }
+    heif_image_handle* handle = nullptr;
+    if (heif_context_read_from_memory_without_copy(context.get(), data.data(), std::size_t(data.size()), nullptr).code
+            != heif_error_Ok
+        || heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok) {
+        return nullptr;
+    }
+    return HeifPointer<const heif_image_handle>(handle);
+}
+
+// The Exif fields of the image's first Exif item. The item starts with the big-endian offset of
+// the TIFF structure counted from the end of that four-byte field (usually 0, or 6 to skip an
+// "Exif\0\0" header).
+ExifFields exifFields(const heif_image_handle* handle)
+{
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) != 1) {
+        return {};
+    }
+    std::vector<std::uint8_t> item(heif_image_handle_get_metadata_size(handle, id));
+    if (item.size() < 4 || heif_image_handle_get_metadata(handle, id, item.data()).code != heif_error_Ok) {
+        return {};
+    }
+    const std::uint32_t offset = std::uint32_t(item[0]) << 24 | std::uint32_t(item[1]) << 16
+        | std::uint32_t(item[2]) << 8 | item[3];
+    if (offset > item.size() - 4) {
+        return {};
+    }
+    return readExifFields(QByteArrayView(item).sliced(4 + offset));
+}
+
+Raster decode(QByteArrayView data, const RasterRequest& request)
+{
+    const auto handle = primaryImage(data);
+    if (!handle) {
+        throw cannotDecodeImageError();
+    }
+    const bool hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
+    const heif_chroma chroma = deep
+        ? (hasAlpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+        : (hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    const HeifPointer<heif_decoding_options> options(heif_decoding_options_alloc());
+    if (!options) {
+        throw std::bad_alloc();
+    }
+    // Damaged data fails instead of decoding with a warning attached to the image.
+    options->strict_decoding = 1;
+    heif_image* decoded = nullptr;
+    const heif_error error = heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, chroma, options.get());
+    const HeifPointer<const heif_image> image(decoded);
+    if (error.code != heif_error_Ok || !image) {
+        throw cannotDecodeImageError();
+    }
+
+    // libheif cannot decode at a smaller size: the whole image is decoded, then streamed into the
+    // builder, which scales it as the request says.
+    int stride = 0;
+    const std::uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const int range = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+    // The request was sized from the handle; a decoded image of another size cannot honour it.
+    if (!pixels || width != heif_image_handle_get_width(handle.get())
+        || height != heif_image_handle_get_height(handle.get()) || width <= 0 || height <= 0 || stride <= 0 || range < 1
+        || range > 16) {
+        throw cannotDecodeImageError();
+    }
+    const RasterAlpha alpha = !hasAlpha ? RasterAlpha::none
+        : heif_image_handle_is_premultiplied_alpha(handle.get()) ? RasterAlpha::premultiplied
+                                                                 : RasterAlpha::straight;
+    RasterBuilder builder(std::uint32_t(width), std::uint32_t(height), deep ? 16 : 8, RasterColorModel::rgb, alpha,
+                          request);
+    const std::size_t rowBytes = builder.sourceRowBytes();
+    if (std::size_t(stride) < rowBytes) {
+        throw cannotDecodeImageError();
+    }
+    if (!deep) {
+        for (std::size_t y = 0; y < std::size_t(height); ++y) {
+            builder.addRow({pixels + y * std::size_t(stride), rowBytes});
+        }
+        return builder.finish();
+    }
+    // Samples of `range` bits, little-endian, stretched to the full 16-bit range.
+    const std::uint32_t largest = (std::uint32_t(1) << range) - 1;
+    std::vector<std::uint8_t> row(rowBytes);
+    for (std::size_t y = 0; y < std::size_t(height); ++y) {
+        const std::uint8_t* source = pixels + y * std::size_t(stride);
+        for (std::size_t index = 0; index < rowBytes / 2; ++index) {
+            const std::uint32_t stored = std::min<std::uint32_t>(source[2 * index] | source[2 * index + 1] << 8,
+                                                                 largest);
+            const auto sample = std::uint16_t((stored * 65535 + largest / 2) / largest);
+            std::memcpy(row.data() + 2 * index, &sample, 2);
+        }
+        builder.addRow(row);
+    }
+    return builder.finish();
+}
+
+} // namespace
+
+ImageProperties heifProperties(QByteArrayView data)
+{
+    try {
+        const auto handle = primaryImage(data);
+        if (!handle) {
+            throw cannotReadImageError();
+        }
+        const int width = heif_image_handle_get_width(handle.get());
+        const int height = heif_image_handle_get_height(handle.get());
+        if (width <= 0 || height <= 0) {
+            throw cannotReadImageError();
+        }
+        ImageProperties properties;
+        properties.pixelWidth = std::uint32_t(width);
+        properties.pixelHeight = std::uint32_t(height);
+        // The Exif orientation is left alone: the handle's size already includes the file's own
+        // rotation and mirroring, which decoding applies, and turning by both would turn twice.
+        const ExifFields fields = exifFields(handle.get());
+        properties.dpiWidth = exifDpi(fields.xResolution, fields.resolutionUnit);
+        properties.dpiHeight = exifDpi(fields.yResolution, fields.resolutionUnit);
+        return properties;
+    } catch (const std::bad_alloc&) {
+        throw cannotDecodeImageError();
+    }
+}
+
+Raster decodeHeif(QByteArrayView data, const RasterRequest& request)
+{
+    try {
+        return decode(data, request);
+    } catch (const std::bad_alloc&) {
+        throw cannotDecodeImageError();
+    }
+}
+
+} // namespace vaskel

@@ -1,0 +1,60 @@
+// Measuring an image file at import: pixel size after its orientation, physical size from its
+// resolution (300 ppi when it states none usable), the colour profile it declares and a preview.
+#pragma once
+
+#include "base/file_url.h"
+#include "kit/color/source_color_profile.h"
+#include "kit/image/image_source.h"
+#include "kit/raster.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace vaskel {
+
+// The pixels per inch a physical size is worked out with, and the stored note saying why.
+struct PhysicalResolution {
+    double ppi = 300;
+    QString note;
+
+    friend bool operator==(const PhysicalResolution&, const PhysicalResolution&) = default;
+};
+
+struct ImageMetadata {
+    FileURL url;
+    // As displayed: after the file's orientation.
+    std::int64_t pixelWidth = 0;
+    std::int64_t pixelHeight = 0;
+    QString profileName;
+    SourceColorProfile sourceColorProfile;
+    double originalWidthInches = 0;
+    double originalHeightInches = 0;
+    // One of three Chinese notes, stored with the artwork and translated only for display.
+    QString physicalSizeSource;
+    // At most 2400 pixels on its longer side, orientation applied.
+    Raster preview;
+
+    static constexpr std::uint32_t previewMaximum = 2400;
+
+    QString displayProfileName() const { return sourceColorProfile.displayName(); }
+    QString physicalSizeSourceLabel() const { return localizedPhysicalSizeSource(physicalSizeSource); }
+
+    // Measures the local file `url` names. Throws VaskelError: the cannot-read message when the
+    // file cannot be read or holds no readable image, the decode message when its pixels cannot be
+    // decoded. Never returns a partial result.
+    static ImageMetadata load(const FileURL& url);
+    // The first image of `source`, orientation applied, longer side at most `maximum`.
+    static Raster raster(const ImageSource& source, std::uint32_t maximum);
+    // The file's horizontal resolution when both are finite, above 0 and equal within a relative
+    // 1e-6 (the note "文件标注 ⟨ppi⟩ ppi", ppi with up to two fraction digits in the user's
+    // locale); otherwise 300 with the note of unequal axes or, when either is missing or unusable,
+    // of no valid print dimensions.
+    static PhysicalResolution physicalResolution(const std::optional<double>& dpiWidth,
+                                                 const std::optional<double>& dpiHeight);
+    // The note in the current language.
+    static QString localizedPhysicalSizeSource(const QString& note);
+};
+
+} // namespace vaskel

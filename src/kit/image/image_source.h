@@ -1,0 +1,43 @@
+// An image file read once into memory, with what the reader reports about its first image: the
+// stand-in for the platform's image source. Properties, preview, full-size raster and profile
+// detection all come from the same bytes.
+#pragma once
+
+#include "kit/image/image_format.h"
+#include "kit/raster.h"
+
+#include <QByteArray>
+
+#include <filesystem>
+
+namespace vaskel {
+
+class ImageSource {
+public:
+    // Reads a regular file (a FIFO or device is refused without being read) and its properties.
+    // Throws std::filesystem::filesystem_error when the file cannot be read, and
+    // cannotReadImageError() when it is no JPEG, PNG, TIFF or HEIC image with readable dimensions
+    // of at least 1 × 1.
+    static ImageSource open(const std::filesystem::path& path);
+    // The same for bytes already in memory.
+    static ImageSource fromBytes(QByteArray data);
+
+    ImageFormat format() const { return format_; }
+    const QByteArray& bytes() const { return bytes_; }
+    const ImageProperties& properties() const { return properties_; }
+
+    // The first image with its orientation applied, scaled so that its longer side is at most
+    // `maximum` pixels (never upscaled); with `maximum` equal to the longer side, the image at full
+    // size. Tagged with the file's embedded profile when the profile's colour model is the
+    // raster's. Throws cannotDecodeImageError().
+    Raster raster(std::uint32_t maximum) const;
+
+private:
+    ImageSource(QByteArray data, ImageFormat format, ImageProperties properties);
+
+    QByteArray bytes_;
+    ImageFormat format_;
+    ImageProperties properties_;
+};
+
+} // namespace vaskel

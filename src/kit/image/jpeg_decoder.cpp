@@ -1,0 +1,203 @@
+#include "kit/image/image_decoders.h"
+
+#include "kit/image/exif_reader.h"
+#include "kit/image/raster_builder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace vaskel {
+namespace {
+
+// libjpeg reports failures with longjmp. Every library call that can fail runs inside one of the
+// small functions below whose frames hold nothing with a destructor, so the jump never skips one.
+struct JpegContext {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    std::jmp_buf jump{};
+    // Decoding fails on a warning (corrupt or missing data, which libjpeg would fill with grey);
+    // reading the header ignores them, because the dimensions are sound and decoding reports the
+    // damage.
+    bool warningsFail = false;
+};
+
+[[noreturn]] void jumpOut(j_common_ptr info)
+{
+    std::longjmp(static_cast<JpegContext*>(info->client_data)->jump, 1);
+}
+
+void emitMessage(j_common_ptr info, int level)
+{
+    if (level < 0 && static_cast<JpegContext*>(info->client_data)->warningsFail)
+        jumpOut(info);
+}
+
+class JpegDecompression {
+public:
+    explicit JpegDecompression(bool warningsFail)
+    {
+        context.info.err = jpeg_std_error(&context.errors);
+        context.errors.error_exit = jumpOut;
+        context.errors.emit_message = emitMessage;
+        context.info.client_data = &context;
+        context.warningsFail = warningsFail;
+    }
+    // Safe also when creation failed or never happened: libjpeg then has no memory to release.
+    ~JpegDecompression() { jpeg_destroy_decompress(&context.info); }
+    JpegDecompression(const JpegDecompression&) = delete;
+    JpegDecompression& operator=(const JpegDecompression&) = delete;
+
+    JpegContext context;
+};
+
+bool readHeader(JpegContext* c, const unsigned char* data, unsigned long size)
+{
+    if (setjmp(c->jump) != 0)
+        return false;
+    jpeg_create_decompress(&c->info);
+    jpeg_mem_src(&c->info, data, size);
+    // Adobe's APP14 needs no saving: libjpeg reads it itself (saw_Adobe_marker).
+    jpeg_save_markers(&c->info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&c->info, TRUE);
+    return true;
+}
+
+// The smallest libjpeg scale (n/8) whose output covers the target, so the builder only ever
+// shrinks.
+bool startDecompress(JpegContext* c, std::uint32_t targetWidth, std::uint32_t targetHeight)
+{
+    if (setjmp(c->jump) != 0)
+        return false;
+    c->info.scale_denom = 8;
+    for (unsigned int numerator = 1; numerator <= 8; ++numerator) {
+        c->info.scale_num = numerator;
+        jpeg_calc_output_dimensions(&c->info);
+        if (c->info.output_width >= targetWidth && c->info.output_height >= targetHeight)
+            break;
+    }
+    jpeg_start_decompress(&c->info);
+    return true;
+}
+
+bool readRow(JpegContext* c, JSAMPROW row)
+{
+    if (setjmp(c->jump) != 0)
+        return false;
+    return jpeg_read_scanlines(&c->info, &row, 1) == 1;
+}
+
+bool finishDecompress(JpegContext* c)
+{
+    if (setjmp(c->jump) != 0)
+        return false;
+    jpeg_finish_decompress(&c->info);
+    return true;
+}
+
+bool readHeader(JpegContext* c, QByteArrayView data)
+{
+    return std::in_range<unsigned long>(data.size())
+        && readHeader(c, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+}
+
+ExifFields exifFields(const jpeg_decompress_struct& info)
+{
+    static constexpr char exifHeader[] = "Exif\0";
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= sizeof exifHeader
+            && std::memcmp(marker->data, exifHeader, sizeof exifHeader) == 0)
+            return readExifFields(QByteArrayView(marker->data + sizeof exifHeader, marker->data_length - sizeof exifHeader));
+    }
+    return {};
+}
+
+ImageProperties properties(const jpeg_decompress_struct& info)
+{
+    const ExifFields exif = exifFields(info);
+    ImageProperties result;
+    result.pixelWidth = info.image_width;
+    result.pixelHeight = info.image_height;
+    if (exif.orientation && *exif.orientation >= 1 && *exif.orientation <= 8)
+        result.orientation = *exif.orientation;
+    // A JFIF density in a physical unit is the file's own statement and wins over the Exif block,
+    // which editors often leave behind unchanged.
+    if (info.saw_JFIF_marker && (info.density_unit == 1 || info.density_unit == 2)) {
+        const double perInch = info.density_unit == 2 ? 2.54 : 1;
+        result.dpiWidth = info.X_density * perInch;
+        result.dpiHeight = info.Y_density * perInch;
+    } else {
+        result.dpiWidth = exifDpi(exif.xResolution, exif.resolutionUnit);
+        result.dpiHeight = exifDpi(exif.yResolution, exif.resolutionUnit);
+    }
+    return result;
+}
+
+// Chooses libjpeg's output colour space; nothing for component layouts the program has no model
+// for.
+std::optional<RasterColorModel> chooseOutputModel(jpeg_decompress_struct& info)
+{
+    switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        info.out_color_space = JCS_GRAYSCALE;
+        return RasterColorModel::gray;
+    case JCS_YCbCr:
+    case JCS_RGB:
+        info.out_color_space = JCS_RGB;
+        return RasterColorModel::rgb;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        info.out_color_space = JCS_CMYK;
+        return RasterColorModel::cmyk;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+ImageProperties jpegProperties(QByteArrayView data)
+{
+    JpegDecompression jpeg(false);
+    if (!readHeader(&jpeg.context, data))
+        throw cannotReadImageError();
+    return properties(jpeg.context.info);
+}
+
+Raster decodeJpeg(QByteArrayView data, const RasterRequest& request)
+{
+    try {
+        JpegDecompression jpeg(true);
+        JpegContext* c = &jpeg.context;
+        if (!readHeader(c, data))
+            throw cannotDecodeImageError();
+        const std::optional<RasterColorModel> model = chooseOutputModel(c->info);
+        if (!model || !startDecompress(c, request.targetWidth, request.targetHeight))
+            throw cannotDecodeImageError();
+        RasterBuilder builder(c->info.output_width, c->info.output_height, 8, *model, RasterAlpha::none, request);
+        // Adobe's applications store CMYK with 0 meaning full ink; rasters hold ink amounts.
+        const bool inverted = *model == RasterColorModel::cmyk && c->info.saw_Adobe_marker;
+        std::vector<std::uint8_t> row(builder.sourceRowBytes());
+        while (c->info.output_scanline < c->info.output_height) {
+            if (!readRow(c, row.data()))
+                throw cannotDecodeImageError();
+            if (inverted) {
+                for (std::uint8_t& sample : row)
+                    sample = std::uint8_t(255 - sample);
+            }
+            builder.addRow(row);
+        }
+        if (!finishDecompress(c))
+            throw cannotDecodeImageError();
+        return builder.finish();
+    } catch (const std::bad_alloc&) {
+        throw cannotDecodeImageError();
+    }
+}
+
+} // namespace vaskel

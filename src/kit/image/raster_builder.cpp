@@ -1,0 +1,306 @@
+#include "kit/image/raster_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace vaskel {
+namespace {
+
+std::size_t checkedProduct(std::initializer_list<std::size_t> factors)
+{
+    std::size_t product = 1;
+    for (const std::size_t factor : factors) {
+        if (__builtin_mul_overflow(product, factor, &product)) {
+            throw cannotDecodeImageError();
+        }
+    }
+    return product;
+}
+
+template <typename Container>
+Container allocated(std::size_t size)
+{
+    try {
+        return Container(size);
+    } catch (const std::bad_alloc&) {
+        throw cannotDecodeImageError();
+    }
+}
+
+// Copies `count` pixels of N bytes from a packed row to pixel positions first, first + step, …
+// of `out`. N is a constant so each copy compiles to a move.
+template <std::size_t N>
+void scatter(const std::uint8_t* row, std::uint8_t* out, std::ptrdiff_t first, std::ptrdiff_t step, std::size_t count)
+{
+    for (std::size_t x = 0; x < count; ++x, row += N, first += step) {
+        std::memcpy(out + first * std::ptrdiff_t(N), row, N);
+    }
+}
+
+} // namespace
+
+struct RasterBuilder::State {
+    std::uint32_t sourceWidth = 0;
+    std::uint32_t sourceHeight = 0;
+    std::size_t bytesPerSample = 1;
+    std::size_t components = 1;
+    bool straightAlpha = false;
+    std::size_t sourceRowBytes = 0;
+    RasterRequest request;
+    Raster raster;
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t rowsReceived = 0;
+
+    // Area averaging, in units where a source pixel is target-size wide and a target pixel
+    // source-size wide, so every overlap is a whole number. Sums of the current source row per
+    // target column, then of the target row being filled, weighted by overlap.
+    std::vector<double> columnSums;
+    std::vector<double> rowSums;
+    std::vector<std::uint8_t> targetRow;
+    std::uint32_t targetRowsDone = 0;
+
+    bool scales() const { return request.targetWidth != sourceWidth || request.targetHeight != sourceHeight; }
+    std::size_t pixelBytes() const { return components * bytesPerSample; }
+
+    double sample(const std::uint8_t* at) const
+    {
+        if (bytesPerSample == 1) {
+            return *at;
+        }
+        std::uint16_t value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+
+    void store(double value, std::uint8_t* at) const
+    {
+        const double maximum = bytesPerSample == 1 ? 255.0 : 65535.0;
+        const double rounded = std::min(std::floor(value + 0.5), maximum);
+        if (bytesPerSample == 1) {
+            *at = std::uint8_t(rounded);
+        } else {
+            const auto wide = std::uint16_t(rounded);
+            std::memcpy(at, &wide, sizeof wide);
+        }
+    }
+
+    // Puts row y of the (scaled) image in stored orientation at its turned place.
+    void placeRow(const std::uint8_t* row, std::size_t y)
+    {
+        const auto w = std::ptrdiff_t(request.targetWidth);
+        const auto h = std::ptrdiff_t(request.targetHeight);
+        const auto r = std::ptrdiff_t(y);
+        const std::ptrdiff_t outWidth = request.orientation >= 5 ? h : w;
+        // The output index of the row's first pixel and the distance between its pixels there.
+        const auto [first, step] = [&]() -> std::pair<std::ptrdiff_t, std::ptrdiff_t> {
+            switch (request.orientation) {
+            case 2: return {r * outWidth + w - 1, -1};
+            case 3: return {(h - 1 - r) * outWidth + w - 1, -1};
+            case 4: return {(h - 1 - r) * outWidth, 1};
+            case 5: return {r, outWidth};
+            case 6: return {h - 1 - r, outWidth};
+            case 7: return {(w - 1) * outWidth + h - 1 - r, -outWidth};
+            case 8: return {(w - 1) * outWidth + r, -outWidth};
+            default: return {r * outWidth, 1};
+            }
+        }();
+        const std::size_t bytes = pixelBytes();
+        if (step == 1) {
+            std::memcpy(pixels.data() + std::size_t(first) * bytes, row, request.targetWidth * bytes);
+            return;
+        }
+        std::uint8_t* out = pixels.data();
+        const std::size_t count = request.targetWidth;
+        switch (bytes) {
+        case 1: return scatter<1>(row, out, first, step, count);
+        case 2: return scatter<2>(row, out, first, step, count);
+        case 3: return scatter<3>(row, out, first, step, count);
+        case 4: return scatter<4>(row, out, first, step, count);
+        case 5: return scatter<5>(row, out, first, step, count);
+        case 6: return scatter<6>(row, out, first, step, count);
+        case 8: return scatter<8>(row, out, first, step, count);
+        default: return scatter<10>(row, out, first, step, count);
+        }
+    }
+
+    // Adds `weight` times source pixel `pixel` to target column `column` of columnSums. Colour of
+    // straight alpha is weighted by its alpha too, so transparent pixels lend no colour.
+    void addPixel(const std::uint8_t* pixel, std::uint64_t weight, std::uint64_t column)
+    {
+        double* sums = columnSums.data() + column * components;
+        const double w = double(weight);
+        const double alpha = straightAlpha ? sample(pixel + (components - 1) * bytesPerSample) : 1.0;
+        const std::size_t colours = straightAlpha ? components - 1 : components;
+        for (std::size_t c = 0; c < colours; ++c) {
+            sums[c] += w * alpha * sample(pixel + c * bytesPerSample);
+        }
+        if (straightAlpha) {
+            sums[components - 1] += w * alpha;
+        }
+    }
+
+    void sumColumns(const std::uint8_t* row)
+    {
+        std::fill(columnSums.begin(), columnSums.end(), 0.0);
+        const std::uint64_t sourceSpan = request.targetWidth;
+        std::uint64_t column = 0;
+        std::uint64_t boundary = sourceWidth;
+        for (std::uint64_t x = 0; x < sourceWidth; ++x) {
+            const std::uint64_t start = x * sourceSpan;
+            const std::uint64_t end = start + sourceSpan;
+            const std::uint8_t* pixel = row + x * pixelBytes();
+            if (end <= boundary) {
+                addPixel(pixel, sourceSpan, column);
+            } else {
+                addPixel(pixel, boundary - start, column);
+                addPixel(pixel, end - boundary, column + 1);
+            }
+            if (end >= boundary) {
+                ++column;
+                boundary += sourceWidth;
+            }
+        }
+    }
+
+    void addColumnSums(std::uint64_t weight)
+    {
+        const double w = double(weight);
+        for (std::size_t i = 0; i < rowSums.size(); ++i) {
+            rowSums[i] += w * columnSums[i];
+        }
+    }
+
+    void emitTargetRow()
+    {
+        const double area = double(sourceWidth) * double(sourceHeight);
+        const std::size_t colours = straightAlpha ? components - 1 : components;
+        for (std::size_t x = 0; x < request.targetWidth; ++x) {
+            const double* sums = rowSums.data() + x * components;
+            std::uint8_t* out = targetRow.data() + x * pixelBytes();
+            const double alphaSum = straightAlpha ? sums[components - 1] : area;
+            for (std::size_t c = 0; c < colours; ++c) {
+                store(alphaSum > 0 ? sums[c] / alphaSum : 0.0, out + c * bytesPerSample);
+            }
+            if (straightAlpha) {
+                store(alphaSum / area, out + colours * bytesPerSample);
+            }
+        }
+        placeRow(targetRow.data(), targetRowsDone);
+        ++targetRowsDone;
+        std::fill(rowSums.begin(), rowSums.end(), 0.0);
+    }
+
+    void addScaledRow(const std::uint8_t* row)
+    {
+        sumColumns(row);
+        const std::uint64_t sourceSpan = request.targetHeight;
+        const std::uint64_t start = std::uint64_t(rowsReceived) * sourceSpan;
+        const std::uint64_t end = start + sourceSpan;
+        const std::uint64_t boundary = std::uint64_t(targetRowsDone + 1) * sourceHeight;
+        // A target row is at least as tall as a source row, so a source row crosses at most one
+        // target boundary, and the last source row ends exactly on the last one.
+        if (end <= boundary) {
+            addColumnSums(sourceSpan);
+            if (end == boundary) {
+                emitTargetRow();
+            }
+        } else {
+            addColumnSums(boundary - start);
+            emitTargetRow();
+            addColumnSums(end - boundary);
+        }
+    }
+};
+
+RasterBuilder::RasterBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint8_t bitsPerComponent,
+                             RasterColorModel model, RasterAlpha alpha, const RasterRequest& request)
+{
+    const bool valid = (bitsPerComponent == 8 || bitsPerComponent == 16) && request.targetWidth >= 1
+        && request.targetHeight >= 1 && request.targetWidth <= sourceWidth && request.targetHeight <= sourceHeight
+        && request.orientation >= 1 && request.orientation <= 8;
+    if (!valid) {
+        throw cannotDecodeImageError();
+    }
+    auto state = std::make_unique<State>();
+    State& s = *state;
+    s.sourceWidth = sourceWidth;
+    s.sourceHeight = sourceHeight;
+    s.request = request;
+    const bool turned = request.orientation >= 5;
+    s.raster = Raster{turned ? request.targetHeight : request.targetWidth,
+                      turned ? request.targetWidth : request.targetHeight,
+                      bitsPerComponent, model, alpha, std::nullopt, nullptr};
+    s.components = std::size_t(s.raster.componentsPerPixel());
+    s.bytesPerSample = bitsPerComponent / 8;
+    s.straightAlpha = alpha == RasterAlpha::straight;
+    s.sourceRowBytes = checkedProduct({sourceWidth, s.components, s.bytesPerSample});
+    const std::size_t outputBytes = checkedProduct({request.targetWidth, request.targetHeight, s.pixelBytes()});
+    if (outputBytes > std::size_t(std::numeric_limits<std::ptrdiff_t>::max())) {
+        throw cannotDecodeImageError();
+    }
+    s.pixels = allocated<std::vector<std::uint8_t>>(outputBytes);
+    if (s.scales()) {
+        const std::size_t sums = checkedProduct({request.targetWidth, s.components});
+        s.columnSums = allocated<std::vector<double>>(sums);
+        s.rowSums = allocated<std::vector<double>>(sums);
+        s.targetRow = allocated<std::vector<std::uint8_t>>(checkedProduct({sums, s.bytesPerSample}));
+    }
+    state_ = std::move(state);
+}
+
+RasterBuilder::RasterBuilder(RasterBuilder&&) noexcept = default;
+RasterBuilder& RasterBuilder::operator=(RasterBuilder&&) noexcept = default;
+RasterBuilder::~RasterBuilder() = default;
+
+std::size_t RasterBuilder::sourceRowBytes() const
+{
+    return state_->sourceRowBytes;
+}
+
+void RasterBuilder::addRow(std::span<const std::uint8_t> row)
+{
+    if (row.size() != state_->sourceRowBytes || state_->rowsReceived == state_->sourceHeight) {
+        throw cannotDecodeImageError();
+    }
+    if (state_->scales()) {
+        state_->addScaledRow(row.data());
+    } else {
+        state_->placeRow(row.data(), state_->rowsReceived);
+    }
+    ++state_->rowsReceived;
+}
+
+Raster RasterBuilder::finish()
+{
+    if (state_->rowsReceived != state_->sourceHeight) {
+        throw cannotDecodeImageError();
+    }
+    Raster raster = std::move(state_->raster);
+    raster.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(state_->pixels));
+    state_.reset();
+    return raster;
+}
+
+RasterRequest rasterRequest(const ImageProperties& properties, std::uint32_t maximum)
+{
+    const std::uint32_t longer = std::max(properties.pixelWidth, properties.pixelHeight);
+    if (longer <= maximum) {
+        return {properties.pixelWidth, properties.pixelHeight, properties.orientation};
+    }
+    const auto scaled = [&](std::uint32_t side) -> std::uint32_t {
+        if (side == longer) {
+            return maximum;
+        }
+        // Rounded to nearest: shorter × maximum < 2^64 and adding half of `longer` cannot wrap.
+        const std::uint64_t rounded = (std::uint64_t(side) * maximum + longer / 2) / longer;
+        return std::uint32_t(std::max<std::uint64_t>(rounded, 1));
+    };
+    return {scaled(properties.pixelWidth), scaled(properties.pixelHeight), properties.orientation};
+}
+
+} // namespace vaskel

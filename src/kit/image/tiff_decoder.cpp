@@ -1,0 +1,494 @@
+#include "kit/image/image_decoders.h"
+
+#include "kit/image/exif_reader.h"
+#include "kit/image/raster_builder.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <vector>
+
+namespace vaskel {
+namespace {
+
+// What libtiff reported through the handle's own callbacks. They only take notes: a C callback
+// must not throw, so every libtiff call is followed by a look at `failed`.
+struct TiffDiagnostics {
+    // Set once the directory has been read. Warnings about the directory (unknown or unsorted
+    // tags) concern files libtiff reads correctly; warnings while decoding mean damaged pixels.
+    bool readingPixels = false;
+    bool failed = false;
+};
+
+int noteError(TIFF*, void* diagnostics, const char*, const char*, va_list)
+{
+    static_cast<TiffDiagnostics*>(diagnostics)->failed = true;
+    return 1;
+}
+
+int noteWarning(TIFF*, void* diagnostics, const char*, const char*, va_list)
+{
+    auto* notes = static_cast<TiffDiagnostics*>(diagnostics);
+    notes->failed = notes->failed || notes->readingPixels;
+    return 1;
+}
+
+struct MemoryFile {
+    QByteArrayView data;
+    std::uint64_t position = 0;
+};
+
+tmsize_t readMemory(thandle_t handle, void* buffer, tmsize_t size)
+{
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (size < 0) {
+        return -1;
+    }
+    const auto length = std::uint64_t(file->data.size());
+    const std::uint64_t count = std::min(std::uint64_t(size), length - std::min(file->position, length));
+    std::memcpy(buffer, file->data.data() + std::min(file->position, length), count);
+    file->position += count;
+    return tmsize_t(count);
+}
+
+tmsize_t refuseWrite(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t seekMemory(thandle_t handle, toff_t offset, int whence)
+{
+    auto* file = static_cast<MemoryFile*>(handle);
+    constexpr auto failure = toff_t(-1);
+    std::int64_t base = 0;
+    switch (whence) {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        base = std::int64_t(file->position);
+        break;
+    case SEEK_END:
+        base = std::int64_t(file->data.size());
+        break;
+    default:
+        return failure;
+    }
+    // Relative seeks arrive as two's complement in the unsigned offset.
+    std::int64_t position = 0;
+    if (__builtin_add_overflow(base, static_cast<std::int64_t>(offset), &position) || position < 0) {
+        return failure;
+    }
+    file->position = std::uint64_t(position);
+    return file->position;
+}
+
+int closeMemory(thandle_t)
+{
+    return 0;
+}
+
+toff_t memorySize(thandle_t handle)
+{
+    return toff_t(static_cast<MemoryFile*>(handle)->data.size());
+}
+
+// Hands libtiff the bytes themselves, so strips are decoded from where they lie instead of being
+// copied first (a single compressed strip can be most of the file). libtiff maps files read-only
+// itself (PROT_READ) and so never writes through a mapping.
+int mapMemory(thandle_t handle, void** base, toff_t* size)
+{
+    const auto* file = static_cast<MemoryFile*>(handle);
+    *base = const_cast<char*>(file->data.data());
+    *size = toff_t(file->data.size());
+    return 1;
+}
+
+void unmapMemory(thandle_t, void*, toff_t)
+{
+}
+
+// One libtiff handle on the caller's bytes; get() is null when libtiff cannot read the first
+// directory. Pinned in memory: libtiff keeps the address of its MemoryFile.
+class TiffFile {
+public:
+    TiffFile(QByteArrayView data, TiffDiagnostics& diagnostics) : file_{data}
+    {
+        const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
+                                                                                      TIFFOpenOptionsFree);
+        if (!options) {
+            throw std::bad_alloc();
+        }
+        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), noteError, &diagnostics);
+        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), noteWarning, &diagnostics);
+        tiff_.reset(TIFFClientOpenExt("image", "r", &file_, readMemory, refuseWrite, seekMemory, closeMemory,
+                                      memorySize, mapMemory, unmapMemory, options.get()));
+        if (diagnostics.failed) {
+            tiff_.reset();
+        }
+    }
+    TiffFile(const TiffFile&) = delete;
+    TiffFile& operator=(const TiffFile&) = delete;
+
+    TIFF* get() const { return tiff_.get(); }
+
+private:
+    MemoryFile file_;
+    std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff_{nullptr, TIFFClose};
+};
+
+std::unique_ptr<TiffFile> openForDecoding(QByteArrayView data, TiffDiagnostics& diagnostics)
+{
+    auto file = std::make_unique<TiffFile>(data, diagnostics);
+    if (!file->get()) {
+        throw cannotDecodeImageError();
+    }
+    return file;
+}
+
+// How the first image is stored and which raster it becomes.
+struct TiffLayout {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint16_t bitsPerSample = 8;
+    std::uint16_t samplesPerPixel = 1;
+    bool separatePlanes = false;
+    bool tiled = false;
+    bool minIsWhite = false;
+    RasterColorModel model = RasterColorModel::gray;
+    RasterAlpha alpha = RasterAlpha::none;
+    // The stored sample behind each raster component: the colour samples, then alpha.
+    std::vector<std::uint16_t> components;
+    // Palette images: the 8-bit red, green and blue of each index.
+    std::vector<std::array<std::uint8_t, 3>> palette;
+
+    std::uint8_t rasterBits() const { return bitsPerSample == 16 ? 16 : 8; }
+    std::uint16_t samplesPerPlane() const { return separatePlanes ? 1 : samplesPerPixel; }
+    // Bytes of `pixels` pixels of one plane; TIFF pads every row of a strip or tile to whole bytes.
+    std::uint64_t packedBytes(std::uint64_t pixels) const
+    {
+        return (pixels * samplesPerPlane() * bitsPerSample + 7) / 8;
+    }
+    std::size_t planeCount() const { return separatePlanes ? components.size() : 1; }
+    // The sample argument libtiff wants for plane `plane` (ignored for contiguous samples).
+    std::uint16_t planeSample(std::size_t plane) const { return separatePlanes ? components[plane] : 0; }
+};
+
+std::size_t checkedProduct(std::uint64_t a, std::uint64_t b)
+{
+    std::size_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product)) {
+        throw cannotDecodeImageError();
+    }
+    return product;
+}
+
+std::uint8_t eightBit(std::uint16_t value)
+{
+    return std::uint8_t((std::uint32_t(value) * 255 + 32767) / 65535);
+}
+
+std::vector<std::array<std::uint8_t, 3>> readPalette(TIFF* tiff, std::uint16_t bitsPerSample)
+{
+    std::uint16_t* red = nullptr;
+    std::uint16_t* green = nullptr;
+    std::uint16_t* blue = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+        throw cannotDecodeImageError();
+    }
+    // libtiff has checked that the colour map holds 2^bitsPerSample entries.
+    std::vector<std::array<std::uint8_t, 3>> palette(std::size_t(1) << bitsPerSample);
+    for (std::size_t index = 0; index < palette.size(); ++index) {
+        palette[index] = {eightBit(red[index]), eightBit(green[index]), eightBit(blue[index])};
+    }
+    return palette;
+}
+
+TiffLayout readLayout(TIFF* tiff)
+{
+    TiffLayout layout;
+    std::uint16_t photometric = 0;
+    std::uint16_t planarConfig = PLANARCONFIG_CONTIG;
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    std::uint16_t compression = COMPRESSION_NONE;
+    std::uint16_t inkSet = INKSET_CMYK;
+    std::uint16_t extraSampleCount = 0;
+    std::uint16_t* extraSampleKinds = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width)
+        || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height)
+        || !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) || layout.width == 0 || layout.height == 0) {
+        throw cannotDecodeImageError();
+    }
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bitsPerSample);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samplesPerPixel);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planarConfig);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkSet);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraSampleCount, &extraSampleKinds);
+    layout.separatePlanes = planarConfig == PLANARCONFIG_SEPARATE;
+    layout.tiled = TIFFIsTiled(tiff) != 0;
+
+    const std::uint16_t bits = layout.bitsPerSample;
+    bool supported = sampleFormat == SAMPLEFORMAT_UINT
+        && (planarConfig == PLANARCONFIG_CONTIG || planarConfig == PLANARCONFIG_SEPARATE)
+        && (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16);
+    std::uint16_t colorSamples = 1;
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+        layout.minIsWhite = photometric == PHOTOMETRIC_MINISWHITE;
+        break;
+    case PHOTOMETRIC_PALETTE:
+        layout.model = RasterColorModel::rgb;
+        supported = supported && bits <= 8;
+        break;
+    case PHOTOMETRIC_RGB:
+        layout.model = RasterColorModel::rgb;
+        colorSamples = 3;
+        break;
+    case PHOTOMETRIC_SEPARATED:
+        layout.model = RasterColorModel::cmyk;
+        colorSamples = 4;
+        supported = supported && inkSet == INKSET_CMYK;
+        break;
+    case PHOTOMETRIC_YCBCR:
+        // Only JPEG-compressed YCbCr, which libjpeg turns into RGB; libtiff's own YCbCr
+        // unpacking exists only behind TIFFReadRGBAImage.
+        layout.model = RasterColorModel::rgb;
+        colorSamples = 3;
+        supported = supported && compression == COMPRESSION_JPEG && !layout.separatePlanes && bits == 8
+            && layout.samplesPerPixel == 3 && TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        break;
+    default:
+        supported = false;
+    }
+    if (!supported || layout.samplesPerPixel < colorSamples) {
+        throw cannotDecodeImageError();
+    }
+    if (photometric == PHOTOMETRIC_PALETTE) {
+        layout.palette = readPalette(tiff, bits);
+    }
+
+    for (std::uint16_t sample = 0; sample < colorSamples; ++sample) {
+        layout.components.push_back(sample);
+    }
+    const std::uint16_t extraSamples = std::min<std::uint16_t>(extraSampleCount, layout.samplesPerPixel - colorSamples);
+    for (std::uint16_t extra = 0; extra < extraSamples; ++extra) {
+        if (extraSampleKinds[extra] == EXTRASAMPLE_ASSOCALPHA || extraSampleKinds[extra] == EXTRASAMPLE_UNASSALPHA) {
+            layout.alpha = extraSampleKinds[extra] == EXTRASAMPLE_ASSOCALPHA ? RasterAlpha::premultiplied
+                                                                            : RasterAlpha::straight;
+            layout.components.push_back(colorSamples + extra);
+            break;
+        }
+    }
+    return layout;
+}
+
+// Turns stored rows (one buffer per plane read) into raster rows for the builder.
+class RowWriter {
+public:
+    RowWriter(const TiffLayout& layout, RasterBuilder& builder)
+        : layout_(layout)
+        , builder_(builder)
+        , passThrough_(!layout.separatePlanes && layout.palette.empty() && !layout.minIsWhite
+                       && layout.bitsPerSample >= 8 && layout.components.size() == layout.samplesPerPixel)
+    {
+        if (!passThrough_) {
+            row_.resize(builder.sourceRowBytes());
+        }
+    }
+
+    void add(std::span<const std::uint8_t* const> planes)
+    {
+        if (passThrough_) {
+            builder_.addRow({planes[0], builder_.sourceRowBytes()});
+            return;
+        }
+        const unsigned bits = layout_.bitsPerSample;
+        const unsigned largest = (1u << bits) - 1;
+        const std::size_t stride = layout_.samplesPerPlane();
+        std::uint8_t* out = row_.data();
+        for (std::size_t x = 0; x < layout_.width; ++x) {
+            for (std::size_t component = 0; component < layout_.components.size(); ++component) {
+                const std::uint8_t* plane = planes[layout_.separatePlanes ? component : 0];
+                const std::size_t index = x * stride + (layout_.separatePlanes ? 0 : layout_.components[component]);
+                unsigned value = storedSample(plane, index, bits);
+                if (component == 0 && !layout_.palette.empty()) {
+                    out = std::copy_n(layout_.palette[value].begin(), 3, out);
+                    continue;
+                }
+                if (component == 0 && layout_.minIsWhite) {
+                    value = largest - value;
+                }
+                if (bits == 16) {
+                    const auto sample = std::uint16_t(value);
+                    std::memcpy(out, &sample, 2);
+                    out += 2;
+                } else {
+                    *out++ = std::uint8_t(value * 255 / largest);
+                }
+            }
+        }
+        builder_.addRow(row_);
+    }
+
+private:
+    // Sample `index` of a row packed most significant bit first, 16-bit samples in the machine's
+    // order (libtiff has swapped them).
+    static unsigned storedSample(const std::uint8_t* row, std::size_t index, unsigned bits)
+    {
+        if (bits == 16) {
+            std::uint16_t value = 0;
+            std::memcpy(&value, row + 2 * index, 2);
+            return value;
+        }
+        if (bits == 8) {
+            return row[index];
+        }
+        const std::size_t bit = index * bits;
+        return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+    }
+
+    const TiffLayout& layout_;
+    RasterBuilder& builder_;
+    const bool passThrough_;
+    std::vector<std::uint8_t> row_;
+};
+
+void readStrips(const std::vector<std::unique_ptr<TiffFile>>& files, const TiffDiagnostics& diagnostics,
+                const TiffLayout& layout, RowWriter& writer)
+{
+    const std::uint64_t rowBytes = layout.packedBytes(layout.width);
+    if (TIFFScanlineSize64(files.front()->get()) != rowBytes) {
+        throw cannotDecodeImageError();
+    }
+    std::vector<std::vector<std::uint8_t>> rows(files.size(), std::vector<std::uint8_t>(rowBytes));
+    std::vector<const std::uint8_t*> planes;
+    for (const auto& row : rows) {
+        planes.push_back(row.data());
+    }
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
+        for (std::size_t plane = 0; plane < files.size(); ++plane) {
+            if (TIFFReadScanline(files[plane]->get(), rows[plane].data(), y, layout.planeSample(plane)) != 1
+                || diagnostics.failed) {
+                throw cannotDecodeImageError();
+            }
+        }
+        writer.add(planes);
+    }
+}
+
+// Decodes one row of tiles at a time into a band as wide as the image.
+void readTiles(TIFF* tiff, const TiffDiagnostics& diagnostics, const TiffLayout& layout, RowWriter& writer)
+{
+    std::uint32_t tileWidth = 0;
+    std::uint32_t tileLength = 0;
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
+    const std::uint64_t tileRowBytes = layout.packedBytes(tileWidth);
+    const std::size_t tileBytes = checkedProduct(tileRowBytes, tileLength);
+    // Rows of neighbouring tiles join into one stored row only when no tile row ends in padding.
+    if (tileWidth == 0 || tileLength == 0
+        || std::uint64_t(tileWidth) * layout.samplesPerPlane() * layout.bitsPerSample % 8 != 0
+        || TIFFTileRowSize64(tiff) != tileRowBytes || TIFFTileSize64(tiff) != tileBytes) {
+        throw cannotDecodeImageError();
+    }
+    const std::uint32_t tilesAcross = layout.width / tileWidth + (layout.width % tileWidth != 0);
+    const std::size_t bandRowBytes = checkedProduct(tileRowBytes, tilesAcross);
+    std::vector<std::vector<std::uint8_t>> bands(layout.planeCount(),
+                                                 std::vector<std::uint8_t>(checkedProduct(bandRowBytes, tileLength)));
+    std::vector<std::uint8_t> tile(tileBytes);
+    std::vector<const std::uint8_t*> planes(bands.size());
+    for (std::uint64_t top = 0; top < layout.height; top += tileLength) {
+        const auto rows = std::uint32_t(std::min<std::uint64_t>(tileLength, layout.height - top));
+        for (std::size_t plane = 0; plane < bands.size(); ++plane) {
+            for (std::uint32_t column = 0; column < tilesAcross; ++column) {
+                const ttile_t index = TIFFComputeTile(tiff, column * tileWidth, std::uint32_t(top), 0,
+                                                      layout.planeSample(plane));
+                if (TIFFReadEncodedTile(tiff, index, tile.data(), tmsize_t(tileBytes)) != tmsize_t(tileBytes)
+                    || diagnostics.failed) {
+                    throw cannotDecodeImageError();
+                }
+                for (std::uint32_t row = 0; row < rows; ++row) {
+                    std::memcpy(bands[plane].data() + row * bandRowBytes + column * tileRowBytes,
+                                tile.data() + row * tileRowBytes, tileRowBytes);
+                }
+            }
+        }
+        for (std::uint32_t row = 0; row < rows; ++row) {
+            for (std::size_t plane = 0; plane < bands.size(); ++plane) {
+                planes[plane] = bands[plane].data() + row * bandRowBytes;
+            }
+            writer.add(planes);
+        }
+    }
+}
+
+Raster decode(QByteArrayView data, const RasterRequest& request)
+{
+    TiffDiagnostics diagnostics;
+    std::vector<std::unique_ptr<TiffFile>> files;
+    files.push_back(openForDecoding(data, diagnostics));
+    const TiffLayout layout = readLayout(files.front()->get());
+    // Separate planes in strips are read through one handle each, so that every handle decodes
+    // its strips front to back; one handle taking turns between planes would decode each strip
+    // again from its start for every row.
+    if (layout.separatePlanes && !layout.tiled) {
+        while (files.size() < layout.planeCount()) {
+            files.push_back(openForDecoding(data, diagnostics));
+        }
+    }
+    RasterBuilder builder(layout.width, layout.height, layout.rasterBits(), layout.model, layout.alpha, request);
+    RowWriter writer(layout, builder);
+    diagnostics.readingPixels = true;
+    if (layout.tiled) {
+        readTiles(files.front()->get(), diagnostics, layout, writer);
+    } else {
+        readStrips(files, diagnostics, layout, writer);
+    }
+    return builder.finish();
+}
+
+} // namespace
+
+ImageProperties tiffProperties(QByteArrayView data)
+{
+    try {
+        TiffDiagnostics diagnostics;
+        const TiffFile file(data, diagnostics);
+        ImageProperties properties;
+        if (!file.get() || !TIFFGetField(file.get(), TIFFTAG_IMAGEWIDTH, &properties.pixelWidth)
+            || !TIFFGetField(file.get(), TIFFTAG_IMAGELENGTH, &properties.pixelHeight) || properties.pixelWidth == 0
+            || properties.pixelHeight == 0) {
+            throw cannotReadImageError();
+        }
+        // libtiff gives resolutions as float; our reader keeps the file's exact rationals.
+        const ExifFields fields = readExifFields(data);
+        if (fields.orientation && *fields.orientation >= 1 && *fields.orientation <= 8) {
+            properties.orientation = *fields.orientation;
+        }
+        properties.dpiWidth = exifDpi(fields.xResolution, fields.resolutionUnit);
+        properties.dpiHeight = exifDpi(fields.yResolution, fields.resolutionUnit);
+        return properties;
+    } catch (const std::bad_alloc&) {
+        throw cannotDecodeImageError();
+    }
+}
+
+Raster decodeTiff(QByteArrayView data, const RasterRequest& request)
+{
+    try {
+        return decode(data, request);
+    } catch (const std::bad_alloc&) {
+        throw cannotDecodeImageError();
+    }
+}
+
+} // namespace vaskel

@@ -1,0 +1,72 @@
+// The steps the roll renderer and the single-image page renderer share: a fresh full-size decode
+// of an artwork, how an artwork image is painted, and a PDF that takes its destination's name only
+// after it has been written, closed and read back.
+#pragma once
+
+#include "base/file_url.h"
+#include "kit/color/color_workflow.h"
+#include "kit/color/source_color_profile.h"
+#include "kit/layout/rect.h"
+#include "kit/pdf/pdf_writer.h"
+#include "kit/raster.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace vaskel::PDFRenderSteps {
+
+// Throws VaskelError "The export location cannot overwrite any source artwork. Choose a separate
+// PDF file." in the current language when `destination` names no local file, or names the same
+// file as one of `sources` once symbolic links and ".." are resolved on both sides
+// (std::filesystem::weakly_canonical). Reads no file's content; a failure to resolve a path
+// (std::filesystem::filesystem_error) passes through.
+void requireSeparateDestination(const FileURL& destination, std::span<const FileURL> sources);
+
+struct FullSizeImage {
+    Raster raster;
+    // Detected from the same bytes the raster was decoded from.
+    SourceColorProfile profile;
+};
+
+// Reads the local file `url` names once, decodes its first image with its longer side at most
+// `longerSide` pixels (never upscaled), and detects its profile. Nothing when the file cannot be
+// read or holds no image this program reads; decoding errors pass through. The file's bytes are
+// released before this returns, so only the raster stays in memory.
+std::optional<FullSizeImage> decodeFullSize(const FileURL& url, std::int64_t longerSide);
+
+// Interpolation on; the workflow's rendering intent only when the application manages colour.
+PDFImageOptions artworkImageOptions(const ColorWorkflow& workflow);
+
+// A hidden file beside `destination`, named `prefix`, a new upper-case UUID and ".pdf", where a
+// PDF is written before it may replace the destination. The file is removed when this object goes
+// away unless it has taken the destination's place; a failure to remove it is ignored.
+class StagedPDF {
+public:
+    StagedPDF(const std::filesystem::path& destination, std::string_view prefix);
+    ~StagedPDF();
+    StagedPDF(const StagedPDF&) = delete;
+    StagedPDF& operator=(const StagedPDF&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Renames the file over the destination in one atomic step (a symbolic link at the
+    // destination is replaced, not its target), then flushes the folder to storage. Throws
+    // std::filesystem::filesystem_error; when the rename fails, the destination is unchanged.
+    void moveToDestination();
+
+private:
+    std::filesystem::path destination_;
+    std::filesystem::path path_;
+    bool moved_ = false;
+};
+
+// The physical size in points of every page of the finished PDF at `path` (its media box times its
+// /UserUnit, 1 when absent), read with qpdf without recovery. Nothing when the file does not open,
+// a page has no readable media box or a non-numeric /UserUnit, or qpdf warns about anything.
+std::optional<std::vector<Size>> readPageSizes(const std::filesystem::path& path);
+
+} // namespace vaskel::PDFRenderSteps

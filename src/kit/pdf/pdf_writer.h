@@ -1,0 +1,105 @@
+// The program's PDF writer: one page, drawn with a small set of content operators, written
+// straight to a file in the plain shape every reader accepts and the long-roll update expects.
+//
+// The file holds a "%PDF-1.5" header, a binary comment line, then numbered objects: the catalog
+// (1), the page tree (2), the page (3), the document information (4), the content stream (5), the
+// page's resources (6), then the images with their soft masks, the ICC profiles and the stream
+// lengths, each object starting on its own line and ending in "endobj" with no comment between
+// objects. The page object is written as "3 0 obj\n<< /Type /Page ... >>\nendobj", carries no
+// stream and refers to its resources, so it stays small however many images it paints. One classic
+// cross-reference table with a single subsection from object 0 and "\n"-terminated 20-byte
+// entries, a trailer with /Size, /Root and /Info (never /Prev, /Encrypt or /XRefStm), and
+// "startxref" end the file. Numbers are written locale-free in plain decimal notation.
+#pragma once
+
+#include "kit/layout/rect.h"
+#include "kit/raster.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vaskel {
+
+enum class PDFLineCap : unsigned char { butt, round, projectingSquare };
+
+struct PDFImageOptions {
+    // /Interpolate true: readers smooth the image when they scale it.
+    bool interpolate = false;
+    // The rendering intent name written as the image's /Intent ("Perceptual",
+    // "RelativeColorimetric", "Saturation" or "AbsoluteColorimetric"; any other name is
+    // std::invalid_argument); none when absent.
+    std::optional<std::string> intent;
+};
+
+class PDFWriter {
+public:
+    // zlib level of every image stream; chosen with bench/pdf_writer_bench.
+    static constexpr int defaultCompressionLevel = 1;
+
+    // Creates or truncates the file at `path` and writes the header. The page's media box is
+    // (0, 0, mediaWidth, mediaHeight) in default units; both must be finite and above 0
+    // (std::invalid_argument). `title` and `creator` go into the document information as UTF-16BE
+    // hex strings with a byte-order mark. `compressionLevel` is a zlib level from 0 to 9
+    // (std::invalid_argument). Throws std::filesystem::filesystem_error when the file cannot be
+    // created.
+    PDFWriter(const std::filesystem::path& path, double mediaWidth, double mediaHeight, const QString& title,
+              const QString& creator, int compressionLevel = defaultCompressionLevel);
+    // Closes the file without completing it when finish() was not reached; the caller removes it.
+    ~PDFWriter();
+    PDFWriter(const PDFWriter&) = delete;
+    PDFWriter& operator=(const PDFWriter&) = delete;
+
+    // Content operators, appended to the page's content stream in call order. Lengths and
+    // coordinates are in the current user space; every number must be finite
+    // (std::invalid_argument).
+    void saveState();    // q
+    void restoreState(); // Q; std::logic_error without a matching saveState()
+    void scale(double sx, double sy);
+    void translate(double tx, double ty);
+    // Rotates the axes by `turns` quarter turns counter-clockwise (negative: clockwise), with
+    // exact 0 and ±1 matrix entries.
+    void rotateQuarterTurns(int turns);
+    void setFillGray(double gray);
+    void setStrokeGray(double gray);
+    void setLineWidth(double width);
+    void setLineCap(PDFLineCap cap);
+    // Dash pattern: alternating lengths drawn and left out, starting `phase` into the pattern; an
+    // empty list draws solid lines. Lengths must be ≥ 0 and not all 0.
+    void setDash(const std::vector<double>& lengths, double phase);
+    void fillRect(const Rect& rect);
+    void strokeRect(const Rect& rect);
+    // Intersects the clipping path with `rect`.
+    void clipRect(const Rect& rect);
+
+    // Writes `image` to the file now, as an image XObject, and paints it into `rect`, its first
+    // row at the top. Samples keep their depth (8 or 16 bits, 16 written big-endian) and colour
+    // model; a tagged image gets [/ICCBased n] with one stream per distinct profile (/N and the
+    // Device* /Alternate of its model); an untagged one DeviceGray, DeviceRGB or DeviceCMYK.
+    // Alpha becomes an /SMask image of the same depth (premultiplied samples are divided back
+    // first). The pixels are compressed band by band: besides `image`, the writer holds a few
+    // rows and the compressor's buffers. Throws std::invalid_argument for an image without
+    // pixels, with a depth other than 8 or 16, or whose pixels do not match its size, and
+    // filesystem_error when writing fails.
+    void drawImage(const Raster& image, const Rect& rect, const PDFImageOptions& options = {});
+
+    // Writes the page, its content stream, the cross-reference table and the trailer, flushes
+    // the file to storage and closes it. Throws std::filesystem::filesystem_error when writing
+    // fails and std::logic_error when a saveState() is left open. No operator may follow: after
+    // finish(), and after a drawImage() or finish() that failed while writing (which closes the
+    // file), every call throws std::logic_error.
+    void finish();
+
+private:
+    struct State;
+
+    std::unique_ptr<State> state_;
+};
+
+} // namespace vaskel

@@ -1,0 +1,226 @@
+#include "kit/pdf/roll_pdf_renderer.h"
+
+#include "kit/color/color_processor.h"
+#include "kit/image/image_metadata.h"
+#include "kit/layout/print_units.h"
+#include "kit/pdf/file_stamp.h"
+#include "kit/pdf/pdf_render_steps.h"
+#include "kit/pdf/pdf_writer.h"
+#include "kit/pdf/roll_pdf_checks.h"
+#include "kit/pdf/roll_pdf_user_unit.h"
+#include "kit/vaskel_error.h"
+#include "localization/vaskel_language.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vaskel::RollPDFRenderer {
+namespace {
+
+constexpr double largestPageSide = 14400;
+constexpr double largestUserUnit = 75000;
+constexpr double sizeTolerance = 0.01;
+
+VaskelError artworkError(const RollArtwork& artwork, const char* chineseBefore, const char* englishBefore,
+                         const char* chineseAfter, const char* englishAfter)
+{
+    const VaskelLanguage language = VaskelLanguage::current();
+    return VaskelError::invalid(language.text(chineseBefore, englishBefore) + artwork.title
+                                + language.text(chineseAfter, englishAfter));
+}
+
+// The memory of the measurement and of the trial conversion is given back before the next artwork.
+FileStamp preflight(const RollArtwork& artwork, const ColorWorkflow& workflow, const std::optional<QByteArray>& outputICC)
+{
+    const FileStamp stamp = FileStamp::read(artwork.sourceURL);
+    {
+        const ImageMetadata measured = ImageMetadata::load(artwork.sourceURL);
+        requireDimensions(artwork, measured.pixelWidth, measured.pixelHeight);
+        // Workflow and profile errors surface here, before any file exists.
+        if (workflow.mode == ColorManagementMode::appManaged) {
+            ColorProcessor::apply(measured.preview, measured.sourceColorProfile, workflow, outputICC);
+        }
+    }
+    if (FileStamp::read(artwork.sourceURL) != stamp) {
+        throw artworkError(artwork, "作品在预检时发生变化：", "Artwork changed during preflight: ", "。请重新导入。", ". Import it again.");
+    }
+    return stamp;
+}
+
+QString colorModelName(RasterColorModel model)
+{
+    switch (model) {
+    case RasterColorModel::cmyk:
+        return QStringLiteral("CMYK");
+    case RasterColorModel::gray:
+        return QStringLiteral("Gray");
+    case RasterColorModel::rgb:
+        break;
+    }
+    return QStringLiteral("RGB");
+}
+
+struct DrawPass {
+    PDFWriter& writer;
+    const ColorWorkflow& workflow;
+    const std::optional<QByteArray>& outputICC;
+    double pageHeight;
+    const detail::StageHooks& hooks;
+
+    RollSourceAudit draw(std::size_t index, const RollArtwork& artwork, const FileStamp& stamp) const
+    {
+        if (FileStamp::read(artwork.sourceURL) != stamp) {
+            throw artworkError(artwork, "作品在预检后发生变化：", "Artwork changed after preflight: ", "。请重新导入。",
+                               ". Import it again.");
+        }
+        std::optional<PDFRenderSteps::FullSizeImage> decoded =
+            PDFRenderSteps::decodeFullSize(artwork.sourceURL, std::max(artwork.pixelWidth, artwork.pixelHeight));
+        if (!decoded) {
+            throw artworkError(artwork, "无法重新读取作品：", "Cannot read the artwork again: ", "。", ".");
+        }
+        const std::int64_t pixelWidth = decoded->raster.width;
+        const std::int64_t pixelHeight = decoded->raster.height;
+        requireDimensions(artwork, pixelWidth, pixelHeight);
+        const Raster drawn = ColorProcessor::apply(decoded->raster, decoded->profile, workflow, outputICC);
+        // A converted image is drawn instead of the decoded one, which need not stay for the write.
+        decoded->raster = {};
+
+        if (hooks.whileReading) {
+            hooks.whileReading(index);
+        }
+        if (FileStamp::read(artwork.sourceURL) != stamp) {
+            throw artworkError(artwork, "作品在读取时发生变化：", "Artwork changed while being read: ", "。请重新导入。",
+                               ". Import it again.");
+        }
+
+        const Rect rect = pageRectFromInches(artwork.artworkRectInches(), pageHeight);
+        const bool turnedSideways = artwork.rotationQuarterTurns % 2 != 0;
+        const double drawnWidth = turnedSideways ? rect.height : rect.width;
+        const double drawnHeight = turnedSideways ? rect.width : rect.height;
+        writer.saveState();
+        writer.translate(rect.midX(), rect.midY());
+        writer.rotateQuarterTurns(-int(artwork.rotationQuarterTurns));
+        writer.drawImage(drawn, {-drawnWidth / 2, -drawnHeight / 2, drawnWidth, drawnHeight},
+                         PDFRenderSteps::artworkImageOptions(workflow));
+        writer.restoreState();
+
+        const std::optional<QByteArray>& profileBytes = decoded->profile.embeddedICCData;
+        return {
+            .artworkID = artwork.id,
+            .sourceURL = artwork.sourceURL,
+            .sourceProfileName = decoded->profile.name,
+            .sourceProfileSHA256 = profileBytes ? std::optional(QString::fromLatin1(
+                                                      QCryptographicHash::hash(*profileBytes, QCryptographicHash::Sha256).toHex()))
+                                                : std::nullopt,
+            .pixelWidth = pixelWidth,
+            .pixelHeight = pixelHeight,
+            .renderedBitsPerComponent = drawn.bitsPerComponent,
+            .renderedColorModel = colorModelName(drawn.model),
+        };
+    }
+};
+
+void strokeTrimLines(PDFWriter& writer, const RollLayout& layout, double pageHeight)
+{
+    writer.saveState();
+    writer.setStrokeGray(0.45);
+    writer.setLineWidth(0.5);
+    writer.setLineCap(PDFLineCap::butt);
+    writer.setDash({6, 4}, 0);
+    for (const RollArtwork& artwork : layout.items) {
+        writer.strokeRect(pageRectFromInches(artwork.trimRectInches(), pageHeight));
+    }
+    writer.restoreState();
+}
+
+} // namespace
+
+std::vector<RollSourceAudit> render(const RollLayout& layout, const QString& title, const FileURL& destination,
+                                    const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC)
+{
+    return detail::render(layout, title, destination, colorWorkflow, outputICC, {});
+}
+
+std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QString& title, const FileURL& destination,
+                                            const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
+                                            const StageHooks& hooks)
+{
+    throwIfInvalid(layout.exportValidationError());
+    std::vector<FileURL> sources;
+    for (const RollArtwork& artwork : layout.items) {
+        sources.push_back(artwork.sourceURL);
+    }
+    PDFRenderSteps::requireSeparateDestination(destination, sources);
+
+    const double width = layout.widthInches * PrintUnits::pointsPerInch;
+    const double length = layout.lengthInches() * PrintUnits::pointsPerInch;
+    if (layout.items.empty() || !std::isfinite(width) || !std::isfinite(length) || width <= 0 || length <= 0) {
+        throw VaskelError::invalid(localizedText("卷纸排版为空，或自动计算的长度无效。",
+                                                 "The roll layout is empty or its calculated length is invalid."));
+    }
+    validateFrames(layout, {0, 0, width, length});
+    const double userUnit = std::max(std::max(width, length) / largestPageSide, 1.0);
+    if (!std::isfinite(userUnit) || userUnit > largestUserUnit) {
+        throw VaskelError::invalid(
+            localizedText("自动卷长超过 PDF 格式的 UserUnit 表达范围；请将作品分为多个卷纸文件。",
+                          "The calculated roll length exceeds the PDF UserUnit range. Split the artworks into multiple roll files."));
+    }
+
+    // Frame validation has made the ids unique, so a stamp is found by the artwork's position.
+    std::vector<FileStamp> stamps;
+    for (const RollArtwork& artwork : layout.items) {
+        stamps.push_back(preflight(artwork, colorWorkflow, outputICC));
+    }
+    if (hooks.afterPreflight) {
+        hooks.afterPreflight();
+    }
+
+    PDFRenderSteps::StagedPDF staged(destination.path(), ".tolve-roll-");
+    std::vector<RollSourceAudit> audits;
+    {
+        std::optional<PDFWriter> writer;
+        try {
+            writer.emplace(staged.path(), width / userUnit, length / userUnit, title,
+                           QStringLiteral("velko print vaskel 0.8.4 · Roll Layout"));
+        } catch (const std::filesystem::filesystem_error&) {
+            throw VaskelError::invalid(localizedText("无法创建卷纸 PDF；请检查保存位置的权限。",
+                                                     "Cannot create the roll PDF. Check permissions at the save location."));
+        }
+        writer->scale(1 / userUnit, 1 / userUnit);
+        writer->setFillGray(1);
+        writer->fillRect({0, 0, width, length});
+        const DrawPass pass{*writer, colorWorkflow, outputICC, length, hooks};
+        for (std::size_t index = 0; index < layout.items.size(); ++index) {
+            audits.push_back(pass.draw(index, layout.items[index], stamps[index]));
+        }
+        strokeTrimLines(*writer, layout, length);
+        writer->finish();
+    }
+    if (hooks.afterClose) {
+        hooks.afterClose();
+    }
+
+    if (userUnit > 1) {
+        RollPDFUserUnit::apply(userUnit, staged.path());
+    }
+    for (std::size_t index = 0; index < layout.items.size(); ++index) {
+        const RollArtwork& artwork = layout.items[index];
+        if (FileStamp::read(artwork.sourceURL) != stamps[index]) {
+            throw artworkError(artwork, "作品在卷纸导出期间发生变化：", "Artwork changed during roll export: ",
+                               "。未替换原导出文件，请重新导入。",
+                               ". The previous export was not replaced. Import the artwork again.");
+        }
+    }
+    const std::optional<std::vector<Size>> pages = PDFRenderSteps::readPageSizes(staged.path());
+    if (!pages || pages->size() != 1 || !(std::abs(pages->front().width - width) < sizeTolerance)
+        || !(std::abs(pages->front().height - length) < sizeTolerance)) {
+        throw VaskelError::invalid(localizedText("卷纸 PDF 尺寸或完整性验证失败；未替换原导出文件。",
+                                                 "Roll PDF size or integrity verification failed. The previous export was not replaced."));
+    }
+    staged.moveToDestination();
+    return audits;
+}
+
+} // namespace vaskel::RollPDFRenderer

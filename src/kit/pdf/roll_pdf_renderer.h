@@ -1,0 +1,69 @@
+// The one file that is printed: a roll layout as a single-page PDF at actual size, every artwork
+// drawn from a fresh full-resolution decode of its source inside its 2.5-inch white border, with
+// dashed trim lines to cut along, and for every artwork a record of what was drawn.
+#pragma once
+
+#include "base/file_url.h"
+#include "kit/color/color_workflow.h"
+#include "kit/layout/roll_layout.h"
+#include "kit/pdf/roll_source_audit.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vaskel::RollPDFRenderer {
+
+// Writes `layout` as a PDF to the local file `destination` and returns one audit per artwork, in
+// layout order.
+//
+// The page measures W × L points physically, W the roll width and L the layout's length in inches
+// times 72. Its media box is (0, 0, W/u, L/u) with u = max(W, L) / 14400 but at least 1, and when
+// u > 1 the page carries /UserUnit u, so rolls longer than 200 inches keep their size. On a white
+// page each artwork is painted into its artwork rectangle, turned a quarter clockwise per quarter
+// turn about its centre, converted to `outputICC` in app-managed mode (interpolated, with the
+// workflow's rendering intent) and as decoded otherwise; on top, every trim frame is stroked in
+// 0.45 grey, 0.5 pt wide, butt caps, dashes 6 on 4 off. Document title `title`, creator
+// "velko print vaskel 0.8.4 · Roll Layout".
+//
+// Checks, in order, each a VaskelError in the current language unless said otherwise: the layout's
+// export validation; a destination that is no local file or resolves (symbolic links and ".."
+// followed) to a source file; an empty layout or an unusable length; the frames on the page; a user
+// unit above 75000; then for every artwork, before any file is created, its stamp, a fresh
+// measurement, its recorded pixel size and, in app-managed mode, a trial conversion of the
+// preview, and its stamp again. While drawing, each source must keep its stamp and its recorded
+// size, and again once the file is closed. The finished file is read back with qpdf and must hold
+// exactly one page of W × L points (within 0.01) without any warning. Errors of other parts (image
+// decoding, colour conversion, the user-unit update) and of the file system
+// (std::filesystem::filesystem_error) pass through.
+//
+// The PDF is written under a hidden name (".tolve-roll-", a UUID, ".pdf") in the destination's
+// folder and renamed over the destination only when every check has passed; on any failure the
+// destination keeps its bytes and the hidden file is removed. At most one artwork's full-size
+// raster (and its converted copy) is in memory at a time.
+std::vector<RollSourceAudit> render(const RollLayout& layout, const QString& title, const FileURL& destination,
+                                    const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC);
+
+namespace detail {
+
+// Points between the stages of a render where tests change a source file behind its back.
+struct StageHooks {
+    // Every artwork has passed the preflight; no file has been created.
+    std::function<void()> afterPreflight;
+    // Artwork `index` has been decoded and converted but its stamp not yet compared.
+    std::function<void(std::size_t index)> whileReading;
+    // The PDF is complete and closed; the sources are about to be stamped a last time.
+    std::function<void()> afterClose;
+};
+
+std::vector<RollSourceAudit> render(const RollLayout& layout, const QString& title, const FileURL& destination,
+                                    const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
+                                    const StageHooks& hooks);
+
+} // namespace detail
+
+} // namespace vaskel::RollPDFRenderer

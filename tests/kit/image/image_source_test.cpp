@@ -1,0 +1,157 @@
+#include "kit/image/image_source.h"
+
+#include "kit/color/system_srgb_profile.h"
+#include "localization/vaskel_language.h"
+#include "thrown_message.h"
+
+#include <gtest/gtest.h>
+
+#include "qstring_printer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <png.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace vaskel {
+namespace {
+
+const char* const cannotReadEnglish = "Cannot read the image or valid dimensions. Check file integrity and whether "
+                                      "the system supports this JPEG, PNG, TIFF or HEIC file.";
+
+// An 8-bit PNG from libpng's simplified writer, which also writes an sRGB chunk.
+QByteArray png(std::uint32_t width, std::uint32_t height, std::uint32_t format, const std::vector<std::uint8_t>& pixels)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = format;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
+    QByteArray bytes(qsizetype(size), '\0');
+    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr));
+    return bytes;
+}
+
+std::filesystem::path writeFile(const QTemporaryDir& folder, const char* name, const QByteArray& bytes)
+{
+    const QString path = folder.filePath(QString::fromUtf8(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path.toStdString();
+}
+
+TEST(ImageFormat, SniffsTheFirstBytesOnly)
+{
+    struct Case { QByteArray bytes; std::optional<ImageFormat> format; };
+    const auto ftyp = [](const char* boxSize, const char* brands, qsizetype brandBytes) {
+        return QByteArray(boxSize, 4) + "ftyp" + QByteArray(brands, brandBytes);
+    };
+    const Case cases[] = {
+        {QByteArray("\xff\xd8\xff\xe0", 4), ImageFormat::jpeg},
+        {QByteArray("\xff\xd8", 2), std::nullopt},
+        {QByteArray("\x89PNG\r\n\x1a\n", 8), ImageFormat::png},
+        {QByteArray("\x89PNG\r\n\x1a", 7), std::nullopt},
+        {QByteArray("II*\0", 4), ImageFormat::tiff},
+        {QByteArray("MM\0*", 4), ImageFormat::tiff},
+        {QByteArray("II+\0", 4), ImageFormat::tiff},
+        {QByteArray("MM\0+", 4), ImageFormat::tiff},
+        {QByteArray("MM*\0", 4), std::nullopt},
+        {ftyp("\0\0\0\x18", "heic\0\0\0\0mif1heic", 16), ImageFormat::heic},
+        {ftyp("\0\0\0\x18", "avif\0\0\0\0mif1miaf", 16), ImageFormat::heic},
+        {ftyp("\0\0\0\x14", "isom\0\0\0\0hevx", 12), ImageFormat::heic},
+        {ftyp("\0\0\0\0", "msf1\0\0\0\0heis", 12), ImageFormat::heic},
+        {ftyp("\0\0\0\x18", "avif\0\0\0\0miafavis", 16), std::nullopt},
+        // A brand after the end of the box belongs to the next box.
+        {ftyp("\0\0\0\x10", "avif\0\0\0\0heic", 12), std::nullopt},
+        {ftyp("\0\0\0\x10", "hei", 3), std::nullopt},
+        {QByteArray("\0\0\0\x18moovheic\0\0\0\0heic", 20), std::nullopt},
+        {QByteArray("GIF89a"), std::nullopt},
+        {QByteArray("Not an image.jpg"), std::nullopt},
+        {QByteArray(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sniffImageFormat(c.bytes), c.format) << c.bytes.toHex().toStdString();
+    }
+}
+
+TEST(ImageFormat, ErrorsSpeakTheCurrentLanguage)
+{
+    struct Case { VaskelLanguage language; std::string cannotRead; std::string cannotDecode; };
+    const Case cases[] = {
+        {VaskelLanguage::english, cannotReadEnglish,
+         "The system could not decode this image. Check file integrity and available memory. The app has no fixed "
+         "pixel-count or image-file-size cap."},
+        {VaskelLanguage::simplifiedChinese,
+         "无法读取图像或有效尺寸。请检查文件是否完整，以及系统是否支持此 JPEG、PNG、TIFF 或 HEIC 文件。",
+         "系统未能解码此图像。请检查文件是否完整及可用内存；应用未设置像素数量或图像文件大小上限。"},
+    };
+    for (const Case& c : cases) {
+        const VaskelLanguage::ScopedOverride language(c.language);
+        EXPECT_EQ(cannotReadImageError().message(), QString::fromStdString(c.cannotRead));
+        EXPECT_EQ(cannotDecodeImageError().message(), QString::fromStdString(c.cannotDecode));
+    }
+}
+
+TEST(ImageSource, OpensOnlyRegularImageFiles)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto fifo = std::filesystem::path(folder.filePath(QStringLiteral("waiting.png")).toStdString());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto subfolder = std::filesystem::path(folder.filePath(QStringLiteral("folder.png")).toStdString());
+    std::filesystem::create_directory(subfolder);
+
+    // Nobody ever writes to the FIFO: opening it must neither block nor read.
+    for (const auto& path : {fifo, subfolder, writeFile(folder, "text.jpg", "Not a picture, whatever its name."),
+                             writeFile(folder, "empty.png", QByteArray())}) {
+        EXPECT_EQ(thrownMessage<VaskelError>([&] { ImageSource::open(path); }), cannotReadEnglish) << path;
+    }
+    EXPECT_THROW(ImageSource::open(folder.filePath(QStringLiteral("missing.png")).toStdString()),
+                 std::filesystem::filesystem_error);
+}
+
+TEST(ImageSource, RasterAtTheLongerSideIsTheImageItself)
+{
+    QTemporaryDir folder;
+    std::vector<std::uint8_t> pixels(7 * 3 * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = std::uint8_t(i * 37 + 11);
+    }
+    const ImageSource source = ImageSource::open(writeFile(folder, "picture.png", png(7, 3, PNG_FORMAT_RGB, pixels)));
+    EXPECT_EQ(source.format(), ImageFormat::png);
+    EXPECT_EQ(source.properties().pixelWidth, 7u);
+    EXPECT_EQ(source.properties().pixelHeight, 3u);
+    for (const std::uint32_t maximum : {7u, 8u, 2400u}) {
+        const Raster raster = source.raster(maximum);
+        EXPECT_EQ(raster.width, 7u);
+        EXPECT_EQ(raster.height, 3u);
+        EXPECT_EQ(*raster.pixels, pixels) << maximum;
+    }
+    const Raster preview = source.raster(3);
+    EXPECT_EQ(preview.width, 3u);
+    EXPECT_EQ(preview.height, 1u);
+}
+
+TEST(ImageSource, TagsOnlyWithAProfileOfTheRastersModel)
+{
+    // Both files carry an sRGB chunk, which stands for the system sRGB profile (an RGB profile).
+    const ImageSource rgb = ImageSource::fromBytes(png(2, 2, PNG_FORMAT_RGB, std::vector<std::uint8_t>(12, 90)));
+    const Raster tagged = rgb.raster(2);
+    EXPECT_EQ(tagged.model, RasterColorModel::rgb);
+    EXPECT_EQ(tagged.colorProfile, systemSRGBProfile());
+
+    const ImageSource gray = ImageSource::fromBytes(png(2, 2, PNG_FORMAT_GRAY, std::vector<std::uint8_t>(4, 90)));
+    const Raster untagged = gray.raster(2);
+    EXPECT_EQ(untagged.model, RasterColorModel::gray);
+    EXPECT_FALSE(untagged.colorProfile);
+}
+
+} // namespace
+} // namespace vaskel

@@ -1,0 +1,415 @@
+#include "kit/pdf/roll_pdf_renderer.h"
+
+#include "kit/color/color_processor.h"
+#include "kit/vaskel_error.h"
+#include "localization/vaskel_language.h"
+
+#include <gtest/gtest.h>
+
+#include "icc_fixtures.h"
+#include "image_writers.h"
+#include "qstring_printer.h"
+#include "rendered_pdf.h"
+#include "thrown_message.h"
+#include "tiff_heif_writers.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vaskel {
+namespace {
+
+namespace fs = std::filesystem;
+using RollPDFRenderer::detail::StageHooks;
+
+const ColorWorkflow driverManaged{ColorManagementMode::driverManaged, ColorRenderingIntent::relativeColorimetric, false};
+const ColorWorkflow appManaged{ColorManagementMode::appManaged, ColorRenderingIntent::perceptual, true};
+
+const std::vector<std::uint16_t> red{255, 0, 0};
+const std::vector<std::uint16_t> green{0, 255, 0};
+const std::vector<std::uint16_t> blue{0, 0, 255};
+const std::vector<std::uint16_t> yellow{255, 255, 0};
+
+// 20 × 30 pixels, a different colour in each quadrant: a picture whose every turn looks different.
+QByteArray quadrantPng()
+{
+    return testing::writePng({.width = 20, .height = 30, .samples = testing::quadrants(20, 30, {red, green, blue, yellow})});
+}
+
+QByteArray solidPng(std::uint32_t width, std::uint32_t height)
+{
+    return testing::writePng({.width = width, .height = height, .samples = testing::solid({200, 120, 40})});
+}
+
+QByteArray taggedTiff(std::uint32_t width, std::uint32_t height, std::uint16_t photometric, std::uint16_t bits, const QByteArray& profile)
+{
+    testing::TiffFixture fixture{.width = width, .height = height, .photometric = photometric, .bitsPerSample = bits};
+    fixture.samples.assign(std::size_t(width) * height * fixture.samplesPerPixel(), bits == 16 ? 40000 : 150);
+    fixture.iccProfile = profile;
+    return testing::writeTiff(fixture);
+}
+
+// Printed `widthInches` wide with its trim frame at (x, y); the originals keep the pixels' aspect.
+RollArtwork placed(const char* title, const FileURL& source, std::int64_t pixelWidth, std::int64_t pixelHeight,
+                   double widthInches, double x = 0, double y = 0, std::int64_t turns = 0)
+{
+    return RollArtwork::make(QUuid::createUuid(), source, QString::fromUtf8(title), pixelWidth, pixelHeight,
+                             double(pixelWidth) / 100, double(pixelHeight) / 100, widthInches, x, y, turns);
+}
+
+RollLayout roll(std::vector<RollArtwork> items, double widthInches = 60)
+{
+    RollLayout layout;
+    layout.items = std::move(items);
+    layout.widthInches = widthInches;
+    return layout;
+}
+
+std::string fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Each colour channel within `tolerance` of the expected one.
+::testing::AssertionResult near(const std::array<int, 3>& pixel, const std::vector<std::uint16_t>& expected, int tolerance = 60)
+{
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (std::abs(pixel[i] - int(expected[i])) > tolerance) {
+            return ::testing::AssertionFailure() << "pixel " << pixel[0] << "," << pixel[1] << "," << pixel[2] << " expected "
+                                                 << expected[0] << "," << expected[1] << "," << expected[2];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class RollPDFRendererTest : public ::testing::Test {
+protected:
+    fs::path folder() const { return folder_.path().toStdString(); }
+    FileURL save(const char* name, const QByteArray& bytes) const
+    {
+        return url(testing::saveFixture(folder_, QString::fromUtf8(name), bytes).toStdString());
+    }
+    static FileURL url(const fs::path& path) { return *FileURL::fromPath(path); }
+    fs::path destination() const { return folder() / "roll.pdf"; }
+
+    std::vector<RollSourceAudit> render(const RollLayout& layout, const ColorWorkflow& workflow = driverManaged,
+                                        const std::optional<QByteArray>& outputICC = std::nullopt, const StageHooks& hooks = {}) const
+    {
+        return RollPDFRenderer::detail::render(layout, QStringLiteral("Spring canvas"), url(destination()), workflow, outputICC, hooks);
+    }
+
+    // Hidden files the renderer left in the destination's folder.
+    std::vector<std::string> stagedFiles() const
+    {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder())) {
+            if (entry.path().filename().string().starts_with(".tolve-roll-")) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    }
+
+    const VaskelLanguage::ScopedOverride english_{VaskelLanguage::english};
+    QTemporaryDir folder_;
+};
+
+TEST_F(RollPDFRendererTest, PageMeasuresTheRollAndLongRollsCarryAUserUnit)
+{
+    struct LengthCase {
+        double lengthInches;
+        double userUnit;
+    };
+    for (const auto [lengthInches, userUnit] : {LengthCase{150, 1}, {200, 1}, {300, 1.5}}) {
+        SCOPED_TRACE(lengthInches);
+        // 10 pixels wide, printed 50 inches wide: the artwork plus its border spans the roll's length.
+        const auto pixelHeight = std::int64_t(lengthInches - 5) / 5;
+        const RollLayout layout = roll({placed("long", save("long.png", solidPng(10, std::uint32_t(pixelHeight))), 10, pixelHeight, 50)});
+        ASSERT_NEAR(layout.lengthInches(), lengthInches, 1e-9);
+
+        const std::vector<RollSourceAudit> audits = render(layout);
+
+        EXPECT_EQ(audits.size(), 1u);
+        const double width = 60 * 72 / userUnit;
+        const double length = lengthInches * 72 / userUnit;
+        testing::StrictPDF pdf(destination());
+        ASSERT_EQ(pdf.pageCount(), 1u);
+        const QPDFObjectHandle::Rectangle box = pdf.mediaBox();
+        EXPECT_NEAR(box.llx, 0, 1e-9);
+        EXPECT_NEAR(box.lly, 0, 1e-9);
+        EXPECT_NEAR(box.urx, width, 1e-6);
+        EXPECT_NEAR(box.ury, length, 1e-6);
+        if (userUnit > 1) {
+            ASSERT_TRUE(pdf.userUnit().has_value());
+            EXPECT_NEAR(*pdf.userUnit(), userUnit, 1e-9);
+        } else {
+            EXPECT_FALSE(pdf.userUnit().has_value());
+        }
+        EXPECT_EQ(pdf.info("/Title"), "Spring canvas");
+        EXPECT_EQ(pdf.info("/Creator"), "velko print vaskel 0.8.4 · Roll Layout");
+        EXPECT_FALSE(pdf.anyWarnings());
+
+        const std::vector<std::array<double, 2>> popplerSizes = testing::popplerPageSizes(destination());
+        ASSERT_EQ(popplerSizes.size(), 1u);
+        EXPECT_NEAR(popplerSizes[0][0], width, 0.01);
+        EXPECT_NEAR(popplerSizes[0][1], length, 0.01);
+        EXPECT_TRUE(stagedFiles().empty());
+    }
+}
+
+TEST_F(RollPDFRendererTest, QuarterTurnsTurnThePictureClockwiseAboutItsCentre)
+{
+    struct TurnCase {
+        std::int64_t turns;
+        // The colours seen at the artwork's top left, top right, bottom left and bottom right.
+        std::array<std::vector<std::uint16_t>, 4> corners;
+    };
+    const FileURL source = save("quadrants.png", quadrantPng());
+    constexpr int dpi = 20;
+    for (const auto& [turns, corners] : {TurnCase{0, {red, green, blue, yellow}}, TurnCase{1, {blue, red, yellow, green}},
+                                         TurnCase{2, {yellow, blue, green, red}}, TurnCase{3, {green, yellow, red, blue}}}) {
+        SCOPED_TRACE(turns);
+        // On the page the artwork is 4 × 6 inches upright and 6 × 4 inches turned.
+        const double width = turns % 2 == 0 ? 4 : 6;
+        const double height = 24 / width;
+        render(roll({placed("turned", source, 20, 30, width, 0, 0, turns)}, 20));
+
+        const testing::RenderedPage page = testing::renderFirstPage(destination(), dpi);
+        ASSERT_EQ(page.width, 20 * dpi);
+        ASSERT_EQ(page.height, int((height + 5) * dpi));
+        const double left = 2.5 + width / 4, right = 2.5 + width * 3 / 4;
+        const double top = 2.5 + height / 4, bottom = 2.5 + height * 3 / 4;
+        EXPECT_TRUE(near(page.at(left, top, dpi), corners[0]));
+        EXPECT_TRUE(near(page.at(right, top, dpi), corners[1]));
+        EXPECT_TRUE(near(page.at(left, bottom, dpi), corners[2]));
+        EXPECT_TRUE(near(page.at(right, bottom, dpi), corners[3]));
+        EXPECT_TRUE(near(page.at(1.25, 1.25, dpi), {255, 255, 255}, 2));
+        EXPECT_TRUE(near(page.at(10, 1.25, dpi), {255, 255, 255}, 2));
+    }
+}
+
+TEST_F(RollPDFRendererTest, TrimLinesAreDashedGreyStrokesOnTopOfEveryArtwork)
+{
+    const FileURL source = save("quadrants.png", quadrantPng());
+    // Two trim frames of 15 × 20 inches side by side: the roll is 20 inches (1440 points) long.
+    render(roll({placed("left", source, 20, 30, 10), placed("right", source, 20, 30, 10, 15)}));
+
+    const std::vector<testing::ContentOperator> operators = testing::StrictPDF(destination()).operators();
+    std::size_t lastImage = 0;
+    std::size_t dash = 0;
+    for (std::size_t i = 0; i < operators.size(); ++i) {
+        lastImage = operators[i].name == "Do" ? i : lastImage;
+        dash = operators[i].name == "d" ? i : dash;
+    }
+    ASSERT_GT(dash, lastImage);
+    const auto& pattern = operators[dash];
+    ASSERT_EQ(pattern.operands.size(), 2u);
+    std::vector<QPDFObjectHandle> lengths = QPDFObjectHandle(pattern.operands[0]).getArrayAsVector();
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_EQ(lengths[0].getNumericValue(), 6);
+    EXPECT_EQ(lengths[1].getNumericValue(), 4);
+    EXPECT_EQ(pattern.number(1), 0);
+
+    // The stroke settings between the last image and the dash pattern.
+    std::map<std::string, double> settings;
+    for (std::size_t i = lastImage + 1; i < dash; ++i) {
+        if (operators[i].operands.size() == 1) {
+            settings[operators[i].name] = operators[i].number(0);
+        }
+    }
+    EXPECT_EQ(settings["G"], 0.45);
+    EXPECT_EQ(settings["w"], 0.5);
+    EXPECT_EQ(settings.count("J"), 1u);
+    EXPECT_EQ(settings["J"], 0);
+
+    std::vector<std::array<double, 4>> strokes;
+    for (std::size_t i = dash + 1; i + 1 < operators.size(); ++i) {
+        if (operators[i].name == "re" && operators[i + 1].name == "S") {
+            strokes.push_back({operators[i].number(0), operators[i].number(1), operators[i].number(2), operators[i].number(3)});
+        }
+    }
+    const std::vector<std::array<double, 4>> frames{{0, 0, 1080, 1440}, {1080, 0, 1080, 1440}};
+    EXPECT_EQ(strokes, frames);
+}
+
+TEST_F(RollPDFRendererTest, SourceChangedDuringTheExportKeepsTheEarlierFileAndLeavesNoHiddenFile)
+{
+    enum class Stage { afterPreflight, whileReading, afterClose };
+    enum class Change { touched, replacedByCopy };
+    struct StageCase {
+        Stage stage;
+        Change change;
+        const char* message;
+    };
+    const RollLayout layout = roll({placed("A", save("a.png", quadrantPng()), 20, 30, 10),
+                                    placed("B", save("b.png", quadrantPng()), 20, 30, 10, 15)});
+    const fs::path changing = layout.items[1].sourceURL.path();
+    const std::string earlier = "%PDF-1.4 an earlier export";
+    for (const auto& [stage, change, message] :
+         {StageCase{Stage::afterPreflight, Change::touched, "Artwork changed after preflight: B. Import it again."},
+          StageCase{Stage::afterPreflight, Change::replacedByCopy, "Artwork changed after preflight: B. Import it again."},
+          StageCase{Stage::whileReading, Change::touched, "Artwork changed while being read: B. Import it again."},
+          StageCase{Stage::afterClose, Change::touched,
+                    "Artwork changed during roll export: B. The previous export was not replaced. Import the artwork again."}}) {
+        SCOPED_TRACE(message);
+        std::ofstream(destination(), std::ios::binary | std::ios::trunc) << earlier;
+        const auto changeSource = [&, change = change] {
+            if (change == Change::touched) {
+                fs::last_write_time(changing, fs::last_write_time(changing) + std::chrono::seconds(2));
+                return;
+            }
+            // Same size and time, another file: what cp -p or rsync leave behind.
+            const fs::path copy = folder() / "copy.png";
+            fs::copy_file(changing, copy);
+            fs::last_write_time(copy, fs::last_write_time(changing));
+            fs::rename(copy, changing);
+        };
+        StageHooks hooks;
+        if (stage == Stage::afterPreflight) {
+            hooks.afterPreflight = changeSource;
+        } else if (stage == Stage::whileReading) {
+            hooks.whileReading = [&](std::size_t index) {
+                if (index == 1) {
+                    changeSource();
+                }
+            };
+        } else {
+            hooks.afterClose = changeSource;
+        }
+
+        EXPECT_EQ(thrownMessage<VaskelError>([&] { render(layout, driverManaged, std::nullopt, hooks); }), message);
+        EXPECT_EQ(fileBytes(destination()), earlier);
+        EXPECT_TRUE(stagedFiles().empty());
+    }
+}
+
+TEST_F(RollPDFRendererTest, DestinationResolvingToASourceIsRefusedBeforeAnySourceIsRead)
+{
+    const FileURL art = save("art.png", quadrantPng());
+    const fs::path artPath = art.path();
+    fs::create_symlink(artPath, folder() / "link.pdf");
+    fs::create_symlink(artPath, folder() / "linked-art.png");
+    fs::create_directory(folder() / "sub");
+    // Were the sources read, the missing one would fail first.
+    const FileURL missing = url(folder() / "missing.png");
+    struct DestinationCase {
+        const char* name;
+        FileURL destination;
+        FileURL source;
+    };
+    for (const auto& [name, destination, source] :
+         {DestinationCase{"the source itself", art, art}, DestinationCase{"a link to the source", url(folder() / "link.pdf"), art},
+          DestinationCase{"a path through ..", url(folder() / "sub" / ".." / "art.png"), art},
+          DestinationCase{"the source through a link", art, url(folder() / "linked-art.png")},
+          DestinationCase{"no local file", *FileURL::fromString("https://example.com/roll.pdf"), art}}) {
+        SCOPED_TRACE(name);
+        const RollLayout layout = roll({placed("missing", missing, 20, 30, 10), placed("art", source, 20, 30, 10, 15)});
+        EXPECT_EQ(thrownMessage<VaskelError>([&] {
+                      RollPDFRenderer::render(layout, QStringLiteral("roll"), destination, driverManaged, std::nullopt);
+                  }),
+                  "The export location cannot overwrite any source artwork. Choose a separate PDF file.");
+        EXPECT_EQ(QByteArray::fromStdString(fileBytes(artPath)), quadrantPng());
+    }
+    const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
+    EXPECT_EQ(thrownMessage<VaskelError>([&] {
+                  RollPDFRenderer::render(roll({placed("art", art, 20, 30, 10)}), QStringLiteral("roll"), art, driverManaged,
+                                          std::nullopt);
+              }),
+              "导出位置不能覆盖任何作品原图；请选择单独的 PDF 文件。");
+}
+
+TEST_F(RollPDFRendererTest, AuditsRecordTheDecodeAndTheImageDrawn)
+{
+    const QByteArray display = testing::icc::srgbDisplay();
+    const RollLayout layout = roll({
+        placed("plain", save("plain.png", solidPng(20, 30)), 20, 30, 10),
+        placed("tagged", save("tagged.tif", taggedTiff(30, 20, PHOTOMETRIC_RGB, 16, display)), 30, 20, 15, 15),
+        placed("gray", save("gray.png", testing::writePng({.width = 8, .height = 8, .colors = testing::PngColors::gray,
+                                                            .samples = testing::solid({90})})),
+               8, 8, 10, 0, 25),
+    });
+
+    const std::vector<RollSourceAudit> audits = render(layout);
+
+    const QString displaySHA = QString::fromLatin1(QCryptographicHash::hash(display, QCryptographicHash::Sha256).toHex());
+    const QString untagged = SourceColorProfile::untagged().name;
+    const std::vector<RollSourceAudit> expected{
+        {layout.items[0].id, layout.items[0].sourceURL, untagged, std::nullopt, 20, 30, 8, QStringLiteral("RGB")},
+        {layout.items[1].id, layout.items[1].sourceURL, QStringLiteral("Test sRGB display"), displaySHA, 30, 20, 16, QStringLiteral("RGB")},
+        {layout.items[2].id, layout.items[2].sourceURL, untagged, std::nullopt, 8, 8, 8, QStringLiteral("Gray")},
+    };
+    EXPECT_EQ(audits, expected);
+    EXPECT_FALSE(audits[0].toJson().contains("sourceProfileSHA256"));
+    EXPECT_EQ(audits[1].toJson().value("sourceProfileSHA256", ""), displaySHA.toStdString());
+}
+
+TEST_F(RollPDFRendererTest, AppManagedExportDrawsEveryArtworkInTheOutputProfile)
+{
+    const QByteArray printer = testing::icc::cmykPrinter();
+    const RollLayout layout = roll({
+        placed("rgb", save("rgb.tif", taggedTiff(30, 20, PHOTOMETRIC_RGB, 8, testing::icc::srgbDisplay())), 30, 20, 15),
+        placed("gray", save("gray.tif", taggedTiff(20, 20, PHOTOMETRIC_MINISBLACK, 8, testing::icc::grayDisplay())), 20, 20, 10, 20),
+    });
+
+    const std::vector<RollSourceAudit> audits = render(layout, appManaged, printer);
+
+    ASSERT_EQ(audits.size(), 2u);
+    for (const RollSourceAudit& audit : audits) {
+        EXPECT_EQ(audit.renderedColorModel, QStringLiteral("CMYK"));
+        EXPECT_EQ(audit.renderedBitsPerComponent, 8);
+    }
+    testing::StrictPDF pdf(destination());
+    const std::map<std::string, QPDFObjectHandle> images = pdf.images();
+    ASSERT_EQ(images.size(), 2u);
+    for (auto [name, image] : images) {
+        SCOPED_TRACE(name);
+        QPDFObjectHandle dictionary = image.getDict();
+        QPDFObjectHandle space = dictionary.getKey("/ColorSpace");
+        ASSERT_TRUE(space.isArray());
+        EXPECT_EQ(space.getArrayItem(0).getName(), "/ICCBased");
+        EXPECT_EQ(space.getArrayItem(1).getDict().getKey("/N").getIntValue(), 4);
+        EXPECT_EQ(dictionary.getKey("/BitsPerComponent").getIntValue(), 8);
+        EXPECT_EQ(dictionary.getKey("/Intent").getName(), "/Perceptual");
+        EXPECT_TRUE(dictionary.getKey("/Interpolate").getBoolValue());
+    }
+}
+
+TEST_F(RollPDFRendererTest, PreflightFailureCreatesNoFile)
+{
+    const RollLayout layout = roll({placed("plain", save("plain.png", solidPng(20, 30)), 20, 30, 10)});
+    const std::string earlier = "%PDF-1.4 an earlier export";
+    std::ofstream(destination(), std::ios::binary) << earlier;
+    const QByteArray printer = testing::icc::cmykPrinter();
+    // An untagged source cannot be converted; the colour engine's message passes through.
+    const std::string refusal = thrownMessage<VaskelError>(
+        [&] { ColorProcessor::apply(Raster{}, SourceColorProfile::untagged(), appManaged, printer); });
+    ASSERT_NE(refusal, "no error");
+
+    EXPECT_EQ(thrownMessage<VaskelError>([&] { render(layout, appManaged, printer); }), refusal);
+    EXPECT_EQ(fileBytes(destination()), earlier);
+    EXPECT_TRUE(stagedFiles().empty());
+}
+
+TEST_F(RollPDFRendererTest, UncreatablePDFIsReportedAsSuch)
+{
+    const RollLayout layout = roll({placed("plain", save("plain.png", solidPng(20, 30)), 20, 30, 10)});
+    const FileURL nowhere = url(folder() / "no such folder" / "roll.pdf");
+
+    EXPECT_EQ(thrownMessage<VaskelError>(
+                  [&] { RollPDFRenderer::render(layout, QStringLiteral("roll"), nowhere, driverManaged, std::nullopt); }),
+              "Cannot create the roll PDF. Check permissions at the save location.");
+}
+
+} // namespace
+} // namespace vaskel
