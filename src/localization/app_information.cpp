@@ -8,14 +8,21 @@
 
 namespace vaskel {
 
-const AppInformation& AppInformation::installed()
+const std::filesystem::path& AppInformation::installedFolder()
 {
-    static const AppInformation information = [] {
+    static const std::filesystem::path folder = [] {
         std::error_code error;
         const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-        return error ? AppInformation()
-                     : read(executable.parent_path().parent_path() / "share" / "tolve-print-vaskel" / "Info.plist");
+        return error ? std::filesystem::path()
+                     : executable.parent_path().parent_path() / "share" / "tolve-print-vaskel";
     }();
+    return folder;
+}
+
+const AppInformation& AppInformation::installed()
+{
+    static const AppInformation information
+        = installedFolder().empty() ? AppInformation() : read(installedFolder() / "Info.plist");
     return information;
 }
 

@@ -20,6 +20,11 @@ public:
     // or unreadable file counts as one without keys.
     static const AppInformation& installed();
 
+    // The folder the program's data files are installed in: ../share/tolve-print-vaskel relative to
+    // the running executable (the build tree has the same layout). `installed()` reads Info.plist
+    // from here; the icon VaskelIcon.png lies beside it. Empty when the executable cannot be found.
+    static const std::filesystem::path& installedFolder();
+
     // Reads `path`; a missing or unreadable file gives information without keys.
     static AppInformation read(const std::filesystem::path& path);
 

@@ -41,6 +41,8 @@ TEST(AppInformation, InstalledFileIsFoundBesideTheProgram)
 {
     EXPECT_EQ(AppInformation::installed().text("CFBundleName"), QStringLiteral("Tolve Print Vaskel"));
     EXPECT_EQ(AppInformation::installed().text("VELKOAppLanguage"), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_regular_file(AppInformation::installedFolder() / "Info.plist"));
+    EXPECT_EQ(AppInformation::installedFolder().filename(), "tolve-print-vaskel");
 }
 
 } // namespace
