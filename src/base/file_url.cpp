@@ -74,11 +74,12 @@ struct UrlParts {
     std::string_view path;
 };
 
-// The text must be one fromString accepted. Query and fragment belong to no part.
+// Query and fragment belong to no part. A text without a colon has no scheme.
 UrlParts urlParts(std::string_view text)
 {
     const std::size_t colon = text.find(':');
-    std::string_view rest = text.substr(colon + 1);
+    const std::string_view scheme = colon == std::string_view::npos ? std::string_view() : text.substr(0, colon);
+    std::string_view rest = colon == std::string_view::npos ? text : text.substr(colon + 1);
     rest = rest.substr(0, rest.find_first_of("?#"));
     std::string_view authority;
     if (rest.starts_with("//")) {
@@ -87,11 +88,22 @@ UrlParts urlParts(std::string_view text)
         authority = rest.substr(0, pathStart);
         rest.remove_prefix(pathStart);
     }
-    return {text.substr(0, colon), authority, rest};
+    return {scheme, authority, rest};
+}
+
+// What fromString accepts.
+bool isURL(std::string_view text)
+{
+    const std::size_t colon = text.find(':');
+    return colon != std::string_view::npos && isScheme(text.substr(0, colon))
+        && std::ranges::none_of(text, isControlOrSpace) && percentDecoded(text);
 }
 
 std::optional<std::string> localFilePath(std::string_view text)
 {
+    if (!isURL(text)) {
+        return std::nullopt;
+    }
     const UrlParts parts = urlParts(text);
     if (!equalsIgnoringAsciiCase(parts.scheme, "file")
         || !(parts.authority.empty() || equalsIgnoringAsciiCase(parts.authority, "localhost"))) {
@@ -133,11 +145,14 @@ std::optional<FileURL> FileURL::fromPath(const std::filesystem::path& path, bool
 
 std::optional<FileURL> FileURL::fromString(std::string_view text)
 {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos || !isScheme(text.substr(0, colon))
-        || std::ranges::any_of(text, isControlOrSpace) || !percentDecoded(text)) {
+    if (!isURL(text)) {
         return std::nullopt;
     }
+    return FileURL(std::string(text));
+}
+
+FileURL FileURL::fromStoredText(std::string_view text)
+{
     return FileURL(std::string(text));
 }
 
@@ -153,7 +168,8 @@ std::filesystem::path FileURL::path() const
 
 QString FileURL::lastPathComponent() const
 {
-    std::string path = percentDecoded(urlParts(text_).path).value();
+    const std::string_view encoded = urlParts(text_).path;
+    std::string path = percentDecoded(encoded).value_or(std::string(encoded));
     while (path.ends_with('/')) {
         path.pop_back();
     }

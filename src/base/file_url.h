@@ -1,6 +1,7 @@
 // A URL as stored in records, and the local file it may name. A FileURL keeps its text exactly as
-// read or built; two FileURLs are equal when their texts are. Only a "file" URL with an empty or
-// "localhost" host whose decoded path is absolute and free of NUL characters names a local file.
+// read or built; two FileURLs are equal when their texts are. Only a text that fromString accepts
+// as a URL, with the "file" scheme, an empty or "localhost" host and a decoded path that is
+// absolute and free of NUL characters names a local file.
 #pragma once
 
 #include <QString>
@@ -19,9 +20,14 @@ public:
     // Returns nothing for a relative path or one containing NUL.
     static std::optional<FileURL> fromPath(const std::filesystem::path& path, bool isDirectory = false);
 
-    // Takes a URL text as stored. Returns nothing for text that is not a URL: empty, without a
+    // Takes a URL text. Returns nothing for text that is not a URL: empty, without a
     // scheme, containing control characters or spaces, or with a malformed percent escape.
     static std::optional<FileURL> fromString(std::string_view text);
+
+    // Keeps any text exactly as a record stores it, so that a record read with a damaged or
+    // foreign reference is written back unchanged and the reference is reported where it is
+    // used. A text that fromString refuses names no local file.
+    static FileURL fromStoredText(std::string_view text);
 
     const std::string& string() const { return text_; }
 
@@ -32,7 +38,8 @@ public:
     std::filesystem::path path() const;
 
     // The decoded last component of the path, without a trailing "/" (the file name with its
-    // extension); empty for the root or a URL without a path.
+    // extension); empty for the root or a URL without a path. A text with a malformed percent
+    // escape gives its component as it stands.
     QString lastPathComponent() const;
 
     friend bool operator==(const FileURL&, const FileURL&) = default;

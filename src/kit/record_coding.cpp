@@ -19,12 +19,7 @@ QUuid decodedUuid(const JsonObject& object, std::string_view key)
 
 FileURL decodedFileURL(const JsonObject& object, std::string_view key)
 {
-    const std::string text = object.string(key);
-    const auto url = FileURL::fromString(text);
-    if (!url) {
-        throw CodingError("The value of \"" + object.keyPath(key) + "\" is not a URL: \"" + text + "\".");
-    }
-    return *url;
+    return FileURL::fromStoredText(object.string(key));
 }
 
 bool hasValue(const JsonObject& object, std::string_view key)

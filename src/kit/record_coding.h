@@ -21,7 +21,10 @@ namespace vaskel {
 // The UUID text at `key`, in either case. Throws CodingError naming the key for any other text.
 QUuid decodedUuid(const JsonObject& object, std::string_view key);
 
-// The URL text at `key`. Throws CodingError naming the key for text that is not a URL.
+// The text at `key`, kept exactly as stored whether or not it is a URL: a record with a damaged
+// or foreign file reference still reads and writes back unchanged, and the record's validation
+// reports the reference (a text that is no URL names no local file). Throws CodingError naming
+// the key only when the value is not a string.
 FileURL decodedFileURL(const JsonObject& object, std::string_view key);
 
 // The case of `Enum` (a raw-value enumeration) named by the text at `key`. Throws CodingError

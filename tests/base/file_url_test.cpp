@@ -157,6 +157,28 @@ TEST(FileURLReading, LastPathComponentIsDecodedWithoutTrailingSlash)
     }
 }
 
+// Records keep whatever reference they hold; only what fromString accepts can name a file.
+TEST(FileURLReading, StoredTextThatIsNoURLIsKeptAndNamesNoFile)
+{
+    struct Case { std::string_view text; QString component; };
+    for (const auto& [text, component] : {
+             Case{"/art/a.jpg", u"a.jpg"_s},
+             {"file:///art/a b.jpg", u"a b.jpg"_s},
+             {"file:///art/a%ZZ.jpg", u"a%ZZ.jpg"_s},
+             {"file:///art/%E7%94%BB%", u"%E7%94%BB%"_s},
+             {"", QString()},
+         }) {
+        const FileURL url = FileURL::fromStoredText(text);
+        EXPECT_FALSE(FileURL::fromString(text)) << text;
+        EXPECT_EQ(url.string(), text);
+        EXPECT_FALSE(url.isLocalFile()) << text;
+        EXPECT_EQ(url.path(), std::filesystem::path()) << text;
+        EXPECT_EQ(url.lastPathComponent(), component) << text;
+    }
+    EXPECT_EQ(FileURL::fromStoredText(chineseURL), FileURL::fromString(chineseURL));
+    EXPECT_EQ(FileURL::fromStoredText(chineseURL).path().native(), chinesePath);
+}
+
 TEST(FileURL, EqualityComparesTextNotFile)
 {
     const auto plain = FileURL::fromString("file:///a/~.jpg");

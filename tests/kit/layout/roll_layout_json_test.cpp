@@ -82,13 +82,33 @@ TEST(RollLayoutJson, ArtworkFieldsAreRequiredAndTyped)
     const Case cases[] = {
         {"pixelWidth", 3000.5, "The value of \"items[0].pixelWidth\" must be an integer, not 3000.5."},
         {"id", "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}", "The value of \"items[0].id\" is not a UUID: \"{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}\"."},
-        {"sourceURL", "", "The value of \"items[0].sourceURL\" is not a URL: \"\"."},
+        {"sourceURL", nullptr, "The value of \"items[0].sourceURL\" must be a string, not null."},
         {"title", 7, "The value of \"items[0].title\" must be a string, not number."},
     };
     for (const auto& [key, value, failure] : cases) {
         nlohmann::json document = nlohmann::json::parse(std::string(R"({"schemaVersion": 1, "items": [)") + artworkJson + "]}");
         document["items"][0][key] = value;
         EXPECT_EQ(thrownMessage<CodingError>([&] { RollLayout::fromJson(JsonObject(document)); }), failure) << key;
+    }
+}
+
+// One damaged reference must not lose the whole saved roll: the file reads, writes back
+// unchanged, and the artwork rule names the artwork whose source is no local file URL.
+TEST(RollLayoutJson, SourceTextsThatAreNoLocalFileURLAreKeptAndReportedByTheArtworkRule)
+{
+    for (const char* text : {"/art/a.jpg", "file:///art/a b.jpg", "file:///art/a%ZZ.jpg", "", "https://example.com/a.jpg"}) {
+        SCOPED_TRACE(text);
+        nlohmann::json document = nlohmann::json::parse(std::string(R"({"schemaVersion": 1, "items": [)") + artworkJson + "]}");
+        document["items"][0]["sourceURL"] = text;
+        const RollLayout roll = RollLayout::fromJson(JsonObject(document));
+        EXPECT_EQ(roll.items.at(0).sourceURL.string(), text);
+        EXPECT_EQ(parseJson(writeJson(roll.toJson()))["items"][0]["sourceURL"], text);
+        {
+            const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+            EXPECT_EQ(roll.exportValidationError(), QString::fromUtf8("画 作.jpg：Artwork must reference a local source image file."));
+        }
+        const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
+        EXPECT_EQ(roll.exportValidationError(), QString::fromUtf8("画 作.jpg：作品必须引用本地原图文件。"));
     }
 }
 

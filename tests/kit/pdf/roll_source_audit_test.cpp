@@ -42,6 +42,15 @@ TEST(RollSourceAudit, JsonRoundTripsWithAndWithoutTheProfileDigest)
     EXPECT_EQ(audit().toJson().at("sourceURL"), "file:///art/%E7%94%BB%20%E4%BD%9C.tif");
 }
 
+TEST(RollSourceAudit, ASourceTextThatIsNoURLIsKeptAsRead)
+{
+    nlohmann::json document = audit().toJson();
+    document["sourceURL"] = "/art/a b.tif";
+    const RollSourceAudit read = RollSourceAudit::fromJson(JsonObject(document));
+    EXPECT_FALSE(read.sourceURL.isLocalFile());
+    EXPECT_EQ(read.toJson(), document);
+}
+
 TEST(RollSourceAudit, EveryOtherKeyIsRequiredAndTyped)
 {
     for (const char* key : {"artworkID", "sourceURL", "sourceProfileName", "pixelWidth", "pixelHeight",
@@ -53,7 +62,7 @@ TEST(RollSourceAudit, EveryOtherKeyIsRequiredAndTyped)
     struct Case { const char* key; nlohmann::json value; const char* failure; };
     const Case cases[] = {
         {"artworkID", "not-a-uuid", "The value of \"artworkID\" is not a UUID: \"not-a-uuid\"."},
-        {"sourceURL", "no scheme", "The value of \"sourceURL\" is not a URL: \"no scheme\"."},
+        {"sourceURL", 7, "The value of \"sourceURL\" must be a string, not number."},
         {"pixelWidth", 1.5, "The value of \"pixelWidth\" must be an integer, not 1.5."},
         {"sourceProfileSHA256", 7, "The value of \"sourceProfileSHA256\" must be a string, not number."},
     };
