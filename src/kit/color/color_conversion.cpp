@@ -27,20 +27,6 @@ VaskelError overflowError()
     return VaskelError::invalid(localizedText("图像缓冲区尺寸溢出。", "Image buffer dimensions overflow."));
 }
 
-std::optional<RasterColorModel> rasterModel(IccColorModel model)
-{
-    switch (model) {
-    case IccColorModel::gray:
-        return RasterColorModel::gray;
-    case IccColorModel::rgb:
-        return RasterColorModel::rgb;
-    case IccColorModel::cmyk:
-        return RasterColorModel::cmyk;
-    default:
-        return std::nullopt;
-    }
-}
-
 cmsUInt32Number pixelFormat(RasterColorModel model, int bytesPerSample)
 {
     const cmsUInt32Number bytes = BYTES_SH(cmsUInt32Number(bytesPerSample));
@@ -100,11 +86,83 @@ void composite(const Sample* source, Sample* band, std::size_t pixels, int color
     }
 }
 
+// Copies the colour of `pixels` colour-plus-alpha pixels as straight samples (premultiplied ones
+// divided back by their alpha; a transparent pixel has no colour left and becomes zero).
+template <typename Sample>
+void straighten(const Sample* source, Sample* band, std::size_t pixels, int colorComponents, RasterAlpha alpha)
+{
+    constexpr std::uint64_t max = std::numeric_limits<Sample>::max();
+    for (std::size_t pixel = 0; pixel < pixels; ++pixel, source += colorComponents + 1) {
+        const std::uint64_t opacity = source[colorComponents];
+        for (int c = 0; c < colorComponents; ++c) {
+            if (alpha == RasterAlpha::straight) {
+                *band++ = source[c];
+            } else {
+                *band++ = Sample(opacity == 0 ? 0 : std::min((source[c] * max + opacity / 2) / opacity, max));
+            }
+        }
+    }
+}
+
+// Gives converted pixels, whose alpha slot the engine left alone, the alpha of their source pixels
+// at the output's depth, and multiplies their colour by it.
+template <typename In, typename Out>
+void attachAlpha(const In* source, Out* target, std::size_t pixels, int sourceColorComponents, int targetColorComponents)
+{
+    constexpr std::uint64_t inMax = std::numeric_limits<In>::max();
+    constexpr std::uint64_t outMax = std::numeric_limits<Out>::max();
+    for (std::size_t pixel = 0; pixel < pixels; ++pixel) {
+        const std::uint64_t opacity = (source[sourceColorComponents] * outMax + inMax / 2) / inMax;
+        for (int c = 0; c < targetColorComponents; ++c) {
+            target[c] = Out((target[c] * opacity + outMax / 2) / outMax);
+        }
+        target[targetColorComponents] = Out(opacity);
+        source += sourceColorComponents + 1;
+        target += targetColorComponents + 1;
+    }
+}
+
+void attachAlpha(const std::uint8_t* source, int sourceBytes, std::uint8_t* target, int targetBytes, std::size_t pixels,
+                 int sourceColorComponents, int targetColorComponents)
+{
+    using Wide = std::uint16_t;
+    if (sourceBytes == 1 && targetBytes == 1) {
+        attachAlpha(source, target, pixels, sourceColorComponents, targetColorComponents);
+    } else if (sourceBytes == 1) {
+        attachAlpha(source, reinterpret_cast<Wide*>(target), pixels, sourceColorComponents, targetColorComponents);
+    } else if (targetBytes == 1) {
+        attachAlpha(reinterpret_cast<const Wide*>(source), target, pixels, sourceColorComponents, targetColorComponents);
+    } else {
+        attachAlpha(reinterpret_cast<const Wide*>(source), reinterpret_cast<Wide*>(target), pixels, sourceColorComponents,
+                    targetColorComponents);
+    }
+}
+
 struct TransformDeleter {
     void operator()(void* transform) const { cmsDeleteTransform(transform); }
 };
 
 } // namespace
+
+std::optional<RasterColorModel> ColorProcessor::rasterModel(IccColorModel model)
+{
+    switch (model) {
+    case IccColorModel::gray:
+        return RasterColorModel::gray;
+    case IccColorModel::rgb:
+        return RasterColorModel::rgb;
+    case IccColorModel::cmyk:
+        return RasterColorModel::cmyk;
+    default:
+        return std::nullopt;
+    }
+}
+
+VaskelError ColorProcessor::profileMismatchError()
+{
+    return VaskelError::invalid(localizedText("源 ICC 与已解码图像的色彩空间不一致，已停止转换以避免错误指派配置。",
+                                              "The source ICC does not match the decoded image color space. Conversion was stopped to avoid assigning the wrong profile."));
+}
 
 Raster ColorProcessor::apply(const Raster& image, const SourceColorProfile& sourceProfile, const ColorWorkflow& workflow,
                              const std::optional<QByteArray>& outputICC)
@@ -129,44 +187,67 @@ Raster ColorProcessor::apply(const Raster& image, const SourceColorProfile& sour
     const ParsedICC source = parseICC(*sourceProfile.embeddedICCData, false);
     const ParsedICC output = parseICC(*outputICC, true);
     if (image.colorProfile != sourceProfile.embeddedICCData || rasterModel(source.colorModel) != image.model) {
-        throw VaskelError::invalid(localizedText("源 ICC 与已解码图像的色彩空间不一致，已停止转换以避免错误指派配置。",
-                                                 "The source ICC does not match the decoded image color space. Conversion was stopped to avoid assigning the wrong profile."));
+        throw profileMismatchError();
     }
     if (image.bitsPerComponent != 8 && image.bitsPerComponent != 16) {
         throw VaskelError::invalid(localizedText(
             "此版 ICC 转换支持 8/16 位整数图像；浮点或更高位深图像请先在创作软件中转换，应用不会静默降为 8 位。",
             "ICC conversion supports 8/16-bit integer images. Convert floating-point or higher-bit-depth images in creative software first. The app will not silently reduce them to 8 bits."));
     }
-    const int bytesPerSample = image.bitsPerComponent / 8;
-    if (image.model == RasterColorModel::cmyk && bytesPerSample == 2) {
+    if (image.model == RasterColorModel::cmyk && image.bitsPerComponent == 16) {
         throw VaskelError::invalid(localizedText(
             "当前无法安全标准化此 16 位 CMYK 源图；请使用驱动管理颜色或在创作软件中转换。应用不会静默降低位深。",
             "This 16-bit CMYK source cannot currently be normalized safely. Use driver-managed color or convert it in creative software. The app will not silently lower bit depth."));
     }
 
-    const RasterColorModel outputModel = *rasterModel(output.colorModel);
-    const std::unique_ptr<void, TransformDeleter> transform(cmsCreateTransformTHR(
-        cmsGetProfileContextID(source.profile.get()), source.profile.get(), pixelFormat(image.model, bytesPerSample),
-        output.profile.get(), pixelFormat(outputModel, bytesPerSample), workflow.intent.lcmsIntent(), 0));
+    void* const profiles[] = {source.profile.get(), output.profile.get()};
+    Raster result = convertPixels(image, profiles, *rasterModel(output.colorModel), image.bitsPerComponent,
+                                  workflow.intent.lcmsIntent(), AlphaTreatment::flattenOntoPaper);
+    result.colorProfile = outputICC;
+    return result;
+}
+
+Raster ColorProcessor::convertPixels(const Raster& image, std::span<void* const> profiles, RasterColorModel outputModel,
+                                     int outputBitsPerComponent, cmsUInt32Number intent, AlphaTreatment alphaTreatment)
+{
+    const int bytesPerSample = image.bitsPerComponent / 8;
+    const int outputBytesPerSample = outputBitsPerComponent / 8;
+    if (profiles.empty() || (image.bitsPerComponent != 8 && image.bitsPerComponent != 16)
+        || (outputBitsPerComponent != 8 && outputBitsPerComponent != 16)) {
+        throw std::invalid_argument("a pixel conversion needs profiles and depths of 8 or 16 bits");
+    }
+    const bool hasAlpha = image.alpha != RasterAlpha::none;
+    const bool keepAlpha = hasAlpha && alphaTreatment == AlphaTreatment::keepPremultiplied;
+    // The engine skips the alpha slot of each output pixel; attachAlpha fills it afterwards.
+    const cmsUInt32Number outputFormat = pixelFormat(outputModel, outputBytesPerSample) | EXTRA_SH(keepAlpha ? 1 : 0);
+    const std::unique_ptr<void, TransformDeleter> transform(cmsCreateMultiprofileTransformTHR(
+        cmsGetProfileContextID(profiles.front()), const_cast<cmsHPROFILE*>(profiles.data()), cmsUInt32Number(profiles.size()),
+        pixelFormat(image.model, bytesPerSample), outputFormat, intent, 0));
     if (!transform) {
         throw VaskelError::invalid(localizedText("色彩引擎无法为所选 ICC 和渲染意图建立转换。",
                                                  "The colour engine could not create a transform for the selected ICC profile and rendering intent."));
     }
 
-    const std::int64_t outputRowBytes = rowBytes(image.width, output.componentCount * bytesPerSample);
+    Raster result;
+    result.width = image.width;
+    result.height = image.height;
+    result.bitsPerComponent = std::uint8_t(outputBitsPerComponent);
+    result.model = outputModel;
+    result.alpha = keepAlpha ? RasterAlpha::premultiplied : RasterAlpha::none;
+
+    const std::int64_t outputRowBytes = rowBytes(image.width, result.componentsPerPixel() * outputBytesPerSample);
     const std::int64_t outputBytes = totalBytes(outputRowBytes, image.height);
     const std::int64_t sourceRowBytes = rowBytes(image.width, image.componentsPerPixel() * bytesPerSample);
     if (!image.pixels || std::uint64_t(totalBytes(sourceRowBytes, image.height)) > image.pixels->size()) {
         throw std::invalid_argument("the raster holds fewer pixel bytes than its size needs");
     }
-    const bool flatten = image.alpha != RasterAlpha::none;
     const std::int64_t bandRowBytes = std::int64_t(image.width) * image.colorComponentCount() * bytesPerSample;
 
     std::shared_ptr<std::vector<std::uint8_t>> pixels;
     std::vector<std::uint8_t> band;
     try {
         pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(outputBytes));
-        if (flatten) {
+        if (hasAlpha) {
             band.resize(std::size_t(bandRowBytes) * std::min(bandRows, image.height));
         }
     } catch (const std::bad_alloc&) {
@@ -176,29 +257,34 @@ Raster ColorProcessor::apply(const Raster& image, const SourceColorProfile& sour
     const std::uint64_t paper = image.model == RasterColorModel::cmyk ? 0 : bytesPerSample == 1 ? 0xFF : 0xFFFF;
     for (std::uint32_t y = 0; y < image.height; y += bandRows) {
         const std::uint32_t rows = std::min(bandRows, image.height - y);
-        const std::uint8_t* bandSource = image.pixels->data() + std::size_t(y) * std::size_t(sourceRowBytes);
+        const std::size_t bandPixels = std::size_t(image.width) * rows;
+        const std::uint8_t* const sourceRows = image.pixels->data() + std::size_t(y) * std::size_t(sourceRowBytes);
+        std::uint8_t* const outputRows = pixels->data() + std::size_t(y) * std::size_t(outputRowBytes);
+        const std::uint8_t* bandSource = sourceRows;
         std::int64_t bandSourceRowBytes = sourceRowBytes;
-        if (flatten) {
-            const std::size_t bandPixels = std::size_t(image.width) * rows;
+        if (hasAlpha) {
+            const auto prepare = [&](const auto* from, auto* to) {
+                if (keepAlpha) {
+                    straighten(from, to, bandPixels, image.colorComponentCount(), image.alpha);
+                } else {
+                    composite(from, to, bandPixels, image.colorComponentCount(), image.alpha, paper);
+                }
+            };
             if (bytesPerSample == 1) {
-                composite(bandSource, band.data(), bandPixels, image.colorComponentCount(), image.alpha, paper);
+                prepare(sourceRows, band.data());
             } else {
-                composite(reinterpret_cast<const std::uint16_t*>(bandSource), reinterpret_cast<std::uint16_t*>(band.data()),
-                          bandPixels, image.colorComponentCount(), image.alpha, paper);
+                prepare(reinterpret_cast<const std::uint16_t*>(sourceRows), reinterpret_cast<std::uint16_t*>(band.data()));
             }
             bandSource = band.data();
             bandSourceRowBytes = bandRowBytes;
         }
-        cmsDoTransformLineStride(transform.get(), bandSource, pixels->data() + std::size_t(y) * std::size_t(outputRowBytes),
-                                 image.width, rows, cmsUInt32Number(bandSourceRowBytes), cmsUInt32Number(outputRowBytes), 0, 0);
+        cmsDoTransformLineStride(transform.get(), bandSource, outputRows, image.width, rows,
+                                 cmsUInt32Number(bandSourceRowBytes), cmsUInt32Number(outputRowBytes), 0, 0);
+        if (keepAlpha) {
+            attachAlpha(sourceRows, bytesPerSample, outputRows, outputBytesPerSample, bandPixels, image.colorComponentCount(),
+                        result.colorComponentCount());
+        }
     }
-
-    Raster result;
-    result.width = image.width;
-    result.height = image.height;
-    result.bitsPerComponent = image.bitsPerComponent;
-    result.model = outputModel;
-    result.colorProfile = outputICC;
     result.pixels = std::move(pixels);
     return result;
 }

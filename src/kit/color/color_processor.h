@@ -5,12 +5,14 @@
 #include "kit/color/color_workflow.h"
 #include "kit/color/source_color_profile.h"
 #include "kit/raster.h"
+#include "kit/vaskel_error.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <span>
 
 #include <lcms2.h>
 
@@ -51,6 +53,14 @@ namespace ColorProcessor {
 // VaskelError with the message in the current language.
 ParsedICC parseICC(const QByteArray& data, bool output);
 
+// The raster colour model whose samples a profile of this colour model describes; nothing for
+// Lab, XYZ and DeviceN.
+std::optional<RasterColorModel> rasterModel(IccColorModel model);
+
+// "The source ICC does not match the decoded image color space. …" in the current language: a
+// profile that does not describe the pixels it is given is never applied to them.
+VaskelError profileMismatchError();
+
 // The image to draw for `image` under `workflow`. Driver-managed: `image` itself, sharing its
 // pixels, whatever else is given. App-managed, checked in this order, each failure a VaskelError
 // in the current language: the driver confirmation is recorded; the source declares a profile;
@@ -67,6 +77,29 @@ ParsedICC parseICC(const QByteArray& data, bool output);
 // size says.
 Raster apply(const Raster& image, const SourceColorProfile& sourceProfile, const ColorWorkflow& workflow,
              const std::optional<QByteArray>& outputICC);
+
+// What convertPixels does with the alpha of an image that has one.
+enum class AlphaTreatment : unsigned char {
+    // Composited over the paper (white for gray and RGB, no ink for CMYK) before conversion; the
+    // result has no alpha.
+    flattenOntoPaper,
+    // The straight colour is converted and the result carries the alpha, premultiplied, at its
+    // own depth.
+    keepPremultiplied,
+};
+
+// The conversion under apply() and every other pixel conversion of the program, which only make
+// the checks and choose the profiles: the pixels of `image` converted by one colour-engine
+// transform through `profiles` in order (a source and an output profile, or a single device
+// link; the transform is made in the first one's engine context) with `intent` and no
+// black-point compensation, into a new untagged raster of the same size, in `outputModel` (the
+// last profile's) with `outputBitsPerComponent` (8 or 16) bits. The image's model must be the
+// first profile's. Throws VaskelError when the engine builds no transform, when the sizes
+// overflow (as apply()) and when memory runs out (the allocation message); std::invalid_argument
+// without profiles, for a depth other than 8 or 16, or for pixels shorter than the image's size.
+// Besides the result, at most 256 rows of temporary pixels; `image` is only read.
+Raster convertPixels(const Raster& image, std::span<void* const> profiles, RasterColorModel outputModel,
+                     int outputBitsPerComponent, cmsUInt32Number intent, AlphaTreatment alphaTreatment);
 
 } // namespace ColorProcessor
 
