@@ -142,6 +142,16 @@ JsonObject JsonObject::object(std::string_view key) const
     return JsonObject(value(key), keyPath(key));
 }
 
+std::map<QString, QString> JsonObject::textMap(std::string_view key) const
+{
+    const JsonObject map = object(key);
+    std::map<QString, QString> texts;
+    for (const auto& [name, value] : map.object_.items()) {
+        texts.emplace(QString::fromStdString(name), QString::fromStdString(jsonString(value, map.keyPath(name))));
+    }
+    return texts;
+}
+
 const nlohmann::json& JsonObject::array(std::string_view key) const
 {
     const nlohmann::json& found = value(key);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ public:
     std::string string(std::string_view key) const;
     QString text(std::string_view key) const;
     JsonObject object(std::string_view key) const;
+    // The object at `key` as a map from each key to its text. Every value must be a string; the
+    // first that is not fails, named by its path ("sizingDescriptions.A1").
+    std::map<QString, QString> textMap(std::string_view key) const;
     // The array at `key`; read its elements with element().
     const nlohmann::json& array(std::string_view key) const;
     // The path of the array at `key`, element `index`, for reading that element.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <locale.h>
 
@@ -23,6 +24,21 @@ std::string plainNumberText(double value)
     std::array<char, 400> buffer;
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
     return {buffer.data(), result.ptr};
+}
+
+std::string shortestDecimalText(double value)
+{
+    const double magnitude = std::abs(value);
+    if (magnitude != 0 && (magnitude < 1e-4 || magnitude >= 1e16)) {
+        std::array<char, 32> buffer;
+        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+        return {buffer.data(), result.ptr};
+    }
+    std::string text = plainNumberText(value);
+    if (text.find('.') == std::string::npos) {
+        text += ".0";
+    }
+    return text;
 }
 
 std::string fixedNumberText(double value, int fractionDigits)

@@ -17,6 +17,11 @@ std::string shortestNumberText(double value);
 // Not for NaN or infinity.
 std::string plainNumberText(double value);
 
+// The shortest digits that read back as exactly `value`, as people read a number: plain decimal
+// notation with at least one fraction digit ("60.0", "0.0001", "-2.5", "0.0") from 1e-4 up to
+// 1e16, exponent notation outside ("1e-05", "1.5e+16"). Not for NaN or infinity.
+std::string shortestDecimalText(double value);
+
 // `value` with exactly `fractionDigits` digits after the point, rounded half to even on the exact
 // binary value ("0.062" for 0.0625 with three digits). fractionDigits is clamped to 0...40.
 std::string fixedNumberText(double value, int fractionDigits);

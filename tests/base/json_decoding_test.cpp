@@ -11,6 +11,7 @@ namespace vaskel {
 namespace {
 
 using ::testing::HasSubstr;
+using namespace Qt::StringLiterals;
 
 TEST(JsonDecoding, ReadsTypedValuesAndIgnoresUnknownKeys)
 {
@@ -47,6 +48,25 @@ TEST(JsonDecoding, FailuresNameTheKeyByItsPath)
         {[&] { root.optionalNumber("n"); }, "The value of \"n\" must be a number, not string."},
         {[&] { root.object("items"); }, "The value of \"items\" must be an object, not array."},
         {[&] { JsonObject{nlohmann::json::array()}; }, "The value of the document must be an object, not array."},
+    };
+    for (const auto& [read, message] : cases) {
+        EXPECT_EQ(thrownMessage<CodingError>(read), message);
+    }
+}
+
+TEST(JsonDecoding, TextMapReadsAnObjectOfStrings)
+{
+    const auto document = parseJson(R"({"sizes": {"A1": "24 × 36", "画": "", "B": "x"}, "empty": {},
+                                        "outer": {"bad": {"A": "a", "B": 2}}, "list": ["a"], "null": {"A": null}})");
+    const JsonObject root(document);
+    EXPECT_EQ(root.textMap("sizes"), (std::map<QString, QString>{{"A1", u"24 × 36"_s}, {u"画"_s, ""}, {"B", "x"}}));
+    EXPECT_TRUE(root.textMap("empty").empty());
+    struct Case { std::function<void()> read; const char* message; };
+    const Case cases[] = {
+        {[&] { root.object("outer").textMap("bad"); }, "The value of \"outer.bad.B\" must be a string, not number."},
+        {[&] { root.textMap("null"); }, "The value of \"null.A\" must be a string, not null."},
+        {[&] { root.textMap("list"); }, "The value of \"list\" must be an object, not array."},
+        {[&] { root.textMap("missing"); }, "The key \"missing\" is missing in the document."},
     };
     for (const auto& [read, message] : cases) {
         EXPECT_EQ(thrownMessage<CodingError>(read), message);

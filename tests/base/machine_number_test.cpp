@@ -27,6 +27,21 @@ TEST(MachineNumber, PlainTextNeverUsesAnExponent)
     }
 }
 
+TEST(MachineNumber, ShortestDecimalTextUsesExponentsOnlyOutsideTheReadableRange)
+{
+    struct Case { double value; const char* text; };
+    const Case cases[] = {
+        {60, "60.0"}, {0.0001, "0.0001"}, {1e-5, "1e-05"}, {1.5e-5, "1.5e-05"}, {1e16, "1e+16"},
+        {9999999999999998, "9999999999999998.0"}, {1.25e17, "1.25e+17"}, {0.1 + 0.2, "0.30000000000000004"},
+        {0, "0.0"}, {-0.0, "-0.0"}, {-2.5, "-2.5"}, {-1e-7, "-1e-07"}, {5e-324, "5e-324"}, {1e300, "1e+300"},
+        {12.75, "12.75"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(shortestDecimalText(value), text) << text;
+        EXPECT_EQ(parseNumberText(shortestDecimalText(value)), value) << text;
+    }
+}
+
 TEST(MachineNumber, ParsesWholeCLocaleDecimalsOnly)
 {
     struct Case { const char* text; std::optional<double> value; };
