@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -105,15 +106,16 @@ void writeAll(int fd, std::string_view bytes, const fs::path& target)
     }
 }
 
-} // namespace
-
-void replaceFileAtomically(const fs::path& path, std::string_view bytes)
+// The protocol both public functions share: `fill` writes the content into the temporary file's
+// descriptor, naming `path` in its errors.
+template <typename Fill>
+void replaceWith(const fs::path& path, const Fill& fill)
 {
     if (!path.has_filename()) {
         fail("cannot replace a file without a name", path, EISDIR);
     }
     TemporaryFile temporary(path);
-    writeAll(temporary.fd(), bytes, path);
+    fill(temporary.fd());
     // The mode is set before the flush so that it reaches the disk with the content.
     if (::fchmod(temporary.fd(), 0644 & ~processUmask()) != 0) {
         fail("cannot set the permissions of", path, errno);
@@ -126,6 +128,51 @@ void replaceFileAtomically(const fs::path& path, std::string_view bytes)
     }
     temporary.markRenamed();
     syncParentFolder(path);
+}
+
+FileDescriptor openRegularFile(const fs::path& path)
+{
+    // Non-blocking, so that a FIFO put in the file's place cannot stall the open.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen()) {
+        fail("cannot open", path, errno);
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        fail("cannot read the attributes of", path, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        fail("cannot copy what is not a regular file", path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    }
+    return file;
+}
+
+} // namespace
+
+void replaceFileAtomically(const fs::path& path, std::string_view bytes)
+{
+    replaceWith(path, [&](int fd) { writeAll(fd, bytes, path); });
+}
+
+void copyFileAtomically(const fs::path& source, const fs::path& destination)
+{
+    const FileDescriptor input = openRegularFile(source);
+    replaceWith(destination, [&](int fd) {
+        std::vector<char> block(std::size_t(1) << 20);
+        for (;;) {
+            const ssize_t count = ::read(input.get(), block.data(), block.size());
+            if (count == 0) {
+                return;
+            }
+            if (count < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                fail("cannot read", source, errno);
+            }
+            writeAll(fd, std::string_view(block.data(), std::size_t(count)), destination);
+        }
+    });
 }
 
 void syncParentFolder(const fs::path& file)

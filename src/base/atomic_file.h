@@ -14,6 +14,15 @@ namespace vaskel {
 // final flush of the folder fails, after the new content has taken its place.
 void replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Gives `destination` the bytes of `source` by the same protocol as replaceFileAtomically. The
+// source is opened once, without waiting (a FIFO or device is refused, not read), and must be a
+// regular file; it is copied in blocks of bounded size, so a file of any size is never held in
+// memory. On any failure a std::filesystem::filesystem_error names the source (when it cannot be
+// opened or read, or is no regular file) or the destination (when it cannot be written); the
+// destination keeps its bytes and no temporary file remains, except as for replaceFileAtomically
+// when only the final flush of the folder fails.
+void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& destination);
+
 // Flushes the folder holding `file` (the current folder when `file` names none) to storage, so that
 // a rename or creation of `file` that has already happened survives a crash or power loss. Throws
 // std::filesystem::filesystem_error naming `file` when the folder cannot be opened or flushed.

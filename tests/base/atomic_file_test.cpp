@@ -53,6 +53,28 @@ mode_t permissions(const fs::path& path)
     return status.st_mode & 07777;
 }
 
+// A file size limit makes the kernel accept part of a write and refuse the rest, as a full disk
+// does.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_ {};
+    void (*previousHandler_)(int);
+};
+
 class ScopedUmask {
 public:
     explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
@@ -150,32 +172,102 @@ TEST_F(AtomicFileTest, FailureNamesThePathAndLeavesEverythingAsItWas)
     }
 }
 
-// A file size limit makes the kernel accept part of a write and refuse the rest, as a full disk
-// does; the write must neither stop at the part nor touch the old file.
+// The write must neither stop at the part the kernel accepted nor touch the old file.
 TEST_F(AtomicFileTest, WriteRefusedPartWayKeepsTheOldFile)
 {
     const fs::path target = folder_ / "settings.json";
     std::ofstream(target) << "old";
     const std::string bytes(1 << 20, 'b');
 
-    rlimit previousLimit {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
-    rlimit limit = previousLimit;
-    limit.rlim_cur = 100000;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::error_code reason;
     try {
+        const ScopedFileSizeLimit limit(100000);
         replaceFileAtomically(target, bytes);
     } catch (const fs::filesystem_error& error) {
         reason = error.code();
     }
-    ::setrlimit(RLIMIT_FSIZE, &previousLimit);
-    std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(reason, std::errc::file_too_large);
     EXPECT_EQ(contents(target), "old");
     EXPECT_EQ(entries(), std::set<std::string>{"settings.json"});
+}
+
+TEST_F(AtomicFileTest, CopyGivesTheDestinationTheSourcesBytesInBlocks)
+{
+    // Over three blocks, the last one short, with every byte value.
+    std::string bytes(3 * (1 << 20) + 12345, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char(i * 131 + i / 7);
+    }
+    const fs::path source = folder_ / "roll.pdf";
+    replaceFileAtomically(source, bytes);
+    const fs::path destination = folder_ / "copy.pdf";
+    std::ofstream(destination) << "the old copy";
+    fs::permissions(destination, fs::perms::owner_read);
+
+    const ScopedUmask scoped(027);
+    copyFileAtomically(source, destination);
+    EXPECT_EQ(contents(destination), bytes);
+    EXPECT_EQ(contents(source), bytes);
+    EXPECT_EQ(permissions(destination), 0640u);
+    EXPECT_EQ(entries(), (std::set<std::string>{"copy.pdf", "roll.pdf"}));
+
+    std::ofstream(folder_ / "empty").close();
+    copyFileAtomically(folder_ / "empty", folder_ / "empty copy");
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "empty copy"));
+    EXPECT_EQ(fs::file_size(folder_ / "empty copy"), 0u);
+}
+
+TEST_F(AtomicFileTest, CopyFailingMidwayKeepsTheDestinationAndLeavesNoTemporary)
+{
+    const fs::path source = folder_ / "roll.pdf";
+    replaceFileAtomically(source, std::string(3 << 20, 's'));
+    const fs::path destination = folder_ / "copy.pdf";
+    const std::string old = "%PDF-1.4 the old copy";
+    std::ofstream(destination) << old;
+
+    std::error_code reason;
+    fs::path named;
+    try {
+        const ScopedFileSizeLimit limit((1 << 20) + 100);
+        copyFileAtomically(source, destination);
+    } catch (const fs::filesystem_error& error) {
+        reason = error.code();
+        named = error.path1();
+    }
+
+    EXPECT_EQ(reason, std::errc::file_too_large);
+    EXPECT_EQ(named, destination);
+    EXPECT_EQ(contents(destination), old);
+    EXPECT_EQ(entries(), (std::set<std::string>{"copy.pdf", "roll.pdf"}));
+}
+
+// Nothing is created or replaced when the source cannot be read; a FIFO is neither read nor
+// waited for.
+TEST_F(AtomicFileTest, CopyRefusesASourceThatIsNoReadableRegularFile)
+{
+    const fs::path destination = folder_ / "copy.pdf";
+    std::ofstream(destination) << "kept";
+    const fs::path fifo = folder_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = folder_ / "folder";
+    fs::create_directory(folder);
+
+    struct FailureCase { fs::path source; std::errc reason; };
+    for (const auto& [source, reason] : {FailureCase{folder_ / "missing.pdf", std::errc::no_such_file_or_directory},
+                                         {folder, std::errc::is_a_directory},
+                                         {fifo, std::errc::invalid_argument}}) {
+        SCOPED_TRACE(source);
+        try {
+            copyFileAtomically(source, destination);
+            ADD_FAILURE() << "no exception";
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(error.path1(), source);
+            EXPECT_EQ(error.code(), reason);
+        }
+        EXPECT_EQ(contents(destination), "kept");
+        EXPECT_EQ(entries(), (std::set<std::string>{"copy.pdf", "fifo", "folder"}));
+    }
 }
 
 } // namespace
