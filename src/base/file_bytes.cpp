@@ -19,7 +19,7 @@ namespace {
 
 } // namespace
 
-std::optional<QByteArray> readRegularFile(const std::filesystem::path& path)
+std::optional<QByteArray> readRegularFile(const std::filesystem::path& path, qsizetype maximumSize)
 {
     // Opening a device or FIFO can have effects of its own: look first, open only regular files.
     struct stat status {};
@@ -41,11 +41,17 @@ std::optional<QByteArray> readRegularFile(const std::filesystem::path& path)
     if (!S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
+    if (status.st_size > maximumSize) {
+        throwReadError(path, EFBIG);
+    }
     try {
         // Sized from fstat, but read to the end: the file may change while it is read.
         QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
         qsizetype filled = 0;
         for (;;) {
+            if (filled > maximumSize) {
+                throwReadError(path, EFBIG);
+            }
             if (filled == bytes.size()) {
                 bytes.resize(bytes.size() * 2);
             }

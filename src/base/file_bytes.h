@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 namespace vaskel {
@@ -12,8 +13,10 @@ namespace vaskel {
 // All bytes of the regular file at `path`; nothing when `path` names a folder, FIFO, device or
 // other non-regular file, which is neither read nor waited for. Throws
 // std::filesystem::filesystem_error naming the path and the system's reason when the file cannot
-// be opened or read, or memory runs out.
-std::optional<QByteArray> readRegularFile(const std::filesystem::path& path);
+// be opened or read, or memory runs out, and "file too large" (EFBIG) as soon as it is found to
+// hold more than `maximumSize` bytes, without reading on.
+std::optional<QByteArray> readRegularFile(const std::filesystem::path& path,
+                                          qsizetype maximumSize = std::numeric_limits<qsizetype>::max());
 
 // readRegularFile(), with a non-regular file reported as a filesystem_error too.
 QByteArray readFileBytes(const std::filesystem::path& path);

@@ -1,9 +1,8 @@
 #include "localization/app_information.h"
 
-#include "base/coding_error.h"
+#include "base/file_bytes.h"
 
-#include <QFile>
-
+#include <exception>
 #include <system_error>
 
 namespace vaskel {
@@ -28,18 +27,21 @@ const AppInformation& AppInformation::installed()
 
 AppInformation AppInformation::read(const std::filesystem::path& path)
 {
+    // The largest file read: real information files hold a few kilobytes.
+    constexpr qsizetype largestFile = qsizetype(1) << 20;
     AppInformation information;
-    QFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return information;
-    }
     try {
-        const PlistValue root = readPlist(file.readAll());
+        const std::optional<QByteArray> bytes = readRegularFile(path, largestFile);
+        if (!bytes) {
+            return information;
+        }
+        const PlistValue root = readPlist(*bytes);
         if (const auto* values = root.get<PlistDictionary>()) {
             information.values_ = *values;
         }
-    } catch (const CodingError&) {
-        // An unreadable file names no language and no version: the defaults apply.
+    } catch (const std::exception&) {
+        // Every message is localised through this file: a file that cannot be read names no
+        // language and no version, and the defaults apply.
     }
     return information;
 }

@@ -16,8 +16,8 @@ namespace vaskel {
 class AppInformation {
 public:
     // The file beside the running program (../share/tolve-print-vaskel/Info.plist relative to its
-    // executable), read once per process: the file cannot change under a running program. A missing
-    // or unreadable file counts as one without keys.
+    // executable), read once per process: the file cannot change under a running program. Read as
+    // read() reads it.
     static const AppInformation& installed();
 
     // The folder the program's data files are installed in: ../share/tolve-print-vaskel relative to
@@ -25,7 +25,10 @@ public:
     // from here; the icon VaskelIcon.png lies beside it. Empty when the executable cannot be found.
     static const std::filesystem::path& installedFolder();
 
-    // Reads `path`; a missing or unreadable file gives information without keys.
+    // Reads `path`, which must be a regular file (a link to one is followed) of at most 1 MiB
+    // holding a property list whose root is a dictionary. Anything else gives information without
+    // keys and never an error: a missing, unreadable, oversized or malformed file, and a FIFO or
+    // device in its place, which is neither waited for nor read.
     static AppInformation read(const std::filesystem::path& path);
 
     // The text under `key`; nothing when the key is absent or holds another type.

@@ -46,5 +46,25 @@ TEST(FileBytes, NonRegularFilesAreNeitherReadNorWaitedFor)
     EXPECT_THROW(readFileBytes(fifo), std::filesystem::filesystem_error);
 }
 
+// A file over the limit is refused on its size, before anything is allocated for it; a sparse
+// file costs the test no disk.
+TEST(FileBytes, FileOverTheLimitIsRefusedUnread)
+{
+    QTemporaryDir folder;
+    const std::filesystem::path path = folder.filePath("big.plist").toStdString();
+    std::ofstream(path) << "12345";
+    EXPECT_EQ(readRegularFile(path, 5), QByteArray("12345"));
+    std::filesystem::resize_file(path, std::uintmax_t(1) << 32);
+    for (const qsizetype limit : {qsizetype(4), qsizetype(1) << 20}) {
+        try {
+            readRegularFile(path, limit);
+            ADD_FAILURE() << limit;
+        } catch (const std::filesystem::filesystem_error& error) {
+            EXPECT_EQ(error.code(), std::errc::file_too_large);
+            EXPECT_EQ(error.path1(), path);
+        }
+    }
+}
+
 } // namespace
 } // namespace vaskel

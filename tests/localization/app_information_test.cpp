@@ -6,7 +6,13 @@
 
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vaskel {
 namespace {
@@ -35,6 +41,42 @@ TEST(AppInformation, MissingOrMalformedFileHasNoKeys)
     EXPECT_EQ(AppInformation::read(path).text("CFBundleName"), std::nullopt);
     std::ofstream(path) << "<plist><dict><key>CFBundleName</key>";
     EXPECT_EQ(AppInformation::read(path).text("CFBundleName"), std::nullopt);
+}
+
+// Runs `body` in a forked child that the alarm ends after a minute, so that a read which waits
+// forever fails the test instead of hanging it; the child's exit status carries the result.
+bool holdsInChild(const std::function<bool()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(60);
+        bool held = false;
+        try {
+            held = body();
+        } catch (...) {
+        }
+        ::_exit(held ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Every message is localised through this file, so no file put in its place may stall the
+// program, fill its memory or throw.
+TEST(AppInformation, HostileFilesGiveNoInformationWithoutWaitingOrThrowing)
+{
+    QTemporaryDir folder;
+    const std::filesystem::path root = folder.path().toStdString();
+    const std::filesystem::path fifo = root / "fifo.plist";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path zero = root / "zero.plist";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::filesystem::path huge = root / "huge.plist";
+    std::ofstream(huge) << plist("<key>VELKOAppLanguage</key><string>en</string>");
+    std::filesystem::resize_file(huge, std::uintmax_t(1) << 31);
+    for (const auto& path : {fifo, zero, huge}) {
+        EXPECT_TRUE(holdsInChild([&] { return !AppInformation::read(path).text("VELKOAppLanguage"); })) << path;
+    }
 }
 
 TEST(AppInformation, InstalledFileIsFoundBesideTheProgram)
