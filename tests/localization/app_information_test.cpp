@@ -84,6 +84,10 @@ TEST(AppInformation, InstalledFileIsFoundBesideTheProgram)
     EXPECT_EQ(AppInformation::installed().text("CFBundleName"), QStringLiteral("Tolve Print Vaskel"));
     EXPECT_EQ(AppInformation::installed().text("VELKOAppLanguage"), std::nullopt);
     EXPECT_TRUE(std::filesystem::is_regular_file(AppInformation::installedFolder() / "Info.plist"));
+    std::ifstream icon(AppInformation::installedFolder() / "VaskelIcon.png", std::ios::binary);
+    std::string signature(8, '\0');
+    icon.read(signature.data(), 8);
+    EXPECT_EQ(signature, std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(AppInformation::installedFolder().filename(), "tolve-print-vaskel");
 }
 
