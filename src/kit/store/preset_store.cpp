@@ -191,7 +191,7 @@ std::vector<PrintPreset> PresetStore::load() const
             if (preset.iccAsset) {
                 resolveICC(*preset.iccAsset);
             }
-            if (file.filename().native() != lowercaseUuidText(preset.id) + ".json" || ids.contains(preset.id)) {
+            if (file != presetFilePath(preset.id) || ids.contains(preset.id)) {
                 throw VaskelError::invalid(localizedText("预设标识与文件名不匹配或重复。",
                                                          "The preset ID does not match its filename or is duplicated."));
             }
@@ -234,7 +234,7 @@ PrintPreset PresetStore::save(const PrintPreset& preset) const
     if (copy.iccAsset) {
         resolveICC(*copy.iccAsset);
     }
-    replaceJsonFile(directory_ / (lowercaseUuidText(copy.id) + ".json"), copy.toJson(), {.pretty = true, .escapeSlashes = false});
+    replaceJsonFile(presetFilePath(copy.id), copy.toJson(), {.pretty = true, .escapeSlashes = false});
     return copy;
 }
 
@@ -242,8 +242,13 @@ void PresetStore::deletePreset(const QUuid& id) const
 {
     const std::vector<PrintPreset> stored = load();
     if (std::ranges::find(stored, id, &PrintPreset::id) != stored.end()) {
-        fs::remove(directory_ / (lowercaseUuidText(id) + ".json"));
+        fs::remove(presetFilePath(id));
     }
+}
+
+fs::path PresetStore::presetFilePath(const QUuid& id) const
+{
+    return directory_ / (lowercaseUuidText(id) + ".json");
 }
 
 ManagedICCAsset PresetStore::importICC(const fs::path& file) const
@@ -259,16 +264,21 @@ ManagedICCAsset PresetStore::importICC(const fs::path& file) const
 
 fs::path PresetStore::resolveICC(const ManagedICCAsset& asset) const
 {
+    resolveICCBytes(asset);
+    return profilesDirectory() / asset.filename.toStdString();
+}
+
+QByteArray PresetStore::resolveICCBytes(const ManagedICCAsset& asset) const
+{
     throwIfInvalid(asset.validationError());
-    const fs::path copy = profilesDirectory() / asset.filename.toStdString();
-    const QByteArray bytes = readPlainFile(copy);
+    const QByteArray bytes = readPlainFile(profilesDirectory() / asset.filename.toStdString());
     if (digest(bytes) != asset.sha256) {
         throw VaskelError::invalid(VaskelLanguage::current().text(
             QString::fromUtf8("ICC 配置文件校验失败，文件可能已被替换：") + asset.displayName + QString::fromUtf8("。"),
             "ICC profile verification failed; the file may have been replaced: " + asset.displayName + "."));
     }
     requireProfile(bytes);
-    return copy;
+    return bytes;
 }
 
 std::vector<ManagedICCAsset> PresetStore::listICCAssets() const

@@ -49,6 +49,10 @@ public:
     // when a loaded preset has this id and does nothing otherwise. Its ICC copy stays.
     void deletePreset(const QUuid& id) const;
 
+    // The file of the preset with this id, whether or not it exists: "<lower-case id>.json" in
+    // directory(), the name load() requires and save() and deletePreset() use. Touches no disk.
+    std::filesystem::path presetFilePath(const QUuid& id) const;
+
     // Copies a profile file into the profiles folder under its digest and returns its asset, the
     // display name being the file's name. The file must be a regular file and no link, of at least
     // 128 bytes that the colour engine opens as a profile ("Cannot parse the ICC profile."). An
@@ -56,11 +60,16 @@ public:
     // other bytes fails with the verification message and is left alone.
     ManagedICCAsset importICC(const std::filesystem::path& file) const;
 
-    // The path of the asset's verified copy: the asset is valid, the copy a regular file and no
-    // link, its bytes have the asset's digest ("ICC profile verification failed; the file may
-    // have been replaced: <displayName>.") and open as a profile. Throws VaskelError otherwise;
-    // read errors pass through.
+    // The path of the asset's verified copy, checked as resolveICCBytes() checks it.
     std::filesystem::path resolveICC(const ManagedICCAsset& asset) const;
+
+    // The bytes of the asset's verified copy, read once and checked on those very bytes, so a
+    // caller that converts colour with them uses exactly what was verified even if the file is
+    // replaced afterwards: the asset is valid, the copy a regular file and no link, its bytes have
+    // the asset's digest ("ICC profile verification failed; the file may have been replaced:
+    // <displayName>.") and open as a profile. Throws VaskelError otherwise; read errors pass
+    // through.
+    QByteArray resolveICCBytes(const ManagedICCAsset& asset) const;
 
     // The asset of every ".icc" copy (any case), in file-name order, each named by its file and
     // resolved; the first failure passes through unwrapped.

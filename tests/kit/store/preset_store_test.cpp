@@ -248,6 +248,58 @@ TEST_F(PresetStoreTest, DeleteRemovesOnlyAKnownPresetFile)
     EXPECT_EQ(store_.resolveICC(asset), store_.profilesDirectory() / asset.filename.toStdString());
 }
 
+// Callers back up and inspect the very file the store keeps for a preset, without touching it.
+TEST_F(PresetStoreTest, PresetFileIsTheOneSaveWritesAndDeleteRemoves)
+{
+    const QUuid id = uuid("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    const fs::path file = store_.presetFilePath(id);
+    EXPECT_EQ(file, store_.directory() / "e621e1f8-c36c-495a-93fc-0c247a3e6e5f.json");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::is_empty(store_.directory() / "profiles"));
+
+    const PrintPreset saved = store_.save(preset("Canvas", id));
+    EXPECT_EQ(PrintPreset::fromJson(JsonObject(parseJson(fileText(file)))), saved);
+    EXPECT_EQ(folderSnapshot(store_.directory()),
+              (std::map<std::string, std::string>{{"profiles", "<folder>"}, {file.filename().native(), fileText(file)}}));
+    store_.deletePreset(id);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// The bytes handed out are the ones that were verified, with the same refusals as resolveICC.
+TEST_F(PresetStoreTest, ResolvedBytesAreTheVerifiedCopy)
+{
+    const QByteArray icc = testing::icc::srgbDisplay();
+    const ManagedICCAsset asset = store_.importICC(profile("Display.icc", icc));
+    EXPECT_EQ(store_.resolveICCBytes(asset), icc);
+
+    const fs::path copy = store_.profilesDirectory() / asset.filename.toStdString();
+    const ManagedICCAsset renamed{asset.filename, asset.sha256, "Canvas.icc"};
+    QByteArray edited = icc;
+    edited[edited.size() - 1] = char(edited.back() ^ 1);
+    struct Case { const char* what; std::function<void()> damage; ManagedICCAsset asset; std::string message; };
+    const Case cases[] = {
+        {"edited copy", [&] { writeText(copy, edited.toStdString()); }, renamed,
+         "ICC profile verification failed; the file may have been replaced: Canvas.icc."},
+        {"copy replaced by a link", [&] {
+             fs::remove(copy);
+             fs::create_symlink(root() / "Display.icc", copy);
+         }, asset,
+         "The file is missing, is not a regular file, or is a link: " + asset.filename.toStdString() + "."},
+        {"invalid reference", [] {}, ManagedICCAsset{"x.icc", asset.sha256, "Display.icc"},
+         "Invalid ICC asset reference. Presets may reference only content-verified files managed by the app."},
+    };
+    for (const auto& [what, damage, given, message] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove(copy);
+        writeText(copy, icc.toStdString());
+        damage();
+        EXPECT_EQ(thrownMessage<VaskelError>([&] { store_.resolveICCBytes(given); }), message);
+        EXPECT_EQ(thrownMessage<VaskelError>([&] { store_.resolveICC(given); }), message);
+    }
+    fs::remove(copy);
+    EXPECT_THROW(store_.resolveICCBytes(asset), fs::filesystem_error);
+}
+
 TEST_F(PresetStoreTest, ImportWritesEachProfileOnceUnderItsDigest)
 {
     const QByteArray icc = testing::icc::srgbDisplay();
