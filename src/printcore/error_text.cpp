@@ -30,6 +30,11 @@ QString quoted(const std::filesystem::path& path)
     return QString::fromStdString(path.string());
 }
 
+QString unexpectedError()
+{
+    return localizedText("发生意外错误。", "An unexpected error occurred.");
+}
+
 QString describeFileError(const std::filesystem::filesystem_error& error)
 {
     if (std::string_view(error.what()).find(unknownDataFolder) != std::string_view::npos) {
@@ -51,9 +56,8 @@ QString describeFileError(const std::filesystem::filesystem_error& error)
 
 QString describe(const std::exception_ptr& error)
 {
-    const QString unexpected = localizedText("发生意外错误。", "An unexpected error occurred.");
     if (!error) {
-        return unexpected;
+        return unexpectedError();
     }
     try {
         std::rethrow_exception(error);
@@ -79,7 +83,7 @@ QString describe(const std::exception_ptr& error)
     } catch (const std::exception& other) {
         return localizedText("发生意外错误：%1", "An unexpected error occurred: %1").arg(QString::fromStdString(other.what()));
     } catch (...) {
-        return unexpected;
+        return unexpectedError();
     }
 }
 

@@ -1,0 +1,39 @@
+// The binding of one local preset to one print queue as that printer's default canvas: the file
+// "canvas-default.json" in the data folder, holding at most one binding.
+#pragma once
+
+#include "base/json_decoding.h"
+#include "base/json_writer.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <filesystem>
+#include <optional>
+
+namespace vaskel {
+
+struct CanvasPreference {
+    static constexpr const char* fileName = "canvas-default.json";
+    // The file is one compact object with every "/" escaped.
+    static constexpr JsonWriteOptions fileFormat{.pretty = false, .escapeSlashes = true};
+
+    // The queue name exactly as it was selected.
+    QString printerName;
+    QUuid presetID;
+
+    friend bool operator==(const CanvasPreference&, const CanvasPreference&) = default;
+
+    // Both keys are required: "printerName" a string, "presetID" a UUID of 36 characters in either
+    // case, without braces. Other keys are ignored. Throws CodingError naming the key.
+    static CanvasPreference fromJson(const JsonObject& object);
+    // "presetID" as upper-case UUID text.
+    nlohmann::json toJson() const;
+
+    // The binding in `file`; nothing when nothing exists at that path. Read errors
+    // (std::filesystem::filesystem_error) and decoding errors (CodingError) pass through. Never
+    // writes.
+    static std::optional<CanvasPreference> read(const std::filesystem::path& file);
+};
+
+} // namespace vaskel

@@ -1,0 +1,170 @@
+#include "app/model/vaskel_model.h"
+
+#include "kit/layout/art_print_layout.h"
+#include "kit/layout/bordered_artwork_layout.h"
+#include "localization/vaskel_language.h"
+#include "printcore/error_text.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace vaskel {
+namespace {
+
+// A start-up failure: the group's text followed by the description of the exception being handled.
+QString failureMessage(const char* chinese, const char* english)
+{
+    return localizedText(chinese, english) + ErrorText::describe(std::current_exception());
+}
+
+ModelServices checked(ModelServices services)
+{
+    services.requireComplete();
+    return services;
+}
+
+} // namespace
+
+VaskelModel::VaskelModel(ModelServices services, QObject* parent)
+    : QObject(parent), services_(checked(std::move(services)))
+{
+    rollSaveMessage_ = localizedText("排版会自动保存", "Layouts save automatically");
+    presetName_ = localizedText("HP Canvas · 60 英寸 · 白边 2.5 英寸", "HP Canvas · 60 in · 2.5-inch border");
+    observationNote_ = localizedText("连续几张后出现，位置不固定", "Appears after several prints, in varying locations");
+    message_ = localizedText("导入作品；保留机器面板上已经关闭的裁切设置。",
+                             "Import artwork. The Cutting setting already disabled on the printer panel is preserved.");
+    protectionMessage_ = localizedText("正在读取现有设置指纹…", "Reading existing settings fingerprints…");
+    settings_ = BorderedArtworkLayout::draftForPageWidth(RollLayout::rollWidthInches, ArtPrintLayout::velkoPixelWidth,
+                                                         ArtPrintLayout::velkoPixelHeight, DocumentSettings{});
+
+    openQueueGroup();
+    openPresetGroup();
+    openJournalGroup();
+    openBaselineGroup();
+    loadSavedRollLayout();
+
+    if (const auto* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, &VaskelModel::stopBackgroundWork);
+    }
+}
+
+VaskelModel::~VaskelModel()
+{
+    stopBackgroundWork();
+    services_.runner->waitForDone();
+    // Completions still due may own busy holds: they let go while the model is whole.
+    services_.runner.reset();
+}
+
+void VaskelModel::stopBackgroundWork()
+{
+    stopSource_.request_stop();
+}
+
+BusyHold VaskelModel::holdBusy()
+{
+    return BusyHold(*this);
+}
+
+void VaskelModel::acquireBusy()
+{
+    if (busyOwners_++ == 0) {
+        assignRaisingFlag(busy_, true);
+    }
+}
+
+void VaskelModel::releaseBusy()
+{
+    Q_ASSERT(busyOwners_ > 0);
+    if (--busyOwners_ == 0) {
+        assign(busy_, false, Facet::status);
+    }
+}
+
+void VaskelModel::assignRaisingFlag(bool& flag, bool value)
+{
+    if (value) {
+        endKeyboardNudge();
+    }
+    assign(flag, value, Facet::status);
+}
+
+void VaskelModel::setBatchSizingPresented(bool value)
+{
+    assignRaisingFlag(batchSizingPresented_, value);
+}
+
+void VaskelModel::setTab(int value)
+{
+    if (value != tab_) {
+        endKeyboardNudge();
+    }
+    assign(tab_, value, Facet::status);
+}
+
+std::pair<std::int64_t, std::int64_t> VaskelModel::artworkPixels() const
+{
+    return image_ ? std::pair(image_->pixelWidth, image_->pixelHeight)
+                  : std::pair(ArtPrintLayout::velkoPixelWidth, ArtPrintLayout::velkoPixelHeight);
+}
+
+void VaskelModel::openQueueGroup()
+{
+    try {
+        LocalQueueStore queue(services_.qaFolder);
+        setJobs(queue.load());
+        store_ = std::move(queue);
+        setQueueAvailable(true);
+        defaultsURL_ = store_->directory() / CanvasPreference::fileName;
+        canvasPreference_ = CanvasPreference::read(*defaultsURL_);
+    } catch (...) {
+        // Without a known binding file nothing in this run replaces or deletes the one on disk.
+        defaultsURL_.reset();
+        setErrorMessage(failureMessage("本地队列或默认绑定未能加载，原文件已保留：",
+                                       "Could not load the local queue or default binding. Existing files are preserved: "));
+    }
+}
+
+void VaskelModel::openPresetGroup()
+{
+    try {
+        PresetStore presets(services_.qaFolder ? std::optional(*services_.qaFolder / "presets") : std::nullopt);
+        setPresets(presets.load());
+        presetStore_ = std::move(presets);
+        setPresetsAvailable(true);
+        migrateDefaultCanvasToInches();
+        if (canvasPreference_) {
+            const auto bound = std::find_if(presets_.begin(), presets_.end(),
+                                            [this](const PrintPreset& preset) { return preset.id == canvasPreference_->presetID; });
+            setCanvasDefaultName(bound == presets_.end() ? std::nullopt : std::optional(bound->name));
+        }
+    } catch (...) {
+        setErrorMessage(failureMessage("预设未能加载，原文件已保留：", "Could not load presets. Existing files are preserved: "));
+    }
+}
+
+void VaskelModel::openJournalGroup()
+{
+    try {
+        PrintJournalStore journal(services_.qaFolder);
+        setObservations(journal.load());
+        journalStore_ = std::move(journal);
+    } catch (...) {
+        setErrorMessage(failureMessage("实物观察记录未能读取：", "Could not read physical observation records: "));
+    }
+}
+
+void VaskelModel::openBaselineGroup()
+{
+    try {
+        ProtectedSettingsBaselineStore baselines(services_.qaFolder);
+        protectedBaseline_ = baselines.load();
+        protectionStore_ = std::move(baselines);
+    } catch (...) {
+        setProtectionMessage(localizedText("设置基线不可读取；原文件已保留。",
+                                           "The settings baseline could not be read; the original file is preserved."));
+    }
+}
+
+} // namespace vaskel

@@ -1,0 +1,418 @@
+// VaskelModel: the one model object of the application. It owns every piece of state that outlives
+// a view (printers, the roll being edited, output settings, presets, staged jobs, the journal, the
+// settings check, status texts), opens the local stores at start-up and carries every operation the
+// window calls. It knows nothing of widgets: views read its getters, call its operations and re-read
+// what they show when `changed` names their facet.
+//
+// How to extend it (every application change follows the same pattern):
+// - State: declare the member below in its facet's block with its initial value, add a getter and,
+//   for a published member, a setter that goes through assign() with the member's facet. Model code
+//   writes published members only through their setters, so every assignment notifies (an equal
+//   value too); plain members are written directly and notify nobody. A new area of views gets a
+//   new Facet.
+// - Operations: declare them in their area's section of this header and define them in the area's
+//   source file (vaskel_model_<area>.cpp; a new area gets a new file in CMakeLists.txt), so that
+//   changes to different areas touch different sources. Operations run on the GUI thread. A
+//   failure goes to errorMessage as ErrorText::describe(std::current_exception()); texts are built
+//   with localizedText() when they are set.
+// - Services: a new outside dependency becomes a small interface in this folder, a member of
+//   ModelServices (checked by requireComplete(), filled by productionModelServices() or by the
+//   views) and a fake in tests/app/model/model_fakes.h that TestServices installs.
+// - Background work: runInBackground(priority, work, complete). The work gets value copies and the
+//   stop token and passes the token to every kit call that takes one; the completion receives an
+//   Outcome on the GUI thread, ignores cancelled() outcomes, reports failures with
+//   errorDescription(), and checks that the state it applies to is still current. A long operation
+//   keeps a BusyHold from holdBusy() in scope, or moves it into its completion.
+#pragma once
+
+#include "app/model/background_runner.h"
+#include "app/model/busy_hold.h"
+#include "app/model/canvas_preference.h"
+#include "app/model/model_services.h"
+#include "base/file_url.h"
+#include "kit/color/color_workflow.h"
+#include "kit/color/output_icc_profile.h"
+#include "kit/image/image_metadata.h"
+#include "kit/layout/document_settings.h"
+#include "kit/layout/rect.h"
+#include "kit/layout/roll_layout.h"
+#include "kit/store/local_queue_store.h"
+#include "kit/store/canvas_media.h"
+#include "kit/store/managed_icc_asset.h"
+#include "kit/store/preset_store.h"
+#include "kit/store/print_journal_store.h"
+#include "kit/store/print_observation.h"
+#include "kit/store/print_preset.h"
+#include "kit/store/staged_job.h"
+#include "printcore/printer_snapshot.h"
+#include "printcore/printer_telemetry_snapshot.h"
+#include "printcore/protected_settings_baseline_store.h"
+#include "printcore/protected_settings_snapshot.h"
+
+#include <QFlags>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QUuid>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stop_token>
+#include <utility>
+#include <vector>
+
+namespace vaskel {
+
+class VaskelModel final : public QObject {
+    Q_OBJECT
+
+public:
+    // The areas views re-read after a change.
+    enum class Facet : unsigned {
+        printers = 1U << 0,
+        telemetry = 1U << 1,
+        roll = 1U << 2,
+        rollView = 1U << 3,
+        output = 1U << 4,
+        presets = 1U << 5,
+        jobs = 1U << 6,
+        journal = 1U << 7,
+        status = 1U << 8,
+        protection = 1U << 9,
+    };
+    Q_DECLARE_FLAGS(Facets, Facet)
+    Q_FLAG(Facets)
+
+    // Called on the GUI thread once an operation has finished, possibly before the operation
+    // returns.
+    using Completion = std::function<void()>;
+
+    // Builds the whole state and opens the local stores in `services.qaFolder` (the user's data
+    // folder when there is none): the job queue with the canvas-default binding, the presets (in
+    // the QA folder's "presets" subfolder), the journal and the settings baseline, each on its own.
+    // A store that fails stays absent for the run, so its file is never written, and its failure
+    // is reported in errorMessage (the last failing one wins) or, for the baseline, in
+    // protectionMessage. Never fails for the stores' sake; throws std::invalid_argument when a
+    // service is missing. Connects to QCoreApplication::aboutToQuit when there is an application.
+    explicit VaskelModel(ModelServices services, QObject* parent = nullptr);
+    // Stops the background work and waits for it, dropping results still to come.
+    ~VaskelModel() override;
+
+    // ---- Background work and the busy flag
+
+    // Asks every background job to stop through its stop token; no completion runs afterwards and
+    // no new job starts. Called when the window closes and when the application is about to quit.
+    void stopBackgroundWork();
+
+    // Runs `work(std::stop_token)` on the runner's pool for `priority` with the model's stop token,
+    // then `complete(Outcome)` on the GUI thread unless the stop was requested meanwhile (see
+    // BackgroundRunner::run).
+    template <typename Work, typename Complete>
+    void runInBackground(BackgroundPriority priority, Work work, Complete complete)
+    {
+        services_.runner->run(priority, stopSource_.get_token(), std::move(work), std::move(complete));
+    }
+
+    // A new owner of the busy flag. When the first owner arrives, a pending keyboard nudge series
+    // is committed before the flag rises; the flag drops when the last owner lets go.
+    [[nodiscard]] BusyHold holdBusy();
+
+    const ApplicationInformation& applicationInformation() const { return *services_.applicationInformation; }
+
+    // ---- Printers
+
+    const std::vector<PrinterSnapshot>& printers() const { return printers_; }
+    void setPrinters(std::vector<PrinterSnapshot> value) { assign(printers_, std::move(value), Facet::printers); }
+    // Empty when no printer is selected.
+    const QString& selectedPrinterName() const { return selectedPrinterName_; }
+    void setSelectedPrinterName(QString value) { assign(selectedPrinterName_, std::move(value), Facet::printers); }
+    // The selected queue's driver paper sizes in points, by keyword.
+    const std::map<QString, Size>& paperGeometry() const { return paperGeometry_; }
+    void setPaperGeometry(std::map<QString, Size> value) { assign(paperGeometry_, std::move(value), Facet::printers); }
+    bool refreshing() const { return refreshing_; }
+    void setRefreshing(bool value) { assign(refreshing_, value, Facet::printers); }
+    const std::optional<QString>& lastRefreshError() const { return lastRefreshError_; }
+    void setLastRefreshError(std::optional<QString> value) { assign(lastRefreshError_, std::move(value), Facet::printers); }
+
+    // Reads the print queues and the selected printer's state. Does nothing yet.
+    void refresh(Completion done = {});
+
+    // ---- Telemetry
+
+    const std::optional<PrinterTelemetrySnapshot>& telemetry() const { return telemetry_; }
+    void setTelemetry(std::optional<PrinterTelemetrySnapshot> value) { assign(telemetry_, std::move(value), Facet::telemetry); }
+    const std::optional<QString>& telemetryError() const { return telemetryError_; }
+    void setTelemetryError(std::optional<QString> value) { assign(telemetryError_, std::move(value), Facet::telemetry); }
+
+    // ---- Roll
+
+    // The preview metadata of the selected artwork.
+    const std::optional<ImageMetadata>& image() const { return image_; }
+    void setImage(std::optional<ImageMetadata> value) { assign(image_, std::move(value), Facet::roll); }
+    const RollLayout& rollLayout() const { return rollLayout_; }
+    void setRollLayout(RollLayout value) { assign(rollLayout_, std::move(value), Facet::roll); }
+    const std::map<QUuid, ImageMetadata>& artworkPreviews() const { return artworkPreviews_; }
+    void setArtworkPreviews(std::map<QUuid, ImageMetadata> value) { assign(artworkPreviews_, std::move(value), Facet::roll); }
+    const std::optional<QUuid>& selectedArtworkID() const { return selectedArtworkID_; }
+    void setSelectedArtworkID(std::optional<QUuid> value) { assign(selectedArtworkID_, std::move(value), Facet::roll); }
+    // Keyed by the artwork's UUID text.
+    const std::map<QString, QString>& sizingDescriptions() const { return sizingDescriptions_; }
+    void setSizingDescriptions(std::map<QString, QString> value) { assign(sizingDescriptions_, std::move(value), Facet::roll); }
+    // Inches between trim frames.
+    double arrangementGap() const { return arrangementGap_; }
+    void setArrangementGap(double value) { assign(arrangementGap_, value, Facet::roll); }
+    const QString& rollSaveMessage() const { return rollSaveMessage_; }
+    void setRollSaveMessage(QString value) { assign(rollSaveMessage_, std::move(value), Facet::roll); }
+    const std::map<QUuid, QString>& rollLoadWarnings() const { return rollLoadWarnings_; }
+    void setRollLoadWarnings(std::map<QUuid, QString> value) { assign(rollLoadWarnings_, std::move(value), Facet::roll); }
+    bool rollUndoAvailable() const { return rollUndoAvailable_; }
+    void setRollUndoAvailable(bool value) { assign(rollUndoAvailable_, value, Facet::roll); }
+    bool rollRedoAvailable() const { return rollRedoAvailable_; }
+    void setRollRedoAvailable(bool value) { assign(rollRedoAvailable_, value, Facet::roll); }
+    bool arrangingGesture() const { return arrangingGesture_; }
+    void setArrangingGesture(bool value) { assign(arrangingGesture_, value, Facet::roll); }
+    // The canvas length in inches frozen while a mouse gesture runs.
+    const std::optional<double>& rollGestureFrameLength() const { return rollGestureFrameLength_; }
+    void setRollGestureFrameLength(std::optional<double> value) { assign(rollGestureFrameLength_, value, Facet::roll); }
+
+    // Present while a keyboard nudge series is open: the layout before its first step. The roll
+    // workspace view clears it.
+    const std::optional<RollLayout>& rollKeyboardInitialLayout() const { return rollKeyboardInitialLayout_; }
+    void setRollKeyboardInitialLayout(std::optional<RollLayout> value) { rollKeyboardInitialLayout_ = std::move(value); }
+    // Undo and redo history, oldest first.
+    const std::vector<RollLayout>& rollUndo() const { return rollUndo_; }
+    const std::vector<RollLayout>& rollRedo() const { return rollRedo_; }
+    const std::optional<RollLayout>& rollGestureInitialLayout() const { return rollGestureInitialLayout_; }
+    // The autosave target.
+    const std::optional<std::filesystem::path>& rollDocumentURL() const { return rollDocumentURL_; }
+    bool rollPreviewsRestored() const { return rollPreviewsRestored_; }
+
+    // The roll width and length in inches as the operator reads them: the user's locale, at most
+    // three fraction digits, no grouping ("60", "42,5" in German), no unit.
+    QString rollWidthLabel() const;
+    QString rollLengthLabel() const;
+    // The first reason the roll may not be exported, staged or printed; nothing when it may.
+    std::optional<QString> rollExportIssue() const;
+    // The pixel size of the selected artwork's image, 18000 × 12000 without one.
+    std::pair<std::int64_t, std::int64_t> artworkPixels() const;
+
+    // Loads the previews of the layout's artworks, once unless `force`. Does nothing yet.
+    void restoreRollPreviews(bool force, Completion done = {});
+    // The menu's and the workspace's roll commands. They do nothing yet.
+    void importRollArtworks();
+    void exportRollPDF();
+    void saveRollProject();
+    void openRollProject();
+    // Closes an open keyboard nudge series.
+    void endKeyboardNudge();
+
+    // ---- Roll view
+
+    double rollZoom() const { return rollZoom_; }
+    void setRollZoom(double value) { assign(rollZoom_, value, Facet::rollView); }
+    bool rollSnapToQuarter() const { return rollSnapToQuarter_; }
+    void setRollSnapToQuarter(bool value) { assign(rollSnapToQuarter_, value, Facet::rollView); }
+    // Raised by one whenever the roll's keyboard view should take the focus.
+    int rollKeyboardFocusRequest() const { return rollKeyboardFocusRequest_; }
+    void setRollKeyboardFocusRequest(int value) { assign(rollKeyboardFocusRequest_, value, Facet::rollView); }
+
+    // ---- Output
+
+    const DocumentSettings& settings() const { return settings_; }
+    void setSettings(DocumentSettings value) { assign(settings_, std::move(value), Facet::output); }
+    const ColorWorkflow& colorWorkflow() const { return colorWorkflow_; }
+    void setColorWorkflow(ColorWorkflow value) { assign(colorWorkflow_, value, Facet::output); }
+    const std::optional<OutputICCProfile>& icc() const { return icc_; }
+    void setIcc(std::optional<OutputICCProfile> value) { assign(icc_, std::move(value), Facet::output); }
+    const std::optional<ManagedICCAsset>& iccAsset() const { return iccAsset_; }
+    void setIccAsset(std::optional<ManagedICCAsset> value) { assign(iccAsset_, std::move(value), Facet::output); }
+    const QString& mediaName() const { return mediaName_; }
+    void setMediaName(QString value) { assign(mediaName_, std::move(value), Facet::output); }
+    // The driver's "Resolution" choice; empty to keep the printer's current quality.
+    const QString& qualityChoice() const { return qualityChoice_; }
+    void setQualityChoice(QString value) { assign(qualityChoice_, std::move(value), Facet::output); }
+
+    // Whether the current roll may be printed now. False until printing exists.
+    bool canPrintCurrent() const;
+    // Prints the roll through the print dialog. Does nothing yet.
+    void printCurrentRoll();
+
+    // ---- Presets
+
+    const std::vector<PrintPreset>& presets() const { return presets_; }
+    void setPresets(std::vector<PrintPreset> value) { assign(presets_, std::move(value), Facet::presets); }
+    // A preset's UUID text; empty for custom settings.
+    const QString& selectedPresetID() const { return selectedPresetID_; }
+    void setSelectedPresetID(QString value) { assign(selectedPresetID_, std::move(value), Facet::presets); }
+    const QString& presetName() const { return presetName_; }
+    void setPresetName(QString value) { assign(presetName_, std::move(value), Facet::presets); }
+    // The name of the preset bound as the printer's default canvas.
+    const std::optional<QString>& canvasDefaultName() const { return canvasDefaultName_; }
+    void setCanvasDefaultName(std::optional<QString> value) { assign(canvasDefaultName_, std::move(value), Facet::presets); }
+    bool presetsAvailable() const { return presetsAvailable_; }
+    void setPresetsAvailable(bool value) { assign(presetsAvailable_, value, Facet::presets); }
+
+    const std::optional<PresetStore>& presetStore() const { return presetStore_; }
+    const std::optional<CanvasPreference>& canvasPreference() const { return canvasPreference_; }
+    bool canvasApplied() const { return canvasApplied_; }
+    // The binding file; present only when the job queue and the binding were read without error.
+    const std::optional<std::filesystem::path>& defaultsURL() const { return defaultsURL_; }
+
+    // ---- Jobs
+
+    // Newest first.
+    const std::vector<StagedJob>& jobs() const { return jobs_; }
+    void setJobs(std::vector<StagedJob> value) { assign(jobs_, std::move(value), Facet::jobs); }
+    bool queueAvailable() const { return queueAvailable_; }
+    void setQueueAvailable(bool value) { assign(queueAvailable_, value, Facet::jobs); }
+
+    const std::optional<LocalQueueStore>& store() const { return store_; }
+    bool nativePrintRequestPending() const { return nativePrintRequestPending_; }
+
+    // ---- Journal
+
+    // Newest first.
+    const std::vector<PrintObservation>& observations() const { return observations_; }
+    void setObservations(std::vector<PrintObservation> value) { assign(observations_, std::move(value), Facet::journal); }
+    PrintObservationResult observationResult() const { return observationResult_; }
+    void setObservationResult(PrintObservationResult value) { assign(observationResult_, value, Facet::journal); }
+    std::int64_t observationSequence() const { return observationSequence_; }
+    void setObservationSequence(std::int64_t value) { assign(observationSequence_, value, Facet::journal); }
+    const QString& observationNote() const { return observationNote_; }
+    void setObservationNote(QString value) { assign(observationNote_, std::move(value), Facet::journal); }
+
+    const std::optional<PrintJournalStore>& journalStore() const { return journalStore_; }
+
+    // ---- Status
+
+    // True while at least one BusyHold lives.
+    bool busy() const { return busy_; }
+    bool batchSizingPresented() const { return batchSizingPresented_; }
+    // Opening the sheet commits a pending keyboard nudge series first.
+    void setBatchSizingPresented(bool value);
+    const QString& message() const { return message_; }
+    void setMessage(QString value) { assign(message_, std::move(value), Facet::status); }
+    // Shown as an alert; the alert sets it back to nothing when dismissed.
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(std::optional<QString> value) { assign(errorMessage_, std::move(value), Facet::status); }
+    // 0 roll layout, 1 print queue, 2 driver diagnostics, 3 device and colour log.
+    int tab() const { return tab_; }
+    // A different tab ends a pending keyboard nudge series first.
+    void setTab(int value);
+
+    // ---- Protection
+
+    const QString& protectionMessage() const { return protectionMessage_; }
+    void setProtectionMessage(QString value) { assign(protectionMessage_, std::move(value), Facet::protection); }
+    const QStringList& protectionChanges() const { return protectionChanges_; }
+    void setProtectionChanges(QStringList value) { assign(protectionChanges_, std::move(value), Facet::protection); }
+
+    const std::optional<ProtectedSettingsSnapshot>& protectedBaseline() const { return protectedBaseline_; }
+    const std::optional<ProtectedSettingsBaselineStore>& protectionStore() const { return protectionStore_; }
+
+signals:
+    // Emitted synchronously by every assignment of a published member, also of an equal value.
+    void changed(VaskelModel::Facets facets);
+
+private:
+    friend class BusyHold;
+
+    template <typename Member, typename Value>
+    void assign(Member& member, Value&& value, Facet facet)
+    {
+        Q_ASSERT(QThread::currentThread() == thread());
+        member = std::forward<Value>(value);
+        emit changed(facet);
+    }
+
+    // The shared body of the busy and batch-sizing setters: raising either flag commits a pending
+    // keyboard nudge series first.
+    void assignRaisingFlag(bool& flag, bool value);
+    void acquireBusy();
+    void releaseBusy();
+
+    // Start-up, one group per store.
+    void openQueueGroup();
+    void openPresetGroup();
+    void openJournalGroup();
+    void openBaselineGroup();
+    // Converts the bound preset to the bordered inch layout once per data folder.
+    void migrateDefaultCanvasToInches();
+    // Loads the autosaved roll layout and makes it the autosave target.
+    void loadSavedRollLayout();
+
+    ModelServices services_;
+    std::stop_source stopSource_;
+    int busyOwners_ = 0;
+
+    // The stored members in their documented order; "plain" ones notify nobody.
+    std::vector<PrinterSnapshot> printers_;
+    QString selectedPrinterName_;
+    std::optional<ImageMetadata> image_;
+    RollLayout rollLayout_;
+    std::map<QUuid, ImageMetadata> artworkPreviews_;
+    std::optional<QUuid> selectedArtworkID_;
+    std::map<QString, QString> sizingDescriptions_;
+    double rollZoom_ = 1.0;
+    bool rollSnapToQuarter_ = true;
+    double arrangementGap_ = 0;
+    QString rollSaveMessage_;
+    std::map<QUuid, QString> rollLoadWarnings_;
+    bool rollUndoAvailable_ = false;
+    bool rollRedoAvailable_ = false;
+    int rollKeyboardFocusRequest_ = 0;
+    std::optional<RollLayout> rollKeyboardInitialLayout_; // plain
+    bool batchSizingPresented_ = false;
+    std::vector<RollLayout> rollUndo_; // plain
+    std::vector<RollLayout> rollRedo_; // plain
+    bool arrangingGesture_ = false;
+    std::optional<double> rollGestureFrameLength_;
+    std::optional<RollLayout> rollGestureInitialLayout_; // plain
+    std::optional<std::filesystem::path> rollDocumentURL_; // plain
+    bool rollPreviewsRestored_ = false; // plain
+    bool nativePrintRequestPending_ = false; // plain
+    DocumentSettings settings_;
+    std::map<QString, Size> paperGeometry_;
+    ColorWorkflow colorWorkflow_;
+    std::optional<OutputICCProfile> icc_;
+    std::optional<ManagedICCAsset> iccAsset_;
+    QString mediaName_ = QString::fromUtf8(CanvasMedia::name);
+    QString qualityChoice_;
+    std::vector<PrintPreset> presets_;
+    QString selectedPresetID_;
+    QString presetName_;
+    std::optional<QString> canvasDefaultName_;
+    bool presetsAvailable_ = false;
+    std::vector<StagedJob> jobs_;
+    std::vector<PrintObservation> observations_;
+    PrintObservationResult observationResult_ = PrintObservationResult::purple;
+    std::int64_t observationSequence_ = 1;
+    QString observationNote_;
+    bool queueAvailable_ = false;
+    bool busy_ = false;
+    bool refreshing_ = false;
+    std::optional<QString> lastRefreshError_;
+    QString message_;
+    std::optional<QString> errorMessage_;
+    int tab_ = 0;
+    std::optional<PrinterTelemetrySnapshot> telemetry_;
+    std::optional<QString> telemetryError_;
+    QString protectionMessage_;
+    QStringList protectionChanges_;
+    std::optional<LocalQueueStore> store_; // plain
+    std::optional<PresetStore> presetStore_; // plain
+    std::optional<PrintJournalStore> journalStore_; // plain
+    std::optional<CanvasPreference> canvasPreference_; // plain
+    bool canvasApplied_ = false; // plain
+    std::optional<ProtectedSettingsSnapshot> protectedBaseline_; // plain
+    std::optional<ProtectedSettingsBaselineStore> protectionStore_; // plain
+    std::optional<std::filesystem::path> defaultsURL_; // plain
+};
+
+} // namespace vaskel
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(vaskel::VaskelModel::Facets)

@@ -1,0 +1,9 @@
+#include "app/model/vaskel_model.h"
+
+namespace vaskel {
+
+// Start-up calls this between loading the presets and resolving the bound preset's name; until the
+// migration exists, a data folder keeps its presets exactly as they are.
+void VaskelModel::migrateDefaultCanvasToInches() {}
+
+} // namespace vaskel

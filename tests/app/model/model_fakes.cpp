@@ -1,0 +1,66 @@
+#include "model_fakes.h"
+
+namespace vaskel::testing {
+
+QStringList FakeFileDialogs::answer(Request request)
+{
+    requests.push_back(std::move(request));
+    if (whileOpen) {
+        whileOpen();
+    }
+    if (answers.empty()) {
+        return {};
+    }
+    QStringList files = std::move(answers.front());
+    answers.pop_front();
+    return files;
+}
+
+std::optional<QString> FakeFileDialogs::openFile(const QString& title, const QList<FileType>& types)
+{
+    const QStringList files = answer({Kind::openFile, title, types, {}});
+    return files.isEmpty() ? std::nullopt : std::optional(files.first());
+}
+
+QStringList FakeFileDialogs::openFiles(const QString& title, const QList<FileType>& types)
+{
+    return answer({Kind::openFiles, title, types, {}});
+}
+
+std::optional<QString> FakeFileDialogs::saveFile(const QString& suggestedName, const FileType& type)
+{
+    const QStringList files = answer({Kind::saveFile, {}, {type}, suggestedName});
+    return files.isEmpty() ? std::nullopt : std::optional(files.first());
+}
+
+bool FakeURLOpener::openURL(const QUrl& url)
+{
+    openedURLs.push_back(url);
+    return succeeds;
+}
+
+bool FakeURLOpener::revealFile(const std::filesystem::path& file)
+{
+    revealedFiles.push_back(file);
+    return succeeds;
+}
+
+TestServices::TestServices(std::optional<std::filesystem::path> qaFolder, std::unique_ptr<BackgroundRunner> runner)
+{
+    auto dialogs = std::make_unique<FakeFileDialogs>();
+    auto opener = std::make_unique<FakeURLOpener>();
+    auto fakeClock = std::make_unique<FakeClock>();
+    auto information = std::make_unique<FakeApplicationInformation>();
+    fileDialogs = dialogs.get();
+    urlOpener = opener.get();
+    clock = fakeClock.get();
+    applicationInformation = information.get();
+    bundle.fileDialogs = std::move(dialogs);
+    bundle.urlOpener = std::move(opener);
+    bundle.clock = std::move(fakeClock);
+    bundle.applicationInformation = std::move(information);
+    bundle.runner = std::move(runner);
+    bundle.qaFolder = std::move(qaFolder);
+}
+
+} // namespace vaskel::testing

@@ -1,0 +1,331 @@
+#include "app/model/vaskel_model.h"
+
+#include "base/uuid_text.h"
+#include "localization/vaskel_language.h"
+#include "model_fakes.h"
+#include "printcore/error_text.h"
+#include "qstring_printer.h"
+#include "test_runners.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace vaskel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::InlineRunner;
+using testing::TestServices;
+
+const char* const boundIDText = "0F6B6C5E-8E2B-4C43-9A51-7D0D5B2E9C11";
+
+std::unique_ptr<VaskelModel> startModel(const fs::path& qa)
+{
+    return std::make_unique<VaskelModel>(TestServices(qa, std::make_unique<InlineRunner>()).bundle);
+}
+
+void writeFile(const fs::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Relative path → SHA-256 of every regular file below `root`, or of `root` itself when it is one.
+std::map<std::string, QByteArray> fileDigests(const fs::path& root)
+{
+    const auto digest = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256);
+    };
+    std::map<std::string, QByteArray> digests;
+    if (fs::is_regular_file(root)) {
+        digests["."] = digest(root);
+        return digests;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            digests[fs::relative(entry.path(), root).native()] = digest(entry.path());
+        }
+    }
+    return digests;
+}
+
+template <typename Operation>
+std::exception_ptr thrownBy(Operation operation)
+{
+    try {
+        operation();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+std::string binding(const std::string& presetID)
+{
+    return R"({"printerName":"Canon_iPF9400","presetID":")" + presetID + R"("})";
+}
+
+void putBinding(const fs::path& qa, const std::string& text)
+{
+    writeFile(qa / "canvas-default.json", text);
+}
+
+void putJob(const fs::path& qa)
+{
+    LocalQueueStore(qa).save({StagedJob{.id = QUuid::createUuid(), .title = QStringLiteral("Roll A")}});
+}
+
+void putPreset(const fs::path& qa, const QUuid& id, const QString& name)
+{
+    PresetStore(qa / "presets").save({.id = id, .name = name, .createdAt = ReferenceDate(600'000'000),
+                                      .updatedAt = ReferenceDate(600'000'000), .mediaName = QStringLiteral("Canvas")});
+}
+
+void putObservation(const fs::path& qa)
+{
+    PrintJournalStore(qa).append({.sequenceNumber = 1});
+}
+
+void putBaseline(const fs::path& qa)
+{
+    ProtectedSettingsSnapshot baseline;
+    baseline.timestamp = ReferenceDate(700'000'000);
+    ProtectedSettingsBaselineStore(qa).save(baseline);
+}
+
+enum class Group { queue, presets, journal };
+
+QString groupMessage(Group group)
+{
+    switch (group) {
+    case Group::queue:
+        return localizedText("本地队列或默认绑定未能加载，原文件已保留：",
+                             "Could not load the local queue or default binding. Existing files are preserved: ");
+    case Group::presets:
+        return localizedText("预设未能加载，原文件已保留：", "Could not load presets. Existing files are preserved: ");
+    case Group::journal:
+        return localizedText("实物观察记录未能读取：", "Could not read physical observation records: ");
+    }
+    return {};
+}
+
+struct Failure {
+    Group group;
+    // The kit call that fails on the workspace as start-up did: its description ends the message.
+    std::function<void(const fs::path&)> cause;
+};
+
+struct Expected {
+    bool queueAvailable = true;
+    bool presetsAvailable = true;
+    bool journalOpen = true;
+    bool baselineOpen = true;
+    std::size_t jobs = 0;
+    std::size_t presets = 0;
+    std::size_t observations = 0;
+    bool baselineStored = false;
+    bool defaultsURL = true;
+    bool canvasPreference = false;
+    std::optional<QString> canvasDefaultName{};
+    std::optional<Failure> error{};
+};
+
+struct StartCase {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    Expected expected;
+};
+
+TEST(VaskelModelStartUp, OpensEachStoreOnItsOwnAndReportsTheLastFailure)
+{
+    const QUuid boundID = *parseUuidText(boundIDText);
+    const auto readBinding = [](const fs::path& qa) { CanvasPreference::read(qa / "canvas-default.json"); };
+    const StartCase cases[] = {
+        {"empty folder", [](const fs::path&) {}, {}},
+        {"stored records without a binding",
+         [](const fs::path& qa) {
+             putJob(qa);
+             putPreset(qa, QUuid::createUuid(), "Matte 44");
+             putObservation(qa);
+             putBaseline(qa);
+         },
+         {.jobs = 1, .presets = 1, .observations = 1, .baselineStored = true}},
+        {"binding to a stored preset",
+         [&](const fs::path& qa) {
+             putPreset(qa, boundID, "Canvas 60");
+             putBinding(qa, binding(boundIDText));
+         },
+         {.presets = 1, .canvasPreference = true, .canvasDefaultName = "Canvas 60"}},
+        {"binding to a missing preset", [](const fs::path& qa) { putBinding(qa, binding(boundIDText)); },
+         {.canvasPreference = true}},
+        {"binding that is not JSON",
+         [](const fs::path& qa) {
+             putJob(qa);
+             putBinding(qa, "printer=Canon");
+         },
+         {.jobs = 1, .defaultsURL = false, .error = Failure{Group::queue, readBinding}}},
+        {"binding with a braced UUID",
+         [](const fs::path& qa) { putBinding(qa, binding("{" + std::string(boundIDText) + "}")); },
+         {.defaultsURL = false, .error = Failure{Group::queue, readBinding}}},
+        {"binding with a short UUID",
+         [&](const fs::path& qa) {
+             putPreset(qa, boundID, "Canvas 60");
+             putBinding(qa, binding("0F6B6C5E"));
+         },
+         {.presets = 1, .defaultsURL = false, .error = Failure{Group::queue, readBinding}}},
+        {"bad queue file and bad journal",
+         [](const fs::path& qa) {
+             writeFile(qa / "queue.json", "[{}]");
+             writeFile(qa / "print-observations.json", "[");
+             putBinding(qa, binding(boundIDText));
+         },
+         {.queueAvailable = false, .journalOpen = false, .defaultsURL = false,
+          .error = Failure{Group::journal, [](const fs::path& qa) { PrintJournalStore(qa).load(); }}}},
+        {"bad preset file",
+         [&](const fs::path& qa) {
+             putPreset(qa, boundID, "Canvas 60");
+             putBinding(qa, binding(boundIDText));
+             writeFile(qa / "presets" / "broken.json", "{}");
+         },
+         {.presetsAvailable = false, .canvasPreference = true,
+          .error = Failure{Group::presets, [](const fs::path& qa) { PresetStore(qa / "presets").load(); }}}},
+        {"unreadable baseline", [](const fs::path& qa) { fs::create_directory(qa / "settings-preservation-baseline.json"); },
+         {.baselineOpen = false}},
+        {"QA folder that is a file",
+         [](const fs::path& qa) {
+             fs::remove(qa);
+             writeFile(qa, "not a folder");
+         },
+         {.queueAvailable = false, .presetsAvailable = false, .journalOpen = false, .baselineOpen = false, .defaultsURL = false,
+          .error = Failure{Group::journal, [](const fs::path& qa) { PrintJournalStore{qa}; }}}},
+    };
+    for (const VaskelLanguage language : VaskelLanguage::allCases) {
+        const VaskelLanguage::ScopedOverride scope(language);
+        for (const auto& [name, prepare, expected] : cases) {
+            SCOPED_TRACE(std::string(name) + " in " + std::string(language.rawValue()));
+            QTemporaryDir folder;
+            const fs::path qa = fs::path(folder.path().toStdString()) / "qa";
+            fs::create_directory(qa);
+            prepare(qa);
+            const auto before = fileDigests(qa);
+
+            const auto model = startModel(qa);
+
+            EXPECT_EQ(model->queueAvailable(), expected.queueAvailable);
+            EXPECT_EQ(model->store().has_value(), expected.queueAvailable);
+            EXPECT_EQ(model->jobs().size(), expected.jobs);
+            EXPECT_EQ(model->presetsAvailable(), expected.presetsAvailable);
+            EXPECT_EQ(model->presetStore().has_value(), expected.presetsAvailable);
+            EXPECT_EQ(model->presets().size(), expected.presets);
+            EXPECT_EQ(model->journalStore().has_value(), expected.journalOpen);
+            EXPECT_EQ(model->observations().size(), expected.observations);
+            EXPECT_EQ(model->protectionStore().has_value(), expected.baselineOpen);
+            EXPECT_EQ(model->protectedBaseline().has_value(), expected.baselineStored);
+            EXPECT_EQ(model->defaultsURL().has_value(), expected.defaultsURL);
+            EXPECT_EQ(model->canvasPreference().has_value(), expected.canvasPreference);
+            EXPECT_EQ(model->canvasDefaultName(), expected.canvasDefaultName);
+            EXPECT_EQ(model->protectionMessage(),
+                      expected.baselineOpen ? localizedText("正在读取现有设置指纹…", "Reading existing settings fingerprints…")
+                                            : localizedText("设置基线不可读取；原文件已保留。",
+                                                            "The settings baseline could not be read; the original file is preserved."));
+            if (expected.error) {
+                EXPECT_EQ(model->errorMessage(),
+                          groupMessage(expected.error->group) + ErrorText::describe(thrownBy([&] { expected.error->cause(qa); })));
+            } else {
+                EXPECT_EQ(model->errorMessage(), std::nullopt);
+            }
+            if (expected.error || !expected.baselineOpen) {
+                EXPECT_EQ(fileDigests(qa), before);
+            }
+            // With the QA option, presets live in its "presets" subfolder and everything else in
+            // the folder itself.
+            if (expected.queueAvailable) {
+                EXPECT_EQ(model->store()->directory(), qa);
+            }
+            if (expected.defaultsURL) {
+                EXPECT_EQ(model->defaultsURL(), qa / "canvas-default.json");
+            }
+            if (expected.presetsAvailable) {
+                EXPECT_EQ(model->presetStore()->directory(), qa / "presets");
+            }
+            if (expected.journalOpen) {
+                EXPECT_EQ(model->journalStore()->directory(), qa);
+            }
+            if (expected.baselineOpen) {
+                EXPECT_EQ(model->protectionStore()->directory(), qa);
+            }
+        }
+    }
+}
+
+TEST(VaskelModelStartUp, FreshModelHoldsTheInitialStateInTheCurrentLanguage)
+{
+    struct Texts {
+        VaskelLanguage language;
+        const char* rollSaveMessage;
+        const char* presetName;
+        const char* observationNote;
+        const char* message;
+    };
+    const Texts languages[] = {
+        {VaskelLanguage::simplifiedChinese, "排版会自动保存", "HP Canvas · 60 英寸 · 白边 2.5 英寸", "连续几张后出现，位置不固定",
+         "导入作品；保留机器面板上已经关闭的裁切设置。"},
+        {VaskelLanguage::english, "Layouts save automatically", "HP Canvas · 60 in · 2.5-inch border",
+         "Appears after several prints, in varying locations",
+         "Import artwork. The Cutting setting already disabled on the printer panel is preserved."},
+    };
+    for (const auto& texts : languages) {
+        const VaskelLanguage::ScopedOverride scope(texts.language);
+        QTemporaryDir folder;
+        const auto model = startModel(folder.path().toStdString());
+
+        EXPECT_EQ(model->rollSaveMessage(), texts.rollSaveMessage);
+        EXPECT_EQ(model->presetName(), texts.presetName);
+        EXPECT_EQ(model->observationNote(), texts.observationNote);
+        EXPECT_EQ(model->message(), texts.message);
+
+        // The bordered 60-inch page of an 18000 × 12000 image: 55 × 36⅔ inches plus the borders.
+        const DocumentSettings& settings = model->settings();
+        EXPECT_EQ(settings.widthMM, 1524);
+        EXPECT_NEAR(settings.heightMM, (55.0 * 2 / 3 + 5) * 25.4, 1e-9);
+        EXPECT_EQ(settings.marginMM, 63.5);
+        EXPECT_EQ(settings.placement, Placement::fit);
+        EXPECT_EQ(settings.paperSource, "卷纸");
+        EXPECT_TRUE(settings.mediaNote.isEmpty());
+        EXPECT_TRUE(settings.driverPageSize.isEmpty());
+
+        EXPECT_EQ(model->rollLayout(), RollLayout{});
+        EXPECT_EQ(model->rollLayout().widthInches, 60);
+        EXPECT_EQ(model->mediaName(), "HP Professional Matte Canvas · J3E87B");
+        EXPECT_EQ(model->colorWorkflow(), ColorWorkflow{});
+        EXPECT_EQ(model->observationResult(), PrintObservationResult::purple);
+        EXPECT_EQ(model->observationSequence(), 1);
+        EXPECT_EQ(model->rollZoom(), 1.0);
+        EXPECT_TRUE(model->rollSnapToQuarter());
+        EXPECT_EQ(model->arrangementGap(), 0);
+        EXPECT_EQ(model->tab(), 0);
+        EXPECT_FALSE(model->busy());
+        EXPECT_FALSE(model->batchSizingPresented());
+        EXPECT_TRUE(model->selectedPrinterName().isEmpty());
+        EXPECT_TRUE(model->selectedPresetID().isEmpty());
+        EXPECT_TRUE(model->qualityChoice().isEmpty());
+        EXPECT_EQ(model->selectedArtworkID(), std::nullopt);
+        EXPECT_EQ(model->telemetry(), std::nullopt);
+        EXPECT_EQ(model->rollKeyboardInitialLayout(), std::nullopt);
+        EXPECT_FALSE(model->canvasApplied());
+        EXPECT_FALSE(model->nativePrintRequestPending());
+    }
+}
+
+} // namespace
+} // namespace vaskel

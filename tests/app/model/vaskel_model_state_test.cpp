@@ -1,0 +1,231 @@
+#include "app/model/vaskel_model.h"
+
+#include "localization/vaskel_language.h"
+#include "model_fakes.h"
+#include "qstring_printer.h"
+#include "scoped_default_locale.h"
+#include "test_runners.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vaskel {
+namespace {
+
+using Facet = VaskelModel::Facet;
+using testing::InlineRunner;
+using testing::TestServices;
+
+class VaskelModelStateTest : public ::testing::Test {
+protected:
+    // The facets of the change signals emitted since the last call.
+    std::vector<VaskelModel::Facets> emitted()
+    {
+        std::vector<VaskelModel::Facets> facets;
+        for (const QList<QVariant>& arguments : spy_) {
+            facets.push_back(arguments.at(0).value<VaskelModel::Facets>());
+        }
+        spy_.clear();
+        return facets;
+    }
+
+    // A layout that differs from the model's, as the start of an open keyboard nudge series.
+    static RollLayout otherLayout()
+    {
+        RollLayout layout;
+        layout.widthInches = 44;
+        return layout;
+    }
+
+    QTemporaryDir folder_;
+    VaskelModel model_{TestServices(folder_.path().toStdString(), std::make_unique<InlineRunner>()).bundle};
+    QSignalSpy spy_{&model_, &VaskelModel::changed};
+};
+
+TEST_F(VaskelModelStateTest, EveryPublishedAssignmentSignalsItsFacetOnceEvenForAnEqualValue)
+{
+    struct Assignment {
+        const char* member;
+        std::function<void(VaskelModel&)> assign;
+        Facet facet;
+    };
+    const Assignment assignments[] = {
+        {"printers", [](VaskelModel& m) { m.setPrinters(m.printers()); }, Facet::printers},
+        {"selectedPrinterName", [](VaskelModel& m) { m.setSelectedPrinterName(m.selectedPrinterName()); }, Facet::printers},
+        {"paperGeometry", [](VaskelModel& m) { m.setPaperGeometry(m.paperGeometry()); }, Facet::printers},
+        {"refreshing", [](VaskelModel& m) { m.setRefreshing(m.refreshing()); }, Facet::printers},
+        {"lastRefreshError", [](VaskelModel& m) { m.setLastRefreshError(m.lastRefreshError()); }, Facet::printers},
+        {"telemetry", [](VaskelModel& m) { m.setTelemetry(m.telemetry()); }, Facet::telemetry},
+        {"telemetryError", [](VaskelModel& m) { m.setTelemetryError(m.telemetryError()); }, Facet::telemetry},
+        {"image", [](VaskelModel& m) { m.setImage(m.image()); }, Facet::roll},
+        {"rollLayout", [](VaskelModel& m) { m.setRollLayout(m.rollLayout()); }, Facet::roll},
+        {"artworkPreviews", [](VaskelModel& m) { m.setArtworkPreviews(m.artworkPreviews()); }, Facet::roll},
+        {"selectedArtworkID", [](VaskelModel& m) { m.setSelectedArtworkID(m.selectedArtworkID()); }, Facet::roll},
+        {"sizingDescriptions", [](VaskelModel& m) { m.setSizingDescriptions(m.sizingDescriptions()); }, Facet::roll},
+        {"arrangementGap", [](VaskelModel& m) { m.setArrangementGap(m.arrangementGap()); }, Facet::roll},
+        {"rollSaveMessage", [](VaskelModel& m) { m.setRollSaveMessage(m.rollSaveMessage()); }, Facet::roll},
+        {"rollLoadWarnings", [](VaskelModel& m) { m.setRollLoadWarnings(m.rollLoadWarnings()); }, Facet::roll},
+        {"rollUndoAvailable", [](VaskelModel& m) { m.setRollUndoAvailable(m.rollUndoAvailable()); }, Facet::roll},
+        {"rollRedoAvailable", [](VaskelModel& m) { m.setRollRedoAvailable(m.rollRedoAvailable()); }, Facet::roll},
+        {"arrangingGesture", [](VaskelModel& m) { m.setArrangingGesture(m.arrangingGesture()); }, Facet::roll},
+        {"rollGestureFrameLength", [](VaskelModel& m) { m.setRollGestureFrameLength(m.rollGestureFrameLength()); }, Facet::roll},
+        {"rollZoom", [](VaskelModel& m) { m.setRollZoom(m.rollZoom()); }, Facet::rollView},
+        {"rollSnapToQuarter", [](VaskelModel& m) { m.setRollSnapToQuarter(m.rollSnapToQuarter()); }, Facet::rollView},
+        {"rollKeyboardFocusRequest", [](VaskelModel& m) { m.setRollKeyboardFocusRequest(m.rollKeyboardFocusRequest()); }, Facet::rollView},
+        {"settings", [](VaskelModel& m) { m.setSettings(m.settings()); }, Facet::output},
+        {"colorWorkflow", [](VaskelModel& m) { m.setColorWorkflow(m.colorWorkflow()); }, Facet::output},
+        {"icc", [](VaskelModel& m) { m.setIcc(m.icc()); }, Facet::output},
+        {"iccAsset", [](VaskelModel& m) { m.setIccAsset(m.iccAsset()); }, Facet::output},
+        {"mediaName", [](VaskelModel& m) { m.setMediaName(m.mediaName()); }, Facet::output},
+        {"qualityChoice", [](VaskelModel& m) { m.setQualityChoice(m.qualityChoice()); }, Facet::output},
+        {"presets", [](VaskelModel& m) { m.setPresets(m.presets()); }, Facet::presets},
+        {"selectedPresetID", [](VaskelModel& m) { m.setSelectedPresetID(m.selectedPresetID()); }, Facet::presets},
+        {"presetName", [](VaskelModel& m) { m.setPresetName(m.presetName()); }, Facet::presets},
+        {"canvasDefaultName", [](VaskelModel& m) { m.setCanvasDefaultName(m.canvasDefaultName()); }, Facet::presets},
+        {"presetsAvailable", [](VaskelModel& m) { m.setPresetsAvailable(m.presetsAvailable()); }, Facet::presets},
+        {"jobs", [](VaskelModel& m) { m.setJobs(m.jobs()); }, Facet::jobs},
+        {"queueAvailable", [](VaskelModel& m) { m.setQueueAvailable(m.queueAvailable()); }, Facet::jobs},
+        {"observations", [](VaskelModel& m) { m.setObservations(m.observations()); }, Facet::journal},
+        {"observationResult", [](VaskelModel& m) { m.setObservationResult(m.observationResult()); }, Facet::journal},
+        {"observationSequence", [](VaskelModel& m) { m.setObservationSequence(m.observationSequence()); }, Facet::journal},
+        {"observationNote", [](VaskelModel& m) { m.setObservationNote(m.observationNote()); }, Facet::journal},
+        {"batchSizingPresented", [](VaskelModel& m) { m.setBatchSizingPresented(m.batchSizingPresented()); }, Facet::status},
+        {"message", [](VaskelModel& m) { m.setMessage(m.message()); }, Facet::status},
+        {"errorMessage", [](VaskelModel& m) { m.setErrorMessage(m.errorMessage()); }, Facet::status},
+        {"tab", [](VaskelModel& m) { m.setTab(m.tab()); }, Facet::status},
+        {"protectionMessage", [](VaskelModel& m) { m.setProtectionMessage(m.protectionMessage()); }, Facet::protection},
+        {"protectionChanges", [](VaskelModel& m) { m.setProtectionChanges(m.protectionChanges()); }, Facet::protection},
+    };
+    for (const auto& [member, assign, facet] : assignments) {
+        assign(model_);
+        assign(model_);
+        EXPECT_EQ(emitted(), (std::vector<VaskelModel::Facets>{facet, facet})) << member;
+    }
+    // busy has no setter: its owners raise and drop it.
+    model_.holdBusy().release();
+    EXPECT_EQ(emitted(), (std::vector<VaskelModel::Facets>{Facet::status, Facet::status}));
+
+    model_.setRollKeyboardInitialLayout(otherLayout());
+    EXPECT_TRUE(emitted().empty());
+}
+
+TEST_F(VaskelModelStateTest, ChangingTheTabEndsTheNudgeSeriesBeforeTheTabIsStored)
+{
+    model_.setRollKeyboardInitialLayout(otherLayout());
+    model_.setTab(0);
+    EXPECT_EQ(model_.rollKeyboardInitialLayout(), otherLayout());
+
+    std::vector<std::pair<int, bool>> seen;
+    QObject::connect(&model_, &VaskelModel::changed,
+                     [&] { seen.emplace_back(model_.tab(), model_.rollKeyboardInitialLayout().has_value()); });
+    model_.setTab(2);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{2, false}}));
+    EXPECT_EQ(model_.tab(), 2);
+}
+
+TEST_F(VaskelModelStateTest, OverlappingBusyOwnersKeepTheFlagUntilTheLastLetsGo)
+{
+    model_.setRollKeyboardInitialLayout(otherLayout());
+    std::optional<BusyHold> first(model_.holdBusy());
+    EXPECT_TRUE(model_.busy());
+    EXPECT_EQ(model_.rollKeyboardInitialLayout(), std::nullopt);
+
+    // A second owner arrives while the first still holds the flag: no new series commit.
+    model_.setRollKeyboardInitialLayout(otherLayout());
+    std::optional<BusyHold> second(model_.holdBusy());
+    EXPECT_EQ(model_.rollKeyboardInitialLayout(), otherLayout());
+    EXPECT_EQ(emitted().size(), 1U);
+
+    first.reset();
+    EXPECT_TRUE(model_.busy());
+    EXPECT_TRUE(emitted().empty());
+    BusyHold moved = std::move(*second);
+    second.reset();
+    EXPECT_TRUE(model_.busy());
+    moved.release();
+    EXPECT_FALSE(model_.busy());
+    EXPECT_EQ(emitted(), (std::vector<VaskelModel::Facets>{Facet::status}));
+
+    // The count rose from zero again: the pending series is committed first.
+    const BusyHold third = model_.holdBusy();
+    EXPECT_EQ(model_.rollKeyboardInitialLayout(), std::nullopt);
+}
+
+TEST_F(VaskelModelStateTest, OpeningTheBatchSheetCommitsTheNudgeSeriesAndClosingItDoesNot)
+{
+    model_.setRollKeyboardInitialLayout(otherLayout());
+    model_.setBatchSizingPresented(false);
+    EXPECT_EQ(model_.rollKeyboardInitialLayout(), otherLayout());
+    model_.setBatchSizingPresented(true);
+    EXPECT_EQ(model_.rollKeyboardInitialLayout(), std::nullopt);
+    EXPECT_TRUE(model_.batchSizingPresented());
+}
+
+TEST_F(VaskelModelStateTest, RollLabelsUseTheUsersLocaleWithoutGrouping)
+{
+    const auto artworkEndingAt = [](double lengthInches) {
+        // A 10 × 10 inch artwork whose trim frame ends `lengthInches` down the roll.
+        return RollArtwork::make(QUuid::createUuid(), *FileURL::fromPath("/art/a.jpg"), std::nullopt, 3000, 3000, 10, 10, 10,
+                                 0, lengthInches - 15, 0);
+    };
+    struct Label {
+        const char* locale;
+        double widthInches;
+        std::optional<double> lengthInches;
+        const char* width;
+        const char* length;
+    };
+    for (const auto& [locale, widthInches, lengthInches, width, length] : {
+             Label{"en_US", 60, std::nullopt, "60", "0"},
+             Label{"de_DE", 42.5, 42.5, "42,5", "42,5"},
+             Label{"en_US", 1200, 1200, "1200", "1200"},
+             Label{"de_DE", 1200, 123.45678, "1200", "123,457"},
+             Label{"zh_CN", 36.125, 708.6614173228347, "36.125", "708.661"},
+         }) {
+        const ScopedDefaultLocale scope(locale);
+        RollLayout layout;
+        layout.widthInches = widthInches;
+        if (lengthInches) {
+            layout.items.push_back(artworkEndingAt(*lengthInches));
+        }
+        model_.setRollLayout(layout);
+        EXPECT_EQ(model_.rollWidthLabel(), width) << locale << " " << widthInches;
+        EXPECT_EQ(model_.rollLengthLabel(), length) << locale << " " << widthInches;
+    }
+}
+
+TEST_F(VaskelModelStateTest, ArtworkPixelsFallBackToTheFullSizeImage)
+{
+    using Pixels = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(model_.artworkPixels(), Pixels(18000, 12000));
+    model_.setImage(ImageMetadata{*FileURL::fromPath("/art/a.jpg"), 4000, 3000, {}, {}, 4000.0 / 300, 10, {}, {}});
+    EXPECT_EQ(model_.artworkPixels(), Pixels(4000, 3000));
+}
+
+TEST_F(VaskelModelStateTest, CommandsThatArriveLaterChangeNothingYet)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    int completions = 0;
+    model_.restoreRollPreviews(false, [&] { ++completions; });
+    model_.refresh([&] { ++completions; });
+    model_.importRollArtworks();
+    model_.exportRollPDF();
+    model_.saveRollProject();
+    model_.openRollProject();
+    model_.printCurrentRoll();
+    model_.endKeyboardNudge();
+    EXPECT_EQ(completions, 2);
+    EXPECT_TRUE(emitted().empty());
+    EXPECT_FALSE(model_.canPrintCurrent());
+    EXPECT_EQ(model_.rollExportIssue(), RollLayout{}.exportValidationError());
+    EXPECT_TRUE(model_.rollExportIssue().has_value());
+}
+
+} // namespace
+} // namespace vaskel
