@@ -10,6 +10,7 @@
 #include "printcore/printer_telemetry_error.h"
 #include "printcore/settings_preservation_error.h"
 #include "qstring_printer.h"
+#include "thrown_message.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,6 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename Operation>
-std::exception_ptr thrownBy(Operation operation)
-{
-    try {
-        operation();
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
 
 // The error openDataFolder() throws when the environment names no data folder.
 std::exception_ptr noDataFolderError()

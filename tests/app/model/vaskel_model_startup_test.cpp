@@ -5,6 +5,7 @@
 #include "model_fakes.h"
 #include "printcore/error_text.h"
 #include "qstring_printer.h"
+#include "thrown_message.h"
 #include "test_runners.h"
 
 #include <gtest/gtest.h>
@@ -57,17 +58,6 @@ std::map<std::string, QByteArray> fileDigests(const fs::path& root)
         }
     }
     return digests;
-}
-
-template <typename Operation>
-std::exception_ptr thrownBy(Operation operation)
-{
-    try {
-        operation();
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
 }
 
 std::string binding(const std::string& presetID)
