@@ -5,11 +5,11 @@
 // what they show when `changed` names their facet.
 //
 // How to extend it (every application change follows the same pattern):
-// - State: declare the member below in its facet's block with its initial value, add a getter and,
-//   for a published member, a setter that goes through assign() with the member's facet. Model code
-//   writes published members only through their setters, so every assignment notifies (an equal
-//   value too); plain members are written directly and notify nobody. A new area of views gets a
-//   new Facet.
+// - State: declare the member with its initial value in the private list at the end (marking a
+//   plain one), and in its facet's section a getter and, for a published member, a setter that goes
+//   through assign() with the facet. Model code writes published members only through their
+//   setters, so every assignment notifies (an equal value too); plain members are written directly
+//   and notify nobody. A new area of views gets a new Facet.
 // - Operations: declare them in their area's section of this header and define them in the area's
 //   source file (vaskel_model_<area>.cpp; a new area gets a new file in CMakeLists.txt), so that
 //   changes to different areas touch different sources. Operations run on the GUI thread. A
@@ -23,21 +23,22 @@
 //   Outcome on the GUI thread, ignores cancelled() outcomes, reports failures with
 //   errorDescription(), and checks that the state it applies to is still current. A long operation
 //   keeps a BusyHold from holdBusy() in scope, or moves it into its completion.
+// - Tests build the model over a temporary QA folder with TestServices (tests/app/model) and a
+//   ManualRunner, which lets a test decide when each work runs and when each completion arrives.
 #pragma once
 
 #include "app/model/background_runner.h"
 #include "app/model/busy_hold.h"
 #include "app/model/canvas_preference.h"
 #include "app/model/model_services.h"
-#include "base/file_url.h"
 #include "kit/color/color_workflow.h"
 #include "kit/color/output_icc_profile.h"
 #include "kit/image/image_metadata.h"
 #include "kit/layout/document_settings.h"
 #include "kit/layout/rect.h"
 #include "kit/layout/roll_layout.h"
-#include "kit/store/local_queue_store.h"
 #include "kit/store/canvas_media.h"
+#include "kit/store/local_queue_store.h"
 #include "kit/store/managed_icc_asset.h"
 #include "kit/store/preset_store.h"
 #include "kit/store/print_journal_store.h"
