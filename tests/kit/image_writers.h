@@ -57,6 +57,8 @@ struct ExifBlock {
     bool bigEndian = false;
     // IFD0 tags 0x0112, 0x011A, 0x011B and 0x0128.
     std::optional<std::uint16_t> orientation{};
+    // The orientation's field type: 3 SHORT as most files store it, or 4 LONG, 9 SLONG.
+    std::uint16_t orientationType = 3;
     std::optional<ExifRational> xResolution{};
     std::optional<ExifRational> yResolution{};
     std::optional<std::uint16_t> resolutionUnit{};
@@ -84,13 +86,13 @@ inline QByteArray exifTiffStructure(const ExifBlock& block)
     };
     struct Entry {
         std::uint16_t tag;
-        std::uint16_t type; // 3 SHORT, 4 LONG, 5 RATIONAL
-        std::uint32_t value; // a SHORT or LONG value
+        std::uint16_t type; // 3 SHORT, 4 LONG, 5 RATIONAL, 9 SLONG
+        std::uint32_t value; // a SHORT, LONG or SLONG value
         std::optional<ExifRational> rational{};
     };
     std::vector<Entry> ifd0;
     if (block.orientation)
-        ifd0.push_back({0x0112, 3, *block.orientation, {}});
+        ifd0.push_back({0x0112, block.orientationType, *block.orientation, {}});
     if (block.xResolution)
         ifd0.push_back({0x011A, 5, 0, block.xResolution});
     if (block.yResolution)

@@ -2,6 +2,7 @@
 
 #include "kit/color/embedded_icc.h"
 
+#include <bit>
 #include <climits>
 #include <initializer_list>
 
@@ -15,19 +16,60 @@ constexpr std::uint64_t resolutionUnitTag = 0x0128;
 constexpr std::uint64_t exifIFDPointerTag = 0x8769;
 constexpr std::uint64_t colorSpaceTag = 0xA001;
 
-enum FieldType : std::uint64_t { typeShort = 3, typeLong = 4, typeRational = 5, typeIFD = 13, typeLong8 = 16, typeIFD8 = 18 };
+enum FieldType : std::uint64_t {
+    typeByte = 1,
+    typeShort = 3,
+    typeLong = 4,
+    typeRational = 5,
+    typeSByte = 6,
+    typeSShort = 8,
+    typeSLong = 9,
+    typeSRational = 10,
+    typeFloat = 11,
+    typeDouble = 12,
+    typeIFD = 13,
+    typeLong8 = 16,
+    typeSLong8 = 17,
+    typeIFD8 = 18,
+};
+
+// Cameras store integer fields in any of the integer types (one common maker writes the
+// orientation as SLONG), so every one of them is read.
+constexpr std::initializer_list<FieldType> integerTypes{typeByte,  typeShort, typeLong,  typeSByte,
+                                                        typeSShort, typeSLong, typeLong8, typeSLong8};
+constexpr std::initializer_list<FieldType> numberTypes{typeByte,   typeShort,     typeLong,  typeSByte,
+                                                       typeSShort, typeSLong,     typeLong8, typeSLong8,
+                                                       typeRational, typeSRational, typeFloat, typeDouble};
 
 std::uint64_t typeSize(std::uint64_t type)
 {
     switch (type) {
+    case typeByte:
+    case typeSByte:
+        return 1;
     case typeShort:
+    case typeSShort:
         return 2;
     case typeLong:
+    case typeSLong:
+    case typeFloat:
     case typeIFD:
         return 4;
     default:
         return 8;
     }
+}
+
+bool isSigned(std::uint64_t type)
+{
+    return type == typeSByte || type == typeSShort || type == typeSLong || type == typeSLong8 || type == typeSRational;
+}
+
+// The two's-complement number of `bytes` bytes held in the low bytes of `raw`.
+std::int64_t signExtended(std::uint64_t raw, std::uint64_t bytes)
+{
+    const unsigned shift = unsigned(64 - 8 * bytes);
+    return std::int64_t(raw << shift) >> shift;
 }
 
 // Classic TIFF has 2-byte entry counts and 4-byte value fields; BigTIFF 8-byte ones.
@@ -110,34 +152,70 @@ std::optional<std::uint64_t> valuesOffset(const Structure& structure, std::uint6
     return offset;
 }
 
+std::uint64_t typeOf(const Structure& structure, std::uint64_t entry)
+{
+    return *structure.uint(entry + 2, 2);
+}
+
 std::optional<std::uint64_t> firstUnsigned(const Structure& structure, std::uint64_t entry,
                                            std::initializer_list<FieldType> types)
 {
     const auto offset = valuesOffset(structure, entry, types);
-    return offset ? structure.uint(*offset, typeSize(*structure.uint(entry + 2, 2))) : std::nullopt;
+    return offset ? structure.uint(*offset, typeSize(typeOf(structure, entry))) : std::nullopt;
 }
 
-std::optional<int> shortOrLong(const Structure& structure, std::uint64_t entry)
+// The first value of an integer field; nothing for other types or a value outside int.
+std::optional<int> integer(const Structure& structure, std::uint64_t entry)
 {
-    const auto value = firstUnsigned(structure, entry, {typeShort, typeLong});
-    if (!value || *value > std::uint64_t(INT_MAX)) {
+    const auto raw = firstUnsigned(structure, entry, integerTypes);
+    if (!raw) {
         return std::nullopt;
     }
-    return int(*value);
+    const std::uint64_t type = typeOf(structure, entry);
+    if (isSigned(type)) {
+        const std::int64_t value = signExtended(*raw, typeSize(type));
+        if (value < INT_MIN || value > INT_MAX) {
+            return std::nullopt;
+        }
+        return int(value);
+    }
+    if (*raw > std::uint64_t(INT_MAX)) {
+        return std::nullopt;
+    }
+    return int(*raw);
 }
 
-std::optional<double> rational(const Structure& structure, std::uint64_t entry)
+// The first value of a numeric field as a number (a rational with denominator 0 has none); the
+// caller judges its sign and finiteness.
+std::optional<double> number(const Structure& structure, std::uint64_t entry)
 {
-    const auto offset = valuesOffset(structure, entry, {typeRational});
+    const auto offset = valuesOffset(structure, entry, numberTypes);
     if (!offset) {
         return std::nullopt;
     }
-    const std::uint64_t numerator = *structure.uint(*offset, 4);
-    const std::uint64_t denominator = *structure.uint(*offset + 4, 4);
-    if (denominator == 0) {
-        return std::nullopt;
+    const std::uint64_t type = typeOf(structure, entry);
+    switch (type) {
+    case typeRational:
+    case typeSRational: {
+        const std::uint64_t numerator = *structure.uint(*offset, 4);
+        const std::uint64_t denominator = *structure.uint(*offset + 4, 4);
+        if (denominator == 0) {
+            return std::nullopt;
+        }
+        if (type == typeSRational) {
+            return double(signExtended(numerator, 4)) / double(signExtended(denominator, 4));
+        }
+        return double(numerator) / double(denominator);
     }
-    return double(numerator) / double(denominator);
+    case typeFloat:
+        return double(std::bit_cast<float>(std::uint32_t(*structure.uint(*offset, 4))));
+    case typeDouble:
+        return std::bit_cast<double>(*structure.uint(*offset, 8));
+    default: {
+        const std::uint64_t raw = *structure.uint(*offset, typeSize(type));
+        return isSigned(type) ? double(signExtended(raw, typeSize(type))) : double(raw);
+    }
+    }
 }
 
 } // namespace
@@ -163,16 +241,16 @@ ExifFields readExifFields(QByteArrayView tiffStructure)
     forEachEntry(*structure, *ifd0, [&](std::uint64_t tag, std::uint64_t entry) {
         switch (tag) {
         case orientationTag:
-            keepFirst(fields.orientation, shortOrLong(*structure, entry));
+            keepFirst(fields.orientation, integer(*structure, entry));
             break;
         case xResolutionTag:
-            keepFirst(fields.xResolution, rational(*structure, entry));
+            keepFirst(fields.xResolution, number(*structure, entry));
             break;
         case yResolutionTag:
-            keepFirst(fields.yResolution, rational(*structure, entry));
+            keepFirst(fields.yResolution, number(*structure, entry));
             break;
         case resolutionUnitTag:
-            keepFirst(fields.resolutionUnit, shortOrLong(*structure, entry));
+            keepFirst(fields.resolutionUnit, integer(*structure, entry));
             break;
         case exifIFDPointerTag:
             keepFirst(exifIFD, firstUnsigned(*structure, entry, {typeLong, typeIFD, typeLong8, typeIFD8}));
@@ -184,7 +262,7 @@ ExifFields readExifFields(QByteArrayView tiffStructure)
     if (exifIFD) {
         forEachEntry(*structure, *exifIFD, [&](std::uint64_t tag, std::uint64_t entry) {
             if (tag == colorSpaceTag) {
-                keepFirst(fields.colorSpace, shortOrLong(*structure, entry));
+                keepFirst(fields.colorSpace, integer(*structure, entry));
             }
         });
     }

@@ -1,7 +1,9 @@
 // The few TIFF/EXIF fields the program needs, read from a TIFF structure (a classic or BigTIFF
 // file, or the Exif block inside a JPEG, PNG eXIf chunk or HEIC Exif item). Bounds-checked in both
 // byte orders: damaged structures give absent fields, never a read outside the bytes, never a loop.
-// Orientation, resolution unit and colour space may be SHORT or LONG; resolutions are RATIONAL.
+// Orientation, resolution unit and colour space may be stored in any integer type (BYTE, SHORT,
+// LONG, LONG8 and their signed forms); anything else is not an integer and leaves the field absent.
+// Resolutions may be stored in any numeric type (the integers, RATIONAL, SRATIONAL, FLOAT, DOUBLE).
 #pragma once
 
 #include <QByteArrayView>
@@ -14,8 +16,8 @@ namespace vaskel {
 struct ExifFields {
     // Tag 0x0112 of IFD0.
     std::optional<int> orientation;
-    // Tags 0x011A and 0x011B of IFD0 as exact rationals converted to double; absent when the
-    // denominator is 0.
+    // Tags 0x011A and 0x011B of IFD0 as numbers (a rational divided exactly in double); absent when
+    // a rational's denominator is 0. May be zero, negative or not finite: the caller judges.
     std::optional<double> xResolution;
     std::optional<double> yResolution;
     // Tag 0x0128 of IFD0: 1 none, 2 inch, 3 centimetre.

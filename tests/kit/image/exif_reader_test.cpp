@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -11,12 +12,32 @@
 namespace vaskel {
 namespace {
 
-enum : std::uint16_t { SHORT = 3, LONG = 4, RATIONAL = 5, ASCII = 2 };
+enum : std::uint16_t {
+    BYTE = 1, ASCII = 2, SHORT = 3, LONG = 4, RATIONAL = 5, SBYTE = 6, UNDEFINED = 7, SSHORT = 8, SLONG = 9,
+    SRATIONAL = 10, FLOAT = 11, DOUBLE = 12,
+};
+
+// The bytes one number of the type takes (each half of a rational is one number).
+std::uint64_t numberSize(std::uint16_t type)
+{
+    switch (type) {
+    case BYTE: case ASCII: case SBYTE: case UNDEFINED: return 1;
+    case SHORT: case SSHORT: return 2;
+    case DOUBLE: return 8;
+    default: return 4;
+    }
+}
+
+std::uint64_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+// A signed number as the low bytes of its two's complement.
+std::uint64_t twos(std::int64_t value) { return std::uint64_t(value); }
 
 struct Field {
     std::uint16_t tag;
     std::uint16_t type;
-    // SHORT and LONG: one number per value; RATIONAL: numerator and denominator pairs.
+    // One number per value, the bits of FLOAT and DOUBLE values; rationals: numerator and
+    // denominator pairs.
     std::vector<std::uint64_t> values;
     // Overrides the count written, or the offset of out-of-line values, to damage the entry.
     std::optional<std::uint64_t> count = std::nullopt;
@@ -67,9 +88,10 @@ private:
         for (const Field& entry : entries) {
             QByteArray values;
             for (const std::uint64_t value : entry.values) {
-                appendNumber(values, value, entry.type == SHORT ? 2 : 4, little_);
+                appendNumber(values, value, numberSize(entry.type), little_);
             }
-            const std::uint64_t count = entry.type == RATIONAL ? entry.values.size() / 2 : entry.values.size();
+            const bool rational = entry.type == RATIONAL || entry.type == SRATIONAL;
+            const std::uint64_t count = rational ? entry.values.size() / 2 : entry.values.size();
             appendNumber(bytes, entry.tag, 2, little_);
             appendNumber(bytes, entry.type, 2, little_);
             appendNumber(bytes, entry.count.value_or(count), field(), little_);
@@ -108,13 +130,13 @@ TEST(ExifReader, ReadsBothByteOrdersClassicAndBig)
     }
 }
 
-TEST(ExifReader, AcceptsShortOrLongAndTakesOnlyUsableValues)
+TEST(ExifReader, TakesOnlyUsableValues)
 {
     struct Case { const char* what; std::vector<Field> ifd0; std::vector<Field> exif; ExifFields expected; };
     const Case cases[] = {
         {"LONG numbers", {{0x0112, LONG, {8}}, {0x0128, LONG, {2}}}, {{0xA001, LONG, {65535}}}, {8, {}, {}, 2, 65535}},
         {"denominator 0", {{0x011A, RATIONAL, {300, 0}}, {0x011B, RATIONAL, {300, 1}}}, {}, {{}, {}, 300.0, {}, {}}},
-        {"wrong types", {{0x0112, ASCII, {0x36}}, {0x011A, SHORT, {300}}, {0x0128, RATIONAL, {2, 1}}}, {}, {}},
+        {"wrong types", {{0x0112, ASCII, {0x36}}, {0x011A, UNDEFINED, {0x33}}, {0x0128, RATIONAL, {2, 1}}}, {}, {}},
         {"no values", {{0x0112, SHORT, {}}}, {}, {}},
         {"first of several values", {{0x0112, SHORT, {3, 4, 5}}}, {}, {3, {}, {}, {}, {}}},
         {"too large for int", {{0x0112, LONG, {0x80000000}}}, {}, {}},
@@ -125,6 +147,40 @@ TEST(ExifReader, AcceptsShortOrLongAndTakesOnlyUsableValues)
     for (const Case& c : cases) {
         for (const bool little : {true, false}) {
             EXPECT_EQ(readExifFields(TiffWriter(little, false).write(c.ifd0, c.exif)), c.expected) << c.what;
+        }
+    }
+}
+
+// Integer fields are read from every integer type and from nothing else; resolutions from every
+// numeric type, signed ones with their sign (a negative resolution is the caller's to refuse).
+TEST(ExifReader, ReadsIntegersAndNumbersInEveryStoredType)
+{
+    struct Case { const char* what; std::vector<Field> ifd0; ExifFields expected; };
+    const Case cases[] = {
+        {"BYTE", {{0x0112, BYTE, {6}}, {0x0128, BYTE, {2}}, {0x011A, BYTE, {72}}}, {6, 72.0, {}, 2, {}}},
+        {"SHORT", {{0x0112, SHORT, {6}}, {0x011A, SHORT, {300}}}, {6, 300.0, {}, {}, {}}},
+        {"LONG", {{0x0112, LONG, {6}}, {0x011A, LONG, {300}}}, {6, 300.0, {}, {}, {}}},
+        {"SBYTE", {{0x0112, SBYTE, {6}}, {0x0128, SBYTE, {twos(-3)}}}, {6, {}, {}, -3, {}}},
+        {"SSHORT", {{0x0112, SSHORT, {6}}, {0x011A, SSHORT, {twos(-300)}}}, {6, -300.0, {}, {}, {}}},
+        {"SLONG", {{0x0112, SLONG, {6}}, {0x0128, SLONG, {3}}}, {6, {}, {}, 3, {}}},
+        {"SLONG negative", {{0x0112, SLONG, {twos(-6)}}}, {-6, {}, {}, {}, {}}},
+        {"SRATIONAL", {{0x011A, SRATIONAL, {600, 2}}, {0x011B, SRATIONAL, {twos(-600), twos(-2)}}}, {{}, 300.0, 300.0, {}, {}}},
+        {"SRATIONAL negative", {{0x011A, SRATIONAL, {twos(-300), 1}}, {0x011B, SRATIONAL, {300, 0}}}, {{}, -300.0, {}, {}, {}}},
+        {"FLOAT and DOUBLE", {{0x011A, FLOAT, {bits(300.5f)}}, {0x011B, DOUBLE, {bits(299.996)}}}, {{}, 300.5, 299.996, {}, {}}},
+        {"not integers",
+         {{0x0112, RATIONAL, {6, 1}}, {0x0128, FLOAT, {bits(2.0f)}}, {0x0112, SRATIONAL, {6, 1}}, {0x0112, DOUBLE, {bits(6.0)}},
+          {0x0112, UNDEFINED, {6}}, {0x0112, ASCII, {0x36}}},
+         {}},
+        {"not numbers", {{0x011A, ASCII, {0x37, 0x32}}, {0x011B, UNDEFINED, {72}}}, {}},
+    };
+    for (const Case& c : cases) {
+        for (const bool little : {true, false}) {
+            for (const bool big : {false, true}) {
+                EXPECT_EQ(readExifFields(TiffWriter(little, big).write(c.ifd0, {{0xA001, SSHORT, {1}}})),
+                          (ExifFields{c.expected.orientation, c.expected.xResolution, c.expected.yResolution,
+                                      c.expected.resolutionUnit, 1}))
+                    << c.what << " little " << little << " big " << big;
+            }
         }
     }
 }

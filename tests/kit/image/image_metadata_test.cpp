@@ -93,6 +93,20 @@ TEST_F(ImageMetadataFiles, TurnedJpegMeasuresAfterItsOrientation)
     EXPECT_EQ(testing::quadrantCentres(metadata.preview), (std::array{jpegQuadrants[2], jpegQuadrants[0], jpegQuadrants[3], jpegQuadrants[1]}));
 }
 
+// A common maker's camera stores the orientation as SLONG; read as unturned, the photo would print
+// on its side.
+TEST_F(ImageMetadataFiles, OrientationStoredAsSignedLongTurnsThePhoto)
+{
+    const ExifBlock exif{.orientation = 6, .orientationType = 9};
+    const ImageMetadata metadata = ImageMetadata::load(write("camera.jpg", jpeg(256, 171, {1, 72, 72}, exif)));
+    EXPECT_EQ(metadata.pixelWidth, 171);
+    EXPECT_EQ(metadata.pixelHeight, 256);
+    EXPECT_DOUBLE_EQ(metadata.originalWidthInches, 171 / 72.0);
+    EXPECT_DOUBLE_EQ(metadata.originalHeightInches, 256 / 72.0);
+    EXPECT_EQ(metadata.preview.width, 171u);
+    EXPECT_EQ(metadata.preview.height, 256u);
+}
+
 TEST_F(ImageMetadataFiles, FileResolutionGivesPhysicalSizeAndNote)
 {
     struct Case { JfifDensity density; double ppi; const char* note; };
