@@ -1,5 +1,6 @@
 #include "kit/color/color_processor.h"
 
+#include "kit/color/icc_header.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
@@ -133,9 +134,9 @@ std::optional<IccColorModel> colorModel(cmsColorSpaceSignature space)
 // device link joins two device spaces, so its connection space field names the second one.
 bool headerVerifies(const QByteArray& data)
 {
-    const auto connectionSpace = cmsColorSpaceSignature(bigEndian32(data, 20));
+    const auto connectionSpace = ICCHeader::colorSpace(data, ICCHeader::connectionSpaceOffset);
     const bool connectionSpaceVerifies = data.mid(12, 4) == "link"
-        ? colorModel(connectionSpace).has_value()
+        ? connectionSpace && colorModel(*connectionSpace)
         : connectionSpace == cmsSigXYZData || connectionSpace == cmsSigLabData;
     return connectionSpaceVerifies && bigEndian32(data, 64) <= INTENT_ABSOLUTE_COLORIMETRIC;
 }
@@ -219,13 +220,13 @@ ParsedICC ColorProcessor::parseICC(const QByteArray& data, bool output)
     if (!headerVerifies(data) || !tagsVerify(data, declaredSize, profile) || engine.raised) {
         throw validationError();
     }
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
-    const auto model = colorModel(space);
+    const auto space = ICCHeader::colorSpace(data, ICCHeader::dataColorSpaceOffset);
+    const auto model = space ? colorModel(*space) : std::nullopt;
     if (!model) {
         throw validationError();
     }
     parsed.colorModel = *model;
-    parsed.componentCount = cmsChannelsOfColorSpace(space);
+    parsed.componentCount = cmsChannelsOfColorSpace(*space);
     parsed.profileClass = QString::fromLatin1(data.mid(12, 4));
     if (!allowed(parsed.profileClass, parsed.colorModel, output)) {
         throw useError(output);

@@ -1,6 +1,7 @@
 #include "kit/color/icc_profile_info.h"
 
 #include "base/file_descriptor.h"
+#include "kit/color/icc_header.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
@@ -88,11 +89,7 @@ std::optional<int> colorSpaceComponents(const QByteArray& data)
     if (!profile || failed) {
         return std::nullopt;
     }
-    const cmsInt32Number components = cmsChannelsOfColorSpace(cmsGetColorSpace(profile.get()));
-    if (components <= 0) {
-        return std::nullopt;
-    }
-    return components;
+    return ICCHeader::componentCount(data);
 }
 
 } // namespace

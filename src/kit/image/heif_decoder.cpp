@@ -1,6 +1,7 @@
 #include "kit/image/image_decoders.h"
 
 #include "kit/image/exif_reader.h"
+#include "kit/image/heif_item_sizes.h"
 #include "kit/image/raster_builder.h"
 
 #include <libheif/heif.h>
@@ -68,7 +69,7 @@ ExifFields exifFields(const heif_image_handle* handle)
 Raster decode(QByteArrayView data, const RasterRequest& request)
 {
     const auto handle = primaryImage(data);
-    if (!handle) {
+    if (!handle || !heifItemSizesAreDeclared(data)) {
         throw cannotDecodeImageError();
     }
     const bool hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;

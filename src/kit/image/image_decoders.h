@@ -16,7 +16,14 @@
 
 #include <QByteArrayView>
 
+#include <cstdint>
+
 namespace vaskel {
+
+// Deflate's densest code is a 258-byte match in two bits, so inflated data is never more than 1032
+// times its compressed bytes. A PNG or TIFF header that declares more than its data can hold is
+// refused before anything of that size is allocated.
+constexpr std::uint64_t maximumDeflateExpansion = 1032;
 
 ImageProperties jpegProperties(QByteArrayView data);
 Raster decodeJpeg(QByteArrayView data, const RasterRequest& request);

@@ -79,9 +79,10 @@ bool readInfo(PngContext* c)
     if (setjmp(png_jmpbuf(c->png)) != 0)
         return false;
     // The program has no pixel-count cap; libpng's defaults refuse sides above a million and warn
-    // about any chunk above 8 MB, such as a large XMP packet. Only the eXIf chunk is ever held.
+    // about any chunk above 8 MB, such as a large XMP packet. Only the eXIf chunk is ever held, and
+    // no chunk can be larger than the file: a length beyond it is refused before it is allocated.
     png_set_user_limits(c->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_chunk_malloc_max(c->png, 0);
+    png_set_chunk_malloc_max(c->png, std::max<png_alloc_size_t>(c->size, 1));
     // Chunks a pass does not use are skipped unread (their CRC is still checked), so that
     // libpng's complaints about, say, a dubious colour profile cannot fail the decode; profiles
     // are found in the file's bytes elsewhere. The decode keeps only tRNS.
@@ -179,6 +180,37 @@ ImageProperties properties(const PngContext& c)
     return result;
 }
 
+// The image data the file holds: the bytes of its IDAT chunks that are present.
+std::uint64_t compressedImageBytes(QByteArrayView data)
+{
+    constexpr std::uint64_t signatureBytes = 8;
+    const auto size = std::uint64_t(data.size());
+    std::uint64_t compressed = 0;
+    for (std::uint64_t chunk = signatureBytes; size >= 8 && chunk <= size - 8;) {
+        const auto* header = reinterpret_cast<const std::uint8_t*>(data.data() + chunk);
+        const std::uint64_t length = std::uint64_t(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
+        if (std::memcmp(header + 4, "IDAT", 4) == 0) {
+            compressed += std::min(length, size - chunk - 8);
+        }
+        chunk += 12 + length;
+    }
+    return compressed;
+}
+
+// Whether the image data can inflate to the filtered rows the header declares.
+bool imageDataCanHoldRows(const PngContext& c)
+{
+    const std::uint64_t rowBits = std::uint64_t(png_get_image_width(c.png, c.info)) * png_get_channels(c.png, c.info)
+        * png_get_bit_depth(c.png, c.info);
+    // Each row starts with its filter byte; an interlaced image has more rows, never fewer bytes.
+    const std::uint64_t rowBytes = (rowBits + 7) / 8 + 1;
+    std::uint64_t filteredBytes = 0;
+    std::uint64_t expandable = 0;
+    return !__builtin_mul_overflow(rowBytes, std::uint64_t(png_get_image_height(c.png, c.info)), &filteredBytes)
+        && !__builtin_mul_overflow(compressedImageBytes({c.data, qsizetype(c.size)}), maximumDeflateExpansion, &expandable)
+        && filteredBytes <= expandable;
+}
+
 std::pair<RasterColorModel, RasterAlpha> layout(png_byte colorType)
 {
     switch (colorType) {
@@ -242,7 +274,7 @@ Raster decodePng(QByteArrayView data, const RasterRequest& request)
     try {
         PngReading reading(data, true);
         PngContext* c = &reading.context;
-        if (!readInfo(c) || !startRows(c))
+        if (!readInfo(c) || !imageDataCanHoldRows(*c) || !startRows(c))
             throw cannotDecodeImageError();
         const auto [model, alpha] = layout(png_get_color_type(c->png, c->info));
         const std::uint32_t width = png_get_image_width(c->png, c->info);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -189,6 +190,15 @@ std::size_t checkedProduct(std::uint64_t a, std::uint64_t b)
     return product;
 }
 
+// Decoding buffers are filled whole before they are read, so they are never zero-filled: a size
+// the file cannot fill costs address space, not time or touched memory.
+using Buffer = std::unique_ptr<std::uint8_t[]>;
+
+Buffer uninitialised(std::size_t size)
+{
+    return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+}
+
 std::uint8_t eightBit(std::uint16_t value)
 {
     return std::uint8_t((std::uint32_t(value) * 255 + 32767) / 65535);
@@ -301,7 +311,7 @@ public:
                        && layout.bitsPerSample >= 8 && layout.components.size() == layout.samplesPerPixel)
     {
         if (!passThrough_) {
-            row_.resize(builder.sourceRowBytes());
+            row_ = uninitialised(builder.sourceRowBytes());
         }
     }
 
@@ -314,7 +324,7 @@ public:
         const unsigned bits = layout_.bitsPerSample;
         const unsigned largest = (1u << bits) - 1;
         const std::size_t stride = layout_.samplesPerPlane();
-        std::uint8_t* out = row_.data();
+        std::uint8_t* out = row_.get();
         for (std::size_t x = 0; x < layout_.width; ++x) {
             for (std::size_t component = 0; component < layout_.components.size(); ++component) {
                 const std::uint8_t* plane = planes[layout_.separatePlanes ? component : 0];
@@ -336,7 +346,7 @@ public:
                 }
             }
         }
-        builder_.addRow(row_);
+        builder_.addRow({row_.get(), builder_.sourceRowBytes()});
     }
 
 private:
@@ -359,7 +369,7 @@ private:
     const TiffLayout& layout_;
     RasterBuilder& builder_;
     const bool passThrough_;
-    std::vector<std::uint8_t> row_;
+    Buffer row_;
 };
 
 void readStrips(const std::vector<std::unique_ptr<TiffFile>>& files, const TiffDiagnostics& diagnostics,
@@ -369,14 +379,15 @@ void readStrips(const std::vector<std::unique_ptr<TiffFile>>& files, const TiffD
     if (TIFFScanlineSize64(files.front()->get()) != rowBytes) {
         throw cannotDecodeImageError();
     }
-    std::vector<std::vector<std::uint8_t>> rows(files.size(), std::vector<std::uint8_t>(rowBytes));
+    std::vector<Buffer> rows;
     std::vector<const std::uint8_t*> planes;
-    for (const auto& row : rows) {
-        planes.push_back(row.data());
+    for (std::size_t plane = 0; plane < files.size(); ++plane) {
+        rows.push_back(uninitialised(rowBytes));
+        planes.push_back(rows.back().get());
     }
     for (std::uint32_t y = 0; y < layout.height; ++y) {
         for (std::size_t plane = 0; plane < files.size(); ++plane) {
-            if (TIFFReadScanline(files[plane]->get(), rows[plane].data(), y, layout.planeSample(plane)) != 1
+            if (TIFFReadScanline(files[plane]->get(), rows[plane].get(), y, layout.planeSample(plane)) != 1
                 || diagnostics.failed) {
                 throw cannotDecodeImageError();
             }
@@ -394,17 +405,22 @@ void readTiles(TIFF* tiff, const TiffDiagnostics& diagnostics, const TiffLayout&
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
     const std::uint64_t tileRowBytes = layout.packedBytes(tileWidth);
     const std::size_t tileBytes = checkedProduct(tileRowBytes, tileLength);
-    // Rows of neighbouring tiles join into one stored row only when no tile row ends in padding.
-    if (tileWidth == 0 || tileLength == 0
+    // Tiles are multiples of 16 pixels; one larger than the image rounded up to that holds only
+    // padding, and would cost its size three times over. Rows of neighbouring tiles join into one
+    // stored row only when no tile row ends in padding.
+    const auto roundedUp = [](std::uint64_t side) { return (side + 15) / 16 * 16; };
+    if (tileWidth == 0 || tileLength == 0 || tileWidth > roundedUp(layout.width) || tileLength > roundedUp(layout.height)
         || std::uint64_t(tileWidth) * layout.samplesPerPlane() * layout.bitsPerSample % 8 != 0
         || TIFFTileRowSize64(tiff) != tileRowBytes || TIFFTileSize64(tiff) != tileBytes) {
         throw cannotDecodeImageError();
     }
     const std::uint32_t tilesAcross = layout.width / tileWidth + (layout.width % tileWidth != 0);
     const std::size_t bandRowBytes = checkedProduct(tileRowBytes, tilesAcross);
-    std::vector<std::vector<std::uint8_t>> bands(layout.planeCount(),
-                                                 std::vector<std::uint8_t>(checkedProduct(bandRowBytes, tileLength)));
-    std::vector<std::uint8_t> tile(tileBytes);
+    std::vector<Buffer> bands;
+    while (bands.size() < layout.planeCount()) {
+        bands.push_back(uninitialised(checkedProduct(bandRowBytes, tileLength)));
+    }
+    const Buffer tile = uninitialised(tileBytes);
     std::vector<const std::uint8_t*> planes(bands.size());
     for (std::uint64_t top = 0; top < layout.height; top += tileLength) {
         const auto rows = std::uint32_t(std::min<std::uint64_t>(tileLength, layout.height - top));
@@ -412,23 +428,74 @@ void readTiles(TIFF* tiff, const TiffDiagnostics& diagnostics, const TiffLayout&
             for (std::uint32_t column = 0; column < tilesAcross; ++column) {
                 const ttile_t index = TIFFComputeTile(tiff, column * tileWidth, std::uint32_t(top), 0,
                                                       layout.planeSample(plane));
-                if (TIFFReadEncodedTile(tiff, index, tile.data(), tmsize_t(tileBytes)) != tmsize_t(tileBytes)
+                if (TIFFReadEncodedTile(tiff, index, tile.get(), tmsize_t(tileBytes)) != tmsize_t(tileBytes)
                     || diagnostics.failed) {
                     throw cannotDecodeImageError();
                 }
                 for (std::uint32_t row = 0; row < rows; ++row) {
-                    std::memcpy(bands[plane].data() + row * bandRowBytes + column * tileRowBytes,
-                                tile.data() + row * tileRowBytes, tileRowBytes);
+                    std::memcpy(bands[plane].get() + row * bandRowBytes + column * tileRowBytes,
+                                tile.get() + row * tileRowBytes, tileRowBytes);
                 }
             }
         }
         for (std::uint32_t row = 0; row < rows; ++row) {
             for (std::size_t plane = 0; plane < bands.size(); ++plane) {
-                planes[plane] = bands[plane].data() + row * bandRowBytes;
+                planes[plane] = bands[plane].get() + row * bandRowBytes;
             }
             writer.add(planes);
         }
     }
+}
+
+// The most the stored bytes of a strip or tile can expand to under `compression`; nothing where the
+// codec gives no useful bound (LZW, JPEG, CCITT and the rest).
+std::optional<std::uint64_t> largestExpansion(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        // Two bytes repeat one byte at most 128 times.
+        return 64;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return maximumDeflateExpansion;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Every strip or tile lies inside the file and, where the compression bounds what its bytes can
+// expand to, has bytes enough for the samples it stands for. Checked before anything is allocated,
+// so a header cannot make the decoder reserve what the file does not hold.
+bool stripsAndTilesFit(TIFF* tiff, const TiffLayout& layout, std::uint64_t fileSize)
+{
+    std::uint16_t compression = COMPRESSION_NONE;
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const std::optional<std::uint64_t> expansion = largestExpansion(compression);
+    const std::uint32_t count = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    const std::uint64_t stripRows = std::clamp<std::uint64_t>(rowsPerStrip, 1, layout.height);
+    const std::uint64_t stripsPerPlane = (layout.height + stripRows - 1) / stripRows;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff, index);
+        const std::uint64_t bytes = TIFFGetStrileByteCount(tiff, index);
+        if (offset > fileSize || bytes > fileSize - offset) {
+            return false;
+        }
+        if (!expansion) {
+            continue;
+        }
+        // The last strip of a plane stops at the image's last row.
+        const std::uint64_t rows = std::min(stripRows, layout.height - index % stripsPerPlane * stripRows);
+        const std::uint64_t samples = layout.tiled ? TIFFTileSize64(tiff) : TIFFVStripSize64(tiff, std::uint32_t(rows));
+        std::uint64_t expandable = 0;
+        if (!__builtin_mul_overflow(bytes, *expansion, &expandable) && samples > expandable) {
+            return false;
+        }
+    }
+    return true;
 }
 
 Raster decode(QByteArrayView data, const RasterRequest& request)
@@ -437,6 +504,9 @@ Raster decode(QByteArrayView data, const RasterRequest& request)
     std::vector<std::unique_ptr<TiffFile>> files;
     files.push_back(openForDecoding(data, diagnostics));
     const TiffLayout layout = readLayout(files.front()->get());
+    if (!stripsAndTilesFit(files.front()->get(), layout, std::uint64_t(data.size()))) {
+        throw cannotDecodeImageError();
+    }
     // Separate planes in strips are read through one handle each, so that every handle decodes
     // its strips front to back; one handle taking turns between planes would decode each strip
     // again from its start for every row.

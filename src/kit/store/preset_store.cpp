@@ -3,6 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/file_descriptor.h"
 #include "base/uuid_text.h"
+#include "kit/color/icc_header.h"
 #include "kit/record_coding.h"
 #include "kit/vaskel_error.h"
 #include "localization/data_folder.h"
@@ -100,7 +101,7 @@ void requireProfile(const QByteArray& bytes)
     if (bytes.size() >= 128) {
         const auto engineBytes = cmsUInt32Number(std::min<qsizetype>(bytes.size(), UINT32_MAX));
         if (const cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.constData(), engineBytes)) {
-            readable = cmsChannelsOfColorSpace(cmsGetColorSpace(profile)) > 0;
+            readable = ICCHeader::componentCount(bytes).has_value();
             cmsCloseProfile(profile);
         }
     }

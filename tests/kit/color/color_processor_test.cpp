@@ -49,6 +49,10 @@ TEST(ColorProcessorParseICC, DamageIsReportedByTheStepThatFindsIt)
         {"unknown connection space", icc::withText(srgb, 20, "zzzz"), validationMessage},
         {"RGB connection space on a display profile", icc::withText(srgb, 20, "RGB "), validationMessage},
         {"device link to an unknown colour space", icc::withText(icc::deviceLink(), 20, "zzzz"), validationMessage},
+        // Words beyond every colour-space signature, which no enum of the engine can hold.
+        {"data colour space 0x80000000", icc::with32(srgb, 16, 0x80000000), validationMessage},
+        {"connection space 0xFFFFFFFF", icc::with32(srgb, 20, 0xFFFFFFFF), validationMessage},
+        {"device link to 0x80000000", icc::with32(icc::deviceLink(), 20, 0x80000000), validationMessage},
         {"rendering intent 4", icc::with32(srgb, 64, 4), validationMessage},
         {"rendering intent 7", icc::with32(srgb, 64, 7), validationMessage},
     };

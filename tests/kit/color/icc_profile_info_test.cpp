@@ -82,6 +82,14 @@ TEST_F(ICCProfileInfoTest, SizeIsCheckedBeforeTheProfileIsParsed)
               "无法解析此 ICC 配置文件。");
 }
 
+TEST_F(ICCProfileInfoTest, ColourSpaceWordOutsideEverySignatureCannotBeParsed)
+{
+    for (const std::uint32_t word : {0x80000000u, 0xFFFFFFFFu, 0x7A7A7A7Au}) {
+        const QByteArray bytes = testing::icc::with32(testing::icc::srgbDisplay(), 16, word);
+        EXPECT_EQ(thrownMessage<VaskelError>([&] { ICCProfileInfo::inspect(save("odd.icc", bytes)); }), parseMessage) << word;
+    }
+}
+
 TEST_F(ICCProfileInfoTest, OnlyRegularFilesAreRead)
 {
     fs::create_directory(path("folder.icc"));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "address_space_growth.h"
+#include "heif_boxes.h"
 #include "thrown_message.h"
 #include "tiff_heif_writers.h"
 
@@ -170,6 +172,38 @@ TEST_F(HeifDecoder, TruncatedAndForeignFilesFailWithTheirMessages)
     for (const QByteArray& damaged : {QByteArray("This is a text file, not an image."), whole.left(whole.size() - 10)}) {
         EXPECT_EQ(thrownMessage<VaskelError>([&] { heifProperties(damaged); }), readMessage);
         EXPECT_EQ(thrownMessage<VaskelError>([&] { decodeHeif(damaged, {64, 32, 1}); }), decodeMessage);
+    }
+}
+
+// Built box by box around one 64 × 64 coded picture, so no encoder is needed.
+TEST(HeifDecoderHostileFiles, SizesTheItemsDoNotDeclareAreRefusedBeforeDecoding)
+{
+    namespace heif = testing::heif;
+    const heif::Item tile{0, "hvc1", heif::codedData(), {heif::codedConfiguration(), heif::spatialExtent(64, 64)}};
+    const auto tileWithId = [&](std::uint16_t id) { return heif::Item{id, tile.type, tile.data, tile.properties}; };
+
+    const QByteArray grid = heif::file({{1, "grid", heif::gridData(2, 128, 64), {heif::spatialExtent(128, 64)}}, tileWithId(2), tileWithId(3)}, {2, 3});
+    const Raster joined = decodeFullSize(grid);
+    EXPECT_EQ(joined.width, 128u);
+    EXPECT_EQ(joined.height, 64u);
+
+    struct Case { const char* what; QByteArray file; };
+    const Case cases[] = {
+        // libheif allocates a grid's canvas at the size of its data: gigabytes for a 64 × 64 image.
+        {"grid of 30000 × 30000 declared 64 × 64",
+         heif::file({{1, "grid", heif::gridData(2, 30000, 30000), {heif::spatialExtent(64, 64)}}, tileWithId(2), tileWithId(3)}, {2, 3})},
+        // The HEVC decoder allocates the picture its parameter set states.
+        {"picture coded at 16000 × 16000 declared 64 × 64",
+         heif::file({{1, "hvc1", heif::codedData(), {heif::oversizedConfiguration(), heif::spatialExtent(64, 64)}}})},
+    };
+    const std::string decodeMessage = cannotDecodeImageError().what();
+    for (const Case& c : cases) {
+        ASSERT_EQ(heifProperties(c.file).pixelWidth, 64u) << c.what;
+        const testing::ChildOutcome outcome = testing::runInChild([&] {
+            return thrownMessage<VaskelError>([&] { decodeHeif(c.file, {64, 64, 1}); }) == decodeMessage ? 0 : 1;
+        });
+        EXPECT_EQ(outcome.exitCode, 0) << c.what;
+        EXPECT_LT(outcome.peakGrowthBytes, 200u << 20) << c.what;
     }
 }
 

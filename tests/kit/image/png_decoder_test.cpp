@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "address_space_growth.h"
 #include "image_writers.h"
 #include "thrown_message.h"
 
@@ -165,6 +166,65 @@ TEST(PngDecoder, ForeignBytesCannotBeRead)
     for (const QByteArray& bytes : {QByteArray("This is a text file named photo.png\n"), QByteArray(), whole.first(20)}) {
         EXPECT_EQ(thrownMessage<VaskelError>([&] { pngProperties(bytes); }), cannotReadImageError().what()) << bytes.toStdString();
         EXPECT_EQ(decodeFailure(bytes, {1, 1, 1}), cannotDecodeImageError().what()) << bytes.toStdString();
+    }
+}
+
+// Uniform rows compress close to deflate's bound, and must still decode.
+TEST(PngDecoder, HighlyCompressedImagesDecode)
+{
+    const QByteArray flat = testing::writePng({.width = 2000, .height = 2000, .colors = PngColors::gray, .samples = testing::solid({7})});
+    EXPECT_GT(2000 * 2001 / flat.size(), 400) << "the fixture no longer tests a high ratio";
+    Raster raster;
+    ASSERT_NO_THROW(raster = decodePng(flat, {200, 200, 1}));
+    EXPECT_EQ(testing::rasterPixel(raster, 100, 100), std::vector<std::uint16_t>{7});
+}
+
+QByteArray bigEndian32(std::uint32_t value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = char(value >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
+QByteArray chunk(const char (&type)[5], const QByteArray& data)
+{
+    const QByteArray body = QByteArray(type, 4) + data;
+    return bigEndian32(std::uint32_t(data.size())) + body
+        + bigEndian32(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+}
+
+QByteArray header(std::uint32_t width, std::uint32_t height, char colorType, char interlace)
+{
+    // Depth 8, then the colour type, default compression and filters, and the interlace method.
+    return chunk("IHDR", bigEndian32(width) + bigEndian32(height) + char(8) + colorType + QByteArray(2, '\0') + interlace);
+}
+
+// Headers that declare far more than the file holds fail at once, without reserving what they
+// declare.
+TEST(PngDecoderHostileFiles, DeclaredSizesBeyondTheFileAreRefusedBeforeAllocating)
+{
+    const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    // A 1.8 GB eXIf chunk of which the file holds three bytes.
+    const QByteArray hugeChunk = signature + header(1, 1, 0, 0) + bigEndian32(0x70000000) + "eXIfII*";
+    // 20000 × 20000 interlaced RGB whose image data inflates to five bytes.
+    QByteArray compressed(64, '\0');
+    uLongf compressedSize = uLongf(compressed.size());
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(compressed.data()), &compressedSize, reinterpret_cast<const Bytef*>("\0\0\0\0\0"), 5), Z_OK);
+    compressed.resize(qsizetype(compressedSize));
+    const QByteArray hugeImage = signature + header(20000, 20000, 2, 1) + chunk("IDAT", compressed) + chunk("IEND", {});
+    const std::string decodeMessage = cannotDecodeImageError().what();
+    struct Case { const char* what; std::function<void()> call; std::string message; };
+    const Case cases[] = {
+        {"huge chunk", [&] { pngProperties(hugeChunk); }, cannotReadImageError().what()},
+        {"huge image, preview", [&] { decodePng(hugeImage, {2400, 2400, 1}); }, decodeMessage},
+        {"huge image, full size", [&] { decodePng(hugeImage, {20000, 20000, 1}); }, decodeMessage},
+    };
+    for (const Case& c : cases) {
+        const testing::ChildOutcome outcome = testing::runInChild([&] { return thrownMessage<VaskelError>(c.call) == c.message ? 0 : 1; });
+        EXPECT_EQ(outcome.exitCode, 0) << c.what;
+        EXPECT_LT(outcome.peakGrowthBytes, 200u << 20) << c.what;
     }
 }
 

@@ -1,15 +1,19 @@
 #include "kit/image/image_decoders.h"
 #include "kit/image/image_format.h"
+#include "kit/image/raster_builder.h"
 #include "kit/raster.h"
 #include "kit/vaskel_error.h"
 
 #include <gtest/gtest.h>
 
+#include "address_space_growth.h"
 #include "image_writers.h"
 #include "thrown_message.h"
 #include "tiff_heif_writers.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -297,6 +301,74 @@ TEST(TiffDecoder, DamagedForeignAndUnsupportedFilesFailWithTheirMessages)
         EXPECT_EQ(tiffProperties(file).pixelWidth, 4u);
         EXPECT_EQ(thrownMessage<VaskelError>([&] { decodeFullSize(file); }), decodeMessage());
     }
+}
+
+// A classic TIFF of one strip or tile holding `stored`, whose directory says what the test needs.
+QByteArray declaredTiff(std::uint32_t width, std::uint32_t height, std::uint16_t samples, std::uint16_t bits,
+                        std::uint16_t compression, std::optional<std::pair<std::uint32_t, std::uint32_t>> tile,
+                        const QByteArray& stored)
+{
+    using namespace testing::detail;
+    const auto longValue = [](std::uint32_t value) {
+        QByteArray bytes(4, '\0');
+        put32(bytes, 0, value);
+        return bytes;
+    };
+    std::vector<IfdEntry> entries{
+        {TIFFTAG_IMAGEWIDTH, TIFF_LONG, 1, longValue(width)},
+        {TIFFTAG_IMAGELENGTH, TIFF_LONG, 1, longValue(height)},
+        {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1, shortBytes(bits)},
+        {TIFFTAG_COMPRESSION, TIFF_SHORT, 1, shortBytes(compression)},
+        {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, shortBytes(samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK)},
+        {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, shortBytes(samples)},
+    };
+    if (tile) {
+        entries.push_back({TIFFTAG_TILEWIDTH, TIFF_LONG, 1, longValue(tile->first)});
+        entries.push_back({TIFFTAG_TILELENGTH, TIFF_LONG, 1, longValue(tile->second)});
+        entries.push_back({TIFFTAG_TILEOFFSETS, TIFF_LONG, 1, {}});
+        entries.push_back({TIFFTAG_TILEBYTECOUNTS, TIFF_LONG, 1, {}});
+        return layoutTiff(entries, {stored}, TIFFTAG_TILEOFFSETS, TIFFTAG_TILEBYTECOUNTS);
+    }
+    entries.insert(entries.begin() + 5, {TIFFTAG_STRIPOFFSETS, TIFF_LONG, 1, {}});
+    entries.push_back({TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1, longValue(height)});
+    entries.push_back({TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, 1, {}});
+    return layoutTiff(entries, {stored}, TIFFTAG_STRIPOFFSETS, TIFFTAG_STRIPBYTECOUNTS);
+}
+
+// Directories that declare far more than the file holds fail at once, without reserving what they
+// declare.
+TEST(TiffDecoderHostileFiles, DeclaredSizesBeyondTheFileAreRefusedBeforeAllocating)
+{
+    const QByteArray stored(16, '\x55');
+    struct Case { const char* what; QByteArray file; bool fullSize; };
+    const Case cases[] = {
+        // LZW bounds nothing, so only the tile size itself can be refused.
+        {"tiles of 65535 × 8194 for a 1 × 4 image", declaredTiff(1, 4, 1, 8, COMPRESSION_LZW, std::pair{65535u, 8194u}, stored), false},
+        {"uncompressed strip of 1.2 GB in 16 bytes", declaredTiff(200'000'000, 1, 3, 16, COMPRESSION_NONE, {}, stored), false},
+        {"uncompressed strip, full size", declaredTiff(200'000'000, 1, 3, 16, COMPRESSION_NONE, {}, stored), true},
+        {"deflated strip of 400 MB in 16 bytes", declaredTiff(400'000'000, 1, 1, 8, COMPRESSION_ADOBE_DEFLATE, {}, stored), false},
+        {"packed strip of 400 MB in 16 bytes", declaredTiff(400'000'000, 1, 1, 8, COMPRESSION_PACKBITS, {}, stored), false},
+    };
+    for (const Case& c : cases) {
+        const ImageProperties properties = tiffProperties(c.file);
+        const RasterRequest request = c.fullSize ? RasterRequest{properties.pixelWidth, properties.pixelHeight, 1}
+                                                 : rasterRequest(properties, 2400);
+        const testing::ChildOutcome outcome = testing::runInChild([&] {
+            return thrownMessage<VaskelError>([&] { decodeTiff(c.file, request); }) == decodeMessage() ? 0 : 1;
+        });
+        EXPECT_EQ(outcome.exitCode, 0) << c.what;
+        EXPECT_LT(outcome.peakGrowthBytes, 200u << 20) << c.what;
+    }
+}
+
+// A tile may be larger than its image by up to 15 pixels (tiles are multiples of 16); one of 16 × 16
+// for a 1 × 1 image still decodes.
+TEST(TiffDecoder, TilesPaddedToSixteenDecode)
+{
+    const QByteArray file = declaredTiff(1, 1, 1, 8, COMPRESSION_NONE, std::pair{16u, 16u}, QByteArray(256, '\x2a'));
+    const Raster raster = decodeFullSize(file);
+    ASSERT_EQ(raster.width, 1u);
+    EXPECT_EQ((*raster.pixels)[0], 0x2a);
 }
 
 } // namespace
