@@ -1,6 +1,7 @@
 #include "printcore/native_print_factory.h"
 
 #include "base/machine_number.h"
+#include "base/operation_cancelled.h"
 #include "kit/vaskel_error.h"
 
 #include "localization/vaskel_language.h"
@@ -165,9 +166,10 @@ PreparedNativePrint::PreparedNativePrint(NativePrintSource source, NativePrinter
 {
 }
 
-int PreparedNativePrint::submit() const
+int PreparedNativePrint::submit(std::stop_token stop) const
 {
     NativePrintFactory::verify(settings, geometry(), printer_.name);
+    throwIfCancelled(stop);
     JobOptions options;
     for (const auto& [name, value] : settings.jobOptions) {
         options.add(name, value);
@@ -219,8 +221,10 @@ int PreparedNativePrint::submit() const
         }
     };
     try {
+        throwIfCancelled(stop);
         requireContinue(cupsStartDocument(connection.get(), queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1));
         source_.readBytes([&](std::span<const char> chunk) {
+            throwIfCancelled(stop);
             requireContinue(cupsWriteRequestData(connection.get(), chunk.data(), chunk.size()));
         });
         if (cupsFinishDocument(connection.get(), queue.c_str()) > IPP_STATUS_OK_CONFLICTING) {

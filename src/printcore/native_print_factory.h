@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace vaskel {
@@ -44,8 +45,10 @@ public:
     // Every failure throws VaskelError: the scheduler's own text when it refuses, or the
     // connection's error when the scheduler cannot be reached or drops the connection (a job
     // already created is cancelled), openDocument()'s read message when the file changed since it
-    // was checked.
-    int submit() const;
+    // was checked. Throws OperationCancelled once `stop` is requested, looked at before the job is
+    // created, once it is, and before each chunk of the document is sent; a job already created is
+    // then cancelled at the scheduler.
+    int submit(std::stop_token stop = {}) const;
 
 private:
     NativePrintSource source_;

@@ -1,6 +1,7 @@
 #include "printcore/settings_preservation_service.h"
 
 #include "base/file_descriptor.h"
+#include "base/operation_cancelled.h"
 #include "base/reference_date.h"
 #include "localization/vaskel_language.h"
 
@@ -116,7 +117,7 @@ bool sameIdentityAndModification(const struct stat& first, const struct stat& se
 // The content's digest, or nothing when what the path names now is not the file `attributes`
 // describes. Never waits: a FIFO or device swapped in after the attributes were read is opened
 // non-blocking and then refused on its descriptor.
-std::optional<QString> fingerprint(const std::string& path, const struct stat& attributes)
+std::optional<QString> fingerprint(const std::string& path, const struct stat& attributes, const std::stop_token& stop)
 {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.isOpen()) {
@@ -137,6 +138,8 @@ std::optional<QString> fingerprint(const std::string& path, const struct stat& a
     QCryptographicHash hash(QCryptographicHash::Sha256);
     std::vector<char> chunk(hashChunkBytes);
     for (;;) {
+        // A large file takes long to hash; a stop is honoured between chunks.
+        throwIfCancelled(stop);
         const ssize_t count = ::read(file.get(), chunk.data(), chunk.size());
         if (count == 0) {
             return QString::fromLatin1(hash.result().toHex());
@@ -211,7 +214,7 @@ std::string linkTarget(const std::string& path)
 
 class Walk {
 public:
-    explicit Walk(const CaptureObserver& observer) : observer_(observer) {}
+    Walk(const CaptureObserver& observer, std::stop_token stop) : observer_(observer), stop_(std::move(stop)) {}
 
     void walk(const std::string& path);
     void recordNotLocal(const std::string& path);
@@ -226,12 +229,14 @@ private:
     void observe(CapturePoint point, const std::string& path) const;
 
     const CaptureObserver& observer_;
+    const std::stop_token stop_;
     // Keyed by the UTF-8 bytes of the path, which is the order of the snapshot's files.
     std::map<std::string, ProtectedSettingsFile> entries_;
 };
 
 void Walk::walk(const std::string& path)
 {
+    throwIfCancelled(stop_);
     const PathText decoded = pathText(path);
     if (entries_.contains(decoded.text.toStdString())) {
         return;
@@ -270,7 +275,7 @@ void Walk::walk(const std::string& path)
 void Walk::captureFile(const std::string& path, const QString& text, const struct stat& attributes)
 {
     observe(CapturePoint::fileAttributesRead, path);
-    const std::optional<QString> digest = fingerprint(path, attributes);
+    const std::optional<QString> digest = fingerprint(path, attributes, stop_);
     observe(CapturePoint::fileContentHashed, path);
     if (digest && sameIdentityAndModification(attributes, itemAttributes(path))) {
         record(text, Status::regularFile, digest);
@@ -351,10 +356,10 @@ std::optional<ProtectedSettingsFile> entryCopy(const ProtectedSettingsFile* entr
 
 } // namespace
 
-ProtectedSettingsSnapshot capture(const std::vector<FileURL>& paths, const CaptureObserver& observer)
+ProtectedSettingsSnapshot capture(const std::vector<FileURL>& paths, const CaptureObserver& observer, std::stop_token stop)
 {
     std::set<std::string> rootTexts;
-    Walk walk(observer);
+    Walk walk(observer, std::move(stop));
     for (const FileURL& url : paths) {
         const std::string path = standardizedPath(requestedPath(url));
         rootTexts.insert(pathText(path).text.toStdString());

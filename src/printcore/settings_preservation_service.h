@@ -1,6 +1,7 @@
 // Watching the printer-settings files without touching them: capture fingerprints every given path
 // and everything below it, compare tells which paths changed since a baseline and which cannot be
-// confirmed at all. Neither ever fails: every problem with a path becomes that path's entry.
+// confirmed at all. Neither ever fails: every problem with a path becomes that path's entry. Only a
+// requested stop ends a capture early.
 #pragma once
 
 #include "base/file_url.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -78,8 +80,10 @@ using CaptureObserver = std::function<void(CapturePoint point, const std::string
 // under its standardised path, replacing whatever was recorded there. Diagnostics are in the
 // language current when the entry is made; the timestamp is taken after the walk.
 //
-// `observer`, when given, is called at each CapturePoint.
-ProtectedSettingsSnapshot capture(const std::vector<FileURL>& paths, const CaptureObserver& observer = {});
+// `observer`, when given, is called at each CapturePoint. Throws OperationCancelled once `stop` is
+// requested, looked at before each item and between the chunks of a file being hashed.
+ProtectedSettingsSnapshot capture(const std::vector<FileURL>& paths, const CaptureObserver& observer = {},
+                                  std::stop_token stop = {});
 
 // Compares path by path (the first entry where a snapshot lists a path twice). A path is
 // unverifiable when either entry exists and is not verifiable; it is a change when only one

@@ -7,6 +7,7 @@
 #include "kit/vaskel_error.h"
 
 #include "base/file_descriptor.h"
+#include "base/operation_cancelled.h"
 #include "cups_sandbox.h"
 #include "localization/vaskel_language.h"
 #include "thrown_message.h"
@@ -24,6 +25,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -57,6 +60,34 @@ std::string fileBytes(const fs::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// A socket listening on the loopback interface at a free port, which goes to `port`.
+FileDescriptor listenOnLoopback(int& port)
+{
+    FileDescriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener.get(), 4) != 0
+        || getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot listen on the loopback interface");
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+// The next connection to `listener`; none once `stop` is requested.
+FileDescriptor nextConnection(const FileDescriptor& listener, const std::stop_token& stop)
+{
+    while (!stop.stop_requested()) {
+        pollfd waiting{listener.get(), POLLIN, 0};
+        if (poll(&waiting, 1, 50) == 1) {
+            return FileDescriptor(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        }
+    }
+    return FileDescriptor();
+}
+
 // A scheduler that creates every job and cancels it on request but takes no document: at the
 // start of one it answers at once with a refusal, or drops the connection.
 class DocumentRefusingScheduler {
@@ -64,18 +95,8 @@ public:
     enum class Failure { refusal, droppedConnection };
     static constexpr const char* refusalText = "Job #7 is finished and cannot be altered.";
 
-    explicit DocumentRefusingScheduler(Failure failure)
-        : failure_(failure), listener_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    explicit DocumentRefusingScheduler(Failure failure) : failure_(failure), listener_(listenOnLoopback(port_))
     {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_.get(), 4) != 0
-            || getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot listen on the loopback interface");
-        }
-        port_ = ntohs(address.sin_port);
         thread_ = std::jthread([this](const std::stop_token& stop) { serve(stop); });
     }
 
@@ -91,14 +112,15 @@ public:
 private:
     void serve(const std::stop_token& stop)
     {
-        while (!stop.stop_requested()) {
-            pollfd waiting{listener_.get(), POLLIN, 0};
-            if (poll(&waiting, 1, 50) == 1) {
-                const FileDescriptor connection(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-                const timeval patience{5, 0};
-                setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-                converse(connection.get());
+        for (;;) {
+            // Each connection is closed before the next is waited for.
+            const FileDescriptor connection = nextConnection(listener_, stop);
+            if (!connection.isOpen()) {
+                return;
             }
+            const timeval patience{5, 0};
+            setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+            converse(connection.get());
         }
     }
 
@@ -178,10 +200,75 @@ private:
     }
 
     Failure failure_;
-    FileDescriptor listener_;
     int port_ = 0;
+    FileDescriptor listener_;
     mutable std::mutex mutex_;
     std::vector<int> operations_;
+    std::jthread thread_;
+};
+
+// Passes every connection on to the scheduler at `port` and requests `stop` just before it passes
+// on the first bytes of the first request. That request is the submission's Create-Job, which the
+// scheduler can answer only after the stop: a submission through the proxy is stopped exactly
+// once its job exists.
+class StoppingProxy {
+public:
+    StoppingProxy(int schedulerPort, std::stop_source stop)
+        : schedulerPort_(schedulerPort), stop_(std::move(stop)), listener_(listenOnLoopback(port_))
+    {
+        thread_ = std::jthread([this](const std::stop_token& ending) {
+            std::vector<std::jthread> relays;
+            for (FileDescriptor client = nextConnection(listener_, ending); client.isOpen();
+                 client = nextConnection(listener_, ending)) {
+                relays.emplace_back([this, client = std::move(client)](const std::stop_token& relayEnding) {
+                    relay(client.get(), relayEnding);
+                });
+            }
+        });
+    }
+
+    std::string address() const { return "localhost:" + std::to_string(port_); }
+
+private:
+    void relay(int client, const std::stop_token& ending)
+    {
+        const FileDescriptor scheduler(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(std::uint16_t(schedulerPort_));
+        if (connect(scheduler.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            return;
+        }
+        pollfd ends[2] = {{client, POLLIN, 0}, {scheduler.get(), POLLIN, 0}};
+        char bytes[65536];
+        while (!ending.stop_requested()) {
+            if (poll(ends, 2, 50) <= 0) {
+                continue;
+            }
+            for (int from = 0; from < 2; ++from) {
+                if (ends[from].revents == 0) {
+                    continue;
+                }
+                const ssize_t count = recv(ends[from].fd, bytes, sizeof bytes, 0);
+                if (count <= 0) {
+                    return;
+                }
+                if (from == 0 && !stopped_.exchange(true)) {
+                    stop_.request_stop();
+                }
+                if (send(ends[1 - from].fd, bytes, std::size_t(count), MSG_NOSIGNAL) != count) {
+                    return;
+                }
+            }
+        }
+    }
+
+    int schedulerPort_;
+    std::stop_source stop_;
+    std::atomic<bool> stopped_ = false;
+    int port_ = 0;
+    FileDescriptor listener_;
     std::jthread thread_;
 };
 
@@ -408,6 +495,31 @@ TEST_F(NativePrintFactoryTest, FailuresAreNeverSuccesses)
     // The document is checked before the queue.
     EXPECT_EQ(thrownMessage<VaskelError>([&] { build(roll.parent_path() / "missing.pdf", "No Such Queue"); }),
               "Cannot read the PDF to print. The original file and job record were kept.");
+}
+
+// A stop before the job exists creates none; a stop once it exists cancels it at the scheduler.
+TEST_F(NativePrintFactoryTest, StoppedSubmissionLeavesNoJob)
+{
+    const fs::path roll = writeRoll("roll.pdf");
+    const auto endedJobs = [&] { return sandbox().runTool("/usr/bin/lpstat", {"-W", "completed", "-o", rawQueue}); };
+    const std::string endedBefore = endedJobs();
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(build(roll, rawQueue).submit(stopped.get_token()), OperationCancelled);
+    EXPECT_EQ(endedJobs(), endedBefore);
+
+    const std::string scheduler = sandbox().schedulerAddress();
+    const std::stop_source stop;
+    const StoppingProxy proxy(std::stoi(scheduler.substr(scheduler.rfind(':') + 1)), stop);
+    NativePrintSource source = NativePrintFactory::openDocument(*FileURL::fromPath(roll), 60, 300);
+    const NativePrinter printer{QString::fromLatin1(rawQueue)};
+    const NativePrintSettings settings = NativePrintFactory::makePrintInfo(source.geometry(), printer.name);
+    const PreparedNativePrint print(std::move(source), printer, settings, QStringLiteral("Roll"), proxy.address());
+    EXPECT_THROW(print.submit(stop.get_token()), OperationCancelled);
+    EXPECT_TRUE(stop.stop_requested()) << "the job was never created";
+    EXPECT_EQ(sandbox().runTool("/usr/bin/lpstat", {"-o", rawQueue}), "");
+    EXPECT_NE(endedJobs(), endedBefore) << "the created job did not end";
 }
 
 TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason)

@@ -1,6 +1,7 @@
 #include "printcore/settings_preservation_service.h"
 
 #include "base/json_decoding.h"
+#include "base/operation_cancelled.h"
 #include "base/json_writer.h"
 #include "localization/vaskel_language.h"
 #include "qstring_printer.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -163,6 +165,27 @@ TEST_F(SettingsCaptureTest, EmptyRequestGivesAnEmptySnapshot)
     EXPECT_EQ(snapshot.schemaVersion, 1);
     EXPECT_TRUE(snapshot.rootPaths.isEmpty());
     EXPECT_TRUE(snapshot.files.empty());
+}
+
+TEST_F(SettingsCaptureTest, StopEndsTheCaptureAtTheNextItemOrChunk)
+{
+    const fs::path tree = makeTree();
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(SettingsPreservationService::capture({url(tree)}, {}, stopped.get_token()), OperationCancelled);
+
+    // Asked to stop once the first file's attributes are read: that file is not hashed and nothing
+    // after it is visited.
+    std::stop_source stop;
+    std::vector<std::string> observed;
+    const auto stopAtFirstFile = [&](CapturePoint point, const std::string& path) {
+        observed.push_back(path);
+        if (point == CapturePoint::fileAttributesRead) {
+            stop.request_stop();
+        }
+    };
+    EXPECT_THROW(SettingsPreservationService::capture({url(tree)}, stopAtFirstFile, stop.get_token()), OperationCancelled);
+    EXPECT_EQ(observed, std::vector<std::string>{(tree / "a.txt").native()});
 }
 
 TEST_F(SettingsCaptureTest, RootsAreStandardisedAndEachItemIsRecordedOnce)

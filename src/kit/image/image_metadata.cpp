@@ -1,6 +1,7 @@
 #include "kit/image/image_metadata.h"
 
 #include "base/decimal_format.h"
+#include "base/operation_cancelled.h"
 #include "localization/vaskel_language.h"
 
 #include <algorithm>
@@ -33,8 +34,9 @@ ImageSource openSource(const std::filesystem::path& path)
 
 } // namespace
 
-ImageMetadata ImageMetadata::load(const FileURL& url)
+ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop)
 {
+    throwIfCancelled(stop);
     if (!url.isLocalFile()) {
         throw cannotReadImageError();
     }
@@ -44,8 +46,11 @@ ImageMetadata ImageMetadata::load(const FileURL& url)
     const std::int64_t width = turned ? properties.pixelHeight : properties.pixelWidth;
     const std::int64_t height = turned ? properties.pixelWidth : properties.pixelHeight;
 
+    throwIfCancelled(stop);
     Raster preview = raster(source, previewMaximum);
+    throwIfCancelled(stop);
     SourceColorProfile profile = SourceColorProfile::detect(source.bytes(), preview);
+    throwIfCancelled(stop);
     PhysicalResolution resolution = physicalResolution(properties.dpiWidth, properties.dpiHeight);
 
     QString profileName = profile.name;

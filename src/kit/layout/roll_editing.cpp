@@ -1,5 +1,6 @@
 #include "kit/layout/roll_layout.h"
 
+#include "base/operation_cancelled.h"
 #include "kit/layout/roll_interaction.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
@@ -171,8 +172,9 @@ QUuid RollLayout::append(const RollArtwork& artwork, double gapInches)
     return artwork.id;
 }
 
-void RollLayout::changeRollWidth(double newWidth, bool allowQuarterTurns)
+void RollLayout::changeRollWidth(double newWidth, bool allowQuarterTurns, std::stop_token stop)
 {
+    throwIfCancelled(stop);
     throwIfInvalid(rollWidthValidationError(newWidth));
     throwIfInvalid(versionValidationError());
     throwIfInvalid(widthValidationError());
@@ -201,22 +203,23 @@ void RollLayout::changeRollWidth(double newWidth, bool allowQuarterTurns)
                  .arg(formatInchesForMessage(newWidth), misfits.join(localizedText("、", ", "))));
     }
     candidate.widthInches = newWidth;
-    candidate.optimizeArrangement(allowQuarterTurns, 0);
+    candidate.optimizeArrangement(allowQuarterTurns, 0, stop);
     *this = std::move(candidate);
 }
 
-bool RollLayout::removeAndOptimize(const QUuid& id, bool allowQuarterTurns, double gapInches)
+bool RollLayout::removeAndOptimize(const QUuid& id, bool allowQuarterTurns, double gapInches, std::stop_token stop)
 {
     if (std::ranges::none_of(items, withId(id))) {
         return false;
     }
+    throwIfCancelled(stop);
     if (hasDuplicateIds()) {
         fail(localizedText("作品标识重复；本次未移除作品或更改排版。",
                            "Duplicate artwork IDs. No artwork was removed and the layout was not changed."));
     }
     RollLayout candidate = *this;
     candidate.remove(id);
-    candidate.optimizeArrangement(allowQuarterTurns, gapInches);
+    candidate.optimizeArrangement(allowQuarterTurns, gapInches, stop);
     *this = std::move(candidate);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace vaskel {
@@ -79,15 +80,18 @@ struct RollLayout {
 
     // Keeps the most compact of the shelf arrangement, the current arrangement and the bottom-left
     // packing of each packing order; only positions change. Throws VaskelError (gap, version, roll
-    // width, duplicate identities, an artwork's size, or no arrangement at all) and then leaves the
-    // layout unchanged. An empty layout is left as it is once the checks pass.
-    void autoArrange(double gapInches);
+    // width, duplicate identities, an artwork's size, or no arrangement at all), or
+    // OperationCancelled once `stop` is requested (looked at between candidates and between
+    // placements), and then leaves the layout unchanged. An empty layout is left as it is once the
+    // checks pass.
+    void autoArrange(double gapInches, std::stop_token stop = {});
     // Row by row in item order; nothing when an artwork does not validate or the rows break the gap.
     std::optional<Arrangement> shelfArrangement(double gap) const;
     // One to six distinct orders: item order, then by trim height, trim width and log-area.
     std::vector<PackingOrder> packingOrders() const;
-    // Bottom-left packing in `order`; nothing when an artwork finds no valid position.
-    std::optional<Arrangement> compactArrangement(const PackingOrder& order, double gap) const;
+    // Bottom-left packing in `order`; nothing when an artwork finds no valid position. Throws
+    // OperationCancelled when `stop` is requested before a placement.
+    std::optional<Arrangement> compactArrangement(const PackingOrder& order, double gap, std::stop_token stop = {}) const;
     // The lowest, then leftmost, top-left corner where a frame of this size fits the roll next to
     // `occupied` (which must be in box order: y, then x, then index) with `gap` around it.
     static std::optional<Point> vacancy(double width, double height, const std::vector<PackingBox>& occupied,
@@ -105,14 +109,16 @@ struct RollLayout {
     // Packing with quarter turns: autoArrange, then when turns are allowed a beam search over
     // keeping or turning each artwork (turning swaps the printed axes: quarter turns XOR 1) in up to
     // eight orders. A shorter roll wins, then fewer turned artworks, then compactness. Throws
-    // VaskelError as autoArrange does, or when the result does not validate; the layout is then
-    // unchanged.
-    void optimizeArrangement(bool allowQuarterTurns, double gapInches);
+    // VaskelError as autoArrange does, or when the result does not validate, and OperationCancelled
+    // once `stop` is requested (looked at between candidates and between search steps); the layout
+    // is then unchanged.
+    void optimizeArrangement(bool allowQuarterTurns, double gapInches, std::stop_token stop = {});
     // packingOrders(), then by long side and by short side, duplicates dropped.
     std::vector<PackingOrder> optimizedPackingOrders() const;
-    // The complete arrangements the beam search keeps for `order`, best ranked first.
+    // The complete arrangements the beam search keeps for `order`, best ranked first. Throws
+    // OperationCancelled when `stop` is requested before a search step.
     std::vector<Arrangement> rotatingArrangements(const PackingOrder& order, double gap, std::size_t beamWidth,
-                                                  bool preferLowPlacement) const;
+                                                  bool preferLowPlacement, std::stop_token stop = {}) const;
     static bool prefersOptimized(const Arrangement& candidate, const Arrangement& current, const Arrangement& original);
 
     // Editing. Every operation works on a copy and replaces the layout only when all its checks
@@ -131,10 +137,12 @@ struct RollLayout {
     // Adds the artwork at the lowest, then leftmost free place; the others do not move. Returns its id.
     QUuid append(const RollArtwork& artwork, double gapInches);
     // Changes the roll width, turning artworks that only fit turned when allowed, then re-packs
-    // with quarter turns as allowed and gap 0. Artworks that cannot fit are all named.
-    void changeRollWidth(double newWidth, bool allowQuarterTurns);
-    // Removes the artwork and re-packs the rest; false, without any check, for an unknown id.
-    bool removeAndOptimize(const QUuid& id, bool allowQuarterTurns, double gapInches);
+    // with quarter turns as allowed and gap 0. Artworks that cannot fit are all named. A requested
+    // `stop` ends the re-packing with OperationCancelled.
+    void changeRollWidth(double newWidth, bool allowQuarterTurns, std::stop_token stop = {});
+    // Removes the artwork and re-packs the rest; false, without any check, for an unknown id. A
+    // requested `stop` ends the re-packing with OperationCancelled.
+    bool removeAndOptimize(const QUuid& id, bool allowQuarterTurns, double gapInches, std::stop_token stop = {});
     // Removes every artwork with this id without any check.
     void remove(const QUuid& id);
     // The position of the first artwork with this id; throws for an unsupported version, an

@@ -1,5 +1,6 @@
 #include "kit/layout/roll_layout.h"
 
+#include "base/operation_cancelled.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
@@ -284,12 +285,14 @@ std::vector<RollLayout::PackingOrder> RollLayout::packingOrders() const
     return orders;
 }
 
-std::optional<RollLayout::Arrangement> RollLayout::compactArrangement(const PackingOrder& order, double gap) const
+std::optional<RollLayout::Arrangement> RollLayout::compactArrangement(const PackingOrder& order, double gap,
+                                                                      std::stop_token stop) const
 {
     Arrangement arranged = items;
     std::vector<PackingBox> occupied;
     occupied.reserve(order.size());
     for (const std::size_t i : order) {
+        throwIfCancelled(stop);
         RollArtwork& artwork = arranged.at(i);
         const Rect frame = artwork.trimRectInches();
         const auto position = vacancy(frame.width, frame.height, occupied, gap, widthInches);
@@ -339,8 +342,9 @@ bool RollLayout::isMoreCompact(const Arrangement& a, const Arrangement& than)
     return false;
 }
 
-void RollLayout::autoArrange(double gapInches)
+void RollLayout::autoArrange(double gapInches, std::stop_token stop)
 {
+    throwIfCancelled(stop);
     validateGap(gapInches);
     throwIfInvalid(versionValidationError());
     throwIfInvalid(widthValidationError());
@@ -366,7 +370,7 @@ void RollLayout::autoArrange(double gapInches)
         consider(items);
     }
     for (const PackingOrder& order : packingOrders()) {
-        consider(compactArrangement(order, gapInches));
+        consider(compactArrangement(order, gapInches, stop));
     }
     if (!kept) {
         throw VaskelError::invalid(localizedText("无法用有效的有限坐标完成排版；未更改画板。",

@@ -1,5 +1,6 @@
 #include "kit/layout/roll_layout.h"
 
+#include "base/operation_cancelled.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
@@ -166,8 +167,8 @@ std::vector<RollLayout::PackingOrder> RollLayout::optimizedPackingOrders() const
 }
 
 std::vector<RollLayout::Arrangement> RollLayout::rotatingArrangements(const PackingOrder& order, double gap,
-                                                                      std::size_t beamWidth,
-                                                                      bool preferLowPlacement) const
+                                                                      std::size_t beamWidth, bool preferLowPlacement,
+                                                                      std::stop_token stop) const
 {
     // An artwork not yet placed is the same in every state, so its two candidates are too.
     std::vector<PackingCandidate> kept;
@@ -188,6 +189,7 @@ std::vector<RollLayout::Arrangement> RollLayout::rotatingArrangements(const Pack
     std::vector<RotatingPackingState> beam(1);
     beam.front().placements.resize(items.size());
     for (std::size_t step = 0; step < order.size(); ++step) {
+        throwIfCancelled(stop);
         const std::size_t index = order[step];
         PackingCandidate* const candidates[] = {&kept.at(index), turned.at(index) ? &*turned[index] : nullptr};
         std::vector<StateExtension> extensions;
@@ -290,10 +292,10 @@ bool RollLayout::prefersOptimized(const Arrangement& candidate, const Arrangemen
     return isMoreCompact(candidate, current);
 }
 
-void RollLayout::optimizeArrangement(bool allowQuarterTurns, double gapInches)
+void RollLayout::optimizeArrangement(bool allowQuarterTurns, double gapInches, std::stop_token stop)
 {
     RollLayout arranged = *this;
-    arranged.autoArrange(gapInches);
+    arranged.autoArrange(gapInches, stop);
     if (!allowQuarterTurns || items.empty()) {
         *this = std::move(arranged);
         return;
@@ -303,7 +305,7 @@ void RollLayout::optimizeArrangement(bool allowQuarterTurns, double gapInches)
     const std::size_t beamWidth = beamWidthFor(items.size());
     for (const PackingOrder& order : optimizedPackingOrders()) {
         for (const bool preferLowPlacement : {false, true}) {
-            for (Arrangement& candidate : rotatingArrangements(order, gapInches, beamWidth, preferLowPlacement)) {
+            for (Arrangement& candidate : rotatingArrangements(order, gapInches, beamWidth, preferLowPlacement, stop)) {
                 if (prefersOptimized(candidate, best, items)) {
                     best = std::move(candidate);
                 }

@@ -1,5 +1,6 @@
 #include "kit/image/image_metadata.h"
 
+#include "base/operation_cancelled.h"
 #include "localization/vaskel_language.h"
 #include "thrown_message.h"
 
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,15 @@ TEST_F(ImageMetadataFiles, OrientationStoredAsSignedLongTurnsThePhoto)
     EXPECT_DOUBLE_EQ(metadata.originalHeightInches, 256 / 72.0);
     EXPECT_EQ(metadata.preview.width, 171u);
     EXPECT_EQ(metadata.preview.height, 256u);
+}
+
+TEST_F(ImageMetadataFiles, StoppedMeasurementThrowsOperationCancelled)
+{
+    const FileURL file = write("photo.jpg", jpeg(300, 200, {1, 300, 300}));
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(ImageMetadata::load(file, stopped.get_token()), OperationCancelled);
+    EXPECT_EQ(ImageMetadata::load(file, std::stop_source().get_token()).pixelWidth, 300);
 }
 
 TEST_F(ImageMetadataFiles, FileResolutionGivesPhysicalSizeAndNote)

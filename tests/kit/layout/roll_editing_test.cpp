@@ -1,3 +1,4 @@
+#include "base/operation_cancelled.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 #include "roll_fixtures.h"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 namespace vaskel {
@@ -372,6 +374,34 @@ TEST(RollEditing, RemovalRepacksTheRest)
     EXPECT_TRUE(roll.removeAndOptimize(roll.items[0].id, true, 0));
     EXPECT_TRUE(roll.items.empty());
     EXPECT_EQ(roll.widthInches, 60);
+}
+
+// Every packing operation and every search it runs gives up on a stop, the layout as it was.
+TEST(RollEditing, StoppedPackingLeavesTheLayoutUnchanged)
+{
+    std::stop_source stopped;
+    stopped.request_stop();
+    const std::stop_token stop = stopped.get_token();
+    const RollLayout original = layout({artwork("A.jpg", 2000, 3000, 0, 10), artwork("B.jpg", 1000, 500),
+                                        artwork("C.jpg", 1500, 700, 30, 40)});
+    struct Case { const char* what; std::function<void(RollLayout&)> operation; };
+    const Case cases[] = {
+        {"arrange", [&](RollLayout& roll) { roll.autoArrange(0.5, stop); }},
+        {"optimize without turns", [&](RollLayout& roll) { roll.optimizeArrangement(false, 0, stop); }},
+        {"optimize with turns", [&](RollLayout& roll) { roll.optimizeArrangement(true, 0, stop); }},
+        {"change the width", [&](RollLayout& roll) { roll.changeRollWidth(40, true, stop); }},
+        {"remove", [&](RollLayout& roll) { roll.removeAndOptimize(original.items[1].id, true, 0, stop); }},
+        {"bottom-left packing", [&](const RollLayout& roll) { roll.compactArrangement(roll.packingOrders().front(), 0, stop); }},
+        {"beam search", [&](const RollLayout& roll) { roll.rotatingArrangements(roll.optimizedPackingOrders().front(), 0, 6, false, stop); }},
+    };
+    for (const Case& c : cases) {
+        RollLayout roll = original;
+        EXPECT_THROW(c.operation(roll), OperationCancelled) << c.what;
+        EXPECT_EQ(roll, original) << c.what;
+    }
+    // An unknown artwork is still no artwork, stopped or not.
+    RollLayout roll = original;
+    EXPECT_FALSE(roll.removeAndOptimize(QUuid::createUuid(), true, 0, stop));
 }
 
 TEST(RollEditing, PlainRemovalTakesEveryCopyAndMovesNothing)
