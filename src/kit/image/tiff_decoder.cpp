@@ -465,9 +465,9 @@ std::optional<std::uint64_t> largestExpansion(std::uint16_t compression)
     }
 }
 
-// Every strip or tile lies inside the file and, where the compression bounds what its bytes can
-// expand to, has bytes enough for the samples it stands for. Checked before anything is allocated,
-// so a header cannot make the decoder reserve what the file does not hold.
+// Every strip or tile has bytes, lies inside the file and, where the compression bounds what its
+// bytes can expand to, has bytes enough for the samples it stands for. Checked before anything is
+// allocated, so a directory cannot make the decoder reserve what the file does not hold.
 bool stripsAndTilesFit(TIFF* tiff, const TiffLayout& layout, std::uint64_t fileSize)
 {
     std::uint16_t compression = COMPRESSION_NONE;
@@ -481,15 +481,19 @@ bool stripsAndTilesFit(TIFF* tiff, const TiffLayout& layout, std::uint64_t fileS
     for (std::uint32_t index = 0; index < count; ++index) {
         const std::uint64_t offset = TIFFGetStrileOffset(tiff, index);
         const std::uint64_t bytes = TIFFGetStrileByteCount(tiff, index);
-        if (offset > fileSize || bytes > fileSize - offset) {
+        // libtiff refuses an empty strip or tile when it comes to it; refused here, a directory
+        // declaring billions of them costs no time either.
+        if (bytes == 0 || offset > fileSize || bytes > fileSize - offset) {
             return false;
         }
         if (!expansion) {
             continue;
         }
         // The last strip of a plane stops at the image's last row.
-        const std::uint64_t rows = std::min(stripRows, layout.height - index % stripsPerPlane * stripRows);
-        const std::uint64_t samples = layout.tiled ? TIFFTileSize64(tiff) : TIFFVStripSize64(tiff, std::uint32_t(rows));
+        const std::uint64_t firstRow = index % stripsPerPlane * stripRows;
+        const std::uint64_t samples = layout.tiled
+            ? TIFFTileSize64(tiff)
+            : TIFFVStripSize64(tiff, std::uint32_t(std::min(stripRows, layout.height - firstRow)));
         std::uint64_t expandable = 0;
         if (!__builtin_mul_overflow(bytes, *expansion, &expandable) && samples > expandable) {
             return false;
