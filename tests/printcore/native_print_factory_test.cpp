@@ -332,13 +332,10 @@ protected:
         // Nothing may reach a scheduler through the client's default server.
         setenv("CUPS_SERVER", "localhost:1", 1);
         CupsSandbox& sandbox = CupsSandbox::shared();
-        // A raw queue on the simulator hands it the submitted file as it is.
-        if (sandbox.runTool("/usr/bin/lpstat", {"-a"}).find(rawQueue) == std::string::npos) {
-            sandbox.runTool("/usr/sbin/lpadmin", {"-p", rawQueue, "-E", "-v", sandbox.printerURI()});
-            sandbox.runTool("/usr/sbin/lpadmin", {"-p", CupsSandbox::everywhereQueue, "-c", printerClass});
-            sandbox.runTool("/usr/sbin/cupsenable", {printerClass});
-            sandbox.runTool("/usr/sbin/cupsaccept", {printerClass});
-        }
+        sandbox.addAcceptingRawQueue(rawQueue);
+        sandbox.runTool("/usr/sbin/lpadmin", {"-p", CupsSandbox::everywhereQueue, "-c", printerClass});
+        sandbox.runTool("/usr/sbin/cupsenable", {printerClass});
+        sandbox.runTool("/usr/sbin/cupsaccept", {printerClass});
     }
 
     CupsSandbox& sandbox() const { return CupsSandbox::shared(); }

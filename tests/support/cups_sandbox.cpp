@@ -1,17 +1,21 @@
 #include "cups_sandbox.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <netinet/in.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -175,6 +179,113 @@ bool waitUntil(ChildProcess& daemon, const std::function<bool()>& ready)
     return false;
 }
 
+// The Debian package of every program the sandbox runs, to name in the message when one is missing.
+const std::map<std::string, std::string> programPackages{
+    {"/usr/sbin/cupsd", "cups-daemon"},
+    {"/usr/bin/lp", "cups-client"},
+    {"/usr/bin/lpstat", "cups-client"},
+    {"/usr/bin/lpoptions", "cups-client"},
+    {"/usr/sbin/lpadmin", "cups-client"},
+    {"/usr/sbin/cupsaccept", "cups-client"},
+    {"/usr/sbin/cupsdisable", "cups-client"},
+    {"/usr/sbin/cupsenable", "cups-client"},
+    {"/usr/sbin/cupsreject", "cups-client"},
+    {"/usr/bin/ipptool", "cups-ipp-utils"},
+    {"/usr/sbin/ippeveprinter", "cups-ipp-utils"},
+    {"/usr/bin/dbus-daemon", "dbus-daemon"},
+    {"/usr/bin/setpriv", "util-linux"},
+};
+
+// The scheduler's own filters, which Debian ships apart from it.
+const std::map<std::string, std::string> filterPackages{
+    {"commandtops", "cups-core-drivers"}, {"gziptoany", "cups-core-drivers"}, {"pstops", "cups-core-drivers"}};
+
+std::string missingProgram(const std::string& path, const std::map<std::string, std::string>& packages,
+                           const std::string& key)
+{
+    const auto package = packages.find(key);
+    return path + " is missing"
+        + (package == packages.end() ? std::string()
+                                     : ": install Debian's " + package->second
+                               + " package (tools/debian-packages.txt lists it)");
+}
+
+void requireProgram(const std::string& path)
+{
+    if (::access(path.c_str(), X_OK) != 0) {
+        throw std::runtime_error(missingProgram(path, programPackages, path));
+    }
+}
+
+// The filter programs that the scheduler's `log` reports missing for `queue`, each on a line
+// "E [time] QUEUE: File \"PATH\" not available: REASON".
+std::string missingFilters(const std::string& log, const std::string& queue)
+{
+    const std::string marker = "] " + queue + ": File \\\"";
+    std::string found;
+    for (std::size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+        const std::size_t start = at + marker.size();
+        const std::size_t end = log.find("\\\"", start);
+        if (end != std::string::npos && end < log.find('\n', start)) {
+            const std::string path = log.substr(start, end - start);
+            found += "\n" + missingProgram(path, filterPackages, fs::path(path).filename().string());
+        }
+    }
+    return found.empty() ? "\nThe scheduler's log names none:\n" + log : found;
+}
+
+struct QueueState {
+    std::string name;
+    std::vector<std::string> reasons;
+    std::vector<std::string> formats;
+};
+
+// Every queue of the scheduler listening on localhost:`port`, as it reports them.
+std::vector<QueueState> queueStates(int port)
+{
+    const std::unique_ptr<http_t, decltype(&httpClose)> connection(
+        httpConnect2("localhost", port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr), &httpClose);
+    if (!connection) {
+        throw std::runtime_error("cannot reach the test scheduler");
+    }
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    static const char* const requested[] = {"printer-name", "printer-state-reasons", "document-format-supported"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, requested);
+    const std::unique_ptr<ipp_t, decltype(&ippDelete)> response(cupsDoRequest(connection.get(), request, "/"),
+                                                                &ippDelete);
+    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        throw std::runtime_error(std::string("the test scheduler does not list its queues: ") + cupsLastErrorString());
+    }
+    std::vector<QueueState> queues;
+    bool inQueue = false;
+    for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute != nullptr;
+         attribute = ippNextAttribute(response.get())) {
+        const char* const name = ippGetName(attribute);
+        // Each queue's attributes form one group; a nameless attribute separates two.
+        if (name == nullptr || ippGetGroupTag(attribute) != IPP_TAG_PRINTER) {
+            inQueue = false;
+            continue;
+        }
+        if (!inQueue) {
+            queues.emplace_back();
+            inQueue = true;
+        }
+        std::vector<std::string> values;
+        for (int index = 0; index < ippGetCount(attribute); ++index) {
+            values.emplace_back(ippGetString(attribute, index, nullptr));
+        }
+        const std::string_view field = name;
+        if (field == "printer-name" && !values.empty()) {
+            queues.back().name = values.front();
+        } else if (field == "printer-state-reasons") {
+            queues.back().reasons = values;
+        } else if (field == "document-format-supported") {
+            queues.back().formats = values;
+        }
+    }
+    return queues;
+}
+
 } // namespace
 
 CupsSandbox::CupsSandbox(fs::path folder) : folder_(std::move(folder)) {}
@@ -191,9 +302,9 @@ CupsSandbox& CupsSandbox::shared()
     static std::string failure;
     static const std::unique_ptr<CupsSandbox> sandbox = []() -> std::unique_ptr<CupsSandbox> {
         try {
-            std::unique_ptr<CupsSandbox> started = startEmpty();
-            started->startPrinterSimulator();
+            std::unique_ptr<CupsSandbox> started = startWithSimulator();
             started->addQueues();
+            started->requireQueueFilters();
             return started;
         } catch (const std::exception& error) {
             failure = error.what();
@@ -206,14 +317,21 @@ CupsSandbox& CupsSandbox::shared()
     return *sandbox;
 }
 
-std::unique_ptr<CupsSandbox> CupsSandbox::startEmpty()
+std::unique_ptr<CupsSandbox> CupsSandbox::startEmpty(const fs::path& serverBin)
 {
     std::string buffer = (fs::temp_directory_path() / "vaskel-cups-XXXXXX").string();
     if (::mkdtemp(buffer.data()) == nullptr) {
         throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
     }
     std::unique_ptr<CupsSandbox> sandbox(new CupsSandbox(buffer));
-    sandbox->startScheduler();
+    sandbox->startScheduler(serverBin);
+    return sandbox;
+}
+
+std::unique_ptr<CupsSandbox> CupsSandbox::startWithSimulator()
+{
+    std::unique_ptr<CupsSandbox> sandbox = startEmpty();
+    sandbox->startPrinterSimulator();
     return sandbox;
 }
 
@@ -243,6 +361,7 @@ std::vector<std::string> CupsSandbox::clientEnvironment(const std::string& serve
 ChildProcess CupsSandbox::launch(const std::vector<std::string>& command, const std::vector<std::string>& environment,
                                  const std::string& logName) const
 {
+    requireProgram(command.front());
     const std::string log = (folder_ / "log" / logName).string();
     const int logFile = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (logFile < 0) {
@@ -262,6 +381,7 @@ ChildProcess CupsSandbox::launch(const std::vector<std::string>& command, const 
 ChildProcess& CupsSandbox::startDaemon(const std::vector<std::string>& command, const std::vector<std::string>& environment,
                                        const std::string& logName)
 {
+    requireProgram(command.front());
     // Should the test program die without stopping it, the kernel tells the daemon to end.
     std::vector<std::string> guarded{"/usr/bin/setpriv", "--pdeathsig", "TERM", "--"};
     guarded.insert(guarded.end(), command.begin(), command.end());
@@ -285,7 +405,7 @@ std::string CupsSandbox::runTool(const std::string& executablePath, const std::v
     return output;
 }
 
-void CupsSandbox::startScheduler()
+void CupsSandbox::startScheduler(const fs::path& serverBin)
 {
     ::chmod(folder_.c_str(), 0755); // cupsd's filters and backends run as lp
     for (const char* sub : {"etc", "spool/tmp", "cache", "state", "log", "run", "jobs"}) {
@@ -298,7 +418,7 @@ void CupsSandbox::startScheduler()
               "ServerRoot " + root + "/etc\nRequestRoot " + root + "/spool\nTempDir " + root + "/spool/tmp\n"
               "CacheDir " + root + "/cache\nStateDir " + root + "/state\nErrorLog " + root + "/log/error_log\n"
               "AccessLog " + root + "/log/access_log\nPageLog " + root + "/log/page_log\n"
-              "DataDir /usr/share/cups\nServerBin /usr/lib/cups\nUser lp\nGroup lp\nSystemGroup root\n"
+              "DataDir /usr/share/cups\nServerBin " + serverBin.string() + "\nUser lp\nGroup lp\nSystemGroup root\n"
               "FileDevice Yes\nSandboxing Relaxed\n");
     writeFile(folder_ / "etc/cupsd.conf",
               "Listen localhost:" + std::to_string(schedulerPort_) + "\nListen " + socket + "\n"
@@ -404,6 +524,31 @@ void CupsSandbox::addQueues()
     runTool("/usr/bin/lp", {"-d", photoQueue, "-H", "hold", "-o", "raw", job});
     runTool("/usr/bin/lp", {"-d", nonAsciiQueue, "-H", "hold", "-o", "raw", job});
     runTool("/usr/bin/lp", {"-d", disabledQueue, "-o", "raw", job});
+}
+
+void CupsSandbox::addAcceptingRawQueue(const std::string& name) const
+{
+    if (printerPort_ == 0) {
+        throw std::runtime_error("a raw queue on the printer simulator needs a sandbox with the simulator");
+    }
+    runTool("/usr/sbin/lpadmin", {"-p", name, "-E", "-v", printerURI()});
+}
+
+void CupsSandbox::requireQueueFilters() const
+{
+    const std::string errors = readFile(folder_ / "log/error_log");
+    for (const QueueState& queue : queueStates(schedulerPort_)) {
+        if (std::find(queue.reasons.begin(), queue.reasons.end(), "cups-missing-filter-warning") != queue.reasons.end()) {
+            throw std::runtime_error("the test scheduler's queue " + queue.name + " lacks a filter program:"
+                                     + missingFilters(errors, queue.name));
+        }
+        if (std::find(queue.formats.begin(), queue.formats.end(), "application/pdf") == queue.formats.end()) {
+            throw std::runtime_error("the test scheduler's queue " + queue.name
+                                     + " cannot take PDF documents: the CUPS filters that convert them are missing "
+                                       "(Debian's cups-filters and cups-core-drivers packages, listed in "
+                                       "tools/debian-packages.txt)");
+        }
+    }
 }
 
 } // namespace vaskel::testing

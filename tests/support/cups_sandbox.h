@@ -3,8 +3,9 @@
 // queues. Nothing of the machine's own printing system is used or touched, and no process it
 // starts outlives the test program: each is stopped and reaped when the sandbox is dropped, and
 // told to end by the kernel should the test program die first. Needs root (as CI runs) and
-// Debian's cups-daemon, cups-client, cups-ipp-utils and dbus-daemon; without them starting
-// fails, so a missing package fails the tests instead of skipping them.
+// Debian's cups-daemon, cups-client, cups-ipp-utils, dbus-daemon, cups-core-drivers and
+// cups-filters; without them starting fails at once with a message that names the missing
+// program and its package, so a missing package fails the tests instead of skipping them.
 //
 // Clients reach it only through its address ("localhost:PORT", for CUPS_SERVER and ipp://
 // URIs); the socket path would not do, as CUPS 2.4's PPD download needs a host name.
@@ -48,8 +49,14 @@ public:
     // every later call.
     static CupsSandbox& shared();
 
-    // A scheduler without queues or simulator, stopped when dropped.
-    static std::unique_ptr<CupsSandbox> startEmpty();
+    // A scheduler without queues or simulator, stopped when dropped. Its filters and backends
+    // are those of `serverBin` (the scheduler's ServerBin), Debian's own unless a test of the
+    // sandbox leaves one out.
+    static std::unique_ptr<CupsSandbox> startEmpty(const std::filesystem::path& serverBin = "/usr/lib/cups");
+
+    // A scheduler with the printer simulator (chosen by PRINTER_PROFILE, as for shared()) and
+    // no queues, stopped when dropped.
+    static std::unique_ptr<CupsSandbox> startWithSimulator();
 
     ~CupsSandbox();
     CupsSandbox(const CupsSandbox&) = delete;
@@ -71,10 +78,23 @@ public:
     // what it printed. Throws std::runtime_error with that output when it fails.
     std::string runTool(const std::string& executablePath, const std::vector<std::string>& arguments) const;
 
+    // Makes `name` an enabled queue that accepts jobs and hands them, without a driver or any
+    // filter, to the simulator: each job's document arrives byte for byte under folder()/jobs.
+    // An existing queue of that name becomes such a queue. Throws std::runtime_error when the
+    // sandbox has no simulator or lpadmin fails.
+    void addAcceptingRawQueue(const std::string& name) const;
+
+    // Passes when every queue of this scheduler has the filters it needs. Throws
+    // std::runtime_error naming the queue and what is missing, with its Debian package where
+    // known: the filter programs the scheduler found missing for the queue (state reason
+    // cups-missing-filter-warning), or the conversion of application/pdf, the only format the
+    // program sends. shared() checks its queues so at its start.
+    void requireQueueFilters() const;
+
 private:
     explicit CupsSandbox(std::filesystem::path folder);
 
-    void startScheduler();
+    void startScheduler(const std::filesystem::path& serverBin);
     void startPrinterSimulator();
     void addQueues();
     ChildProcess launch(const std::vector<std::string>& command, const std::vector<std::string>& environment,
