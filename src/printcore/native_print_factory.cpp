@@ -5,11 +5,11 @@
 #include "kit/vaskel_error.h"
 
 #include "localization/vaskel_language.h"
+#include "printcore/printer_queue_name.h"
+#include "printcore/scheduler_connection.h"
 
 #include <cups/cups.h>
 
-#include <algorithm>
-#include <charconv>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -17,35 +17,6 @@
 namespace vaskel {
 
 namespace {
-
-using Connection = std::unique_ptr<http_t, decltype(&httpClose)>;
-
-struct SchedulerAddress {
-    std::string host;
-    int port = IPP_PORT;
-};
-
-SchedulerAddress parseAddress(const std::string& address)
-{
-    const std::size_t colon = address.rfind(':');
-    int port = 0;
-    if (colon != std::string::npos) {
-        const char* const end = address.data() + address.size();
-        const auto [stop, error] = std::from_chars(address.data() + colon + 1, end, port);
-        if (error == std::errc() && stop == end && port > 0 && port <= 65535) {
-            return {address.substr(0, colon), port};
-        }
-    }
-    return {address};
-}
-
-// Straight to the given scheduler: neither CUPS_SERVER nor client.conf is consulted.
-Connection connect(const SchedulerAddress& address)
-{
-    return Connection(httpConnect2(address.host.c_str(), address.port, nullptr, AF_UNSPEC,
-                                   HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr),
-                      &httpClose);
-}
 
 std::string printerURI(const SchedulerAddress& address, const std::string& queue)
 {
@@ -70,13 +41,6 @@ std::string printerURI(const SchedulerAddress& address, const std::string& queue
         text = ippErrorString(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
     }
     throw VaskelError::invalid(QString::fromStdString(text));
-}
-
-bool isQueueNameCharacter(QChar character)
-{
-    const char16_t c = character.unicode();
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.'
-        || c == u'-';
 }
 
 [[noreturn]] void queueNotFound(const QString& queueName)
@@ -114,12 +78,12 @@ private:
 
 NativePrinter NativePrintFactory::resolvePrinter(const QString& queueName, const std::string& schedulerAddress)
 {
-    if (queueName.isEmpty() || !std::all_of(queueName.begin(), queueName.end(), isQueueNameCharacter)) {
+    if (!PrinterQueueName::isValid(queueName)) {
         queueNotFound(queueName);
     }
     const std::string name = queueName.toStdString();
-    const SchedulerAddress address = parseAddress(schedulerAddress);
-    const Connection connection = connect(address);
+    const SchedulerAddress address = SchedulerAddress::parse(schedulerAddress);
+    const SchedulerConnection connection = connectToScheduler(address);
     if (!connection) {
         queueNotFound(queueName);
     }
@@ -186,8 +150,8 @@ int PreparedNativePrint::submit(std::stop_token stop) const
     options.add("number-up", "1");
     options.add("copies", "1");
 
-    const SchedulerAddress address = parseAddress(schedulerAddress_);
-    const Connection connection = connect(address);
+    const SchedulerAddress address = SchedulerAddress::parse(schedulerAddress_);
+    const SchedulerConnection connection = connectToScheduler(address);
     if (!connection) {
         schedulerFailure(nullptr);
     }
@@ -232,7 +196,7 @@ int PreparedNativePrint::submit(std::stop_token stop) const
         }
     } catch (...) {
         // A fresh connection: the one the document was streaming on is in an unknown state.
-        if (const Connection cancelling = connect(address)) {
+        if (const SchedulerConnection cancelling = connectToScheduler(address)) {
             cupsCancelJob2(cancelling.get(), queue.c_str(), job, 0);
         }
         throw;

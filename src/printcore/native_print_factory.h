@@ -62,12 +62,11 @@ namespace NativePrintFactory {
 // The queue `queueName` of the scheduler at `schedulerAddress` ("host" or "host:port"; the
 // program always uses the default). Throws VaskelError in the current language:
 // "The specified system print queue was not found: <name>. Refresh and select it again." when
-// the name is empty or has a character other than an ASCII letter, digit, "_", "." or "-" (the
-// scheduler is not asked), or when the scheduler cannot be reached or knows no such queue
-// (IPP Get-Printer-Attributes); "The selected printer could not be matched exactly. No other
-// printer was used as a fallback." when the printer-name it reports is missing or differs from
-// `queueName` in any way (the scheduler matches names ignoring case), or when the queue is a
-// class, which could print on any of its members.
+// PrinterQueueName::isValid refuses the name (the scheduler is not asked), or when the scheduler
+// cannot be reached or knows no such queue (IPP Get-Printer-Attributes); "The selected printer
+// could not be matched exactly. No other printer was used as a fallback." when the printer-name
+// it reports is missing or differs from `queueName` in any way (the scheduler matches names
+// ignoring case), or when the queue is a class, which could print on any of its members.
 NativePrinter resolvePrinter(const QString& queueName, const std::string& schedulerAddress = ToolLocations().schedulerAddress);
 
 // In this order, the first failure ending it: openDocument(pdfURL, expected sizes);

@@ -1,0 +1,45 @@
+// The paper sizes a queue's driver offers, from the "*PaperDimension" entries of the queue's PPD:
+// each paper-size keyword with its physical size in PostScript points, as the driver writes it (no
+// unit conversion). Purely informative: nothing is printed, chosen or changed from it.
+#pragma once
+
+#include "kit/layout/rect.h"
+#include "printcore/tool_locations.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <string>
+
+namespace vaskel::DriverPaperGeometry {
+
+// The paper sizes of the queue `queueName` on the scheduler at `schedulerAddress` ("host" or
+// "host:port"; the program always uses the default). Only a name that PrinterQueueName::isValid
+// accepts is asked for. The PPD is the one the scheduler serves for the queue, fetched on a
+// connection of its own (never read from the scheduler's folders, whatever CUPS_SERVER or
+// client.conf say); the downloaded copy lives in an anonymous memory file that is gone once it
+// is read, and is parsed with paperDimensions(). Never throws: a refused name, a scheduler that
+// cannot be reached, an unknown queue or one without a PPD (a raw queue) give an empty map. The
+// scheduler matches queue names ignoring case, as it does for every request. Blocks until the
+// scheduler has answered (up to 30 s when it does not): not for the main thread.
+std::map<QString, Size> read(const QString& queueName,
+                             const std::string& schedulerAddress = ToolLocations().schedulerAddress);
+
+// The "*PaperDimension" entries of the PPD text `ppd`, by keyword; empty when `ppd` is not valid
+// UTF-8. The text is cut into lines at every line break (see cups_text.h). A line counts only
+// when it begins with "*PaperDimension " exactly (case and the one space included). Its rest,
+// after any leading ":" characters, splits at the first ":" into a key part and a value part,
+// both needed and non-empty. The key is the first non-empty piece of the key part split at "/"
+// (the translation string after the "/" is dropped), trimmed of spaces (Unicode Zs) and tabs; a
+// key that trims to nothing skips the line. The value part, without its double quotes, is split
+// at white space; each piece that is, as a whole, one number in C syntax (an optional sign, then
+// decimal digits with an optional point and exponent, hexadecimal digits after "0x" with an
+// optional point and "p" exponent, or "inf", "infinity", "nan") is a number of the entry, other
+// pieces are ignored; a number beyond the range of a double is one that cannot be used. An entry
+// needs exactly two numbers, both finite and greater than 0: the width, then the height. A later
+// entry replaces an earlier one of the same key. The numbers are read without the C library, so
+// the user's locale cannot change them.
+std::map<QString, Size> paperDimensions(const QByteArray& ppd);
+
+} // namespace vaskel::DriverPaperGeometry

@@ -1,0 +1,27 @@
+// A connection to one CUPS scheduler by its address alone: neither CUPS_SERVER nor client.conf
+// can point it elsewhere.
+#pragma once
+
+#include <cups/cups.h>
+
+#include <memory>
+#include <string>
+
+namespace vaskel {
+
+struct SchedulerAddress {
+    std::string host;
+    int port = IPP_PORT;
+
+    // "host" or "host:port". A suffix after the last ":" that is not a port number from 1 to
+    // 65535 stays part of the host, which then has the default port.
+    static SchedulerAddress parse(const std::string& address);
+};
+
+using SchedulerConnection = std::unique_ptr<http_t, decltype(&httpClose)>;
+
+// A blocking connection to `address`, encrypted when the scheduler asks for it, giving up after
+// 30 s; holds nothing when it cannot be made.
+SchedulerConnection connectToScheduler(const SchedulerAddress& address);
+
+} // namespace vaskel

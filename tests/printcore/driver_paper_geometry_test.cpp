@@ -1,0 +1,117 @@
+#include "printcore/driver_paper_geometry.h"
+
+#include "cups_sandbox.h"
+#include "qstring_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace vaskel {
+
+// Lets GoogleTest show sizes in failure messages.
+static void PrintTo(const Size& size, std::ostream* out)
+{
+    *out << size.width << " x " << size.height;
+}
+
+namespace {
+
+using testing::CupsSandbox;
+using Sizes = std::map<QString, Size>;
+
+Sizes sizesOf(const QString& ppd)
+{
+    return DriverPaperGeometry::paperDimensions(ppd.toUtf8());
+}
+
+TEST(DriverPaperGeometryTest, PaperDimensionGrammar)
+{
+    struct Case {
+        QString ppd;
+        Sizes sizes;
+    };
+    const Case cases[] = {
+        {R"(*PaperDimension Letter/US Letter: "612 792")", {{"Letter", {612, 792}}}},
+        {R"(*PaperDimension A4: "595 842")", {{"A4", {595, 842}}}},
+        {R"(*PaperDimension A4: 595 842)", {{"A4", {595, 842}}}},
+        {R"(*PaperDimension  A4 /A4: "595 842")", {{"A4", {595, 842}}}},
+        // A number must be positive, and there must be exactly two.
+        {R"(*PaperDimension A4: "0 842")", {}},
+        {R"(*PaperDimension A4: "-595 842")", {}},
+        {R"(*PaperDimension A4: "595")", {}},
+        {R"(*PaperDimension A4: "595 842 1")", {}},
+        // Only the exact keyword with its one space.
+        {R"(*paperdimension A4: "595 842")", {}},
+        {R"(*PaperDimensionA4: "595 842")", {}},
+        {R"(*PaperDimension	A4: "595 842")", {}},
+        {R"( *PaperDimension A4: "595 842")", {}},
+        // The key is what comes before the first ":" and "/", leading ones passed over.
+        {R"(*PaperDimension :A4/A4: "595 842")", {{"A4", {595, 842}}}},
+        {R"(*PaperDimension //Roll60/60 x 40 in: "4320 2880")", {{"Roll60", {4320, 2880}}}},
+        {R"(*PaperDimension A4/A4: "595 842": "1 1")", {}},
+        {R"(*PaperDimension //: "595 842")", {}},
+        {R"(*PaperDimension  /A4: "595 842")", {}},
+        {R"(*PaperDimension A4 "595 842")", {}},
+        {R"(*PaperDimension A4:)", {}},
+        {R"(*PaperDimension : "595 842")", {}},
+        // Whole numbers in C syntax; other pieces are ignored, names of numbers are not.
+        {R"(*PaperDimension A: "595.5 .25e3")", {{"A", {595.5, 250}}}},
+        {R"(*PaperDimension A: "+0x1p9 0X1.8P9")", {{"A", {512, 768}}}},
+        {R"(*PaperDimension A: "612. 7.92E+2 pt")", {{"A", {612, 792}}}},
+        {R"(*PaperDimension A: "612" "792")", {{"A", {612, 792}}}},
+        {R"(*PaperDimension A: "612pt 792 0x 1e 595,5")", {}},
+        {R"(*PaperDimension A: "612 792 inf")", {}},
+        {R"(*PaperDimension A: "nan 792")", {}},
+        {R"(*PaperDimension A: "1e999 792")", {}},
+        {R"(*PaperDimension A: "1e-999 792")", {}},
+        {R"(*PaperDimension A: "0x-1p9 792")", {}},
+        {R"(*PaperDimension A: "--612 792")", {}},
+        {QStringLiteral("*PaperDimension A: \"\uFF16\uFF11\uFF12 792\""), {}},
+        // Every line break ends a line; a later entry replaces an earlier one.
+        {"*PaperDimension A4: \"1 1\"\r\n*PaperDimension A4: \"595 842\"\r*PaperDimension B: \"2 3\"",
+         {{"A4", {595, 842}}, {"B", {2, 3}}}},
+        {QStringLiteral("*PaperDimension A: \"1 2\"\u2028*PaperDimension B: \"3 4\"\u0085*PaperDimension C: \"5 6\""),
+         {{"A", {1, 2}}, {"B", {3, 4}}, {"C", {5, 6}}}},
+        {QStringLiteral("*PaperDimension A: \"1\u00A02\"\u3000"), {{"A", {1, 2}}}},
+        {"*PaperDimension A: \"1\n2\"", {}},
+        {QStringLiteral("*PaperDimension Größe/Größe: \"100 200\""), {{QStringLiteral("Größe"), {100, 200}}}},
+        {"", {}},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(sizesOf(testCase.ppd), testCase.sizes) << testCase.ppd.toStdString();
+    }
+    // A file that is not UTF-8 gives nothing, whatever else it holds.
+    EXPECT_EQ(DriverPaperGeometry::paperDimensions("*PaperDimension A4: \"595 842\"\n*% \xFF\n"), Sizes());
+}
+
+TEST(DriverPaperGeometryTest, ReadsTheQueuesPPDFromTheScheduler)
+{
+    const CupsSandbox& sandbox = CupsSandbox::shared();
+    const std::string address = sandbox.schedulerAddress();
+    // Only the explicit address counts; the system's own PPD folder has no such queue either.
+    const char* const previous = std::getenv("CUPS_SERVER");
+    const std::optional<std::string> restore = previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("CUPS_SERVER", "localhost:1", 1);
+
+    EXPECT_EQ(DriverPaperGeometry::read(CupsSandbox::ppdQueue, address),
+              (Sizes{{"A4", {595, 842}}, {"A4_CUT", {595, 842}}, {"Roll60x40", {4320, 2880}}}));
+    EXPECT_FALSE(DriverPaperGeometry::read(CupsSandbox::everywhereQueue, address).empty());
+    for (const QString& nothing : {QString(CupsSandbox::rawQueue), QString("No_Such_Queue"), QString("Canon iPF9400"),
+                                   QString("../printers/Canon_iPF9400"), QString(CupsSandbox::nonAsciiQueue), QString()}) {
+        EXPECT_EQ(DriverPaperGeometry::read(nothing, address), Sizes()) << nothing.toStdString();
+    }
+    EXPECT_EQ(DriverPaperGeometry::read(CupsSandbox::ppdQueue, "localhost:1"), Sizes());
+
+    if (restore) {
+        setenv("CUPS_SERVER", restore->c_str(), 1);
+    } else {
+        unsetenv("CUPS_SERVER");
+    }
+}
+
+} // namespace
+} // namespace vaskel
