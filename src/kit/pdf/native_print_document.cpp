@@ -6,6 +6,7 @@
 #include "localization/vaskel_language.h"
 
 #include <poppler-document.h>
+#include <poppler-global.h>
 #include <poppler-page.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +147,9 @@ FirstReading readWithQpdf(int descriptor, const std::string& description)
 
 PageReading readWithPoppler(int descriptor)
 {
+    // Poppler describes every damage it meets on stderr; the refusal is this reading's report.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
     PageReading reading;
     try {
         // The descriptor's own entry names the very file that qpdf read, whatever its name
@@ -235,9 +240,14 @@ NativePrintSource NativePrintFactory::openDocument(const FileURL& pdfURL, std::o
         refuseUnreadable();
     }
 
+    // A file the first reading refused goes no further: poppler would rebuild a damaged file's
+    // cross-reference table from whatever its bytes claim, at any cost in memory.
     const FirstReading first = readWithQpdf(file.get(), path);
+    if (!first.readable) {
+        refuseUnreadable();
+    }
     const PageReading second = readWithPoppler(file.get());
-    if (!first.readable || !second.readable) {
+    if (!second.readable) {
         refuseUnreadable();
     }
     if (first.encrypted || second.encrypted) {

@@ -1,9 +1,11 @@
 #include "kit/pdf/native_print_document.h"
 
+#include "base/file_descriptor.h"
 #include "kit/pdf/pdf_writer.h"
 #include "kit/pdf/roll_pdf_user_unit.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
+#include "memory_bound.h"
 #include "thrown_message.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +14,15 @@
 
 #include <QTemporaryDir>
 
-#include <poppler-global.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,12 +79,6 @@ struct PageEdit {
 
 class NativePrintDocumentTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Damaged files are expected here; poppler would describe each of them on stderr.
-        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
-    }
-
     fs::path path(const char* name) const { return fs::path(directory_.path().toStdString()) / name; }
 
     // A roll page as the renderer writes it: the program's writer, then its UserUnit update.
@@ -238,6 +235,32 @@ TEST_F(NativePrintDocumentTest, UnreadableInputsGiveTheReadMessage)
     }
     const auto remote = FileURL::fromString("https://example.com/roll.pdf");
     EXPECT_EQ(thrownMessage<VaskelError>([&] { NativePrintFactory::openDocument(*remote, {}, {}); }), unreadable);
+}
+
+TEST_F(NativePrintDocumentTest, AFileTheFirstReadingRefusesGoesNoFurther)
+{
+    // Fourteen bytes naming object 20007601: poppler would rebuild a cross-reference table sized
+    // for that many objects, about 800 MB.
+    writeBytes(path("object-number.pdf"), "20007601 0 obj");
+    const MeasuredRun run = runMeasuringMemory([&] { return messageOf(path("object-number.pdf")); });
+    EXPECT_EQ(run.result, unreadable);
+    EXPECT_LT(run.peakGrowth, 200u << 20);
+}
+
+TEST_F(NativePrintDocumentTest, DamageIsReportedOnlyByTheRefusal)
+{
+    // qpdf finds the page; poppler objects to the page count and finds none.
+    const fs::path file = edited(writeRoll("roll.pdf", 2160, 7200), {{"/Count", "/Many", true}}, "count-name.pdf");
+    const fs::path captured = path("stderr.txt");
+    const FileDescriptor capture(open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    const FileDescriptor standardError(dup(STDERR_FILENO));
+    ASSERT_TRUE(capture.isOpen() && standardError.isOpen());
+    dup2(capture.get(), STDERR_FILENO);
+    const std::string message = messageOf(file);
+    std::fflush(stderr);
+    dup2(standardError.get(), STDERR_FILENO);
+    EXPECT_EQ(message, notSinglePage);
+    EXPECT_EQ(fileBytes(captured), "");
 }
 
 TEST_F(NativePrintDocumentTest, DamagedFilesNeverCrash)
