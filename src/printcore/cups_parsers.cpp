@@ -3,6 +3,7 @@
 #include "printcore/cups_text.h"
 
 #include <QByteArray>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -42,13 +43,15 @@ std::optional<DriverOption> driverOption(QStringView line)
         return std::nullopt;
     }
     DriverOption option{keyword.toString(), slash < 0 ? QString() : head.sliced(slash + 1).toString(), {}, {}};
+    QSet<QString> listed;
     for (const QStringView token : whiteSpaceTokens(line.sliced(colon + 1))) {
         const bool marked = token.startsWith(u'*');
         const QString choice = (marked ? token.sliced(1) : token).toString();
         if (choice.isEmpty()) {
             continue;
         }
-        if (!option.choices.contains(choice)) {
+        if (!listed.contains(choice)) {
+            listed.insert(choice);
             option.choices.append(choice);
         }
         if (marked) {
@@ -76,6 +79,7 @@ bool isJobOf(QStringView token, const QByteArray& jobPrefix)
 std::vector<PrinterStatus> printerStatuses(const QString& text)
 {
     std::vector<PrinterStatus> statuses;
+    QSet<QString> listed;
     for (const QStringView line : textLines(text)) {
         if (line.startsWith(u"printer ")) {
             const QStringView rest = line.sliced(8);
@@ -85,9 +89,8 @@ std::vector<PrinterStatus> printerStatuses(const QString& text)
             }
             const qsizetype nameLength = space - rest.begin();
             const QString name = rest.first(nameLength).toString();
-            const bool listed = std::any_of(statuses.begin(), statuses.end(),
-                                            [&](const PrinterStatus& status) { return status.name == name; });
-            if (!listed) {
+            if (!listed.contains(name)) {
+                listed.insert(name);
                 statuses.push_back({name, trimmedHorizontalSpace(rest.sliced(nameLength)).toString()});
             }
         } else if (!line.isEmpty() && isWhiteSpace(line.front()) && !statuses.empty()) {
@@ -123,15 +126,15 @@ QHash<QString, QString> deviceURIs(const QString& text)
 std::vector<DriverOption> driverOptions(const QString& text)
 {
     std::vector<DriverOption> options;
+    QSet<QString> listed;
     for (const QStringView line : textLines(text)) {
         const QStringView trimmed = trimmedHorizontalSpace(line);
         if (trimmed.startsWith(u"lpoptions:")) {
             continue;
         }
         std::optional<DriverOption> option = driverOption(trimmed);
-        if (option && std::none_of(options.begin(), options.end(), [&](const DriverOption& listed) {
-                return listed.keyword == option->keyword;
-            })) {
+        if (option && !listed.contains(option->keyword)) {
+            listed.insert(option->keyword);
             options.push_back(std::move(*option));
         }
     }

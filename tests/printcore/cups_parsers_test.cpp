@@ -120,6 +120,45 @@ TEST(CUPSParsersTest, DriverOptionGrammar)
     }
 }
 
+// What the tools can print within the runner's 1 MiB output cap, as the scheduler could list
+// it: every repeat check must be a lookup, not a scan of the result so far.
+TEST(CUPSParsersTest, OutputAtTheRunnerCapIsReadWhole)
+{
+    constexpr int choiceCount = 186'000;
+    QString choices = "Many/Many choices:";
+    for (int index = 0; index < choiceCount; ++index) {
+        choices += u' ' + QString::number(index, 36);
+    }
+    choices += " *0 " + QString::number(choiceCount - 1, 36) + "\nMany: a\n";
+    ASSERT_LE(choices.toUtf8().size(), 1 << 20);
+    const std::vector<DriverOption> options = CUPSParsers::driverOptions(choices);
+    ASSERT_EQ(options.size(), 1u);
+    EXPECT_EQ(options[0].choices.size(), choiceCount);
+    EXPECT_EQ(options[0].choices.back(), QString::number(choiceCount - 1, 36));
+    EXPECT_EQ(options[0].defaultChoice, "0");
+
+    constexpr int printerCount = 55'000;
+    QString printers;
+    for (int index = 0; index < printerCount; ++index) {
+        printers += "printer " + QString::number(index, 36) + " idle\n";
+    }
+    printers += "printer 0 again\n";
+    ASSERT_LE(printers.toUtf8().size(), 1 << 20);
+    const std::vector<PrinterStatus> statuses = CUPSParsers::printerStatuses(printers);
+    ASSERT_EQ(statuses.size(), std::size_t(printerCount));
+    EXPECT_EQ(statuses.front(), (PrinterStatus{"0", "idle"}));
+    EXPECT_EQ(statuses.back(), (PrinterStatus{QString::number(printerCount - 1, 36), "idle"}));
+
+    QString keywords;
+    for (int index = 0; index < 40'000; ++index) {
+        keywords += "K" + QString::number(index) + ": a\n";
+    }
+    keywords += "K0: b\n";
+    const std::vector<DriverOption> listed = CUPSParsers::driverOptions(keywords);
+    ASSERT_EQ(listed.size(), 40'000u);
+    EXPECT_EQ(listed.front().choices, QStringList{"a"});
+}
+
 TEST(CUPSParsersTest, JobGrammar)
 {
     struct Case {
