@@ -4,6 +4,7 @@
 #include "base/operation_cancelled.h"
 #include "base/json_writer.h"
 #include "localization/vaskel_language.h"
+#include "forked_child.h"
 #include "qstring_printer.h"
 
 #include <gmock/gmock.h>
@@ -17,10 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -28,7 +30,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vaskel {
@@ -327,43 +328,19 @@ TEST_F(SettingsCaptureTest, ChangesWhileReadingAreNeverTakenForAConsistentState)
 // unprivileged user can reach, and it sends its snapshot back in the snapshot's own JSON form.
 ProtectedSettingsSnapshot capturedAsUnprivilegedUser(const std::vector<FileURL>& paths)
 {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        throw std::system_error(errno, std::generic_category(), "pipe");
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
+    const std::optional<std::string> json = resultInForkedChild([&] {
         constexpr uid_t nobody = 65534;
         if (::geteuid() == 0
             && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
                 || ::setresuid(nobody, nobody, nobody) != 0)) {
-            ::_exit(2);
+            throw std::runtime_error("cannot become nobody");
         }
-        try {
-            const std::string json = writeJson(SettingsPreservationService::capture(paths).toJson());
-            ::_exit(::write(channel[1], json.data(), json.size()) == ssize_t(json.size()) ? 0 : 3);
-        } catch (...) {
-            ::_exit(4);
-        }
+        return writeJson(SettingsPreservationService::capture(paths).toJson());
+    });
+    if (!json) {
+        throw std::runtime_error("the unprivileged capture failed");
     }
-    ::close(channel[1]);
-    std::string json;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (count > 0) {
-            json.append(buffer, std::size_t(count));
-        } else if (errno != EINTR) {
-            break;
-        }
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("the unprivileged capture failed with status " + std::to_string(status));
-    }
-    const nlohmann::json document = parseJson(json);
+    const nlohmann::json document = parseJson(*json);
     return ProtectedSettingsSnapshot::fromJson(JsonObject(document));
 }
 

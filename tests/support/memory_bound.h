@@ -5,17 +5,16 @@
 // any bound a test asserts, so that a fault cannot take the machine's memory.
 #pragma once
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "forked_child.h"
 
-#include <cerrno>
-#include <cstddef>
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 struct MeasuredRun {
@@ -50,49 +49,24 @@ inline std::uint64_t statusBytes(const char* name)
 inline MeasuredRun runMeasuringMemory(const std::function<std::string()>& operation)
 {
     using memory_bound_detail::statusBytes;
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
+    const std::optional<std::string> report = resultInForkedChild([&] {
         const rlim_t cap = statusBytes("VmSize") + (rlim_t(4) << 30);
         const rlimit guard{cap, cap};
         // "5" resets the peak resident size to the current one.
         std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
         const bool reset = clear != nullptr && std::fputs("5", clear) >= 0 && std::fclose(clear) == 0;
         if (!reset || ::setrlimit(RLIMIT_AS, &guard) != 0) {
-            ::_exit(2);
+            throw std::runtime_error("cannot measure");
         }
         const std::uint64_t start = statusBytes("VmRSS");
-        try {
-            const std::string result = operation();
-            const std::uint64_t growth = statusBytes("VmHWM") - start;
-            const std::string report = std::string(reinterpret_cast<const char*>(&growth), sizeof growth) + result;
-            ::_exit(::write(channel[1], report.data(), report.size()) == ssize_t(report.size()) ? 0 : 1);
-        } catch (...) {
-            ::_exit(1);
-        }
-    }
-    ::close(channel[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (count > 0) {
-            report.append(buffer, std::size_t(count));
-        } else if (errno != EINTR) {
-            break;
-        }
-    }
-    ::close(channel[0]);
-    int status = 0;
-    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+        const std::string result = operation();
+        const std::uint64_t growth = statusBytes("VmHWM") - start;
+        return std::string(reinterpret_cast<const char*>(&growth), sizeof growth) + result;
+    });
     MeasuredRun run;
-    if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && report.size() >= sizeof run.peakGrowth) {
-        std::memcpy(&run.peakGrowth, report.data(), sizeof run.peakGrowth);
-        run.result = report.substr(sizeof run.peakGrowth);
+    if (report && report->size() >= sizeof run.peakGrowth) {
+        std::memcpy(&run.peakGrowth, report->data(), sizeof run.peakGrowth);
+        run.result = report->substr(sizeof run.peakGrowth);
     }
     return run;
 }

@@ -1,0 +1,50 @@
+// Running part of a test in a forked child: to give up root, or to cap resources, without
+// touching the test program itself.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
+
+// What `operation` returned in a forked child of this test program, sent back through a pipe;
+// nothing when the child ended otherwise (the operation threw, the child crashed). The child
+// ends with _exit: no destructor or exit handler of the test program runs in it.
+inline std::optional<std::string> resultInForkedChild(const std::function<std::string()>& operation)
+{
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        try {
+            const std::string result = operation();
+            ::_exit(::write(channel[1], result.data(), result.size()) == ssize_t(result.size()) ? 0 : 1);
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    ::close(channel[1]);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (count > 0) {
+            result.append(buffer, std::size_t(count));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    ::close(channel[0]);
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return result;
+}
