@@ -1,0 +1,31 @@
+#include "app/views/plain_text.h"
+
+#include <QLabel>
+#include <QTextDocument>
+
+namespace vaskel {
+
+QLabel* plainLabel(const TextRole& role, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    applyTextRole(*label, role);
+    label->setText(text);
+    return label;
+}
+
+void setLabelText(QLabel& label, const QString& text)
+{
+    if (label.text() != text) {
+        label.setText(text);
+    }
+}
+
+QString plainToolTip(const QString& text)
+{
+    // Escaped and wrapped in a paragraph, which Qt takes for rich text: markup shows literally and
+    // line breaks stay.
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+} // namespace vaskel

@@ -1,0 +1,25 @@
+// Texts from outside the program (queue names, titles, messages, errors) reach the operator as
+// plain text: Qt guesses rich text for labels and tooltips, so such a text could otherwise bring
+// in markup, links or image loads.
+#pragma once
+
+#include "app/views/text_role.h"
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace vaskel {
+
+// A label that shows its text literally (Qt::PlainText), styled by `role`, with `text` set.
+QLabel* plainLabel(const TextRole& role, const QString& text = {}, QWidget* parent = nullptr);
+
+// Sets `label`'s text only when it differs, so a re-sync leaves an unchanged label alone (no
+// relayout, no lost selection).
+void setLabelText(QLabel& label, const QString& text);
+
+// A tooltip that shows `text` literally: tooltips have no text format of their own.
+QString plainToolTip(const QString& text);
+
+} // namespace vaskel

@@ -1,0 +1,153 @@
+#include "app/views/symbols.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace vaskel {
+
+namespace {
+
+constexpr qreal grid = 24;
+constexpr qreal strokeWidth = 1.8;
+
+// Paints in grid units; `cut` erases (for holes such as the lock in the shield).
+class Glyph {
+public:
+    Glyph(QPainter& painter, const QColor& colour) : painter_(painter), colour_(colour) {}
+
+    void stroke(const QPainterPath& path, qreal width = strokeWidth)
+    {
+        painter_.strokePath(path, QPen(colour_, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+    void fill(const QPainterPath& path) { painter_.fillPath(path, colour_); }
+    void cut(const QPainterPath& path)
+    {
+        painter_.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter_.fillPath(path, Qt::black);
+        painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    void cutStroke(const QPainterPath& path, qreal width)
+    {
+        QPainterPathStroker stroker(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        cut(stroker.createStroke(path));
+    }
+
+private:
+    QPainter& painter_;
+    QColor colour_;
+};
+
+QPainterPath circle(QPointF centre, qreal radius)
+{
+    QPainterPath path;
+    path.addEllipse(centre, radius, radius);
+    return path;
+}
+
+QPainterPath polyline(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    for (const QPointF& point : points) {
+        if (path.elementCount() == 0) {
+            path.moveTo(point);
+        } else {
+            path.lineTo(point);
+        }
+    }
+    return path;
+}
+
+QPainterPath roundedRect(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QPainterPath plus(QPointF centre, qreal arm)
+{
+    QPainterPath path = polyline({centre - QPointF(arm, 0), centre + QPointF(arm, 0)});
+    path.addPath(polyline({centre - QPointF(0, arm), centre + QPointF(0, arm)}));
+    return path;
+}
+
+void paint(Symbol symbol, Glyph& glyph)
+{
+    switch (symbol) {
+    case Symbol::photoBadgePlus:
+        glyph.stroke(roundedRect(QRectF(2, 4, 17, 14), 2.5));
+        glyph.stroke(polyline({{4.5, 15.5}, {9, 10.5}, {12, 13.5}, {14, 11.5}, {16.5, 14}}));
+        glyph.fill(circle({14.5, 7.8}, 1.5));
+        glyph.cut(circle({18.5, 18.5}, 6.3));
+        glyph.fill(circle({18.5, 18.5}, 5));
+        glyph.cutStroke(plus({18.5, 18.5}, 2.4), 1.6);
+        return;
+    case Symbol::squareAndArrowUp:
+        glyph.stroke(polyline({{8.5, 9}, {5, 9}, {5, 21}, {19, 21}, {19, 9}, {15.5, 9}}));
+        glyph.stroke(polyline({{12, 2.5}, {12, 15}}));
+        glyph.stroke(polyline({{8.5, 6}, {12, 2.5}, {15.5, 6}}));
+        return;
+    case Symbol::printer:
+        glyph.stroke(polyline({{7, 8}, {7, 3}, {17, 3}, {17, 8}}));
+        glyph.stroke(roundedRect(QRectF(3, 8, 18, 9), 2));
+        glyph.cut(roundedRect(QRectF(6, 12.5, 12, 9.5), 0));
+        glyph.stroke(roundedRect(QRectF(7, 13, 10, 8), 1));
+        glyph.fill(circle({17.8, 11}, 1));
+        return;
+    case Symbol::lockShieldFill: {
+        QPainterPath shield;
+        shield.moveTo(12, 1.5);
+        shield.lineTo(20.5, 4.5);
+        shield.lineTo(20.5, 11);
+        shield.cubicTo(20.5, 16.5, 16.8, 20, 12, 22.5);
+        shield.cubicTo(7.2, 20, 3.5, 16.5, 3.5, 11);
+        shield.lineTo(3.5, 4.5);
+        shield.closeSubpath();
+        glyph.fill(shield);
+        QPainterPath shackle;
+        shackle.moveTo(9.6, 11.5);
+        shackle.arcTo(QRectF(9.6, 6.8, 4.8, 5.6), 180, -180);
+        shackle.lineTo(14.4, 11.5);
+        glyph.cutStroke(shackle, 1.6);
+        glyph.cut(roundedRect(QRectF(8.3, 11, 7.4, 6.2), 1.2));
+        return;
+    }
+    case Symbol::infoCircle:
+        glyph.stroke(circle({12, 12}, 9.8));
+        glyph.fill(circle({12, 7.6}, 1.35));
+        glyph.stroke(polyline({{12, 11}, {12, 16.8}}), 2.1);
+        return;
+    }
+}
+
+} // namespace
+
+QPixmap symbolPixmap(Symbol symbol, int pixelSize, const QColor& colour, qreal devicePixelRatio)
+{
+    const int side = int(std::lround(pixelSize * devicePixelRatio));
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(side / grid, side / grid);
+        Glyph glyph(painter, colour);
+        paint(symbol, glyph);
+    }
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QIcon symbolIcon(Symbol symbol, int pixelSize, ThemeColour colour)
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        icon.addPixmap(symbolPixmap(symbol, pixelSize, colour.color(), ratio), QIcon::Normal);
+        icon.addPixmap(symbolPixmap(symbol, pixelSize, VaskelTheme::disabledText(), ratio), QIcon::Disabled);
+    }
+    return icon;
+}
+
+} // namespace vaskel

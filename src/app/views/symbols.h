@@ -1,0 +1,29 @@
+// The small symbols of the views, painted from vector paths, so they look the same on every
+// machine and offscreen, without an icon theme or an image plugin. Each is drawn on a 24-unit
+// grid and scaled to the requested size.
+#pragma once
+
+#include "app/views/vaskel_theme.h"
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace vaskel {
+
+enum class Symbol {
+    photoBadgePlus,    // a picture with a plus badge: adding artworks
+    squareAndArrowUp,  // a tray with an arrow out of it: exporting
+    printer,
+    lockShieldFill,    // a filled shield with a lock cut out: the safety banner
+    infoCircle,        // an "i" in a ring: the status footer
+};
+
+// `symbol` in `colour` on a transparent square of `pixelSize` logical pixels at the given
+// device pixel ratio.
+QPixmap symbolPixmap(Symbol symbol, int pixelSize, const QColor& colour, qreal devicePixelRatio = 1);
+
+// An icon for buttons: `colour` when enabled, the theme's dimmed text colour when disabled, at
+// device pixel ratios 1 and 2.
+QIcon symbolIcon(Symbol symbol, int pixelSize, ThemeColour colour = VaskelTheme::text);
+
+} // namespace vaskel

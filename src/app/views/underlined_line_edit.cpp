@@ -1,0 +1,25 @@
+#include "app/views/underlined_line_edit.h"
+
+#include "app/views/vaskel_theme.h"
+
+#include <QPainter>
+
+namespace vaskel {
+
+UnderlinedLineEdit::UnderlinedLineEdit(int verticalPadding, QWidget* parent) : QLineEdit(parent)
+{
+    setFrame(false);
+    setTextMargins(0, verticalPadding, 0, verticalPadding);
+    QPalette transparent = palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    setPalette(transparent);
+}
+
+void UnderlinedLineEdit::paintEvent(QPaintEvent* event)
+{
+    QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), VaskelTheme::line.color());
+}
+
+} // namespace vaskel

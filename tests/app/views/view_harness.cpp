@@ -1,0 +1,44 @@
+#include "view_harness.h"
+
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QTest>
+#include <QWidget>
+
+namespace vaskel::testing {
+
+std::filesystem::path saveScreenshot(QWidget& widget, const QString& name)
+{
+    const std::filesystem::path folder = VASKEL_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / (name.toStdString() + "-" + languageTag(VaskelLanguage::current()) + ".png");
+    widget.ensurePolished();
+    if (!widget.grab().save(QString::fromStdString(path.string()), "PNG")) {
+        throw std::runtime_error("could not save the screenshot " + path.string());
+    }
+    return path;
+}
+
+bool showActive(QWidget& window)
+{
+    window.show();
+    window.raise();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+void settle()
+{
+    // Twice: a zero-timeout timer that a posted event starts fires on the second pass.
+    for (int pass = 0; pass < 2; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+std::string languageTag(VaskelLanguage language)
+{
+    return language == VaskelLanguage::english ? "en" : "zh";
+}
+
+} // namespace vaskel::testing
