@@ -2,13 +2,17 @@
 # Sets up a Debian 12 machine for Tolve Print Vaskel, builds it and starts it or runs its tests.
 #   tools/vaskel.sh run    optimised build, then the program
 #   tools/vaskel.sh test   build with AddressSanitizer and UndefinedBehaviorSanitizer, then every test
+#   tools/vaskel.sh screenshot FIXTURE zh|en [--tab N] [--size WIDTHxHEIGHT]
+#                          optimised build, then a PNG of the window on a QA workspace made from
+#                          FIXTURE, under a private X server
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mode=${1:-}
+usage="usage: $0 run | test | screenshot FIXTURE zh|en [--tab N] [--size WIDTHxHEIGHT]"
 case "$mode" in
-    run | test) ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    run | test | screenshot) ;;
+    *) echo "$usage" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -26,8 +30,32 @@ jobs=$(nproc)
 if [[ "$mode" == run ]]; then
     build="$top/build/release"
     cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-    cmake --build "$build" --parallel "$jobs"
-    echo "Built every library and benchmark in $build; the application window does not exist yet."
+    cmake --build "$build" --parallel "$jobs" --target tolve-print-vaskel
+    exec "$build/bin/tolve-print-vaskel"
+elif [[ "$mode" == screenshot ]]; then
+    (($# >= 3)) || { echo "$usage" >&2; exit 2; }
+    fixture=$2 language=$3
+    shift 3
+    width=1440 height=940 name="$fixture-$language" options=()
+    while (($#)); do
+        case "$1" in
+            --tab) (($# >= 2)) || { echo "$usage" >&2; exit 2; }
+                options+=(--tab "$2"); name+="-tab$2"; shift 2 ;;
+            --size) [[ "${2:-}" =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "$usage" >&2; exit 2; }
+                width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}; name+="-$2"; shift 2 ;;
+            *) echo "$usage" >&2; exit 2 ;;
+        esac
+    done
+    build="$top/build/release"
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    cmake --build "$build" --parallel "$jobs" --target vaskel-screenshot
+    mkdir -p "$build/screenshots"
+    output="$build/screenshots/$name.png"
+    # The screen leaves room around the window, whose frame the program does not choose.
+    xvfb-run --auto-servernum --server-args="-screen 0 $((width + 200))x$((height + 200))x24" \
+        "$build/bin/vaskel-screenshot" --fixture "$fixture" --language "$language" \
+        --size "${width}x${height}" "${options[@]}" --output "$output"
+    echo "Saved $output ($(identify -format '%wx%h' "$output") pixels)"
 else
     build="$top/build/test"
     cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_SANITIZE=ON -DVASKEL_WERROR=ON \

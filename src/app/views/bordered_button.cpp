@@ -5,21 +5,32 @@ namespace vaskel {
 namespace {
 
 constexpr int symbolSize = 18;
-constexpr int minimumHeight = 32;
+constexpr int largeHeight = 32;
+// Fusion leaves the text close to the bevel; a large control has room beside it.
+constexpr int extraWidth = 16;
 
 } // namespace
 
-QPushButton* borderedButton(const QString& text, std::optional<Symbol> symbol, QWidget* parent)
+BorderedButton::BorderedButton(const QString& text, std::optional<Symbol> symbol, QWidget* parent)
+    : QPushButton(text, parent)
 {
-    auto* button = new QPushButton(text, parent);
     if (symbol) {
-        button->setIcon(symbolIcon(*symbol, symbolSize));
-        button->setIconSize(QSize(symbolSize, symbolSize));
+        setIcon(symbolIcon(*symbol, symbolSize));
+        setIconSize(QSize(symbolSize, symbolSize));
     }
-    button->setMinimumHeight(minimumHeight);
-    button->setFocusPolicy(Qt::TabFocus);
-    button->setAutoDefault(false);
-    return button;
+    setFocusPolicy(Qt::TabFocus);
+    setAutoDefault(false);
+}
+
+QSize BorderedButton::sizeHint() const
+{
+    const QSize size = QPushButton::sizeHint();
+    return {size.width() + extraWidth, std::max(size.height(), largeHeight)};
+}
+
+QSize BorderedButton::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 } // namespace vaskel

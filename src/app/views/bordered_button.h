@@ -1,5 +1,6 @@
-// The window's command button: bordered, large (at least 32 pixels high), text with an optional
-// painted symbol. Clicking it does not take the keyboard focus from a field being edited.
+// The window's command button: bordered, large (at least 32 pixels high, with room beside its
+// text), text with an optional painted symbol. Clicking it does not take the keyboard focus from a
+// field being edited.
 #pragma once
 
 #include "app/views/symbols.h"
@@ -10,6 +11,12 @@
 
 namespace vaskel {
 
-QPushButton* borderedButton(const QString& text, std::optional<Symbol> symbol = std::nullopt, QWidget* parent = nullptr);
+class BorderedButton : public QPushButton {
+public:
+    explicit BorderedButton(const QString& text, std::optional<Symbol> symbol = std::nullopt, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+};
 
 } // namespace vaskel

@@ -1,0 +1,131 @@
+#include "app/views/content_view.h"
+
+#include "app/views/divider.h"
+#include "app/views/error_alert.h"
+#include "app/views/plain_text.h"
+#include "app/views/safety_banner.h"
+#include "app/views/segmented_control.h"
+#include "app/views/status_footer.h"
+#include "app/views/window_header.h"
+#include "localization/vaskel_language.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vaskel {
+
+namespace {
+
+constexpr int sidebarWidth = 240;
+constexpr int logPage = 3;
+
+QString printQueueSegment(std::size_t jobs)
+{
+    return localizedText("打印队列 · ", "Print queue · ") + QString::number(jobs);
+}
+
+// A frameless vertical scroll area over `content`, in the window's background.
+QScrollArea* verticalScrollArea(QWidget* content, QWidget* parent)
+{
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    return area;
+}
+
+} // namespace
+
+ContentView::ContentView(VaskelModel& model, FileCommands& commands, QWidget* parent)
+    : QWidget(parent), model_(model), sync_(*this, model, VaskelModel::Facet::status | VaskelModel::Facet::jobs, [this] { sync(); })
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_ = new WindowHeader(model, commands, this);
+    column->addWidget(header_);
+
+    banner_ = new SafetyBanner(model, this);
+    auto* bannerMargins = new QVBoxLayout;
+    bannerMargins->setContentsMargins(24, 0, 24, 20);
+    bannerMargins->addWidget(banner_);
+    column->addLayout(bannerMargins);
+
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    sidebarArea_ = new QWidget;
+    new QVBoxLayout(sidebarArea_);
+    QScrollArea* sidebar = verticalScrollArea(sidebarArea_, this);
+    sidebar->setFixedWidth(sidebarWidth);
+    middle->addWidget(sidebar);
+    middle->addWidget(new Divider(Qt::Vertical, this));
+    middle->addWidget(buildTabColumn(), 1);
+    column->addLayout(middle, 1);
+
+    column->addWidget(new Divider(Qt::Horizontal, this));
+    footer_ = new StatusFooter(model, this);
+    column->addWidget(footer_);
+
+    alert_ = new ErrorAlert(*this);
+    connect(alert_, &ErrorAlert::dismissed, &model, [&model] { model.setErrorMessage(std::nullopt); });
+    sync();
+}
+
+QWidget* ContentView::buildTabColumn()
+{
+    auto* tabColumn = new QWidget(this);
+    auto* layout = new QVBoxLayout(tabColumn);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->setContentsMargins(24, 12, 24, 0);
+    pickerRow->setSpacing(12);
+    pickerRow->addWidget(plainLabel(TextRoles::body, localizedText("工作区", "Workspace"), tabColumn));
+    tabPicker_ = new SegmentedControl({localizedText("卷布排版", "Roll layout"), printQueueSegment(0),
+                                       localizedText("驱动诊断", "Driver diagnostics"),
+                                       localizedText("设备与色彩记录", "Device & colour log")},
+                                      tabColumn);
+    pickerRow->addWidget(tabPicker_, 1);
+    layout->addLayout(pickerRow);
+    connect(tabPicker_, &SegmentedControl::segmentChosen, &model_, [this](int tab) { model_.setTab(tab); });
+
+    tabPages_ = new QStackedWidget(tabColumn);
+    for (int page = 0; page < tabCount; ++page) {
+        tabContents_[std::size_t(page)] = new QWidget;
+        new QVBoxLayout(tabContents_[std::size_t(page)]);
+        // The roll workspace has scrolling views of its own; the other tabs scroll as a whole.
+        tabPages_->addWidget(page == 0 ? tabContents_[0] : verticalScrollArea(tabContents_[std::size_t(page)], tabPages_));
+    }
+    layout->addWidget(tabPages_, 1);
+    return tabColumn;
+}
+
+int ContentView::pageForTab(int tab)
+{
+    return tab >= 0 && tab < tabCount ? tab : logPage;
+}
+
+QWidget& ContentView::tabPage(int page) const
+{
+    return *tabContents_.at(std::size_t(page));
+}
+
+void ContentView::sync()
+{
+    tabPicker_->setSegmentText(1, printQueueSegment(model_.jobs().size()));
+    tabPicker_->setSelectedIndex(model_.tab());
+    tabPages_->setCurrentIndex(pageForTab(model_.tab()));
+    if (const auto& error = model_.errorMessage()) {
+        alert_->show(*error);
+    } else {
+        alert_->close();
+    }
+}
+
+} // namespace vaskel

@@ -1,0 +1,59 @@
+// The window's content, top to bottom: the header, the safety banner, the printer sidebar beside
+// the tab column (a segmented tab picker over the tab's page), a divider and the status footer. It
+// also shows the model's error message as the alert.
+//
+// Later views take their places here: the printer sidebar goes into printerSidebarArea(), a tab's
+// view into tabPage(n) (the roll workspace, the print queue, the driver diagnostics, the device and
+// colour log). Pages 1 to 3 scroll; the roll workspace page does not.
+#pragma once
+
+#include "app/model/vaskel_model.h"
+#include "app/views/view_sync.h"
+
+#include <QWidget>
+
+class QStackedWidget;
+
+namespace vaskel {
+
+class ErrorAlert;
+class FileCommands;
+class SafetyBanner;
+class SegmentedControl;
+class StatusFooter;
+class WindowHeader;
+
+class ContentView : public QWidget {
+public:
+    ContentView(VaskelModel& model, FileCommands& commands, QWidget* parent = nullptr);
+
+    static constexpr int tabCount = 4;
+    // The page shown for a model tab: the tab itself, or the log's page for a value outside 0 to 3.
+    static int pageForTab(int tab);
+
+    WindowHeader& header() const { return *header_; }
+    SafetyBanner& banner() const { return *banner_; }
+    QWidget& printerSidebarArea() const { return *sidebarArea_; }
+    SegmentedControl& tabPicker() const { return *tabPicker_; }
+    QStackedWidget& tabPages() const { return *tabPages_; }
+    QWidget& tabPage(int page) const;
+    StatusFooter& footer() const { return *footer_; }
+    ErrorAlert& alert() const { return *alert_; }
+
+private:
+    void sync();
+    QWidget* buildTabColumn();
+
+    VaskelModel& model_;
+    WindowHeader* header_;
+    SafetyBanner* banner_;
+    QWidget* sidebarArea_;
+    SegmentedControl* tabPicker_;
+    QStackedWidget* tabPages_;
+    std::array<QWidget*, tabCount> tabContents_{};
+    StatusFooter* footer_;
+    ErrorAlert* alert_;
+    ViewSync sync_;
+};
+
+} // namespace vaskel

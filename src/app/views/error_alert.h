@@ -1,0 +1,38 @@
+// The window's error alert: one window-modal message box with a title, the error text shown
+// literally and one OK button. It is reused, never stacked: showing a text while the alert is open
+// only replaces its text.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QMessageBox;
+class QWidget;
+
+namespace vaskel {
+
+class ErrorAlert : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ErrorAlert(QWidget& window);
+
+    // Opens the alert over the window with `message`, or updates the open alert's text.
+    void show(const QString& message);
+    // Closes the alert without reporting a dismissal.
+    void close();
+
+    // The open alert, or nullptr.
+    QMessageBox* box() const;
+
+signals:
+    // The operator closed the alert: OK, Escape or the window's close button.
+    void dismissed();
+
+private:
+    QWidget& window_;
+    QPointer<QMessageBox> box_;
+    bool closing_ = false;
+};
+
+} // namespace vaskel

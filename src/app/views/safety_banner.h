@@ -1,0 +1,36 @@
+// The always-shown manual-cutting notice under the header: cutting stays disabled on the printer
+// and the program writes no cutter parameters. It shows the outcome of the settings-file check and
+// offers the way to the driver-diagnostics tab.
+#pragma once
+
+#include "app/model/vaskel_model.h"
+#include "app/views/card.h"
+#include "app/views/view_sync.h"
+
+class QLabel;
+class QPushButton;
+
+namespace vaskel {
+
+class SafetyBanner : public Card {
+public:
+    explicit SafetyBanner(VaskelModel& model, QWidget* parent = nullptr);
+
+    QLabel& lock() const { return *lock_; }
+    QLabel& protectionMessage() const { return *protectionMessage_; }
+    QPushButton& detailsButton() const { return *details_; }
+
+    // The diagnostics tab that "View details" opens.
+    static constexpr int detailsTab = 2;
+
+private:
+    void sync();
+
+    VaskelModel& model_;
+    QLabel* lock_;
+    QLabel* protectionMessage_;
+    QPushButton* details_;
+    ViewSync sync_;
+};
+
+} // namespace vaskel

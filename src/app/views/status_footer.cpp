@@ -1,0 +1,40 @@
+#include "app/views/status_footer.h"
+
+#include "app/views/line_limited_label.h"
+#include "app/views/plain_text.h"
+#include "app/views/symbols.h"
+#include "localization/vaskel_language.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace vaskel {
+
+StatusFooter::StatusFooter(VaskelModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), sync_(*this, model, VaskelModel::Facet::status, [this] { sync(); })
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(24, 12, 24, 12);
+    row->setSpacing(8);
+    const int symbolSide = TextRoles::note.pixelSize + 2;
+    auto* info = new QLabel(this);
+    info->setPixmap(symbolPixmap(Symbol::infoCircle, symbolSide, VaskelTheme::muted.color(), devicePixelRatioF()));
+    row->addWidget(info);
+    message_ = new LineLimitedLabel(2, TextRoles::note, this);
+    row->addWidget(message_, 1);
+    version_ = plainLabel(TextRoles::note,
+                          model.applicationInformation().versionText() + QStringLiteral(" · ")
+                              + localizedText("保留面板设置", "Panel settings preserved"),
+                          this);
+    // Never wrapped or shortened: the message gives way instead.
+    version_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(version_);
+    sync();
+}
+
+void StatusFooter::sync()
+{
+    message_->setText(model_.message());
+}
+
+} // namespace vaskel

@@ -1,0 +1,471 @@
+#include "shell_fixture.h"
+#include "view_harness.h"
+
+#include "app/views/busy_indicator.h"
+#include "app/views/content_view.h"
+#include "app/views/error_alert.h"
+#include "app/views/file_commands.h"
+#include "app/views/line_limited_label.h"
+#include "app/views/safety_banner.h"
+#include "app/views/segmented_control.h"
+#include "app/views/status_footer.h"
+#include "app/views/window_header.h"
+
+#include "qstring_printer.h"
+#include "scoped_default_locale.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vaskel {
+namespace {
+
+using testing::Shell;
+using testing::saveScreenshot;
+using testing::settle;
+using testing::showActive;
+
+RollArtwork artwork(double x = 0, double y = 0)
+{
+    return RollArtwork::make(QUuid::createUuid(), *FileURL::fromPath("/art/canvas.tif"), std::nullopt, 3000, 2000, 10,
+                             6.6666666666666667, std::nullopt, x, y, 0);
+}
+
+RollLayout rollWith(std::vector<RollArtwork> items, double widthInches = RollLayout::rollWidthInches)
+{
+    RollLayout roll;
+    roll.items = std::move(items);
+    roll.widthInches = widthInches;
+    return roll;
+}
+
+// Runs each test once per message language, with the language chosen before any view is built.
+class WindowShell : public ::testing::TestWithParam<VaskelLanguage> {
+protected:
+    VaskelLanguage::ScopedOverride language{GetParam()};
+    QString text(const char* chinese, const char* english) const { return GetParam().text(chinese, english); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowShell, ::testing::Values(VaskelLanguage::simplifiedChinese, VaskelLanguage::english),
+                         [](const auto& info) { return testing::languageTag(info.param); });
+
+TEST_P(WindowShell, OpensAtItsSizeWithTitleLocaleAndEmptyState)
+{
+    const QLocale userLocale;
+    Shell shell;
+    VaskelWindow& window = shell.window();
+    ASSERT_TRUE(showActive(window));
+    settle();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("velko print vaskel"));
+    EXPECT_EQ(window.size(), QSize(1440, 940));
+    EXPECT_EQ(window.centralWidget()->minimumSize(), QSize(1120, 740));
+    if (GetParam() == VaskelLanguage::english) {
+        EXPECT_EQ(window.locale().name(), QStringLiteral("en_US"));
+    } else {
+        EXPECT_EQ(window.locale().language(), QLocale::Chinese);
+        EXPECT_EQ(window.locale().script(), QLocale::SimplifiedHanScript);
+    }
+    EXPECT_EQ(QLocale(), userLocale) << "the window locale never becomes the default locale";
+
+    ContentView& content = window.content();
+    EXPECT_EQ(content.header().title().text(), QStringLiteral("velko print vaskel"));
+    EXPECT_EQ(content.header().subtitle().text(),
+              QStringLiteral("Canon iPF9400 · VELKO 18K · 60") + text(" 英寸 Canvas", "-inch canvas"));
+    EXPECT_EQ(content.tabPicker().segmentText(1), text("打印队列 · 0", "Print queue · 0"));
+    EXPECT_EQ(content.tabPicker().selectedIndex(), 0);
+    EXPECT_EQ(content.banner().protectionMessage().text(),
+              text("正在读取现有设置指纹…", "Reading existing settings fingerprints…"));
+    EXPECT_EQ(content.footer().version().text(), QStringLiteral("9.8.7 · ") + text("保留面板设置", "Panel settings preserved"));
+    EXPECT_EQ(content.printerSidebarArea().parentWidget()->parentWidget()->width(), 240);
+    saveScreenshot(window, QStringLiteral("window-empty"));
+}
+
+TEST_P(WindowShell, MenuCommandsCarryTheirLabelsAndShortcuts)
+{
+    Shell shell;
+    FileCommands& commands = shell.window().commands();
+    struct Case { QAction* action; QString label; QKeySequence shortcut; };
+    const Case cases[] = {
+        {&commands.addArtworks(), text("加入更多作品…", "Add artworks…"), QKeySequence(QStringLiteral("Ctrl+O"))},
+        {&commands.exportPDF(), text("导出 PDF…", "Export PDF…"), QKeySequence(QStringLiteral("Ctrl+E"))},
+        {&commands.saveLayout(), text("保存排版…", "Save layout…"), QKeySequence(QStringLiteral("Ctrl+S"))},
+        {&commands.openLayout(), text("打开排版…", "Open layout…"), QKeySequence(QStringLiteral("Ctrl+Shift+O"))},
+        {&commands.batchSizes(), text("批量尺寸与省布排版…", "Batch sizes & compact layout…"), QKeySequence()},
+        {&commands.printRoll(), text("打印整卷…", "Print roll…"), QKeySequence(QStringLiteral("Ctrl+P"))},
+        {&commands.quit(), text("退出", "Quit"), QKeySequence(QStringLiteral("Ctrl+Q"))},
+    };
+    QList<QKeySequence> seen;
+    for (const Case& theCase : cases) {
+        EXPECT_EQ(theCase.action->text(), theCase.label);
+        EXPECT_EQ(theCase.action->shortcut(), theCase.shortcut) << theCase.label.toStdString();
+        if (!theCase.shortcut.isEmpty()) {
+            EXPECT_FALSE(seen.contains(theCase.shortcut)) << "a key sequence is bound once";
+            seen << theCase.shortcut;
+        }
+    }
+    // The header's buttons bind no key of their own.
+    WindowHeader& header = shell.window().content().header();
+    for (QPushButton* button : {&header.addArtworksButton(), &header.exportButton(), &header.printButton()}) {
+        EXPECT_TRUE(button->shortcut().isEmpty());
+    }
+    const QList<QAction*> menus = shell.window().menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->text(), text("文件", "File"));
+}
+
+TEST(FileCommands, EnablingFollowsTheModelAfterEveryChange)
+{
+    struct Case {
+        const char* name;
+        bool busy;
+        bool batchSheet;
+        bool artwork;
+        // add, export, save, open, batch
+        std::array<bool, 5> enabled;
+    };
+    const Case cases[] = {
+        {"empty roll", false, false, false, {true, false, true, true, false}},
+        {"one artwork", false, false, true, {true, true, true, true, true}},
+        {"busy", true, false, true, {false, false, false, false, false}},
+        {"batch sheet open", false, true, true, {false, false, false, false, false}},
+    };
+    for (const Case& theCase : cases) {
+        Shell shell;
+        FileCommands& commands = shell.window().commands();
+        if (theCase.artwork) {
+            shell.model.setRollLayout(rollWith({artwork()}));
+        }
+        std::optional<BusyHold> busy;
+        if (theCase.busy) {
+            busy.emplace(shell.model.holdBusy());
+        }
+        shell.model.setBatchSizingPresented(theCase.batchSheet);
+        settle();
+        const QAction* actions[] = {&commands.addArtworks(), &commands.exportPDF(), &commands.saveLayout(),
+                                    &commands.openLayout(), &commands.batchSizes()};
+        for (std::size_t index = 0; index < std::size(actions); ++index) {
+            EXPECT_EQ(actions[index]->isEnabled(), theCase.enabled[index]) << theCase.name << ": " << actions[index]->text().toStdString();
+        }
+        EXPECT_EQ(commands.printRoll().isEnabled(), shell.model.canPrintCurrent()) << theCase.name;
+        EXPECT_TRUE(commands.quit().isEnabled()) << theCase.name;
+    }
+}
+
+TEST(FileCommands, CtrlOInTheWindowReachesTheImportOnce)
+{
+    Shell shell;
+    VaskelWindow& window = shell.window();
+    ASSERT_TRUE(showActive(window));
+    QSignalSpy triggered(&window.commands().addArtworks(), &QAction::triggered);
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(triggered.count(), 1);
+    EXPECT_EQ(shell.fileDialogs.requests.size(), 1U);
+}
+
+TEST(FileCommands, HeaderButtonsTriggerTheMenuActions)
+{
+    Shell shell;
+    shell.model.setRollLayout(rollWith({artwork()}));
+    WindowHeader& header = shell.window().content().header();
+    FileCommands& commands = shell.window().commands();
+    settle();
+    QSignalSpy add(&commands.addArtworks(), &QAction::triggered);
+    QSignalSpy exportPDF(&commands.exportPDF(), &QAction::triggered);
+    QTest::mouseClick(&header.addArtworksButton(), Qt::LeftButton);
+    QTest::mouseClick(&header.exportButton(), Qt::LeftButton);
+    EXPECT_EQ(add.count(), 1);
+    EXPECT_EQ(exportPDF.count(), 1);
+}
+
+TEST(WindowTask, FirstRefreshWaitsForASlowRestoration)
+{
+    auto runner = std::make_unique<testing::ManualRunner>();
+    testing::ManualRunner& manual = *runner;
+    Shell shell(std::move(runner));
+    int refreshes = 0;
+    VaskelWindow& window = shell.window(WindowTask{
+        .restorePreviews =
+            [&shell](RefreshLoop::Finished finished) {
+                shell.model.runInBackground(BackgroundPriority::userInitiated, [](std::stop_token) { return 0; },
+                                            [finished](Outcome<int>) { finished(); });
+            },
+        .refresh = [&refreshes](RefreshLoop::Finished finished) { ++refreshes, finished(); },
+        .wait = std::chrono::hours(1),
+    });
+    window.show();
+    settle();
+    EXPECT_EQ(refreshes, 0);
+    manual.runNext();
+    settle();
+    EXPECT_EQ(refreshes, 0) << "the restoration's work ran, its result has not arrived";
+    manual.completeNext();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(window.refreshLoop().waiting());
+    window.close();
+}
+
+TEST(WindowTask, ClosingDuringTheWaitStartsNoFurtherRefresh)
+{
+    Shell shell;
+    int refreshes = 0;
+    VaskelWindow& window = shell.window(WindowTask{
+        .restorePreviews = [](RefreshLoop::Finished finished) { finished(); },
+        .refresh = [&refreshes](RefreshLoop::Finished finished) { ++refreshes, finished(); },
+        .wait = std::chrono::milliseconds(50),
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes >= 2; }, 5000)) << "the loop refreshes again after its wait";
+    ASSERT_TRUE(window.refreshLoop().waiting());
+    window.close();
+    const int atClose = refreshes;
+    QTest::qWait(200);
+    EXPECT_EQ(refreshes, atClose);
+    EXPECT_FALSE(window.refreshLoop().waiting());
+}
+
+TEST_P(WindowShell, BusyHeaderShowsTheIndicatorAndDisablesItsButtons)
+{
+    Shell shell;
+    shell.model.setRollLayout(rollWith({artwork()}));
+    VaskelWindow& window = shell.window();
+    ASSERT_TRUE(showActive(window));
+    WindowHeader& header = window.content().header();
+    settle();
+    EXPECT_FALSE(header.busyIndicator().isVisible());
+    EXPECT_TRUE(header.addArtworksButton().isEnabled());
+    EXPECT_TRUE(header.exportButton().isEnabled());
+    {
+        const BusyHold busy = shell.model.holdBusy();
+        settle();
+        EXPECT_TRUE(header.busyIndicator().isVisible());
+        EXPECT_LT(header.busyIndicator().x(), header.addArtworksButton().x());
+        for (QPushButton* button : {&header.addArtworksButton(), &header.exportButton(), &header.printButton()}) {
+            EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+        }
+        saveScreenshot(header, QStringLiteral("header-busy"));
+    }
+    settle();
+    EXPECT_FALSE(header.busyIndicator().isVisible());
+}
+
+TEST_P(WindowShell, PrintHelpNamesTheBlockingReasonFirstThenTheExportIssue)
+{
+    Shell shell;
+    WindowHeader& header = shell.window().content().header();
+    const QString defaultHelp = text("打开系统打印窗口，按实际尺寸打印整卷。", "Open the system print window to print the roll at actual size.");
+    settle();
+    const std::optional<QString> emptyRollIssue = shell.model.rollExportIssue();
+    ASSERT_TRUE(emptyRollIssue);
+    EXPECT_EQ(WindowHeader::printHelp(shell.model), *emptyRollIssue);
+    EXPECT_FALSE(header.exportButton().isEnabled());
+    EXPECT_FALSE(header.printButton().isEnabled());
+
+    shell.model.setRollLayout(rollWith({artwork()}));
+    EXPECT_EQ(WindowHeader::printHelp(shell.model), defaultHelp);
+
+    shell.model.setSelectedPrinterName(QStringLiteral("iPF9400"));
+    PrinterTelemetrySnapshot stopped;
+    stopped.queueName = QStringLiteral("iPF9400");
+    stopped.sampledAt = shell.clock.now();
+    stopped.queueState = 5;
+    stopped.isAcceptingJobs = true;
+    shell.model.setTelemetry(stopped);
+    shell.model.setRollLayout(rollWith({}));
+    const auto readiness = shell.model.cachedNativePrintReadiness();
+    ASSERT_TRUE(readiness && readiness->blockingReason);
+    EXPECT_EQ(WindowHeader::printHelp(shell.model), *readiness->blockingReason) << "the blocking reason wins over the export issue";
+    settle();
+    EXPECT_EQ(header.printButton().toolTip(), Qt::convertFromPlainText(*readiness->blockingReason, Qt::WhiteSpaceNormal))
+        << "set although the button is disabled";
+}
+
+TEST(WindowHeader, SubtitleWritesTheWidthInTheUsersLocale)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    const ScopedDefaultLocale german("de_DE");
+    Shell shell;
+    WindowHeader& header = shell.window().content().header();
+    shell.model.setRollLayout(rollWith({}, 60.5));
+    settle();
+    EXPECT_EQ(header.subtitle().text(), QStringLiteral("Canon iPF9400 · VELKO 18K · 60,5-inch canvas"));
+}
+
+TEST(WindowHeader, IconIsShownOnlyWhenItsFileReads)
+{
+    const QTemporaryDir folder;
+    const std::filesystem::path png = folder.filePath(QStringLiteral("VaskelIcon.png")).toStdString();
+    QImage image(256, 256, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(png.string())));
+    const std::filesystem::path corrupt = folder.filePath(QStringLiteral("corrupt.png")).toStdString();
+    QFile(QString::fromStdString(corrupt.string())).open(QIODevice::WriteOnly);
+    struct Case { std::filesystem::path icon; bool shown; };
+    for (const Case& theCase : {Case{png, true}, Case{corrupt, false}, Case{folder.filePath(QStringLiteral("missing.png")).toStdString(), false}, Case{{}, false}}) {
+        Shell shell;
+        shell.applicationInformation.icon = theCase.icon;
+        WindowHeader& header = shell.window().content().header();
+        ASSERT_EQ(header.icon() != nullptr, theCase.shown) << theCase.icon;
+        const QWidget* first = header.layout()->itemAt(0)->widget();
+        if (theCase.shown) {
+            EXPECT_EQ(first, header.icon());
+            EXPECT_EQ(header.icon()->size(), QSize(48, 48));
+            EXPECT_EQ(header.icon()->pixmap().size(), QSize(48, 48));
+        } else {
+            EXPECT_EQ(first, nullptr) << "the header starts with the title block";
+            EXPECT_EQ(header.layout()->itemAt(0)->layout()->itemAt(0)->widget(), &header.title());
+        }
+    }
+}
+
+TEST_P(WindowShell, TabOutsideTheSegmentsShowsTheLogWithNoSegmentSelected)
+{
+    Shell shell;
+    VaskelWindow& window = shell.window();
+    ASSERT_TRUE(showActive(window));
+    ContentView& content = window.content();
+    for (const int tab : {4, -1}) {
+        shell.model.setTab(0);
+        settle();
+        shell.model.setTab(tab);
+        settle();
+        EXPECT_EQ(content.tabPicker().selectedIndex(), -1) << tab;
+        EXPECT_EQ(content.tabPages().currentIndex(), 3) << tab;
+    }
+    saveScreenshot(window, QStringLiteral("window-tab-4"));
+    QTest::mouseClick(content.tabPicker().segment(1), Qt::LeftButton);
+    EXPECT_EQ(shell.model.tab(), 1);
+    settle();
+    EXPECT_EQ(content.tabPicker().selectedIndex(), 1);
+    EXPECT_EQ(content.tabPages().currentIndex(), 1);
+
+    shell.model.setJobs(std::vector<StagedJob>(3));
+    settle();
+    EXPECT_EQ(content.tabPicker().segmentText(1), text("打印队列 · 3", "Print queue · 3"));
+}
+
+TEST_P(WindowShell, ErrorAlertShowsTheMessageLiterallyAndAnyCloseClearsIt)
+{
+    Shell shell;
+    VaskelWindow& window = shell.window();
+    ASSERT_TRUE(showActive(window));
+    ErrorAlert& alert = window.content().alert();
+    const QString markup = QStringLiteral("<b>x</b> <img src=\"file:///etc/hostname\">");
+    for (const Qt::Key close : {Qt::Key_Return, Qt::Key_Escape}) {
+        shell.model.setErrorMessage(markup);
+        settle();
+        QMessageBox* box = alert.box();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->text(), text("操作未完成", "Could not complete action"));
+        EXPECT_EQ(box->informativeText(), markup);
+        const auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->textFormat(), Qt::PlainText);
+        ASSERT_EQ(box->buttons().size(), 1);
+        EXPECT_EQ(box->buttons()[0]->text(), text("好", "OK"));
+        if (close == Qt::Key_Return) {
+            saveScreenshot(*box, QStringLiteral("error-alert"));
+        }
+        QTest::keyClick(box, close);
+        settle();
+        EXPECT_EQ(shell.model.errorMessage(), std::nullopt) << close;
+        EXPECT_EQ(alert.box(), nullptr);
+    }
+}
+
+TEST(ErrorAlert, ANewErrorWhileShownReplacesTheTextInTheSameBox)
+{
+    Shell shell;
+    VaskelWindow& window = shell.window();
+    ASSERT_TRUE(showActive(window));
+    shell.model.setErrorMessage(QStringLiteral("first"));
+    settle();
+    QMessageBox* first = window.content().alert().box();
+    ASSERT_NE(first, nullptr);
+    shell.model.setErrorMessage(QStringLiteral("second"));
+    settle();
+    EXPECT_EQ(window.content().alert().box(), first);
+    EXPECT_EQ(first->informativeText(), QStringLiteral("second"));
+    EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1);
+    shell.model.setErrorMessage(std::nullopt);
+    settle();
+    EXPECT_EQ(window.content().alert().box(), nullptr) << "an error cleared by the model closes the alert";
+}
+
+TEST(SafetyBanner, ViewDetailsSelectsTheDiagnosticsTab)
+{
+    Shell shell;
+    VaskelWindow& window = shell.window();
+    ASSERT_TRUE(showActive(window));
+    ContentView& content = window.content();
+    QPushButton& details = content.banner().detailsButton();
+    {
+        const BusyHold busy = shell.model.holdBusy();
+        settle();
+        EXPECT_TRUE(details.isEnabled()) << "never disabled";
+    }
+    QTest::mouseClick(&details, Qt::LeftButton);
+    EXPECT_EQ(shell.model.tab(), 2);
+    settle();
+    EXPECT_EQ(content.tabPicker().selectedIndex(), 2);
+    EXPECT_EQ(content.tabPages().currentIndex(), 2);
+
+    // Already on the tab: the keyboard nudge series stays open.
+    shell.model.setRollKeyboardInitialLayout(shell.model.rollLayout());
+    QTest::mouseClick(&details, Qt::LeftButton);
+    EXPECT_TRUE(shell.model.rollKeyboardInitialLayout().has_value());
+    shell.model.setTab(0);
+    EXPECT_FALSE(shell.model.rollKeyboardInitialLayout().has_value());
+}
+
+TEST_P(WindowShell, LongProtectionMessageGrowsTheBannerWithLockAndButtonOnTop)
+{
+    Shell shell;
+    VaskelWindow& window = shell.window();
+    ASSERT_TRUE(showActive(window));
+    SafetyBanner& banner = window.content().banner();
+    settle();
+    const int shortHeight = banner.height();
+    const QString markup = QStringLiteral("<b>x</b> <img src=\"file:///etc/hostname\"> ");
+    shell.model.setProtectionMessage(markup + text("本地设置文件已变化：", "Local settings files have changed: ")
+                                     + QStringLiteral("/etc/cups/ppd/iPF9400.ppd, ").repeated(14));
+    settle();
+    EXPECT_EQ(banner.protectionMessage().textFormat(), Qt::PlainText);
+    EXPECT_TRUE(banner.protectionMessage().text().startsWith(markup));
+    EXPECT_GE(banner.protectionMessage().height(), 3 * banner.protectionMessage().fontMetrics().lineSpacing())
+        << "the message wraps onto three lines or more";
+    EXPECT_GT(banner.height(), shortHeight);
+    EXPECT_EQ(banner.lock().y(), 16);
+    EXPECT_EQ(banner.detailsButton().y(), 16);
+    EXPECT_EQ(banner.detailsButton().width(), banner.detailsButton().sizeHint().width()) << "the button keeps its size";
+    saveScreenshot(window, QStringLiteral("window-long-protection-message"));
+}
+
+TEST(StatusFooter, MessageShowsLiterallyInAtMostTwoLines)
+{
+    Shell shell;
+    VaskelWindow& window = shell.window();
+    ASSERT_TRUE(showActive(window));
+    StatusFooter& footer = window.content().footer();
+    const QString markup = QStringLiteral("<b>x</b> ");
+    shell.model.setMessage(markup + QStringLiteral("word ").repeated(400));
+    settle();
+    const QStringList lines = footer.message().shownLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(markup.trimmed()));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…")));
+    EXPECT_EQ(footer.message().height(), 2 * footer.message().fontMetrics().lineSpacing());
+    EXPECT_EQ(footer.version().width(), footer.version().sizeHint().width()) << "the version is never shortened";
+}
+
+} // namespace
+} // namespace vaskel
