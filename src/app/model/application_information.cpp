@@ -1,20 +1,21 @@
 #include "app/model/application_information.h"
 
-#include "localization/app_information.h"
-
 namespace vaskel {
 
-QString InstalledApplicationInformation::versionText() const
+namespace {
+
+QString versionIn(const std::filesystem::path& folder)
 {
-    static const QString version
-        = AppInformation::installed().text("CFBundleShortVersionString").value_or(QStringLiteral("0.8.4"));
-    return version;
+    const std::optional<QString> version
+        = folder.empty() ? std::nullopt : AppInformation::read(folder / "Info.plist").text("CFBundleShortVersionString");
+    return version.value_or(QStringLiteral("0.8.4"));
 }
 
-std::filesystem::path InstalledApplicationInformation::iconFile() const
+} // namespace
+
+InstalledApplicationInformation::InstalledApplicationInformation(const std::filesystem::path& folder)
+    : version_(versionIn(folder)), iconFile_(folder.empty() ? folder : folder / "VaskelIcon.png")
 {
-    const auto& folder = AppInformation::installedFolder();
-    return folder.empty() ? folder : folder / "VaskelIcon.png";
 }
 
 } // namespace vaskel

@@ -1,6 +1,8 @@
 // What the window and the diagnostics show about the program itself: its version and its icon.
 #pragma once
 
+#include "localization/app_information.h"
+
 #include <QString>
 
 #include <filesystem>
@@ -16,12 +18,19 @@ public:
     virtual std::filesystem::path iconFile() const = 0;
 };
 
-// The installed information file's "CFBundleShortVersionString" ("0.8.4" when it has none) and
-// VaskelIcon.png beside it, both read once per process.
+// The information file's "CFBundleShortVersionString" ("0.8.4" when it has none or it is not text)
+// and VaskelIcon.png beside it, in `folder` (the installed folder of the running program by
+// default). The file is read once, when the object is made; the program makes one per process.
 class InstalledApplicationInformation final : public ApplicationInformation {
 public:
-    QString versionText() const override;
-    std::filesystem::path iconFile() const override;
+    explicit InstalledApplicationInformation(const std::filesystem::path& folder = AppInformation::installedFolder());
+
+    QString versionText() const override { return version_; }
+    std::filesystem::path iconFile() const override { return iconFile_; }
+
+private:
+    QString version_;
+    std::filesystem::path iconFile_;
 };
 
 } // namespace vaskel

@@ -45,6 +45,7 @@
 #include "kit/store/print_observation.h"
 #include "kit/store/print_preset.h"
 #include "kit/store/staged_job.h"
+#include "printcore/native_print_readiness_policy.h"
 #include "printcore/printer_snapshot.h"
 #include "printcore/printer_telemetry_snapshot.h"
 #include "printcore/protected_settings_baseline_store.h"
@@ -239,6 +240,9 @@ public:
 
     // Whether the current roll may be printed now. False until printing exists.
     bool canPrintCurrent() const;
+    // The readiness judged from the stored telemetry when it belongs to the selected queue and was
+    // sampled at most 45 seconds before or after now; nothing otherwise. Judged anew at every call.
+    std::optional<NativePrintReadinessAssessment> cachedNativePrintReadiness() const;
     // Prints the roll through the print dialog. Does nothing yet.
     void printCurrentRoll();
 

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -225,6 +226,36 @@ TEST_F(VaskelModelStateTest, CommandsThatArriveLaterChangeNothingYet)
     EXPECT_FALSE(model_.canPrintCurrent());
     EXPECT_EQ(model_.rollExportIssue(), RollLayout{}.exportValidationError());
     EXPECT_TRUE(model_.rollExportIssue().has_value());
+}
+
+TEST(VaskelModelReadiness, CachedReadinessNeedsARecentReadingOfTheSelectedQueue)
+{
+    const QTemporaryDir folder;
+    TestServices services(folder.path().toStdString(), std::make_unique<InlineRunner>());
+    testing::FakeClock& clock = *services.clock;
+    VaskelModel model(std::move(services.bundle));
+    EXPECT_EQ(model.cachedNativePrintReadiness(), std::nullopt);
+
+    PrinterTelemetrySnapshot idle;
+    idle.queueName = QStringLiteral("iPF9400");
+    idle.queueState = 3;
+    idle.isAcceptingJobs = true;
+    struct Case { const char* queue; double age; bool cached; };
+    const Case cases[] = {
+        {"iPF9400", 0, true}, {"iPF9400", 45, true}, {"iPF9400", -45, true}, {"iPF9400", 45.5, false},
+        {"iPF9400", -46, false}, {"iPF9400", NAN, false}, {"iPF9400 ", 0, false}, {"", 0, false},
+    };
+    for (const Case& theCase : cases) {
+        model.setSelectedPrinterName(QString::fromLatin1(theCase.queue));
+        idle.sampledAt = ReferenceDate(clock.now().secondsSinceReferenceDate() - theCase.age);
+        model.setTelemetry(idle);
+        const auto readiness = model.cachedNativePrintReadiness();
+        EXPECT_EQ(readiness.has_value(), theCase.cached) << theCase.queue << " " << theCase.age;
+        if (readiness) {
+            EXPECT_EQ(*readiness, NativePrintReadinessPolicy::evaluate(idle, QString::fromLatin1(theCase.queue)));
+            EXPECT_TRUE(readiness->isAllowed());
+        }
+    }
 }
 
 } // namespace

@@ -160,15 +160,19 @@ TEST(FileCommands, EnablingFollowsTheModelAfterEveryChange)
     }
 }
 
-TEST(FileCommands, CtrlOInTheWindowReachesTheImportOnce)
+// Bound on both the menu and the header button, Ctrl+O would be ambiguous and fire neither.
+TEST(FileCommands, CtrlOInTheWindowTriggersAddArtworksOnce)
 {
     Shell shell;
     VaskelWindow& window = shell.window();
     ASSERT_TRUE(showActive(window));
-    QSignalSpy triggered(&window.commands().addArtworks(), &QAction::triggered);
+    QSignalSpy add(&window.commands().addArtworks(), &QAction::triggered);
+    QSignalSpy open(&window.commands().openLayout(), &QAction::triggered);
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(triggered.count(), 1);
-    EXPECT_EQ(shell.fileDialogs.requests.size(), 1U);
+    EXPECT_EQ(add.count(), 1);
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(add.count(), 1);
+    EXPECT_EQ(open.count(), 1);
 }
 
 TEST(FileCommands, HeaderButtonsTriggerTheMenuActions)
@@ -323,6 +327,33 @@ TEST(WindowHeader, IconIsShownOnlyWhenItsFileReads)
             EXPECT_EQ(first, nullptr) << "the header starts with the title block";
             EXPECT_EQ(header.layout()->itemAt(0)->layout()->itemAt(0)->widget(), &header.title());
         }
+    }
+}
+
+TEST(StatusFooter, VersionFallsBackWhenTheInformationFileHasNone)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    struct Case { const char* entry; const char* shown; };
+    const Case cases[] = {
+        {"<key>CFBundleShortVersionString</key><string>1.2.3</string>", "1.2.3"},
+        {"", "0.8.4"},
+        {"<key>CFBundleShortVersionString</key><integer>12</integer>", "0.8.4"},
+        {"<key>CFBundleShortVersionString</key>", "0.8.4"},
+    };
+    for (const Case& theCase : cases) {
+        const QTemporaryDir folder;
+        QFile plist(folder.filePath(QStringLiteral("Info.plist")));
+        ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
+        plist.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>") + theCase.entry
+                    + "</dict></plist>");
+        plist.close();
+        testing::TestServices services(std::filesystem::path(folder.path().toStdString()), std::make_unique<testing::InlineRunner>());
+        services.bundle.applicationInformation
+            = std::make_unique<InstalledApplicationInformation>(folder.path().toStdString());
+        VaskelModel model(std::move(services.bundle));
+        const StatusFooter footer(model);
+        EXPECT_EQ(footer.version().text(), QString::fromLatin1(theCase.shown) + QStringLiteral(" · Panel settings preserved"))
+            << theCase.entry;
     }
 }
 
