@@ -34,6 +34,9 @@ using testing::saveScreenshot;
 using testing::settle;
 using testing::showActive;
 
+// Text from outside that Qt would take for rich text: it must show as it is.
+const QString outsideMarkup = QStringLiteral("<b>x</b> <img src=\"file:///etc/hostname\">");
+
 RollArtwork artwork(double x = 0, double y = 0)
 {
     return RollArtwork::make(QUuid::createUuid(), *FileURL::fromPath("/art/canvas.tif"), std::nullopt, 3000, 2000, 10,
@@ -389,7 +392,7 @@ TEST_P(WindowShell, ErrorAlertShowsTheMessageLiterallyAndAnyCloseClearsIt)
     VaskelWindow& window = shell.window();
     ASSERT_TRUE(showActive(window));
     ErrorAlert& alert = window.content().alert();
-    const QString markup = QStringLiteral("<b>x</b> <img src=\"file:///etc/hostname\">");
+    const QString& markup = outsideMarkup;
     for (const Qt::Key close : {Qt::Key_Return, Qt::Key_Escape}) {
         shell.model.setErrorMessage(markup);
         settle();
@@ -466,7 +469,7 @@ TEST_P(WindowShell, LongProtectionMessageGrowsTheBannerWithLockAndButtonOnTop)
     SafetyBanner& banner = window.content().banner();
     settle();
     const int shortHeight = banner.height();
-    const QString markup = QStringLiteral("<b>x</b> <img src=\"file:///etc/hostname\"> ");
+    const QString markup = outsideMarkup + QLatin1Char(' ');
     shell.model.setProtectionMessage(markup + text("本地设置文件已变化：", "Local settings files have changed: ")
                                      + QStringLiteral("/etc/cups/ppd/iPF9400.ppd, ").repeated(14));
     settle();
@@ -487,12 +490,11 @@ TEST(StatusFooter, MessageShowsLiterallyInAtMostTwoLines)
     VaskelWindow& window = shell.window();
     ASSERT_TRUE(showActive(window));
     StatusFooter& footer = window.content().footer();
-    const QString markup = QStringLiteral("<b>x</b> ");
-    shell.model.setMessage(markup + QStringLiteral("word ").repeated(400));
+    shell.model.setMessage(outsideMarkup + QStringLiteral(" word").repeated(400));
     settle();
     const QStringList lines = footer.message().shownLines();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(markup.trimmed()));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("<b>x</b>")));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…")));
     EXPECT_EQ(footer.message().height(), 2 * footer.message().fontMetrics().lineSpacing());
     EXPECT_EQ(footer.version().width(), footer.version().sizeHint().width()) << "the version is never shortened";
