@@ -30,7 +30,7 @@ jobs=$(nproc)
 if [[ "$mode" == run ]]; then
     build="$top/build/release"
     cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-    cmake --build "$build" --parallel "$jobs" --target tolve-print-vaskel
+    cmake --build "$build" --parallel "$jobs"
     exec "$build/bin/tolve-print-vaskel"
 elif [[ "$mode" == screenshot ]]; then
     (($# >= 3)) || { echo "$usage" >&2; exit 2; }

@@ -12,9 +12,6 @@ QStringList chosenFiles(QWidget* window, const QString& title, const QList<FileT
     dialog.setFileMode(mode);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(nameFilters(types));
-    if (window) {
-        dialog.setLocale(window->locale());
-    }
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
@@ -54,9 +51,6 @@ std::optional<QString> WidgetFileDialogs::saveFile(const QString& suggestedName,
         dialog.setDefaultSuffix(type.extensions.first());
     }
     dialog.selectFile(suggestedName);
-    if (window_) {
-        dialog.setLocale(window_->locale());
-    }
     // Qt's dialog asks before it replaces an existing file.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;

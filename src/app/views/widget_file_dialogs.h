@@ -1,5 +1,5 @@
-// The program's open and save dialogs: Qt's file dialog, window-modal over the main window and in
-// the window's theme and language.
+// The program's open and save dialogs: Qt's file dialog over the main window, in the window's theme
+// and, as its child, in the window's locale.
 #pragma once
 
 #include "app/model/file_dialogs.h"

@@ -30,9 +30,8 @@ QPixmap readIcon(const std::filesystem::path& file)
 } // namespace
 
 WindowHeader::WindowHeader(VaskelModel& model, FileCommands& commands, QWidget* parent)
-    : QWidget(parent), model_(model), sync_(*this, model, VaskelModel::Facet::status | VaskelModel::Facet::roll
-                                                          | VaskelModel::Facet::printers | VaskelModel::Facet::telemetry
-                                                          | VaskelModel::Facet::output, [this] { sync(); })
+    // Whether printing is possible depends on nearly every area of the model.
+    : QWidget(parent), model_(model), sync_(*this, model, ~VaskelModel::Facets(), [this] { sync(); })
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 24, 24, 24);
