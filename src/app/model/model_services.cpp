@@ -16,6 +16,7 @@ void ModelServices::requireComplete() const
         {"clock", clock != nullptr},
         {"applicationInformation", applicationInformation != nullptr},
         {"runner", runner != nullptr},
+        {"printingSystem", printingSystem != nullptr},
     };
     for (const auto& [name, isPresent] : present) {
         if (!isPresent) {
@@ -24,12 +25,13 @@ void ModelServices::requireComplete() const
     }
 }
 
-ModelServices productionModelServices()
+ModelServices productionModelServices(const ToolLocations& tools)
 {
     ModelServices services;
     services.clock = std::make_unique<SystemClock>();
     services.applicationInformation = std::make_unique<InstalledApplicationInformation>();
     services.runner = std::make_unique<ThreadPoolRunner>();
+    services.printingSystem = std::make_unique<LocalPrintingSystem>(tools);
     if (const auto folder = VaskelQAWorkspace::directory()) {
         services.qaFolder = folder->path();
     }

@@ -8,7 +8,11 @@
 #include "app/model/background_runner.h"
 #include "app/model/clock.h"
 #include "app/model/file_dialogs.h"
+#include "app/model/monitor_launcher.h"
+#include "app/model/printing_system.h"
+#include "app/model/settings_path_provider.h"
 #include "app/model/url_opener.h"
+#include "printcore/tool_locations.h"
 
 #include <filesystem>
 #include <memory>
@@ -22,6 +26,11 @@ struct ModelServices {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<ApplicationInformation> applicationInformation;
     std::unique_ptr<BackgroundRunner> runner;
+    std::unique_ptr<PrintingSystem> printingSystem;
+    // Installed places unless a test names others.
+    MonitorLauncher monitorLauncher;
+    // The user's and the system's settings files unless a test names others.
+    SettingsPathProvider settingsPaths = SettingsPathProvider::system();
     // The QA folder every data file moves to; none for the user's data folder.
     std::optional<std::filesystem::path> qaFolder;
 
@@ -30,8 +39,11 @@ struct ModelServices {
 };
 
 // The production services that need only QtCore: the system clock, the installed application
-// information, the thread pools and the QA folder of this process's command line. The file dialogs
-// and the URL opener stay empty for the views to fill in.
-ModelServices productionModelServices();
+// information, the thread pools, this machine's printing system at the scheduler address of
+// `tools` (the program always uses the default; the screenshot tool may name a private
+// scheduler), the maker's monitor where its installers put it, the user's settings files and the
+// QA folder of this process's command line. The file dialogs and the URL opener stay empty for the
+// views to fill in.
+ModelServices productionModelServices(const ToolLocations& tools = {});
 
 } // namespace vaskel

@@ -62,6 +62,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <utility>
@@ -140,8 +141,37 @@ public:
     const std::optional<QString>& lastRefreshError() const { return lastRefreshError_; }
     void setLastRefreshError(std::optional<QString> value) { assign(lastRefreshError_, std::move(value), Facet::printers); }
 
-    // Reads the print queues and the selected printer's state. Does nothing yet.
+    // The first of printers() named exactly selectedPrinterName(); null when none is. Valid until
+    // printers changes.
+    const PrinterSnapshot* selectedPrinter() const;
+    // The choices of the selected printer's first driver option whose keyword is exactly
+    // "Resolution"; empty without a selected printer or such an option.
+    QStringList qualityChoices() const;
+
+    // One read-only refresh cycle; `done` is called once it is over. While a cycle runs, a call
+    // returns at once (calling `done`) and changes nothing. The cycle:
+    // 1. Reads the queues. On success they replace printers() and clear lastRefreshError(); the
+    //    selection stays when a queue has exactly its name, otherwise the printer choices are
+    //    reset (see selectPrinter()) and the first queue whose name contains "9400" (any case) is
+    //    selected, else the first queue, else none. On failure the list and the selection stay,
+    //    and lastRefreshError() and errorMessage() report it, at every failing cycle.
+    // 2. With a printer selected, reads its driver paper sizes, then its telemetry; each result
+    //    (a failed telemetry reading too) is applied only while that printer is still selected. A
+    //    reading sets telemetry() and clears telemetryError(), a failure clears telemetry() and
+    //    sets telemetryError(). Without a printer, telemetry() is cleared and nothing is read.
+    // 3. Checks the protected settings files (see protectionMessage()).
+    // refreshing() is true from the start of a cycle to its end, whatever fails on the way; a
+    // cycle whose background work is stopped ends where it stands.
     void refresh(Completion done = {});
+    // The operator's choice of a queue, also when it is already selected: selects `name`, empties
+    // the driver page size and the quality choice, clears the colour-correction confirmation and
+    // the telemetry (not its error), lets the preset bound to the printer be applied again, then
+    // starts a refresh. When a cycle is running, the new printer is first read by the next one.
+    void selectPrinter(const QString& name);
+    // Starts the printer maker's monitor application from the first place it is installed, or
+    // reports "Canon Printmonitor was not found." in errorMessage(); a start that fails reports the
+    // system's description there.
+    void openCanonMonitor();
 
     // ---- Telemetry
 
@@ -311,8 +341,14 @@ public:
 
     // ---- Protection
 
+    // The outcome of the last settings check: at the first cycle that has a selected printer and
+    // the baseline store, the current fingerprints are recorded as the baseline (a failed save is
+    // reported and retried at the next cycle); from then on every cycle compares with it and says
+    // whether the files match, match where readable, or have changed. The baseline is never
+    // replaced during a run.
     const QString& protectionMessage() const { return protectionMessage_; }
     void setProtectionMessage(QString value) { assign(protectionMessage_, std::move(value), Facet::protection); }
+    // The paths that differed from the baseline at the last comparison, in path order.
     const QStringList& protectionChanges() const { return protectionChanges_; }
     void setProtectionChanges(QStringList value) { assign(protectionChanges_, std::move(value), Facet::protection); }
 
@@ -349,6 +385,20 @@ private:
     void migrateDefaultCanvasToInches();
     // Loads the autosaved roll layout and makes it the autosave target.
     void loadSavedRollLayout();
+
+    // The steps of a refresh cycle after the queue discovery; each hands the cycle on.
+    class RefreshCycle;
+    void applyDiscovery(Outcome<std::vector<PrinterSnapshot>>& outcome);
+    void readSelectedPrinter(std::shared_ptr<RefreshCycle> cycle);
+    void readTelemetry(const QString& queue, std::shared_ptr<RefreshCycle> cycle);
+    // Forgets what was chosen for the previous printer: quality, driver page size, the
+    // colour-correction confirmation and the applied bound preset.
+    void resetPrinterChoices();
+    // Applies the canvas preset bound to the selected printer, once per selection.
+    void applyBoundCanvasPreset();
+    // The settings check that ends every refresh cycle; `done` is called once it is over.
+    void checkProtectedSettings(Completion done);
+    void applySettingsCapture(const ProtectedSettingsSnapshot& snapshot);
 
     ModelServices services_;
     std::stop_source stopSource_;

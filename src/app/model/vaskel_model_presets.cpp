@@ -6,4 +6,8 @@ namespace vaskel {
 // migration exists, a data folder keeps its presets exactly as they are.
 void VaskelModel::migrateDefaultCanvasToInches() {}
 
+// Every successful queue reading calls this after the selection; until presets can be applied,
+// a binding is never applied and canvasApplied stays false.
+void VaskelModel::applyBoundCanvasPreset() {}
+
 } // namespace vaskel

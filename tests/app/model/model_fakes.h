@@ -72,8 +72,33 @@ public:
     std::filesystem::path iconFile() const override { return icon; }
 };
 
+// Answers from the test's functions and records every request. Its calls come from work
+// functions, so with the inline or the manual runner they run on the test's thread.
+class FakePrintingSystem final : public PrintingSystem {
+public:
+    // No queues unless a test says otherwise; a function may throw to make the call fail.
+    std::function<std::vector<PrinterSnapshot>()> queues = [] { return std::vector<PrinterSnapshot>(); };
+    // By default an idle queue that accepts jobs, sampled at FakeClock's starting time.
+    std::function<PrinterTelemetrySnapshot(const QString& queueName)> telemetry = idleTelemetry;
+    // By default one A4 size.
+    std::function<std::map<QString, Size>(const QString& queueName)> paperGeometry = [](const QString&) {
+        return std::map<QString, Size>{{QStringLiteral("A4"), {595, 842}}};
+    };
+
+    mutable int discoveries = 0;
+    mutable QStringList telemetryRequests;
+    mutable QStringList paperGeometryRequests;
+
+    static PrinterTelemetrySnapshot idleTelemetry(const QString& queueName);
+
+    std::vector<PrinterSnapshot> discover(std::stop_token stop) const override;
+    PrinterTelemetrySnapshot readTelemetry(const QString& queueName, std::stop_token stop) const override;
+    std::map<QString, Size> readPaperGeometry(const QString& queueName) const override;
+};
+
 // A complete bundle of fakes with the given runner and QA folder. The pointers stay valid while
-// the model that received the bundle lives.
+// the model that received the bundle lives. No monitor application is installed, and the settings
+// files lie in folders that do not exist.
 struct TestServices {
     explicit TestServices(std::optional<std::filesystem::path> qaFolder, std::unique_ptr<BackgroundRunner> runner);
 
@@ -82,6 +107,7 @@ struct TestServices {
     FakeURLOpener* urlOpener;
     FakeClock* clock;
     FakeApplicationInformation* applicationInformation;
+    FakePrintingSystem* printingSystem;
 };
 
 } // namespace vaskel::testing

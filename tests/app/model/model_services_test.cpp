@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +27,9 @@ TEST(ModelServices, ProductionBundleLeavesOnlyTheViewsServicesEmpty)
     EXPECT_EQ(services.urlOpener, nullptr);
     EXPECT_NE(dynamic_cast<SystemClock*>(services.clock.get()), nullptr);
     EXPECT_NE(dynamic_cast<ThreadPoolRunner*>(services.runner.get()), nullptr);
+    EXPECT_NE(dynamic_cast<LocalPrintingSystem*>(services.printingSystem.get()), nullptr);
+    EXPECT_EQ(services.settingsPaths.home, QDir::homePath().toStdString());
+    EXPECT_EQ(services.settingsPaths.cupsConfiguration, "/etc/cups");
     // This test program is started without the QA option.
     EXPECT_EQ(services.qaFolder, std::nullopt);
     EXPECT_EQ(services.applicationInformation->versionText(), "0.8.4");

@@ -214,14 +214,13 @@ TEST_F(VaskelModelStateTest, CommandsThatArriveLaterChangeNothingYet)
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
     int completions = 0;
     model_.restoreRollPreviews(false, [&] { ++completions; });
-    model_.refresh([&] { ++completions; });
     model_.importRollArtworks();
     model_.exportRollPDF();
     model_.saveRollProject();
     model_.openRollProject();
     model_.printCurrentRoll();
     model_.endKeyboardNudge();
-    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(completions, 1);
     EXPECT_TRUE(emitted().empty());
     EXPECT_FALSE(model_.canPrintCurrent());
     EXPECT_EQ(model_.rollExportIssue(), RollLayout{}.exportValidationError());
