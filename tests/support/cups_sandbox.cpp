@@ -505,17 +505,13 @@ void CupsSandbox::startPrinterSimulator()
 
 void CupsSandbox::addQueues()
 {
-    const std::string ppd = (folder_ / "etc/fixture.ppd").string();
     const std::string job = (folder_ / "job.txt").string();
-    writeFile(ppd, fixturePPD);
     writeFile(job, "a job that never prints\n");
-    const std::string printer = printerURI();
-    runTool("/usr/sbin/lpadmin", {"-p", ppdQueue, "-E", "-v", printer, "-P", ppd});
-    runTool("/usr/sbin/lpadmin", {"-p", disabledQueue, "-E", "-v", printer, "-P", ppd});
-    runTool("/usr/sbin/lpadmin", {"-p", photoQueue, "-E", "-v", printer, "-P", ppd});
-    runTool("/usr/sbin/lpadmin", {"-p", nonAsciiQueue, "-E", "-v", printer, "-P", ppd});
+    for (const char* queue : {ppdQueue, disabledQueue, photoQueue, nonAsciiQueue}) {
+        addFixtureQueue(queue);
+    }
     runTool("/usr/sbin/lpadmin", {"-p", rawQueue, "-E", "-v", "file:///dev/null"});
-    runTool("/usr/sbin/lpadmin", {"-p", everywhereQueue, "-E", "-v", printer, "-m", "everywhere"});
+    runTool("/usr/sbin/lpadmin", {"-p", everywhereQueue, "-E", "-v", printerURI(), "-m", "everywhere"});
     runTool("/usr/sbin/cupsdisable", {"-r", disabledMessage, disabledQueue});
     runTool("/usr/sbin/cupsreject", {"-r", rejectingReason, rawQueue});
     // Held jobs, and a disabled queue's pending one, stay in the list and never reach a device.
@@ -532,6 +528,16 @@ void CupsSandbox::addAcceptingRawQueue(const std::string& name) const
         throw std::runtime_error("a raw queue on the printer simulator needs a sandbox with the simulator");
     }
     runTool("/usr/sbin/lpadmin", {"-p", name, "-E", "-v", printerURI()});
+}
+
+void CupsSandbox::addFixtureQueue(const std::string& name) const
+{
+    if (printerPort_ == 0) {
+        throw std::runtime_error("a queue on the printer simulator needs a sandbox with the simulator");
+    }
+    const fs::path ppd = folder_ / "etc/fixture.ppd";
+    writeFile(ppd, fixturePPD);
+    runTool("/usr/sbin/lpadmin", {"-p", name, "-E", "-v", printerURI(), "-P", ppd.string()});
 }
 
 void CupsSandbox::requireQueueFilters() const

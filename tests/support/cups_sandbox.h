@@ -84,6 +84,12 @@ public:
     // sandbox has no simulator or lpadmin fails.
     void addAcceptingRawQueue(const std::string& name) const;
 
+    // Makes `name` an enabled queue that accepts jobs, with the fixture PPD (see ppdQueue), on the
+    // simulator; the scheduler keeps its copy of the PPD in folder()/etc/ppd, as the system's does
+    // in /etc/cups/ppd. Throws std::runtime_error when the sandbox has no simulator or lpadmin
+    // fails.
+    void addFixtureQueue(const std::string& name) const;
+
     // Passes when every queue of this scheduler has the filters it needs. Throws
     // std::runtime_error naming the queue and what is missing, with its Debian package where
     // known: the filter programs the scheduler found missing for the queue (state reason
