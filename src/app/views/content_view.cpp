@@ -3,6 +3,7 @@
 #include "app/views/divider.h"
 #include "app/views/error_alert.h"
 #include "app/views/plain_text.h"
+#include "app/views/printer_sidebar.h"
 #include "app/views/safety_banner.h"
 #include "app/views/segmented_control.h"
 #include "app/views/status_footer.h"
@@ -58,11 +59,10 @@ ContentView::ContentView(VaskelModel& model, FileCommands& commands, QWidget* pa
 
     auto* middle = new QHBoxLayout;
     middle->setSpacing(0);
-    sidebarArea_ = new QWidget;
-    new QVBoxLayout(sidebarArea_);
-    QScrollArea* sidebar = verticalScrollArea(sidebarArea_, this);
-    sidebar->setFixedWidth(sidebarWidth);
-    middle->addWidget(sidebar);
+    sidebar_ = new PrinterSidebar(model);
+    QScrollArea* sidebarScroller = verticalScrollArea(sidebar_, this);
+    sidebarScroller->setFixedWidth(sidebarWidth);
+    middle->addWidget(sidebarScroller);
     middle->addWidget(new Divider(Qt::Vertical, this));
     middle->addWidget(buildTabColumn(), 1);
     column->addLayout(middle, 1);

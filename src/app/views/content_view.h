@@ -2,9 +2,9 @@
 // the tab column (a segmented tab picker over the tab's page), a divider and the status footer. It
 // also shows the model's error message as the alert.
 //
-// Later views take their places here: the printer sidebar goes into printerSidebarArea(), a tab's
-// view into tabPage(n) (the roll workspace, the print queue, the driver diagnostics, the device and
-// colour log). Pages 1 to 3 scroll; the roll workspace page does not.
+// Later views take their places here: a tab's view goes into tabPage(n) (the roll workspace, the
+// print queue, the driver diagnostics, the device and colour log). Pages 1 to 3 scroll; the roll
+// workspace page does not, and neither does the printer sidebar, which scrolls on its own.
 #pragma once
 
 #include "app/model/vaskel_model.h"
@@ -18,6 +18,7 @@ namespace vaskel {
 
 class ErrorAlert;
 class FileCommands;
+class PrinterSidebar;
 class SafetyBanner;
 class SegmentedControl;
 class StatusFooter;
@@ -33,7 +34,7 @@ public:
 
     WindowHeader& header() const { return *header_; }
     SafetyBanner& banner() const { return *banner_; }
-    QWidget& printerSidebarArea() const { return *sidebarArea_; }
+    PrinterSidebar& printerSidebar() const { return *sidebar_; }
     SegmentedControl& tabPicker() const { return *tabPicker_; }
     QStackedWidget& tabPages() const { return *tabPages_; }
     QWidget& tabPage(int page) const;
@@ -47,7 +48,7 @@ private:
     VaskelModel& model_;
     WindowHeader* header_;
     SafetyBanner* banner_;
-    QWidget* sidebarArea_;
+    PrinterSidebar* sidebar_;
     SegmentedControl* tabPicker_;
     QStackedWidget* tabPages_;
     std::array<QWidget*, tabCount> tabContents_{};

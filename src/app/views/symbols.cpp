@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include <cmath>
 
@@ -118,6 +119,28 @@ void paint(Symbol symbol, Glyph& glyph)
         glyph.stroke(circle({12, 12}, 9.8));
         glyph.fill(circle({12, 7.6}, 1.35));
         glyph.stroke(polyline({{12, 11}, {12, 16.8}}), 2.1);
+        return;
+    case Symbol::arrowClockwise: {
+        // Clockwise from the upper right round to just right of the top, the head pointing on.
+        const QRectF ring(3.5, 3.5, 17, 17);
+        QPainterPath arc;
+        arc.arcMoveTo(ring, 40);
+        arc.arcTo(ring, 40, -320);
+        glyph.stroke(arc);
+        const qreal end = qDegreesToRadians(80.0);
+        const QPointF tip(12 + 8.5 * std::cos(end), 12 - 8.5 * std::sin(end));
+        const QPointF along(std::sin(end), std::cos(end));
+        const QPointF across(-along.y(), along.x());
+        glyph.stroke(polyline({tip + 3.2 * (across - along), tip, tip - 3.2 * (across + along)}));
+        return;
+    }
+    case Symbol::pauseCircle:
+        glyph.stroke(circle({12, 12}, 9.8));
+        glyph.stroke(polyline({{9.5, 8}, {9.5, 16}}), 2.1);
+        glyph.stroke(polyline({{14.5, 8}, {14.5, 16}}), 2.1);
+        return;
+    case Symbol::waveformPathECG:
+        glyph.stroke(polyline({{1.5, 12}, {6, 12}, {8, 8}, {11, 19}, {14.5, 4}, {17, 14}, {18.5, 12}, {22.5, 12}}));
         return;
     }
 }

@@ -16,6 +16,9 @@ enum class Symbol {
     printer,
     lockShieldFill,    // a filled shield with a lock cut out: the safety banner
     infoCircle,        // an "i" in a ring: the status footer
+    arrowClockwise,    // an open ring with an arrowhead: refreshing
+    pauseCircle,       // two bars in a ring: a queue that is not ready
+    waveformPathECG,   // a heartbeat trace: hardware status
 };
 
 // `symbol` in `colour` on a transparent square of `pixelSize` logical pixels at the given

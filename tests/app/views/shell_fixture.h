@@ -23,6 +23,7 @@ public:
           fileDialogs(*services_.fileDialogs),
           applicationInformation(*services_.applicationInformation),
           clock(*services_.clock),
+          printingSystem(*services_.printingSystem),
           model(std::move(services_.bundle))
     {
     }
@@ -44,6 +45,7 @@ public:
     FakeFileDialogs& fileDialogs;
     FakeApplicationInformation& applicationInformation;
     FakeClock& clock;
+    FakePrintingSystem& printingSystem;
     VaskelModel model;
 
 private:

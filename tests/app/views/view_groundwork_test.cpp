@@ -107,7 +107,8 @@ TEST(Symbols, EachPaintsItsColourInsideATransparentSquare)
 {
     const QColor colour = VaskelTheme::danger.color();
     for (const Symbol symbol : {Symbol::photoBadgePlus, Symbol::squareAndArrowUp, Symbol::printer,
-                                Symbol::lockShieldFill, Symbol::infoCircle}) {
+                                Symbol::lockShieldFill, Symbol::infoCircle, Symbol::arrowClockwise,
+                                Symbol::pauseCircle, Symbol::waveformPathECG}) {
         const QImage image = symbolPixmap(symbol, 48, colour).toImage();
         ASSERT_EQ(image.size(), QSize(48, 48));
         int opaque = 0;

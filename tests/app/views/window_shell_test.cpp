@@ -6,6 +6,7 @@
 #include "app/views/error_alert.h"
 #include "app/views/file_commands.h"
 #include "app/views/line_limited_label.h"
+#include "app/views/printer_sidebar.h"
 #include "app/views/safety_banner.h"
 #include "app/views/segmented_control.h"
 #include "app/views/status_footer.h"
@@ -88,7 +89,7 @@ TEST_P(WindowShell, OpensAtItsSizeWithTitleLocaleAndEmptyState)
     EXPECT_EQ(content.banner().protectionMessage().text(),
               text("正在读取现有设置指纹…", "Reading existing settings fingerprints…"));
     EXPECT_EQ(content.footer().version().text(), QStringLiteral("9.8.7 · ") + text("保留面板设置", "Panel settings preserved"));
-    EXPECT_EQ(content.printerSidebarArea().parentWidget()->parentWidget()->width(), 240);
+    EXPECT_EQ(content.printerSidebar().parentWidget()->parentWidget()->width(), 240);
     saveScreenshot(window, QStringLiteral("window-empty"));
 }
 
