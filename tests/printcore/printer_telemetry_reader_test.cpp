@@ -220,19 +220,6 @@ TEST(PrinterTelemetryReaderTest, ReadsThePrivateSchedulersQueues)
     EXPECT_EQ(failure(reader, "NoSuchQueue"), Case::queryFailed);
 }
 
-// Sets printer attributes of `queue` the way a backend reports them, through the scheduler's own
-// CUPS-Add-Modify-Printer operation.
-void setPrinterAttributes(const CupsSandbox& sandbox, const std::string& queue, const std::string& attributes)
-{
-    const std::filesystem::path test = sandbox.folder() / "etc" / ("modify-" + queue + ".test");
-    std::ofstream(test) << "{\nOPERATION CUPS-Add-Modify-Printer\nGROUP operation\n"
-                           "ATTR charset attributes-charset utf-8\nATTR language attributes-natural-language en\n"
-                           "ATTR uri printer-uri $uri\nGROUP printer\n"
-                        << attributes << "STATUS successful-ok\n}\n";
-    sandbox.runTool("/usr/bin/ipptool",
-                    {"-T", "3", "ipp://" + sandbox.schedulerAddress() + "/printers/" + queue, test.string()});
-}
-
 TEST(PrinterTelemetryReaderTest, JudgesQueuesByWhatTheyReport)
 {
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
@@ -241,13 +228,11 @@ TEST(PrinterTelemetryReaderTest, JudgesQueuesByWhatTheyReport)
     for (const char* queue : {"Healthy", "LowInk", "Paused", "Rejecting", "MediaEmpty"}) {
         sandbox->runTool("/usr/sbin/lpadmin", {"-p", queue, "-E", "-v", "file:///dev/null", "-P", ppd});
     }
-    setPrinterAttributes(*sandbox, "LowInk",
-                         "ATTR keyword printer-state-reasons marker-supply-low-warning\n");
+    sandbox->setQueueAttributes("LowInk", "ATTR keyword printer-state-reasons marker-supply-low-warning\n");
     sandbox->runTool("/usr/sbin/cupsdisable", {"-r", "Cover open", "Paused"});
     sandbox->runTool("/usr/sbin/cupsreject", {"-r", "Maintenance", "Rejecting"});
-    setPrinterAttributes(*sandbox, "MediaEmpty",
-                         "ATTR keyword printer-state-reasons media-empty-error\n"
-                         "ATTR text printer-state-message \"Roll 1 is empty\"\n");
+    sandbox->setQueueAttributes("MediaEmpty", "ATTR keyword printer-state-reasons media-empty-error\n"
+                                              "ATTR text printer-state-message \"Roll 1 is empty\"\n");
 
     const PrinterTelemetryReader reader(sandboxTools(*sandbox));
     const QString stopped = "The system print queue is stopped, disabled or reporting an error. Direct printing is "

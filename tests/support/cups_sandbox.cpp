@@ -328,10 +328,10 @@ std::unique_ptr<CupsSandbox> CupsSandbox::startEmpty(const fs::path& serverBin)
     return sandbox;
 }
 
-std::unique_ptr<CupsSandbox> CupsSandbox::startWithSimulator()
+std::unique_ptr<CupsSandbox> CupsSandbox::startWithSimulator(const std::string& simulatorAttributes)
 {
     std::unique_ptr<CupsSandbox> sandbox = startEmpty();
-    sandbox->startPrinterSimulator();
+    sandbox->startPrinterSimulator(simulatorAttributes);
     return sandbox;
 }
 
@@ -447,7 +447,7 @@ void CupsSandbox::startScheduler(const fs::path& serverBin)
     }
 }
 
-void CupsSandbox::startPrinterSimulator()
+void CupsSandbox::startPrinterSimulator(const std::string& extraAttributes)
 {
     const std::string root = folder_.string();
     printerPort_ = freePort();
@@ -476,14 +476,19 @@ void CupsSandbox::startPrinterSimulator()
     const std::string formats = "application/pdf,image/jpeg,image/pwg-raster";
     std::vector<std::string> printer{"/usr/sbin/ippeveprinter", "-p", std::to_string(printerPort_), "-n", "localhost",
                                      "-r", "off", "-k", "-c", "/bin/true", "-d", root + "/jobs"};
-    if (profile == "default") {
+    // With -a the simulator refuses -f and lists only its raster formats, so the document formats
+    // go in front of an attribute file.
+    const auto withAttributes = [&](const std::string& attributes, const std::string& name) {
+        writeFile(folder_ / "etc/printer.attrs",
+                  "ATTR mimeMediaType document-format-supported " + formats + "\n" + attributes + extraAttributes);
+        printer.insert(printer.end(), {"-a", root + "/etc/printer.attrs", name});
+    };
+    if (profile == "default" && extraAttributes.empty()) {
         printer.insert(printer.end(), {"-f", formats, "Sandbox Printer"});
+    } else if (profile == "default") {
+        withAttributes({}, "Sandbox Printer");
     } else if (profile == "roll60") {
-        // With -a the simulator refuses -f and lists only its raster formats, so the document
-        // formats go in front of the attribute file.
-        writeFile(folder_ / "etc/printer.attrs", "ATTR mimeMediaType document-format-supported " + formats + "\n"
-                                                     + readFile(fs::path(VASKEL_TEST_SUPPORT_DIR) / "roll60-printer.attrs"));
-        printer.insert(printer.end(), {"-a", root + "/etc/printer.attrs", "Sandbox Roll60"});
+        withAttributes(readFile(fs::path(VASKEL_TEST_SUPPORT_DIR) / "roll60-printer.attrs"), "Sandbox Roll60");
     } else {
         throw std::runtime_error("unknown PRINTER_PROFILE " + profile + " (known: default, roll60)");
     }
@@ -538,6 +543,30 @@ void CupsSandbox::addFixtureQueue(const std::string& name) const
     const fs::path ppd = folder_ / "etc/fixture.ppd";
     writeFile(ppd, fixturePPD);
     runTool("/usr/sbin/lpadmin", {"-p", name, "-E", "-v", printerURI(), "-P", ppd.string()});
+}
+
+void CupsSandbox::setQueueAttributes(const std::string& queue, const std::string& attributes) const
+{
+    const fs::path test = folder_ / "etc" / ("modify-" + queue + ".test");
+    writeFile(test, "{\nOPERATION CUPS-Add-Modify-Printer\nGROUP operation\n"
+                    "ATTR charset attributes-charset utf-8\nATTR language attributes-natural-language en\n"
+                    "ATTR uri printer-uri $uri\nGROUP printer\n"
+                        + attributes + "STATUS successful-ok\n}\n");
+    runTool("/usr/bin/ipptool", {"-T", "3", "ipp://" + schedulerAddress() + "/printers/" + queue, test.string()});
+}
+
+void CupsSandbox::printRawJob(const std::string& queue, const std::string& text) const
+{
+    const fs::path job = folder_ / ("raw-job-" + queue + ".txt");
+    writeFile(job, text);
+    runTool("/usr/bin/lp", {"-d", queue, "-o", "raw", job.string()});
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (runTool("/usr/bin/lpstat", {"-o", queue}).empty()) {
+            return;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    throw std::runtime_error("the raw job on " + queue + " did not end");
 }
 
 void CupsSandbox::requireQueueFilters() const

@@ -55,8 +55,11 @@ public:
     static std::unique_ptr<CupsSandbox> startEmpty(const std::filesystem::path& serverBin = "/usr/lib/cups");
 
     // A scheduler with the printer simulator (chosen by PRINTER_PROFILE, as for shared()) and
-    // no queues, stopped when dropped.
-    static std::unique_ptr<CupsSandbox> startWithSimulator();
+    // no queues, stopped when dropped. `simulatorAttributes`, ATTR lines in ippeveprinter's
+    // syntax ("#" starts a comment, so colours are quoted), are added to the simulator's own
+    // printer attributes; marker levels given there reach a queue on the simulator with its
+    // first job (see printRawJob).
+    static std::unique_ptr<CupsSandbox> startWithSimulator(const std::string& simulatorAttributes = {});
 
     ~CupsSandbox();
     CupsSandbox(const CupsSandbox&) = delete;
@@ -90,6 +93,17 @@ public:
     // fails.
     void addFixtureQueue(const std::string& name) const;
 
+    // Sets printer attributes of `queue` as a backend reports them ("ATTR keyword
+    // printer-state-reasons media-empty-error\n"), through the scheduler's own
+    // CUPS-Add-Modify-Printer operation. Throws std::runtime_error when the scheduler refuses.
+    void setQueueAttributes(const std::string& queue, const std::string& attributes) const;
+
+    // Sends `text` to `queue` as a raw job and returns once the queue has no pending job left
+    // (at most 10 s later). A job on the simulator makes the scheduler's backend report the
+    // simulator's state and markers for the queue. Throws std::runtime_error when lp fails or
+    // the job does not end.
+    void printRawJob(const std::string& queue, const std::string& text) const;
+
     // Passes when every queue of this scheduler has the filters it needs. Throws
     // std::runtime_error naming the queue and what is missing, with its Debian package where
     // known: the filter programs the scheduler found missing for the queue (state reason
@@ -101,7 +115,7 @@ private:
     explicit CupsSandbox(std::filesystem::path folder);
 
     void startScheduler(const std::filesystem::path& serverBin);
-    void startPrinterSimulator();
+    void startPrinterSimulator(const std::string& extraAttributes);
     void addQueues();
     ChildProcess launch(const std::vector<std::string>& command, const std::vector<std::string>& environment,
                         const std::string& logName) const;

@@ -1,8 +1,10 @@
 // vaskel-screenshot: a developer tool, not installed. It fills a fresh QA workspace from a named
 // fixture, starts the program's window on it in the chosen language (optionally on a tab and at a
-// size), waits until the window's background work has settled and saves the window as a PNG.
+// size), optionally against a private print scheduler with queues, ink levels and state reasons,
+// waits until the window's background work has settled and saves the window as a PNG.
 // tools/vaskel.sh screenshot runs it under Xvfb.
 #include "screenshot_fixture.h"
+#include "screenshot_scheduler.h"
 
 #include "app/views/vaskel_application.h"
 #include "localization/vaskel_language.h"
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -26,6 +29,7 @@ struct Request {
     VaskelLanguage language = VaskelLanguage::simplifiedChinese;
     std::optional<int> tab;
     QSize size = VaskelWindow::defaultSize;
+    std::optional<ScreenshotSchedulerState> scheduler;
     QString output;
 };
 
@@ -42,8 +46,11 @@ Request parse(const QStringList& arguments)
     const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("zh or en."), QStringLiteral("language"));
     const QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("Tab to show (the model's tab value)."), QStringLiteral("n"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size, WIDTHxHEIGHT."), QStringLiteral("size"));
+    const QCommandLineOption scheduler(QStringLiteral("scheduler"),
+                                       QStringLiteral("Start against a private print scheduler: ready or disabled."),
+                                       QStringLiteral("state"));
     const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("PNG file to write."), QStringLiteral("file"));
-    parser.addOptions({fixture, language, tab, size, output});
+    parser.addOptions({fixture, language, tab, size, scheduler, output});
     parser.process(arguments);
 
     Request request;
@@ -77,6 +84,15 @@ Request parse(const QStringList& arguments)
             fail(QStringLiteral("the size is WIDTHxHEIGHT"));
         }
     }
+    if (parser.isSet(scheduler)) {
+        if (parser.value(scheduler) == QStringLiteral("ready")) {
+            request.scheduler = ScreenshotSchedulerState::ready;
+        } else if (parser.value(scheduler) == QStringLiteral("disabled")) {
+            request.scheduler = ScreenshotSchedulerState::disabled;
+        } else {
+            fail(QStringLiteral("the scheduler state is ready or disabled"));
+        }
+    }
     request.output = parser.value(output);
     if (request.output.isEmpty()) {
         fail(QStringLiteral("--output names the PNG file"));
@@ -104,7 +120,18 @@ int main(int argc, char** argv)
     }
     request.fixture->write(workspace.path().toStdString());
 
-    VaskelApplication vaskel(application, workspace.path().toStdString());
+    std::unique_ptr<testing::CupsSandbox> scheduler;
+    ToolLocations tools;
+    if (request.scheduler) {
+        try {
+            scheduler = startScreenshotScheduler(*request.scheduler);
+        } catch (const std::exception& error) {
+            fail(QStringLiteral("the private scheduler did not start: ") + QString::fromStdString(error.what()));
+        }
+        tools.schedulerAddress = scheduler->schedulerAddress();
+    }
+
+    VaskelApplication vaskel(application, workspace.path().toStdString(), tools);
     if (request.tab) {
         vaskel.model().setTab(*request.tab);
     }

@@ -10,7 +10,8 @@
 
 namespace vaskel {
 
-VaskelApplication::VaskelApplication(QApplication& application, std::optional<std::filesystem::path> qaFolder)
+VaskelApplication::VaskelApplication(QApplication& application, std::optional<std::filesystem::path> qaFolder,
+                                     const ToolLocations& tools)
 {
     QApplication::setQuitOnLastWindowClosed(true);
     VaskelTheme::apply(application);
@@ -19,7 +20,7 @@ VaskelApplication::VaskelApplication(QApplication& application, std::optional<st
         QApplication::installTranslator(&qtTranslator_);
     }
 
-    ModelServices services = productionModelServices();
+    ModelServices services = productionModelServices(tools);
     auto dialogs = std::make_unique<WidgetFileDialogs>();
     WidgetFileDialogs& fileDialogs = *dialogs;
     services.fileDialogs = std::move(dialogs);

@@ -4,6 +4,7 @@
 
 #include "app/model/vaskel_model.h"
 #include "app/views/vaskel_window.h"
+#include "printcore/tool_locations.h"
 
 #include <QTranslator>
 
@@ -21,8 +22,11 @@ class VaskelApplication {
 public:
     // Sets up `application` (it quits when its last window closes; the dark theme; Qt's own
     // Chinese texts when the message language is Chinese), then makes the model, whose data folder
-    // is `qaFolder` when given and otherwise the one the command line names, and the window.
-    explicit VaskelApplication(QApplication& application, std::optional<std::filesystem::path> qaFolder = std::nullopt);
+    // is `qaFolder` when given and otherwise the one the command line names, and the window. The
+    // printing system is reached at the scheduler address of `tools`: the program always uses the
+    // default, the screenshot tool may name a private scheduler.
+    explicit VaskelApplication(QApplication& application, std::optional<std::filesystem::path> qaFolder = std::nullopt,
+                               const ToolLocations& tools = {});
     // Closes the window before the model goes: the model waits for its background work.
     ~VaskelApplication();
 

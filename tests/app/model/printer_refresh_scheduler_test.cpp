@@ -77,13 +77,18 @@ protected:
     // One scheduler for the program, started from the main thread: "Café" (a name the telemetry
     // reader accepts but the paper-size reader does not) and "X_9400" have the fixture PPD,
     // "Test" and "Y_9400" are raw.
+    // The simulator reports two ink tanks, which reach "X_9400" with its first job.
     static void SetUpTestSuite()
     {
-        sandbox_ = CupsSandbox::startWithSimulator().release();
+        sandbox_ = CupsSandbox::startWithSimulator("ATTR keyword marker-types ink-cartridge,ink-cartridge\n"
+                                                   "ATTR name marker-names \"Photo Black\",\"Matte Black\"\n"
+                                                   "ATTR integer marker-levels 62,18\n")
+                       .release();
         sandbox_->addAcceptingRawQueue("Test");
         sandbox_->addFixtureQueue("X_9400");
         sandbox_->addAcceptingRawQueue("Y_9400");
         sandbox_->addFixtureQueue(CupsSandbox::nonAsciiQueue);
+        sandbox_->printRawJob("X_9400", "markers\n");
     }
 
     static void TearDownTestSuite()
@@ -115,6 +120,9 @@ TEST_F(PrinterRefreshSchedulerTest, CyclesSelectReadAndWatchTheQueueTheOperatorU
     EXPECT_EQ(model.paperGeometry(), fixturePaperSizes);
     ASSERT_TRUE(model.telemetry()) << model.telemetryError().value_or(QString()).toStdString();
     EXPECT_EQ(model.telemetry()->queueName, "X_9400");
+    ASSERT_EQ(model.telemetry()->markers.size(), 2u);
+    EXPECT_EQ(model.telemetry()->markers[1].name, "Matte Black");
+    EXPECT_EQ(model.telemetry()->markers[1].level, 18);
     ASSERT_TRUE(model.cachedNativePrintReadiness());
     EXPECT_EQ(model.cachedNativePrintReadiness()->state, NativePrintReadinessState::ready);
     EXPECT_EQ(model.qualityChoices(), (QStringList{"300dpi", "600dpi", "1200dpi"}));
