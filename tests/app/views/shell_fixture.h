@@ -24,9 +24,15 @@ public:
           applicationInformation(*services_.applicationInformation),
           clock(*services_.clock),
           printingSystem(*services_.printingSystem),
-          model(std::move(services_.bundle))
+          model(withSettingsFilesIn(services_.bundle, folder()))
     {
     }
+
+    std::filesystem::path folder() const { return folder_.path().toStdString(); }
+    // The settings files the model watches: the user's under home(), the printing system's under
+    // cupsConfiguration(); neither folder exists until a test makes it.
+    std::filesystem::path home() const { return folder() / "home"; }
+    std::filesystem::path cupsConfiguration() const { return folder() / "cups"; }
 
     // The window over the model, made on first use with `task` (the model's own task by default).
     VaskelWindow& window(std::optional<WindowTask> task = std::nullopt)
@@ -38,6 +44,12 @@ public:
     }
 
 private:
+    static ModelServices&& withSettingsFilesIn(ModelServices& bundle, const std::filesystem::path& folder)
+    {
+        bundle.settingsPaths = {.home = folder / "home", .cupsConfiguration = folder / "cups"};
+        return std::move(bundle);
+    }
+
     QTemporaryDir folder_;
     TestServices services_;
 
