@@ -55,6 +55,15 @@ PrinterTelemetrySnapshot FakePrintingSystem::idleTelemetry(const QString& queueN
     return snapshot;
 }
 
+PrinterTelemetrySnapshot FakePrintingSystem::disabledTelemetry(const QString& queueName)
+{
+    PrinterTelemetrySnapshot snapshot = idleTelemetry(queueName);
+    snapshot.queueState = 5;
+    snapshot.queueMessage = QStringLiteral("Cutter open");
+    snapshot.queueReasons = {QStringLiteral("paused")};
+    return snapshot;
+}
+
 std::vector<PrinterSnapshot> FakePrintingSystem::discover(std::stop_token) const
 {
     ++discoveries;

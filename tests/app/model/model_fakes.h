@@ -90,6 +90,8 @@ public:
     mutable QStringList paperGeometryRequests;
 
     static PrinterTelemetrySnapshot idleTelemetry(const QString& queueName);
+    // Sampled as idleTelemetry, of a queue disabled with the message "Cutter open".
+    static PrinterTelemetrySnapshot disabledTelemetry(const QString& queueName);
 
     std::vector<PrinterSnapshot> discover(std::stop_token stop) const override;
     PrinterTelemetrySnapshot readTelemetry(const QString& queueName, std::stop_token stop) const override;

@@ -368,9 +368,7 @@ TEST_F(VaskelModelPrintersTest, CachedReadinessJudgesOnlyTheSelectedQueuesRecent
         EXPECT_EQ(readiness ? std::optional(readiness->state) : std::nullopt, testCase.state);
     }
 
-    PrinterTelemetrySnapshot stopped = FakePrintingSystem::idleTelemetry(QStringLiteral("A_9400"));
-    stopped.queueState = 5;
-    model_->setTelemetry(stopped);
+    model_->setTelemetry(FakePrintingSystem::disabledTelemetry(QStringLiteral("A_9400")));
     const auto readiness = model_->cachedNativePrintReadiness();
     ASSERT_TRUE(readiness);
     EXPECT_EQ(readiness->state, NativePrintReadinessState::unavailable);

@@ -57,27 +57,15 @@ QString plainTextOf(const QString& toolTip)
     return document.toPlainText();
 }
 
-class PrinterRefreshWindow : public ::testing::TestWithParam<VaskelLanguage> {
-protected:
-    VaskelLanguage::ScopedOverride language{GetParam()};
-    QString text(const char* chinese, const char* english) const { return GetParam().text(chinese, english); }
-};
+class PrinterRefreshWindow : public testing::LanguageTest {};
 
-INSTANTIATE_TEST_SUITE_P(Languages, PrinterRefreshWindow,
-                         ::testing::Values(VaskelLanguage::simplifiedChinese, VaskelLanguage::english),
-                         [](const auto& info) { return testing::languageTag(info.param); });
+VASKEL_PER_LANGUAGE(PrinterRefreshWindow);
 
 TEST_P(PrinterRefreshWindow, ADisabledQueueIsNotReadyInTheSidebarAndThePrintButtonSaysWhy)
 {
     Shell shell;
     serveQueues(shell.printingSystem, {"Canon_iPF9400", "Office_Plotter"});
-    shell.printingSystem.telemetry = [](const QString& name) {
-        PrinterTelemetrySnapshot reading = FakePrintingSystem::idleTelemetry(name);
-        reading.queueState = 5;
-        reading.queueMessage = QStringLiteral("Cutter open");
-        reading.queueReasons = {QStringLiteral("paused")};
-        return reading;
-    };
+    shell.printingSystem.telemetry = FakePrintingSystem::disabledTelemetry;
     VaskelWindow& window = shell.window();
     ASSERT_TRUE(showActive(window));
     settle();

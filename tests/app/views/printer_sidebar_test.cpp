@@ -60,15 +60,9 @@ struct SidebarWindow {
     PrinterSidebar sidebar;
 };
 
-class PrinterSidebarTest : public ::testing::TestWithParam<VaskelLanguage> {
-protected:
-    VaskelLanguage::ScopedOverride language{GetParam()};
-    QString text(const char* chinese, const char* english) const { return GetParam().text(chinese, english); }
-};
+class PrinterSidebarTest : public testing::LanguageTest {};
 
-INSTANTIATE_TEST_SUITE_P(Languages, PrinterSidebarTest,
-                         ::testing::Values(VaskelLanguage::simplifiedChinese, VaskelLanguage::english),
-                         [](const auto& info) { return testing::languageTag(info.param); });
+VASKEL_PER_LANGUAGE(PrinterSidebarTest);
 
 TEST_P(PrinterSidebarTest, RowsShowQueuesReadablyAndAlwaysSelectTheirRawName)
 {
@@ -165,13 +159,7 @@ TEST_P(PrinterSidebarTest, NotReadyNoteOnlyForRecentTelemetryOfTheSelectedQueueJ
 {
     Shell shell;
     serve(shell.printingSystem, {queue("Canon_iPF9400", "printer Canon_iPF9400 disabled since Mon 02 Mar -\n\tCutter open")});
-    shell.printingSystem.telemetry = [](const QString& name) {
-        PrinterTelemetrySnapshot reading = FakePrintingSystem::idleTelemetry(name);
-        reading.queueState = 5;
-        reading.queueMessage = QStringLiteral("Cutter open");
-        reading.queueReasons = {QStringLiteral("paused")};
-        return reading;
-    };
+    shell.printingSystem.telemetry = FakePrintingSystem::disabledTelemetry;
     shell.model.refresh();
     SidebarWindow window(shell.model);
     PrinterSidebar& sidebar = window.sidebar;

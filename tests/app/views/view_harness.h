@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 
@@ -32,4 +34,20 @@ void settle();
 // "zh" or "en", for file and test names.
 std::string languageTag(VaskelLanguage language);
 
+// A test run once per message language (see VASKEL_PER_LANGUAGE), with the language chosen before
+// any view is built.
+class LanguageTest : public ::testing::TestWithParam<VaskelLanguage> {
+protected:
+    VaskelLanguage::ScopedOverride language{GetParam()};
+    // The text of the pair in the test's language.
+    QString text(const char* chinese, const char* english) const { return GetParam().text(chinese, english); }
+};
+
 } // namespace vaskel::testing
+
+// Runs the tests of `suite`, a LanguageTest, in Chinese and in English, named ".../zh" and ".../en".
+#define VASKEL_PER_LANGUAGE(suite)                                                                                    \
+    INSTANTIATE_TEST_SUITE_P(Languages, suite,                                                                         \
+                             ::testing::Values(::vaskel::VaskelLanguage::simplifiedChinese,                            \
+                                               ::vaskel::VaskelLanguage::english),                                     \
+                             [](const auto& info) { return ::vaskel::testing::languageTag(info.param); })
