@@ -68,20 +68,23 @@ void PrinterRow::setPrinter(const PrinterSnapshot& printer, bool selected)
 
 void PrinterRow::paintEvent(QPaintEvent*)
 {
-    if (!selected_) {
+    // A row reached with the keyboard is outlined in the muted colour until it is selected.
+    if (!selected_ && !hasFocus()) {
         return;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), Card::cornerRadius, Card::cornerRadius);
-    QColor fill = VaskelTheme::accent.color();
-    fill.setAlphaF(selectedFillOpacity);
-    painter.fillPath(shape, fill);
+    if (selected_) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), Card::cornerRadius, Card::cornerRadius);
+        QColor fill = VaskelTheme::accent.color();
+        fill.setAlphaF(selectedFillOpacity);
+        painter.fillPath(shape, fill);
+    }
     // Half a pixel inwards, so that the 1-pixel outline covers whole pixels.
     QPainterPath outline;
     outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Card::cornerRadius, Card::cornerRadius);
-    painter.strokePath(outline, QPen(VaskelTheme::accent.color(), 1));
+    painter.strokePath(outline, QPen((selected_ ? VaskelTheme::accent : VaskelTheme::muted).color(), 1));
 }
 
 } // namespace vaskel

@@ -113,6 +113,10 @@ TEST_P(PrinterSidebarTest, RowsShowQueuesReadablyAndAlwaysSelectTheirRawName)
     QTest::mouseClick(&word, Qt::LeftButton);
     EXPECT_EQ(shell.model.qualityChoice(), QString());
     EXPECT_EQ(shell.printingSystem.discoveries, discoveries + 1);
+
+    // The keyboard reaches the rows too.
+    QTest::keyClick(&canon, Qt::Key_Space);
+    EXPECT_EQ(shell.model.selectedPrinterName(), "Canon_iPF9400");
 }
 
 TEST_P(PrinterSidebarTest, RefreshNotesShowTogetherAndTheRefreshButtonRestsWhileAReadingRuns)
