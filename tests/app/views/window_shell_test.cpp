@@ -52,15 +52,9 @@ RollLayout rollWith(std::vector<RollArtwork> items, double widthInches = RollLay
     return roll;
 }
 
-// Runs each test once per message language, with the language chosen before any view is built.
-class WindowShell : public ::testing::TestWithParam<VaskelLanguage> {
-protected:
-    VaskelLanguage::ScopedOverride language{GetParam()};
-    QString text(const char* chinese, const char* english) const { return GetParam().text(chinese, english); }
-};
+class WindowShell : public testing::LanguageTest {};
 
-INSTANTIATE_TEST_SUITE_P(Languages, WindowShell, ::testing::Values(VaskelLanguage::simplifiedChinese, VaskelLanguage::english),
-                         [](const auto& info) { return testing::languageTag(info.param); });
+VASKEL_PER_LANGUAGE(WindowShell);
 
 TEST_P(WindowShell, OpensAtItsSizeWithTitleLocaleAndEmptyState)
 {
