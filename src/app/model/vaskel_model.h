@@ -125,6 +125,8 @@ public:
     [[nodiscard]] BusyHold holdBusy();
 
     const ApplicationInformation& applicationInformation() const { return *services_.applicationInformation; }
+    // The desktop's handler for links, which the views' help links open through.
+    URLOpener& urlOpener() const { return *services_.urlOpener; }
 
     // ---- Printers
 
@@ -321,6 +323,30 @@ public:
     void setObservationNote(QString value) { assign(observationNote_, std::move(value), Facet::journal); }
 
     const std::optional<PrintJournalStore>& journalStore() const { return journalStore_; }
+
+    // Adds the observation the recorder describes to the journal: the print number, result and note
+    // as they stand, the selected artwork's file name ("未指定作品" without one), the media, the
+    // selected preset's name ("自定义" without one; both fallbacks Chinese in every language), the
+    // colour mode's label in the current language and the imported ICC's SHA-256 whatever the
+    // mode. On success the journal's new list replaces observations(), the print number rises by
+    // one and message() says so; result and note stay for the next print. Without a journal store,
+    // or when the append fails, errorMessage() says why and nothing else changes.
+    void recordObservation();
+
+    // ---- Diagnostics
+
+    // The report a support person reads, built afresh from the current state in the current
+    // language: 22 fixed lines (version, the time in UTC, the selected queue with its device URI,
+    // driver options and reading problems, the cutting and write policy, the settings check, the
+    // canvas, roll, colour, ICC and source profile, fixed hardware notes), then one line per
+    // observation, newest first. Lines end in a line feed only between lines, so the text ends in
+    // one exactly when the journal is empty. A password in the device URI shows as "***".
+    QString diagnosticText() const;
+    // Saves diagnosticText() where the operator chooses ("velko-print-vaskel-diagnostics.txt"
+    // proposed), as UTF-8, replacing the file atomically; the message says what the file holds.
+    // A cancelled dialog changes nothing; a failed write reports in errorMessage() and leaves the
+    // chosen place as it was. Allowed while busy.
+    void exportDiagnostics();
 
     // ---- Status
 
