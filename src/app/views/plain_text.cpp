@@ -14,11 +14,23 @@ QLabel* plainLabel(const TextRole& role, const QString& text, QWidget* parent)
     return label;
 }
 
+QLabel* wrappedLabel(const TextRole& role, const QString& text, QWidget* parent)
+{
+    QLabel* label = plainLabel(role, text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
 void setLabelText(QLabel& label, const QString& text)
 {
     if (label.text() != text) {
         label.setText(text);
     }
+}
+
+QString plainButtonText(const QString& text)
+{
+    return QString(text).replace(u'&', QStringLiteral("&&"));
 }
 
 QString plainToolTip(const QString& text)

@@ -24,6 +24,8 @@ namespace TextRoles {
 inline constexpr TextRole body{VaskelTheme::basePixelSize, QFont::Normal, VaskelTheme::text};
 inline constexpr TextRole windowTitle{25, QFont::DemiBold, VaskelTheme::text};
 inline constexpr TextRole subtitle{13, QFont::Normal, VaskelTheme::muted};
+// The title of a tab's page.
+inline constexpr TextRole pageTitle{23, QFont::DemiBold, VaskelTheme::text};
 // A side panel's section title.
 inline constexpr TextRole sectionTitle{19, QFont::Medium, VaskelTheme::text};
 inline constexpr TextRole bannerTitle{19, QFont::Medium, VaskelTheme::danger};

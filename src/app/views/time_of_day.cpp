@@ -5,15 +5,28 @@
 
 namespace vaskel {
 
-QString timeOfDayText(ReferenceDate moment, VaskelLanguage language)
+namespace {
+
+QString localText(ReferenceDate moment, VaskelLanguage language, const QString& chinesePattern, const QString& englishPattern)
 {
     const QDateTime dateTime = moment.toDateTime();
     if (!dateTime.isValid()) {
         return {};
     }
-    const bool english = language == VaskelLanguage::english;
     const QLocale locale(QString::fromLatin1(language.localeIdentifier().data(), qsizetype(language.localeIdentifier().size())));
-    return locale.toString(dateTime.toLocalTime().time(), english ? QStringLiteral("h:mm:ss AP") : QStringLiteral("HH:mm:ss"));
+    return locale.toString(dateTime.toLocalTime(), language.text(chinesePattern, englishPattern));
+}
+
+} // namespace
+
+QString timeOfDayText(ReferenceDate moment, VaskelLanguage language)
+{
+    return localText(moment, language, QStringLiteral("HH:mm:ss"), QStringLiteral("h:mm:ss AP"));
+}
+
+QString vaskelDateTime(ReferenceDate moment, VaskelLanguage language)
+{
+    return localText(moment, language, QStringLiteral("yyyy/M/d HH:mm"), QStringLiteral("M/d/yyyy, h:mm AP"));
 }
 
 } // namespace vaskel

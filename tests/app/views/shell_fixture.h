@@ -21,6 +21,7 @@ public:
     explicit Shell(std::unique_ptr<BackgroundRunner> runner = std::make_unique<InlineRunner>())
         : services_(std::filesystem::path(folder_.path().toStdString()), std::move(runner)),
           fileDialogs(*services_.fileDialogs),
+          urlOpener(*services_.urlOpener),
           applicationInformation(*services_.applicationInformation),
           clock(*services_.clock),
           printingSystem(*services_.printingSystem),
@@ -55,6 +56,7 @@ private:
 
 public:
     FakeFileDialogs& fileDialogs;
+    FakeURLOpener& urlOpener;
     FakeApplicationInformation& applicationInformation;
     FakeClock& clock;
     FakePrintingSystem& printingSystem;

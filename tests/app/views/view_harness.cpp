@@ -19,6 +19,12 @@ std::filesystem::path saveScreenshot(QWidget& widget, const QString& name)
     return path;
 }
 
+void fitHeight(QWidget& widget)
+{
+    widget.resize(widget.width(), widget.hasHeightForWidth() ? widget.heightForWidth(widget.width()) : widget.sizeHint().height());
+    settle();
+}
+
 bool showActive(QWidget& window)
 {
     window.show();

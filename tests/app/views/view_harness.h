@@ -21,8 +21,15 @@ class QWidget;
 
 namespace vaskel::testing {
 
+// Text from outside that Qt would take for rich text: it must show as it is.
+inline const QString outsideMarkup = QStringLiteral("<b>x</b> <img src=\"file:///etc/hostname\">");
+
 // Renders `widget` (with its children, as on screen) and saves it as a PNG; returns the path.
 std::filesystem::path saveScreenshot(QWidget& widget, const QString& name);
+
+// Gives `widget` the height its layout asks for at its current width (its size hint's height when
+// it has no height for width), so that a view grabbed alone shows no stretched gaps.
+void fitHeight(QWidget& widget);
 
 // Shows `window`, activates it and waits until it is the active window, so that focus and key
 // events reach it; false when it did not become active.

@@ -33,10 +33,8 @@ namespace {
 using testing::Shell;
 using testing::saveScreenshot;
 using testing::settle;
+using testing::outsideMarkup;
 using testing::showActive;
-
-// Text from outside that Qt would take for rich text: it must show as it is.
-const QString outsideMarkup = QStringLiteral("<b>x</b> <img src=\"file:///etc/hostname\">");
 
 RollArtwork artwork(double x = 0, double y = 0)
 {
