@@ -1,5 +1,7 @@
 #include "app/views/content_view.h"
 
+#include "app/views/device_log_view.h"
+#include "app/views/diagnostics_tab.h"
 #include "app/views/divider.h"
 #include "app/views/error_alert.h"
 #include "app/views/plain_text.h"
@@ -39,6 +41,15 @@ QScrollArea* verticalScrollArea(QWidget* content, QWidget* parent)
     return area;
 }
 
+// Makes `content` the whole of a tab's page.
+template <typename View>
+View* fillPage(QWidget& page, View* content)
+{
+    page.layout()->setContentsMargins(0, 0, 0, 0);
+    page.layout()->addWidget(content);
+    return content;
+}
+
 } // namespace
 
 ContentView::ContentView(VaskelModel& model, FileCommands& commands, QWidget* parent)
@@ -70,6 +81,9 @@ ContentView::ContentView(VaskelModel& model, FileCommands& commands, QWidget* pa
     column->addWidget(new Divider(Qt::Horizontal, this));
     footer_ = new StatusFooter(model, this);
     column->addWidget(footer_);
+
+    diagnostics_ = fillPage(tabPage(2), new DiagnosticsTab(model));
+    deviceLog_ = fillPage(tabPage(logPage), new DeviceLogView(model));
 
     alert_ = new ErrorAlert(*this);
     connect(alert_, &ErrorAlert::dismissed, &model, [&model] { model.setErrorMessage(std::nullopt); });

@@ -16,6 +16,8 @@ class QStackedWidget;
 
 namespace vaskel {
 
+class DeviceLogView;
+class DiagnosticsTab;
 class ErrorAlert;
 class FileCommands;
 class PrinterSidebar;
@@ -39,6 +41,10 @@ public:
     QStackedWidget& tabPages() const { return *tabPages_; }
     QWidget& tabPage(int page) const;
     StatusFooter& footer() const { return *footer_; }
+
+    // Tab 2 and tab 3.
+    DiagnosticsTab& diagnosticsTab() const { return *diagnostics_; }
+    DeviceLogView& deviceLog() const { return *deviceLog_; }
     ErrorAlert& alert() const { return *alert_; }
 
 private:
@@ -54,6 +60,8 @@ private:
     std::array<QWidget*, tabCount> tabContents_{};
     StatusFooter* footer_;
     ErrorAlert* alert_;
+    DiagnosticsTab* diagnostics_;
+    DeviceLogView* deviceLog_;
     ViewSync sync_;
 };
 
