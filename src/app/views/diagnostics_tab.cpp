@@ -17,7 +17,6 @@ namespace vaskel {
 namespace {
 
 constexpr TextRole statementRole{VaskelTheme::basePixelSize, QFont::Normal, VaskelTheme::danger};
-constexpr TextRole linkRole{14, QFont::Normal, VaskelTheme::accent};
 constexpr TextRole reportRole{13, QFont::Normal, VaskelTheme::text};
 
 // Everything the report shows comes from the model's state.
@@ -59,15 +58,11 @@ DiagnosticsTab::DiagnosticsTab(VaskelModel& model, QWidget* parent)
                       "using the panel and Canon maintenance workflow first."),
         this));
 
-    auto* links = new QHBoxLayout;
     manual_ = new HelpLink(localizedText("佳能 iPF9400 原始手册 ↗", "Canon iPF9400 original manual ↗"), HelpLinks::ipf9400Manual,
-                           linkRole, model.urlOpener(), this);
+                           model.urlOpener(), this);
     optionsGuide_ = new HelpLink(localizedText("CUPS 选项说明 ↗", "CUPS options guide ↗"), HelpLinks::cupsOptionsGuide,
-                                 linkRole, model.urlOpener(), this);
-    links->addWidget(manual_);
-    links->addWidget(optionsGuide_);
-    links->addStretch(1);
-    column->addLayout(links);
+                                 model.urlOpener(), this);
+    column->addLayout(helpLinkRow({manual_, optionsGuide_}));
 
     column->addWidget(wrappedLabel(TextRoles::note,
                                    localizedText("以下为当前队列读取结果；包含设备 URI，分享前请检查。",

@@ -1,7 +1,8 @@
 #include "app/views/help_link.h"
 
-#include "app/views/vaskel_theme.h"
+#include "app/views/text_role.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
@@ -10,14 +11,15 @@ namespace vaskel {
 namespace {
 
 constexpr int focusMargin = 2;
+constexpr TextRole linkRole{14, QFont::Normal, VaskelTheme::accent};
 
 } // namespace
 
-HelpLink::HelpLink(const QString& text, const char* address, const TextRole& role, URLOpener& opener, QWidget* parent)
+HelpLink::HelpLink(const QString& text, const char* address, URLOpener& opener, QWidget* parent)
     : QAbstractButton(parent), url_(QString::fromLatin1(address))
 {
     setText(text);
-    applyTextRole(*this, {role.pixelSize, role.weight, VaskelTheme::accent});
+    applyTextRole(*this, linkRole);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
@@ -36,7 +38,7 @@ void HelpLink::paintEvent(QPaintEvent*)
     QFont font = this->font();
     font.setUnderline(underMouse() || isDown());
     painter.setFont(font);
-    painter.setPen(VaskelTheme::accent.color());
+    painter.setPen(linkRole.colour.color());
     const QRect textArea = rect().adjusted(focusMargin, focusMargin, -focusMargin, -focusMargin);
     painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     if (hasFocus()) {
@@ -44,6 +46,20 @@ void HelpLink::paintEvent(QPaintEvent*)
         option.initFrom(this);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
+}
+
+} // namespace vaskel
+
+namespace vaskel {
+
+QHBoxLayout* helpLinkRow(std::initializer_list<HelpLink*> links)
+{
+    auto* row = new QHBoxLayout;
+    for (HelpLink* link : links) {
+        row->addWidget(link);
+    }
+    row->addStretch(1);
+    return row;
 }
 
 } // namespace vaskel

@@ -1,13 +1,16 @@
 // The fixed help pages the views point to, and the link that opens one in the desktop's browser:
-// a text in the accent colour, underlined under the pointer, reached with Tab and opened with a
-// click or the space bar.
+// a 14-pixel text in the accent colour, underlined under the pointer, reached with Tab and opened
+// with a click or the space bar.
 #pragma once
 
 #include "app/model/url_opener.h"
-#include "app/views/text_role.h"
 
 #include <QAbstractButton>
 #include <QUrl>
+
+#include <initializer_list>
+
+class QHBoxLayout;
 
 namespace vaskel {
 
@@ -27,9 +30,8 @@ inline constexpr const char* cupsOptionsGuide = "https://www.cups.org/doc/option
 
 class HelpLink : public QAbstractButton {
 public:
-    // `text` in `role`'s size and weight, drawn in the accent colour; a click hands `address` to
-    // `opener`.
-    HelpLink(const QString& text, const char* address, const TextRole& role, URLOpener& opener, QWidget* parent = nullptr);
+    // Shows `text`; a click hands `address` to `opener`.
+    HelpLink(const QString& text, const char* address, URLOpener& opener, QWidget* parent = nullptr);
 
     const QUrl& url() const { return url_; }
 
@@ -41,5 +43,8 @@ protected:
 private:
     QUrl url_;
 };
+
+// A row of `links` side by side at the leading edge.
+QHBoxLayout* helpLinkRow(std::initializer_list<HelpLink*> links);
 
 } // namespace vaskel

@@ -3,6 +3,7 @@
 #include "app/views/bordered_button.h"
 #include "app/views/divider.h"
 #include "app/views/help_link.h"
+#include "app/views/keyed_widgets.h"
 #include "app/views/observation_card.h"
 #include "app/views/plain_text.h"
 #include "app/views/print_number_stepper.h"
@@ -15,15 +16,12 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <map>
-
 namespace vaskel {
 
 namespace {
 
 constexpr int spacing = 24;
 constexpr TextRole issueRole{14, QFont::Normal, VaskelTheme::text};
-constexpr TextRole linkRole{14, QFont::Normal, VaskelTheme::accent};
 
 } // namespace
 
@@ -46,15 +44,11 @@ ObservationLog::ObservationLog(VaskelModel& model, QWidget* parent)
                       "checks. An ICC cannot diagnose or repair hardware faults."),
         this));
 
-    auto* links = new QHBoxLayout;
     nozzleCheck_ = new HelpLink(localizedText("佳能喷嘴检查说明 ↗", "Canon nozzle-check guide ↗"), HelpLinks::nozzleCheckGuide,
-                                linkRole, model.urlOpener(), this);
+                                model.urlOpener(), this);
     colourCalibration_ = new HelpLink(localizedText("佳能色彩校准说明 ↗", "Canon colour-calibration guide ↗"),
-                                      HelpLinks::colourCalibrationGuide, linkRole, model.urlOpener(), this);
-    links->addWidget(nozzleCheck_);
-    links->addWidget(colourCalibration_);
-    links->addStretch(1);
-    column->addLayout(links);
+                                      HelpLinks::colourCalibrationGuide, model.urlOpener(), this);
+    column->addLayout(helpLinkRow({nozzleCheck_, colourCalibration_}));
 
     auto* recorder = new QHBoxLayout;
     recorder->setSpacing(spacing);
@@ -126,32 +120,8 @@ void ObservationLog::sync()
 
 void ObservationLog::syncCards()
 {
-    // A damaged journal may repeat an identity; each record still gets a card of its own.
-    std::multimap<QUuid, ObservationCard*> unused;
-    for (ObservationCard* card : cards_) {
-        unused.emplace(card->observationID(), card);
-    }
-    std::vector<ObservationCard*> cards;
-    for (const PrintObservation& observation : model_.observations()) {
-        if (const auto found = unused.find(observation.id); found != unused.end()) {
-            cards.push_back(found->second);
-            unused.erase(found);
-        } else {
-            cards.push_back(new ObservationCard(observation, this));
-        }
-    }
-    for (const auto& [id, card] : unused) {
-        delete card;
-    }
-    if (cards != cards_) {
-        while (QLayoutItem* item = cardLayout_->takeAt(0)) {
-            delete item;
-        }
-        for (ObservationCard* card : cards) {
-            cardLayout_->addWidget(card);
-        }
-        cards_ = std::move(cards);
-    }
+    syncKeyedWidgets(cards_, *cardLayout_, model_.observations(), &PrintObservation::id, &ObservationCard::observationID,
+                     [this](const PrintObservation& observation) { return new ObservationCard(observation, this); });
 }
 
 } // namespace vaskel

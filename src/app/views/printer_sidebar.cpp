@@ -3,6 +3,7 @@
 #include "app/views/bordered_button.h"
 #include "app/views/busy_indicator.h"
 #include "app/views/divider.h"
+#include "app/views/keyed_widgets.h"
 #include "app/views/plain_text.h"
 #include "app/views/printer_row.h"
 #include "app/views/symbols.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <map>
 
 namespace vaskel {
 
@@ -127,35 +127,16 @@ void PrinterSidebar::sync()
 
 void PrinterSidebar::syncRows()
 {
-    std::multimap<QString, PrinterRow*> unused;
-    for (PrinterRow* row : rows_) {
-        unused.emplace(row->queueName(), row);
-    }
-    std::vector<PrinterRow*> rows;
-    for (const PrinterSnapshot& printer : model_.printers()) {
-        PrinterRow* row = nullptr;
-        if (const auto found = unused.find(printer.name); found != unused.end()) {
-            row = found->second;
-            unused.erase(found);
-        } else {
-            row = new PrinterRow(printer.name, rowBox_);
-            connect(row, &QAbstractButton::clicked, &model_, [this, row] { model_.selectPrinter(row->queueName()); });
-            row->show();
-        }
-        row->setPrinter(printer, printer.name == model_.selectedPrinterName());
-        rows.push_back(row);
-    }
-    for (const auto& [name, row] : unused) {
-        delete row;
-    }
-    if (rows != rows_) {
-        while (QLayoutItem* item = rowLayout_->takeAt(0)) {
-            delete item;
-        }
-        for (PrinterRow* row : rows) {
-            rowLayout_->addWidget(row);
-        }
-        rows_ = std::move(rows);
+    syncKeyedWidgets(rows_, *rowLayout_, model_.printers(), &PrinterSnapshot::name, &PrinterRow::queueName,
+                     [this](const PrinterSnapshot& printer) {
+                         auto* row = new PrinterRow(printer.name, rowBox_);
+                         connect(row, &QAbstractButton::clicked, &model_, [this, row] { model_.selectPrinter(row->queueName()); });
+                         row->show();
+                         return row;
+                     });
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        const PrinterSnapshot& printer = model_.printers()[index];
+        rows_[index]->setPrinter(printer, printer.name == model_.selectedPrinterName());
     }
     rowBox_->setVisible(!rows_.empty());
 }

@@ -54,30 +54,30 @@ std::vector<DriverOption> canonOptions()
              std::nullopt}};
 }
 
+PrintObservation observation(double createdAt, std::int64_t sequence, PrintObservationResult result, const char* note,
+                             const char* artwork, const char* preset, const char* colorMode, std::optional<QString> icc)
+{
+    PrintObservation record;
+    record.createdAt = ReferenceDate(createdAt);
+    record.sequenceNumber = sequence;
+    record.result = result;
+    record.note = QString::fromUtf8(note);
+    record.artwork = QString::fromUtf8(artwork);
+    record.media = QStringLiteral("HP Professional Matte Canvas · J3E87B");
+    record.preset = QString::fromUtf8(preset);
+    record.colorMode = QString::fromUtf8(colorMode);
+    record.iccSHA256 = std::move(icc);
+    return record;
+}
+
 // Newest first: an English record with an ICC, then one made in Chinese with the fallbacks and a
 // note of two lines. Their seconds are cut, not rounded.
 std::vector<PrintObservation> twoObservations()
 {
-    PrintObservation english;
-    english.createdAt = ReferenceDate(700'003'599.999);
-    english.sequenceNumber = 4;
-    english.result = PrintObservationResult::normal;
-    english.note = QStringLiteral("Even after the nozzle check");
-    english.artwork = QStringLiteral("harbour dusk.tif");
-    english.media = QStringLiteral("HP Professional Matte Canvas · J3E87B");
-    english.preset = QStringLiteral("HP Canvas · 60 in");
-    english.colorMode = QStringLiteral("Convert in the app to the selected ICC");
-    english.iccSHA256 = shaOfICC;
-    PrintObservation chinese;
-    chinese.createdAt = ReferenceDate(699'990'000.75);
-    chinese.sequenceNumber = 3;
-    chinese.result = PrintObservationResult::purple;
-    chinese.note = QStringLiteral("右上角偏紫\n间隔 2 张");
-    chinese.artwork = QStringLiteral("未指定作品");
-    chinese.media = QStringLiteral("HP Professional Matte Canvas · J3E87B");
-    chinese.preset = QStringLiteral("自定义");
-    chinese.colorMode = QStringLiteral("交给佳能驱动管理颜色");
-    return {english, chinese};
+    return {observation(700'003'599.999, 4, PrintObservationResult::normal, "Even after the nozzle check", "harbour dusk.tif",
+                        "HP Canvas · 60 in", "Convert in the app to the selected ICC", shaOfICC),
+            observation(699'990'000.75, 3, PrintObservationResult::purple, "右上角偏紫\n间隔 2 张", "未指定作品", "自定义",
+                        "交给佳能驱动管理颜色", std::nullopt)};
 }
 
 class VaskelModelDiagnosticsTest : public ::testing::Test {

@@ -19,6 +19,7 @@ namespace {
 using testing::FakePrintingSystem;
 using testing::ManualRunner;
 using testing::Shell;
+using testing::ShownView;
 using testing::fitHeight;
 using testing::outsideMarkup;
 using testing::saveScreenshot;
@@ -40,18 +41,6 @@ PrinterSnapshot canon()
     printer.summary = QStringLiteral("idle");
     return printer;
 }
-
-// The panel alone at the width of the tab column, shown so that it follows the model.
-struct PanelWindow {
-    explicit PanelWindow(VaskelModel& model) : panel(model)
-    {
-        panel.resize(1100, 700);
-        panel.show();
-        settle();
-    }
-
-    DeviceStatusPanel panel;
-};
 
 class DeviceStatusPanelTest : public testing::LanguageTest {};
 
@@ -107,8 +96,8 @@ TEST_P(DeviceStatusPanelTest, TextsOfStatesCountsReasonsAndMarkers)
 TEST_P(DeviceStatusPanelTest, WithoutAReadingTheNoteSaysWhyAndAReadingWinsOverAnError)
 {
     Shell shell;
-    PanelWindow window(shell.model);
-    DeviceStatusPanel& panel = window.panel;
+    ShownView<DeviceStatusPanel> window({1100, 700}, shell.model);
+    DeviceStatusPanel& panel = window.view;
     EXPECT_TRUE(panel.noTelemetryLabel().isVisible());
     EXPECT_FALSE(panel.telemetryBlock().isVisible());
     EXPECT_EQ(panel.noTelemetryLabel().text(), text("尚未读取设备信息。", "Device information has not been read."));
@@ -144,8 +133,8 @@ TEST_P(DeviceStatusPanelTest, WithoutAReadingTheNoteSaysWhyAndAReadingWinsOverAn
 TEST_P(DeviceStatusPanelTest, AReadingShowsTilesSampleReasonsAndOneRowPerMarker)
 {
     Shell shell;
-    PanelWindow window(shell.model);
-    DeviceStatusPanel& panel = window.panel;
+    ShownView<DeviceStatusPanel> window({1100, 700}, shell.model);
+    DeviceStatusPanel& panel = window.view;
     PrinterTelemetrySnapshot telemetry = FakePrintingSystem::idleTelemetry(QStringLiteral("Canon_iPF9400"));
     telemetry.queueState = 4;
     telemetry.queuedJobCount = std::nullopt;
@@ -194,8 +183,8 @@ TEST_P(DeviceStatusPanelTest, RefreshRestsWhileARefreshRunsAndTheMonitorNever)
     auto manual = std::make_unique<ManualRunner>();
     ManualRunner& runner = *manual;
     Shell shell(std::move(manual));
-    PanelWindow window(shell.model);
-    DeviceStatusPanel& panel = window.panel;
+    ShownView<DeviceStatusPanel> window({1100, 700}, shell.model);
+    DeviceStatusPanel& panel = window.view;
     EXPECT_EQ(panel.refreshButton().text(), text("刷新", "Refresh"));
     EXPECT_EQ(panel.monitorButton().text(), text("打开佳能 Printmonitor", "Open Canon Printmonitor"));
     EXPECT_TRUE(panel.refreshButton().isEnabled());

@@ -71,19 +71,26 @@ QScrollArea& scrollAreaAround(QWidget& content)
     return *qobject_cast<QScrollArea*>(content.parentWidget()->parentWidget()->parentWidget());
 }
 
-class DiagnosticsTabTest : public testing::LanguageTest {};
+class DiagnosticsTabTest : public testing::LanguageTest {
+protected:
+    // The window on the diagnostics tab over a queue and a journal of `records`.
+    DiagnosticsTab& openWith(int records)
+    {
+        fill(shell, records);
+        shell.model.setTab(2);
+        EXPECT_TRUE(showActive(shell.window()));
+        settle();
+        return shell.window().content().diagnosticsTab();
+    }
+
+    Shell shell;
+};
 
 VASKEL_PER_LANGUAGE(DiagnosticsTabTest);
 
 TEST_P(DiagnosticsTabTest, ReportBoxHoldsTheModelsTextAndExportWritesTheSame)
 {
-    Shell shell;
-    fill(shell, 2);
-    shell.model.setTab(2);
-    VaskelWindow& window = shell.window();
-    ASSERT_TRUE(showActive(window));
-    settle();
-    DiagnosticsTab& tab = window.content().diagnosticsTab();
+    DiagnosticsTab& tab = openWith(2);
     ReportText& report = tab.report();
     EXPECT_EQ(report.text(), shell.model.diagnosticText());
     EXPECT_EQ(report.toPlainText(), report.text()) << "shown literally";
@@ -93,7 +100,7 @@ TEST_P(DiagnosticsTabTest, ReportBoxHoldsTheModelsTextAndExportWritesTheSame)
     EXPECT_EQ(report.font().pixelSize(), 13);
     EXPECT_TRUE(QFontInfo(report.font()).fixedPitch());
     EXPECT_TRUE(report.textInteractionFlags().testFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
-    saveScreenshot(window, QStringLiteral("diagnostics-tab"));
+    saveScreenshot(shell.window(), QStringLiteral("diagnostics-tab"));
 
     const std::filesystem::path target = shell.folder() / "report.txt";
     shell.fileDialogs.answers.push_back({QString::fromStdString(target.string())});
@@ -108,12 +115,7 @@ TEST_P(DiagnosticsTabTest, ReportBoxHoldsTheModelsTextAndExportWritesTheSame)
 
 TEST_P(DiagnosticsTabTest, CopyingTheWholeReportKeepsItsLineBreaks)
 {
-    Shell shell;
-    fill(shell, 1);
-    shell.model.setTab(2);
-    VaskelWindow& window = shell.window();
-    ASSERT_TRUE(showActive(window));
-    ReportText& report = window.content().diagnosticsTab().report();
+    ReportText& report = openWith(1).report();
     report.setFocus();
     QTest::keySequence(&report, QKeySequence::SelectAll);
     QTest::keySequence(&report, QKeySequence::Copy);
@@ -124,13 +126,7 @@ TEST_P(DiagnosticsTabTest, CopyingTheWholeReportKeepsItsLineBreaks)
 
 TEST_P(DiagnosticsTabTest, ALongReportGrowsTheBoxAndScrollsTheTab)
 {
-    Shell shell;
-    fill(shell, 2);
-    shell.model.setTab(2);
-    VaskelWindow& window = shell.window();
-    ASSERT_TRUE(showActive(window));
-    settle();
-    DiagnosticsTab& tab = window.content().diagnosticsTab();
+    DiagnosticsTab& tab = openWith(2);
     QScrollArea& area = scrollAreaAround(tab);
     const int shortHeight = tab.report().height();
 
@@ -153,7 +149,6 @@ TEST_P(DiagnosticsTabTest, ALongReportGrowsTheBoxAndScrollsTheTab)
 
 TEST_P(DiagnosticsTabTest, TheReportIsComposedOnlyWhileTheTabIsShown)
 {
-    Shell shell;
     VaskelWindow& window = shell.window();
     ASSERT_TRUE(showActive(window));
     DiagnosticsTab& tab = window.content().diagnosticsTab();
@@ -177,7 +172,6 @@ TEST_P(DiagnosticsTabTest, TheReportIsComposedOnlyWhileTheTabIsShown)
 
 TEST_P(DiagnosticsTabTest, TextsAndLinks)
 {
-    Shell shell;
     DiagnosticsTab tab(shell.model);
     tab.resize(900, 900);
     tab.show();

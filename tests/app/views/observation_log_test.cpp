@@ -27,23 +27,12 @@ namespace vaskel {
 namespace {
 
 using testing::Shell;
+using testing::ShownView;
 using testing::fitHeight;
 using testing::outsideMarkup;
 using testing::saveScreenshot;
 using testing::settle;
 using testing::showActive;
-
-// The log alone at the width of the tab column, shown so that it follows the model.
-struct LogWindow {
-    explicit LogWindow(VaskelModel& model) : log(model)
-    {
-        log.resize(1100, 900);
-        log.show();
-        settle();
-    }
-
-    ObservationLog log;
-};
 
 // A record made on 8 March 2023 at 14:05 local time.
 PrintObservation observation(std::int64_t sequence, PrintObservationResult result, const QString& note)
@@ -67,8 +56,8 @@ VASKEL_PER_LANGUAGE(ObservationLogTest);
 TEST_P(ObservationLogTest, StepperShowsWhatTheModelHoldsAndWritesOnlyWhenPressed)
 {
     Shell shell;
-    LogWindow window(shell.model);
-    PrintNumberStepper& stepper = window.log.stepper();
+    ShownView<ObservationLog> window({1100, 900}, shell.model);
+    PrintNumberStepper& stepper = window.view.stepper();
     struct Case {
         std::int64_t held;
         bool lower;
@@ -105,8 +94,8 @@ TEST_P(ObservationLogTest, StepperShowsWhatTheModelHoldsAndWritesOnlyWhenPressed
 TEST_P(ObservationLogTest, TwoRecordsStackNewestFirstAndKeepResultAndNote)
 {
     Shell shell;
-    LogWindow window(shell.model);
-    ObservationLog& log = window.log;
+    ShownView<ObservationLog> window({1100, 900}, shell.model);
+    ObservationLog& log = window.view;
     EXPECT_TRUE(log.cards().empty());
     shell.model.setObservationSequence(3);
     settle();
@@ -146,8 +135,8 @@ TEST_P(ObservationLogTest, TwoRecordsStackNewestFirstAndKeepResultAndNote)
 TEST_P(ObservationLogTest, PickerAndNoteWriteEveryChangeAndFollowTheModel)
 {
     Shell shell;
-    LogWindow window(shell.model);
-    ObservationLog& log = window.log;
+    ShownView<ObservationLog> window({1100, 900}, shell.model);
+    ObservationLog& log = window.view;
     ASSERT_TRUE(showActive(log));
     log.resultPicker().setFocus();
     QTest::keyClick(&log.resultPicker(), Qt::Key_Down);
@@ -174,8 +163,8 @@ TEST_P(ObservationLogTest, PickerAndNoteWriteEveryChangeAndFollowTheModel)
 TEST_P(ObservationLogTest, CardsShowStoredValuesAsStoredInEitherLanguage)
 {
     Shell shell;
-    LogWindow window(shell.model);
-    ObservationLog& log = window.log;
+    ShownView<ObservationLog> window({1100, 900}, shell.model);
+    ObservationLog& log = window.view;
     PrintObservation empty = observation(12, PrintObservationResult::normal, QString());
     PrintObservation markup = observation(13, PrintObservationResult::other, outsideMarkup + QStringLiteral("\n第二行"));
     markup.artwork = outsideMarkup;
@@ -208,8 +197,8 @@ TEST_P(ObservationLogTest, CardsShowStoredValuesAsStoredInEitherLanguage)
 TEST_P(ObservationLogTest, GuideLinksAndExportGoOut)
 {
     Shell shell;
-    LogWindow window(shell.model);
-    ObservationLog& log = window.log;
+    ShownView<ObservationLog> window({1100, 900}, shell.model);
+    ObservationLog& log = window.view;
     EXPECT_EQ(log.nozzleCheckLink().text(), text("佳能喷嘴检查说明 ↗", "Canon nozzle-check guide ↗"));
     EXPECT_EQ(log.colourCalibrationLink().text(), text("佳能色彩校准说明 ↗", "Canon colour-calibration guide ↗"));
     QTest::mouseClick(&log.nozzleCheckLink(), Qt::LeftButton);

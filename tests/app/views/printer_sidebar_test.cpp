@@ -25,6 +25,7 @@ namespace {
 using testing::FakePrintingSystem;
 using testing::ManualRunner;
 using testing::Shell;
+using testing::ShownView;
 using testing::saveScreenshot;
 using testing::settle;
 
@@ -48,18 +49,6 @@ void serve(FakePrintingSystem& printing, std::vector<PrinterSnapshot> printers)
     printing.queues = [printers] { return printers; };
 }
 
-// The sidebar alone, as wide as the window's column and shown, so that it follows the model.
-struct SidebarWindow {
-    explicit SidebarWindow(VaskelModel& model) : sidebar(model)
-    {
-        sidebar.resize(240, 900);
-        sidebar.show();
-        settle();
-    }
-
-    PrinterSidebar sidebar;
-};
-
 class PrinterSidebarTest : public testing::LanguageTest {};
 
 VASKEL_PER_LANGUAGE(PrinterSidebarTest);
@@ -70,8 +59,8 @@ TEST_P(PrinterSidebarTest, RowsShowQueuesReadablyAndAlwaysSelectTheirRawName)
     serve(shell.printingSystem, {queue("word_word", "printer word_word is idle.  enabled since Mon 02 Mar"),
                                  queue("Canon_iPF9400", "printer Canon_iPF9400 is idle.\n\tReady to print")});
     shell.model.refresh();
-    SidebarWindow window(shell.model);
-    PrinterSidebar& sidebar = window.sidebar;
+    ShownView<PrinterSidebar> window({240, 900}, shell.model);
+    PrinterSidebar& sidebar = window.view;
 
     ASSERT_EQ(sidebar.rows().size(), 2u);
     PrinterRow& word = *sidebar.rows()[0];
@@ -129,8 +118,8 @@ TEST_P(PrinterSidebarTest, RefreshNotesShowTogetherAndTheRefreshButtonRestsWhile
     };
     shell.model.refresh();
     runner.finishAll();
-    SidebarWindow window(shell.model);
-    PrinterSidebar& sidebar = window.sidebar;
+    ShownView<PrinterSidebar> window({240, 900}, shell.model);
+    PrinterSidebar& sidebar = window.view;
     EXPECT_TRUE(sidebar.refreshFailedNote().isVisible());
     EXPECT_TRUE(sidebar.emptyListNote().isVisible());
     EXPECT_FALSE(sidebar.readingLine().isVisible());
@@ -165,8 +154,8 @@ TEST_P(PrinterSidebarTest, NotReadyNoteOnlyForRecentTelemetryOfTheSelectedQueueJ
     serve(shell.printingSystem, {queue("Canon_iPF9400", "printer Canon_iPF9400 disabled since Mon 02 Mar -\n\tCutter open")});
     shell.printingSystem.telemetry = FakePrintingSystem::disabledTelemetry;
     shell.model.refresh();
-    SidebarWindow window(shell.model);
-    PrinterSidebar& sidebar = window.sidebar;
+    ShownView<PrinterSidebar> window({240, 900}, shell.model);
+    PrinterSidebar& sidebar = window.view;
     const auto readiness = shell.model.cachedNativePrintReadiness();
     ASSERT_TRUE(readiness && readiness->blockingReason);
     EXPECT_TRUE(sidebar.notReadyLabel().isVisible());
@@ -204,8 +193,8 @@ TEST_P(PrinterSidebarTest, NotReadyNoteOnlyForRecentTelemetryOfTheSelectedQueueJ
 TEST_P(PrinterSidebarTest, ButtonsSayWhatTheyDo)
 {
     Shell shell;
-    SidebarWindow window(shell.model);
-    PrinterSidebar& sidebar = window.sidebar;
+    ShownView<PrinterSidebar> window({240, 900}, shell.model);
+    PrinterSidebar& sidebar = window.view;
     EXPECT_TRUE(sidebar.refreshButton().text().isEmpty());
     EXPECT_EQ(sidebar.refreshButton().accessibleName(), text("刷新打印机", "Refresh printers"));
     QTextDocument tooltip;

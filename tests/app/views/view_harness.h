@@ -10,6 +10,7 @@
 
 #include "localization/vaskel_language.h"
 
+#include <QSize>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,21 @@ bool showActive(QWidget& window);
 
 // Runs the pending events, including zero-timeout timers such as the views' coalesced re-sync.
 void settle();
+
+// A view alone, made from `arguments` (the model, usually), at `size` and shown, so that it follows
+// the model as it would on screen.
+template <typename View>
+struct ShownView {
+    template <typename... Arguments>
+    explicit ShownView(QSize size, Arguments&... arguments) : view(arguments...)
+    {
+        view.resize(size);
+        view.show();
+        settle();
+    }
+
+    View view;
+};
 
 // "zh" or "en", for file and test names.
 std::string languageTag(VaskelLanguage language);
