@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vaskel {
 namespace {
@@ -58,9 +59,9 @@ void VaskelModel::changeRollWidth(double widthInches)
                              "Rearranging for the new canvas width while keeping each artwork’s physical size…"));
     runInBackground(
         BackgroundPriority::userInitiated,
-        [start, widthInches](std::stop_token) {
+        [start, widthInches](std::stop_token stop) {
             RollLayout result = start;
-            result.changeRollWidth(widthInches, true);
+            result.changeRollWidth(widthInches, true, std::move(stop));
             return result;
         },
         [this, start, hold = std::move(hold)](Outcome<RollLayout> outcome) mutable {
@@ -212,9 +213,9 @@ void VaskelModel::removeArtwork(QUuid id)
     setMessage(localizedText("正在移除 %1，并为其余作品自动补空位…", "Removing %1 and repacking the remaining artworks…").arg(title));
     runInBackground(
         BackgroundPriority::userInitiated,
-        [start, id](std::stop_token) {
+        [start, id](std::stop_token stop) {
             RollLayout result = start;
-            result.removeAndOptimize(id, true, 0);
+            result.removeAndOptimize(id, true, 0, std::move(stop));
             return result;
         },
         [this, start, index, title, hold = std::move(hold)](Outcome<RollLayout> outcome) mutable {
