@@ -23,6 +23,9 @@
 //   Outcome on the GUI thread, ignores cancelled() outcomes, reports failures with
 //   errorDescription(), and checks that the state it applies to is still current. A long operation
 //   keeps a BusyHold from holdBusy() in scope, or moves it into its completion.
+// - Roll edits: a command that changes the layout goes through editedRollLayout, adoptRollEdit
+//   and commitRollEdit (private section below), so that it refuses while busy, closes a pending
+//   nudge series first, records one undo step, mirrors the selection and autosaves once.
 // - Tests build the model over a temporary QA folder with TestServices (tests/app/model) and a
 //   ManualRunner, which lets a test decide when each work runs and when each completion arrives.
 #pragma once
@@ -509,6 +512,9 @@ private:
     RollWorkspaceFile rollWorkspaceFile() const;
     // Takes the layout, the selection (by selectionAfterSwap), the notes and the gap of `file`.
     void applyRollWorkspace(RollWorkspaceFile file);
+    // The first artwork of `layout` with this identity; null when there is none. Valid while
+    // `layout` stays unchanged.
+    static const RollArtwork* findArtwork(const RollLayout& layout, QUuid id);
     // After the whole layout was replaced: `candidate` while `layout` holds it, else the first
     // artwork, else none.
     static std::optional<QUuid> selectionAfterSwap(const RollLayout& layout, const std::optional<QUuid>& candidate);
@@ -538,6 +544,11 @@ private:
     void clearColorCorrectionConfirmation();
     // The shared body of the resize-by-width and resize-by-height commands.
     void resizeArtwork(QUuid id, double target, QuarterInchArtworkSizing::Dimension dimension);
+    // Whether the packed layout of background work that began from `start` replaces the layout,
+    // as one undo step. A failure, or a layout that changed meanwhile (`changedText`), goes to
+    // errorMessage and `unfinishedText` to message; a stopped packing reports nothing.
+    bool adoptPackedLayout(Outcome<RollLayout>& outcome, const RollLayout& start, const QString& changedText,
+                           const QString& unfinishedText);
     // The completions of the width change and the removal, which started from `start`.
     void finishRollWidthChange(Outcome<RollLayout>& outcome, const RollLayout& start);
     void finishArtworkRemoval(Outcome<RollLayout>& outcome, const RollLayout& start, std::size_t index,

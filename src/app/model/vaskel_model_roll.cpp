@@ -16,15 +16,17 @@ constexpr double driverSinglePageInches = 708.6614173228347;
 
 } // namespace
 
+const RollArtwork* VaskelModel::findArtwork(const RollLayout& layout, QUuid id)
+{
+    const auto found = std::find_if(layout.items.begin(), layout.items.end(),
+                                    [&](const RollArtwork& artwork) { return artwork.id == id; });
+    return found == layout.items.end() ? nullptr : &*found;
+}
+
 std::optional<RollArtwork> VaskelModel::selectedArtwork() const
 {
-    if (!selectedArtworkID_) {
-        return std::nullopt;
-    }
-    const auto& items = rollLayout_.items;
-    const auto found = std::find_if(items.begin(), items.end(),
-                                    [this](const RollArtwork& artwork) { return artwork.id == *selectedArtworkID_; });
-    return found == items.end() ? std::nullopt : std::optional(*found);
+    const RollArtwork* artwork = selectedArtworkID_ ? findArtwork(rollLayout_, *selectedArtworkID_) : nullptr;
+    return artwork == nullptr ? std::nullopt : std::optional(*artwork);
 }
 
 const ImageMetadata* VaskelModel::metadata(const RollArtwork& artwork) const

@@ -13,26 +13,6 @@ namespace {
 
 using QuarterInchArtworkSizing::Dimension;
 
-std::optional<RollArtwork> findArtwork(const RollLayout& layout, QUuid id)
-{
-    const auto found = std::find_if(layout.items.begin(), layout.items.end(),
-                                    [&](const RollArtwork& artwork) { return artwork.id == id; });
-    return found == layout.items.end() ? std::nullopt : std::optional(*found);
-}
-
-QString widthUnchangedText()
-{
-    return localizedText("画布宽度与原排版保持原样；请先调整放不下的作品尺寸。",
-                         "The canvas width and original layout are unchanged. Resize artworks that do not fit before "
-                         "trying again.");
-}
-
-QString removalUnfinishedText()
-{
-    return localizedText("本次移除与自动补位未完成，原排版保留。",
-                         "Removal and repacking could not be completed. The original layout is retained.");
-}
-
 // The roll width less the two 2.5-inch borders.
 double usableWidth(const RollLayout& layout)
 {
@@ -70,23 +50,31 @@ void VaskelModel::changeRollWidth(double widthInches)
         });
 }
 
-void VaskelModel::finishRollWidthChange(Outcome<RollLayout>& outcome, const RollLayout& start)
+bool VaskelModel::adoptPackedLayout(Outcome<RollLayout>& outcome, const RollLayout& start, const QString& changedText,
+                                    const QString& unfinishedText)
 {
     if (outcome.cancelled()) {
-        return;
+        return false;
     }
-    if (!outcome.succeeded()) {
-        setErrorMessage(outcome.errorDescription());
-        setMessage(widthUnchangedText());
-        return;
-    }
-    if (rollLayout_ != start) {
-        setErrorMessage(localizedText("排版已发生改变，请重新输入画布宽度。", "The layout has changed. Enter the canvas width again."));
-        setMessage(widthUnchangedText());
-        return;
+    if (!outcome.succeeded() || rollLayout_ != start) {
+        setErrorMessage(outcome.succeeded() ? changedText : outcome.errorDescription());
+        setMessage(unfinishedText);
+        return false;
     }
     recordRollUndo();
     setRollLayout(std::move(outcome.value()));
+    return true;
+}
+
+void VaskelModel::finishRollWidthChange(Outcome<RollLayout>& outcome, const RollLayout& start)
+{
+    if (!adoptPackedLayout(outcome, start,
+                           localizedText("排版已发生改变，请重新输入画布宽度。", "The layout has changed. Enter the canvas width again."),
+                           localizedText("画布宽度与原排版保持原样；请先调整放不下的作品尺寸。",
+                                         "The canvas width and original layout are unchanged. Resize artworks that do not "
+                                         "fit before trying again."))) {
+        return;
+    }
     syncSelectedArtwork();
     persistRollLayout();
     setMessage(localizedText("已按 %1 英寸画布自动重新排版：长 %2 英寸，作品大小与四边 2.5 英寸白边保留。可一次撤销。",
@@ -139,12 +127,13 @@ void VaskelModel::resizeArtworkHeight(QUuid id, double heightInches)
 
 void VaskelModel::resizeArtwork(QUuid id, double target, Dimension dimension)
 {
-    const auto artwork = findArtwork(rollLayout_, id);
-    if (!artwork) {
+    const RollArtwork* found = findArtwork(rollLayout_, id);
+    if (found == nullptr) {
         return;
     }
+    const RollArtwork artwork = *found;
     commitRollEdit([&](RollLayout& layout) {
-        const auto sized = QuarterInchArtworkSizing::size(*artwork, target, dimension, layout.widthInches,
+        const auto sized = QuarterInchArtworkSizing::size(artwork, target, dimension, layout.widthInches,
                                                           QuarterInchArtworkSizing::Strategy::bothDimensions);
         layout.resize(id, sized.widthInches);
     });
@@ -152,7 +141,7 @@ void VaskelModel::resizeArtwork(QUuid id, double target, Dimension dimension)
 
 void VaskelModel::scaleArtwork(QUuid id, double percent)
 {
-    if (const auto artwork = findArtwork(rollLayout_, id)) {
+    if (const RollArtwork* artwork = findArtwork(rollLayout_, id)) {
         resizeArtworkWidth(id, percent * artwork->naturalWidthInches() / 100);
     }
 }
@@ -173,8 +162,8 @@ void VaskelModel::restoreSelectedNaturalSize()
 
 void VaskelModel::moveArtwork(QUuid id, std::optional<double> xInches, std::optional<double> yInches)
 {
-    const auto artwork = findArtwork(rollLayout_, id);
-    if (!artwork) {
+    const RollArtwork* artwork = findArtwork(rollLayout_, id);
+    if (artwork == nullptr) {
         return;
     }
     const double x = xInches.value_or(artwork->xInches);
@@ -200,12 +189,11 @@ void VaskelModel::removeArtwork(QUuid id)
     if (busy_ || batchSizingPresented_ || arrangingGesture_) {
         return;
     }
-    const auto& items = rollLayout_.items;
-    const auto found = std::find_if(items.begin(), items.end(), [&](const RollArtwork& artwork) { return artwork.id == id; });
-    if (found == items.end()) {
+    const RollArtwork* found = findArtwork(rollLayout_, id);
+    if (found == nullptr) {
         return;
     }
-    const auto index = std::size_t(found - items.begin());
+    const auto index = std::size_t(found - rollLayout_.items.data());
     const QString title = found->title;
     endKeyboardNudge();
     RollLayout start = rollLayout_;
@@ -227,21 +215,12 @@ void VaskelModel::removeArtwork(QUuid id)
 void VaskelModel::finishArtworkRemoval(Outcome<RollLayout>& outcome, const RollLayout& start, std::size_t index,
                                        const QString& title)
 {
-    if (outcome.cancelled()) {
+    if (!adoptPackedLayout(outcome, start,
+                           localizedText("排版已发生改变，请重新移除作品。", "The layout has changed. Remove the artwork again."),
+                           localizedText("本次移除与自动补位未完成，原排版保留。",
+                                         "Removal and repacking could not be completed. The original layout is retained."))) {
         return;
     }
-    if (!outcome.succeeded()) {
-        setErrorMessage(outcome.errorDescription());
-        setMessage(removalUnfinishedText());
-        return;
-    }
-    if (rollLayout_ != start) {
-        setErrorMessage(localizedText("排版已发生改变，请重新移除作品。", "The layout has changed. Remove the artwork again."));
-        setMessage(removalUnfinishedText());
-        return;
-    }
-    recordRollUndo();
-    setRollLayout(std::move(outcome.value()));
     const auto& items = rollLayout_.items;
     if (items.empty()) {
         setSelectedArtworkID(std::nullopt);

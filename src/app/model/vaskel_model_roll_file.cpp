@@ -6,8 +6,6 @@
 
 #include <QFile>
 
-#include <algorithm>
-
 namespace vaskel {
 namespace {
 
@@ -38,11 +36,10 @@ RollWorkspaceFile VaskelModel::rollWorkspaceFile() const
 
 std::optional<QUuid> VaskelModel::selectionAfterSwap(const RollLayout& layout, const std::optional<QUuid>& candidate)
 {
-    const auto& items = layout.items;
-    if (candidate && std::any_of(items.begin(), items.end(), [&](const RollArtwork& artwork) { return artwork.id == *candidate; })) {
+    if (candidate && findArtwork(layout, *candidate) != nullptr) {
         return candidate;
     }
-    return items.empty() ? std::nullopt : std::optional(items.front().id);
+    return layout.items.empty() ? std::nullopt : std::optional(layout.items.front().id);
 }
 
 void VaskelModel::applyRollWorkspace(RollWorkspaceFile file)

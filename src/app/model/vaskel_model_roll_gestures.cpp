@@ -39,9 +39,8 @@ void VaskelModel::dragArtwork(QUuid id, double xInches, double yInches)
         xInches = snappedToQuarter(xInches);
         yInches = snappedToQuarter(yInches);
     }
-    const auto& items = rollLayout_.items;
-    const auto artwork = std::find_if(items.begin(), items.end(), [&](const RollArtwork& item) { return item.id == id; });
-    if (artwork == items.end()) {
+    const RollArtwork* artwork = findArtwork(rollLayout_, id);
+    if (artwork == nullptr) {
         return;
     }
     // The roll never grows under a drag: the limit is the length the gesture began with.
@@ -64,9 +63,8 @@ void VaskelModel::resizeArtworkGesture(QUuid id, double widthInches)
     if (busy_) {
         return;
     }
-    const auto& items = rollLayout_.items;
-    const auto artwork = std::find_if(items.begin(), items.end(), [&](const RollArtwork& item) { return item.id == id; });
-    if (artwork == items.end()) {
+    const RollArtwork* artwork = findArtwork(rollLayout_, id);
+    if (artwork == nullptr) {
         return;
     }
     RollLayout resized = rollLayout_;

@@ -55,6 +55,13 @@ void RollModelTest::start()
     QObject::connect(model_.get(), &VaskelModel::rollLayoutAutosaved, [this] { ++writes_; });
 }
 
+void RollModelTest::startWithThreeArtworks()
+{
+    start();
+    const RollLayout layout = appendedLayout({20, 15, 10});
+    place(layout, layout.items[0].id);
+}
+
 void RollModelTest::place(const RollLayout& layout, std::optional<QUuid> selection)
 {
     std::map<QUuid, ImageMetadata> previews;

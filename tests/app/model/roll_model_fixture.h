@@ -35,6 +35,10 @@ protected:
 
     // Builds the model; a test prepares the QA folder first when start-up should find something.
     void start();
+    // start(), then A, B and C, 20, 15 and 10 inches wide, side by side on a 60-inch roll, with A
+    // selected.
+    void startWithThreeArtworks();
+    const RollArtwork& artworkAt(std::size_t index) const { return model_->rollLayout().items.at(index); }
     // Replaces the model's layout, selection and previews as a finished import would have left
     // them, without an undo step or a write.
     void place(const RollLayout& layout, std::optional<QUuid> selection = std::nullopt);

@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::appendedLayout;
-using testing::makeArtwork;
 
 // Two artworks at awkward sizes, one turned, notes for both and one for an artwork only the
 // history knows.

@@ -2,7 +2,6 @@
 
 #include "base/uuid_text.h"
 #include "kit/layout/quarter_inch_artwork_sizing.h"
-#include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
 #include "qstring_printer.h"
@@ -22,19 +21,12 @@ namespace {
 
 using testing::appendedLayout;
 using testing::makeArtwork;
-using testing::previewOf;
 using testing::RollModelTest;
 
 class RollEditingTest : public RollModelTest {
 protected:
-    RollEditingTest()
-    {
-        start();
-        const RollLayout layout = appendedLayout({20, 15, 10});
-        place(layout, layout.items[0].id);
-    }
+    RollEditingTest() { startWithThreeArtworks(); }
 
-    const RollArtwork& artworkAt(std::size_t index) const { return model_->rollLayout().items[index]; }
     // The state a refused or discarded command must leave as it was.
     struct Snapshot {
         RollLayout layout;

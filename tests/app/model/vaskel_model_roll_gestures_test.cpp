@@ -18,7 +18,6 @@ namespace vaskel {
 namespace {
 
 using testing::appendedLayout;
-using testing::makeArtwork;
 using testing::RollModelTest;
 using Direction = RollNudgeDirection;
 
@@ -32,7 +31,6 @@ protected:
         place(layout, layout.items[1].id);
     }
 
-    const RollArtwork& artworkAt(std::size_t index) const { return model_->rollLayout().items[index]; }
     const QUuid& small() const { return artworkAt(1).id; }
 };
 

@@ -21,27 +21,19 @@ using testing::RollModelTest;
 
 class RollHistoryTest : public RollModelTest {
 protected:
-    RollHistoryTest()
-    {
-        start();
-        const RollLayout layout = appendedLayout({20, 15, 10});
-        place(layout, layout.items[0].id);
-    }
-
-    const QUuid& idAt(std::size_t index) const { return model_->rollLayout().items[index].id; }
-    double xOfFirst() const { return model_->rollLayout().items[0].xInches; }
+    RollHistoryTest() { startWithThreeArtworks(); }
 };
 
 TEST_F(RollHistoryTest, EightyOneEditsLeaveEightyStepsAndUndoStopsAfterTheFirstEdit)
 {
     for (int edit = 1; edit <= 81; ++edit) {
-        model_->moveArtwork(idAt(0), edit * 0.25, std::nullopt);
+        model_->moveArtwork(artworkAt(0).id, edit * 0.25, std::nullopt);
     }
     ASSERT_EQ(model_->rollUndo().size(), 80U);
     while (model_->rollUndoAvailable()) {
         model_->undoRollEdit();
     }
-    EXPECT_EQ(xOfFirst(), 0.25);
+    EXPECT_EQ(artworkAt(0).xInches, 0.25);
     EXPECT_EQ(model_->rollRedo().size(), 80U);
     EXPECT_TRUE(model_->rollRedoAvailable());
 }
@@ -49,7 +41,7 @@ TEST_F(RollHistoryTest, EightyOneEditsLeaveEightyStepsAndUndoStopsAfterTheFirstE
 TEST_F(RollHistoryTest, ANewEditEmptiesRedo)
 {
     for (const double x : {41.0, 42.0, 43.0}) {
-        model_->moveArtwork(idAt(2), x, std::nullopt);
+        model_->moveArtwork(artworkAt(2).id, x, std::nullopt);
     }
     model_->undoRollEdit();
     model_->undoRollEdit();
