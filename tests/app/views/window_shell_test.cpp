@@ -1,3 +1,4 @@
+#include "roll_model_fixture.h"
 #include "shell_fixture.h"
 #include "view_harness.h"
 
@@ -50,6 +51,18 @@ RollLayout rollWith(std::vector<RollArtwork> items, double widthInches = RollLay
     roll.items = std::move(items);
     roll.widthInches = widthInches;
     return roll;
+}
+
+// A roll that can be exported: `items` with their current previews.
+void setExportableRoll(VaskelModel& model, std::vector<RollArtwork> items)
+{
+    const RollLayout roll = rollWith(std::move(items));
+    std::map<QUuid, ImageMetadata> previews;
+    for (const RollArtwork& item : roll.items) {
+        previews.emplace(item.id, testing::previewOf(item));
+    }
+    model.setRollLayout(roll);
+    model.setArtworkPreviews(std::move(previews));
 }
 
 class WindowShell : public testing::LanguageTest {};
@@ -140,7 +153,7 @@ TEST(FileCommands, EnablingFollowsTheModelAfterEveryChange)
         Shell shell;
         FileCommands& commands = shell.window().commands();
         if (theCase.artwork) {
-            shell.model.setRollLayout(rollWith({artwork()}));
+            setExportableRoll(shell.model, {artwork()});
         }
         std::optional<BusyHold> busy;
         if (theCase.busy) {
@@ -176,7 +189,7 @@ TEST(FileCommands, CtrlOInTheWindowTriggersAddArtworksOnce)
 TEST(FileCommands, HeaderButtonsTriggerTheMenuActions)
 {
     Shell shell;
-    shell.model.setRollLayout(rollWith({artwork()}));
+    setExportableRoll(shell.model, {artwork()});
     WindowHeader& header = shell.window().content().header();
     FileCommands& commands = shell.window().commands();
     settle();
@@ -237,7 +250,7 @@ TEST(WindowTask, ClosingDuringTheWaitStartsNoFurtherRefresh)
 TEST_P(WindowShell, BusyHeaderShowsTheIndicatorAndDisablesItsButtons)
 {
     Shell shell;
-    shell.model.setRollLayout(rollWith({artwork()}));
+    setExportableRoll(shell.model, {artwork()});
     VaskelWindow& window = shell.window();
     ASSERT_TRUE(showActive(window));
     WindowHeader& header = window.content().header();
@@ -271,7 +284,7 @@ TEST_P(WindowShell, PrintHelpNamesTheBlockingReasonFirstThenTheExportIssue)
     EXPECT_FALSE(header.exportButton().isEnabled());
     EXPECT_FALSE(header.printButton().isEnabled());
 
-    shell.model.setRollLayout(rollWith({artwork()}));
+    setExportableRoll(shell.model, {artwork()});
     EXPECT_EQ(WindowHeader::printHelp(shell.model), defaultHelp);
 
     shell.model.setSelectedPrinterName(QStringLiteral("iPF9400"));
