@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace vaskel {
 namespace {
@@ -57,8 +58,19 @@ void chooseFromFileMenu(VaskelWindow& window, const QString& text)
 
 class RollFileCommands : public ::testing::TestWithParam<VaskelLanguage> {
 protected:
+    // The shown window over the QA folder the named screenshot fixture filled.
+    VaskelWindow& startWindow(std::string_view fixtureName)
+    {
+        shell_ = std::make_unique<Shell>(fixture(fixtureName));
+        VaskelWindow& window = shell_->window();
+        EXPECT_TRUE(showActive(window));
+        settle();
+        return window;
+    }
+
     VaskelLanguage::ScopedOverride language{GetParam()};
     ScopedDefaultLocale locale{"en_US"};
+    std::unique_ptr<Shell> shell_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Languages, RollFileCommands,
@@ -67,10 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, RollFileCommands,
 
 TEST_P(RollFileCommands, SaveLayoutWritesTheRecordTheAutosaveHolds)
 {
-    Shell shell(fixture("three-artworks"));
-    VaskelWindow& window = shell.window();
-    ASSERT_TRUE(showActive(window));
-    settle();
+    VaskelWindow& window = startWindow("three-artworks");
+    Shell& shell = *shell_;
     const fs::path autosave = shell.folder() / RollWorkspaceFile::autosaveFileName;
     ASSERT_EQ(shell.model.rollDocumentURL(), autosave);
     ASSERT_EQ(shell.model.rollLayout().items.size(), 3U);
@@ -89,10 +99,8 @@ TEST_P(RollFileCommands, SaveLayoutWritesTheRecordTheAutosaveHolds)
 
 TEST_P(RollFileCommands, OpenLayoutShowsTheOpenedCanvasWidthInTheHeader)
 {
-    Shell shell(fixture("three-artworks"));
-    VaskelWindow& window = shell.window();
-    ASSERT_TRUE(showActive(window));
-    settle();
+    VaskelWindow& window = startWindow("three-artworks");
+    Shell& shell = *shell_;
 
     RollWorkspaceFile narrow;
     narrow.layout = testing::appendedLayout({20, 12}, 44.5);
@@ -113,10 +121,8 @@ TEST_P(RollFileCommands, OpenLayoutShowsTheOpenedCanvasWidthInTheHeader)
 
 TEST_P(RollFileCommands, AnUnreadableAutosaveOpensTheAlertWithTheDecodersDescription)
 {
-    Shell shell(fixture("unreadable-autosave"));
-    VaskelWindow& window = shell.window();
-    ASSERT_TRUE(showActive(window));
-    settle();
+    VaskelWindow& window = startWindow("unreadable-autosave");
+    Shell& shell = *shell_;
     const fs::path autosave = shell.folder() / RollWorkspaceFile::autosaveFileName;
     const QString description = ErrorText::describe(thrownBy([&] { RollWorkspaceFile::read(autosave); }));
     QMessageBox* box = window.content().alert().box();
