@@ -56,7 +56,7 @@ void chooseFromFileMenu(VaskelWindow& window, const QString& text)
     FAIL() << "no entry " << text.toStdString();
 }
 
-class RollFileCommands : public ::testing::TestWithParam<VaskelLanguage> {
+class RollFileCommands : public testing::LanguageTest {
 protected:
     // The shown window over the QA folder the named screenshot fixture filled.
     VaskelWindow& startWindow(std::string_view fixtureName)
@@ -68,14 +68,11 @@ protected:
         return window;
     }
 
-    VaskelLanguage::ScopedOverride language{GetParam()};
     ScopedDefaultLocale locale{"en_US"};
     std::unique_ptr<Shell> shell_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Languages, RollFileCommands,
-                         ::testing::Values(VaskelLanguage::simplifiedChinese, VaskelLanguage::english),
-                         [](const auto& info) { return testing::languageTag(info.param); });
+VASKEL_PER_LANGUAGE(RollFileCommands);
 
 TEST_P(RollFileCommands, SaveLayoutWritesTheRecordTheAutosaveHolds)
 {
