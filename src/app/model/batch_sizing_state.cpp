@@ -252,4 +252,17 @@ void BatchSizingState::cancelCalculation()
     emit changed();
 }
 
+bool BatchSizingState::applyPreview()
+{
+    if (!preview_ || calculating_) {
+        return false;
+    }
+    if (auto refusal = model_.applyBatchArrangement(preview_->layout, original_)) {
+        issue_ = std::move(refusal);
+        emit changed();
+        return false;
+    }
+    return true;
+}
+
 } // namespace vaskel

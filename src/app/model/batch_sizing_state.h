@@ -105,6 +105,11 @@ public:
     // Cancel, or the sheet closing: the running calculation's result, when it comes, changes
     // nothing (the packing itself runs to its end). calculating() becomes false.
     void cancelCalculation();
+    // Apply Sizes & Layout: hands the preview to VaskelModel::applyBatchArrangement with
+    // original(). True when the model took it (the sheet closes); otherwise the refusal becomes
+    // the message, the preview stays, and the result is false. False without a preview or while
+    // calculating.
+    bool applyPreview();
 
 signals:
     // Emitted after every operation that may have changed what the sheet shows.

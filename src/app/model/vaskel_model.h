@@ -370,6 +370,18 @@ public:
     int rollKeyboardFocusRequest() const { return rollKeyboardFocusRequest_; }
     void setRollKeyboardFocusRequest(int value) { assign(rollKeyboardFocusRequest_, value, Facet::rollView); }
 
+    // ---- Batch sizing (the sheet's own state is BatchSizingState; opening and closing it is
+    // batchSizingPresented)
+
+    // Applies a batch sizing proposal that the sheet built from `basedOn`, the roll layout it
+    // opened with. Refuses, returning the reason and changing nothing (layout, undo history,
+    // autosave), in this order: while busy; when the roll layout is no longer `basedOn`; when
+    // `layout` has another roll width or another artwork list (ids in order) than `basedOn`; when
+    // `layout` may not be exported (its exportValidationError). Otherwise a proposal that differs
+    // from the roll layout becomes it as one undo step, mirrored and autosaved, and in either case
+    // `message` names the applied roll and nothing is returned. Sets no errorMessage.
+    std::optional<QString> applyBatchArrangement(const RollLayout& layout, const RollLayout& basedOn);
+
     // ---- Output
 
     const DocumentSettings& settings() const { return settings_; }

@@ -2,18 +2,9 @@
 
 namespace vaskel::testing {
 
-RollArtwork batchArtwork(const char* title, std::int64_t pixelWidth, std::int64_t pixelHeight, double widthInches,
-                         std::int64_t quarterTurns)
-{
-    return RollArtwork::make(QUuid::createUuid(), *FileURL::fromPath(std::string("/art/") + title + ".png"),
-                             QString::fromUtf8(title), pixelWidth, pixelHeight, double(pixelWidth) / 300,
-                             double(pixelHeight) / 300, widthInches, 0, 0, quarterTurns);
-}
-
-RollLayout appendedRoll(const std::vector<RollArtwork>& artworks, double widthInches)
+RollLayout appendedRoll(const std::vector<RollArtwork>& artworks)
 {
     RollLayout roll;
-    roll.widthInches = widthInches;
     for (const RollArtwork& artwork : artworks) {
         roll.append(artwork, 0);
     }
@@ -22,32 +13,21 @@ RollLayout appendedRoll(const std::vector<RollArtwork>& artworks, double widthIn
 
 RollLayout twelveArtworkRoll()
 {
-    return appendedRoll({
-        batchArtwork("A", 3000, 2000, 24),
-        batchArtwork("B", 2000, 3000, 16),
-        batchArtwork("C", 4500, 3000, 30),
-        batchArtwork("D", 1800, 2400, 12),
-        batchArtwork("E", 3600, 1200, 36),
-        batchArtwork("F", 2400, 2400, 20),
-        batchArtwork("G", 3000, 2000, 12),
-        batchArtwork("H", 2000, 3000, 20),
-        batchArtwork("I", 2400, 1800, 16),
-        batchArtwork("J", 1200, 3600, 10),
-        batchArtwork("K", 3000, 2000, 18),
-        batchArtwork("L", 2400, 2400, 14),
-    });
-}
-
-BatchSizingTest::BatchSizingTest()
-{
-    auto runner = std::make_unique<ManualRunner>();
-    runner_ = runner.get();
-    model_ = std::make_unique<VaskelModel>(TestServices(folder_.path().toStdString(), std::move(runner)).bundle);
+    struct Artwork { const char* title; std::int64_t pixelWidth, pixelHeight; double widthInches; };
+    std::vector<RollArtwork> artworks;
+    for (const auto& [title, pixelWidth, pixelHeight, widthInches] : {
+             Artwork{"A", 3000, 2000, 24}, {"B", 2000, 3000, 16}, {"C", 4500, 3000, 30}, {"D", 1800, 2400, 12},
+             {"E", 3600, 1200, 36}, {"F", 2400, 2400, 20}, {"G", 3000, 2000, 12}, {"H", 2000, 3000, 20},
+             {"I", 2400, 1800, 16}, {"J", 1200, 3600, 10}, {"K", 3000, 2000, 18}, {"L", 2400, 2400, 14},
+         }) {
+        artworks.push_back(makeArtwork(title, widthInches, 0, 0, pixelWidth, pixelHeight));
+    }
+    return appendedRoll(artworks);
 }
 
 BatchSizingState& BatchSizingTest::open(const RollLayout& layout)
 {
-    model_->setRollLayout(layout);
+    place(layout, layout.items.empty() ? std::nullopt : std::optional(layout.items[0].id));
     state_ = std::make_unique<BatchSizingState>(*model_);
     return *state_;
 }

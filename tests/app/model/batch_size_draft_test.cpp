@@ -3,7 +3,7 @@
 #include "app/model/batch_size_draft.h"
 
 #include "base/decimal_format.h"
-#include "batch_fixture.h"
+#include "roll_model_fixture.h"
 #include "kit/layout/quarter_inch_artwork_sizing.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
@@ -19,12 +19,12 @@
 namespace vaskel {
 namespace {
 
-using testing::batchArtwork;
+using testing::makeArtwork;
 
 // A 3:2 artwork on a 60-inch roll: its quarter-inch sizes are the multiples of 0.75 × 0.5 inch.
 BatchSizeDraft landscapeRow(double widthInches = 24)
 {
-    return BatchSizeDraft::opened(batchArtwork("Harbour", 3000, 2000, widthInches), 60);
+    return BatchSizeDraft::opened(makeArtwork("Harbour", widthInches), 60);
 }
 
 std::string requestMessage(const BatchSizeDraft& row)
@@ -96,7 +96,7 @@ TEST(BatchSizeDraft, OpensOnTheNearestQuarterInchSize)
              // Laid turned, the row's width is the original's height.
              {3000, 2000, 16, 1, "16.00", "24.00"},
          }) {
-        const RollArtwork artwork = batchArtwork("A", pixelWidth, pixelHeight, width, turns);
+        const RollArtwork artwork = makeArtwork("A", width, 0, 0, pixelWidth, pixelHeight, turns);
         const BatchSizeDraft row = BatchSizeDraft::opened(artwork, 60);
         EXPECT_EQ(row.widthText, widthText);
         EXPECT_EQ(row.heightText, heightText);
@@ -114,7 +114,7 @@ TEST(BatchSizeDraft, ARowWithoutAQuarterInchSizeKeepsItsSizeAndIssue)
     const ScopedDefaultLocale english("en_US");
     const VaskelLanguage::ScopedOverride language(VaskelLanguage::english);
     // 3001:2000 has no proportional pair of quarter-inch multiples narrower than the roll.
-    const RollArtwork artwork = batchArtwork("Odd", 3001, 2000, 3001.0 / 300);
+    const RollArtwork artwork = makeArtwork("Odd", 3001.0 / 300, 0, 0, 3001, 2000);
     const BatchSizeDraft row = BatchSizeDraft::opened(artwork, 60);
     EXPECT_EQ(row.widthText, "10.003333");
     EXPECT_EQ(row.heightText, "6.666667");

@@ -17,8 +17,9 @@
 namespace vaskel {
 namespace {
 
+using testing::appendedLayout;
 using testing::appendedRoll;
-using testing::batchArtwork;
+using testing::makeArtwork;
 using testing::twelveArtworkRoll;
 
 class BatchSizingStateTest : public testing::BatchSizingTest {
@@ -26,8 +27,7 @@ protected:
     // Three 3:2 artworks, 24, 12 and 18 inches wide.
     BatchSizingState& openThree()
     {
-        return open(appendedRoll({batchArtwork("A", 3000, 2000, 24), batchArtwork("B", 3000, 2000, 12),
-                                  batchArtwork("C", 3000, 2000, 18)}));
+        return open(appendedLayout({24, 12, 18}));
     }
 
     // The rows' texts, "width×height" each.
@@ -171,8 +171,8 @@ TEST_F(BatchSizingStateTest, APastedSizeWithoutAQuarterInchSizeFailsTheWholeFill
 {
     // 3001:2000 has no proportional quarter-inch size on this roll, yet 30.01 × 20 is its exact
     // proportion, which the layout takes.
-    const RollArtwork odd = batchArtwork("Odd", 3001, 2000, 3001.0 / 300);
-    BatchSizingState& state = open(appendedRoll({batchArtwork("A", 3000, 2000, 24), odd}));
+    const RollArtwork odd = makeArtwork("Odd", 3001.0 / 300, 0, 0, 3001, 2000);
+    BatchSizingState& state = open(appendedRoll({makeArtwork("A", 24), odd}));
     const std::vector<BatchSizeDraft> before = state.rows();
     state.setPastedSizes("30 × 20\n30.01 × 20");
     state.fillPastedSizes();
@@ -356,12 +356,11 @@ TEST_F(BatchSizingStateTest, InputsWaitWhileCalculating)
 
 TEST(BatchArrangementPreview, FiguresStayWithinZeroAndOneHundred)
 {
-    using testing::batchArtwork;
     // Two 55-inch trim frames side by side would need 110 inches: laid on top of each other on a
     // 60-inch roll they cover more than the roll.
     RollLayout full;
     full.widthInches = 60;
-    full.items = {batchArtwork("A", 3000, 3000, 55), batchArtwork("B", 3000, 3000, 55)};
+    full.items = {makeArtwork("A", 55, 0, 0, 3000, 3000), makeArtwork("B", 55, 0, 0, 3000, 3000)};
     const BatchArrangementPreview overlapping{full, 60};
     EXPECT_EQ(overlapping.utilization(), 100);
     EXPECT_EQ(overlapping.imageUtilization(), 100);
