@@ -14,6 +14,13 @@ QLabel* plainLabel(const TextRole& role, const QString& text, QWidget* parent)
     return label;
 }
 
+QLabel* wrappedLabel(const TextRole& role, const QString& text, QWidget* parent)
+{
+    QLabel* label = plainLabel(role, text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
 void setLabelText(QLabel& label, const QString& text)
 {
     if (label.text() != text) {

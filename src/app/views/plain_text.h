@@ -15,6 +15,10 @@ namespace vaskel {
 // A label that shows its text literally (Qt::PlainText), styled by `role`, with `text` set.
 QLabel* plainLabel(const TextRole& role, const QString& text = {}, QWidget* parent = nullptr);
 
+// A plainLabel that wraps onto as many lines as its width needs, at word boundaries or, for texts
+// without spaces such as Chinese, between characters.
+QLabel* wrappedLabel(const TextRole& role, const QString& text = {}, QWidget* parent = nullptr);
+
 // Sets `label`'s text only when it differs, so a re-sync leaves an unchanged label alone (no
 // relayout, no lost selection).
 void setLabelText(QLabel& label, const QString& text);

@@ -24,13 +24,6 @@ constexpr TextRole emptyListRole{14, QFont::Normal, VaskelTheme::muted};
 constexpr TextRole notReadyRole{14, QFont::Medium, VaskelTheme::danger};
 constexpr TextRole hardwareRole{14, QFont::Normal, VaskelTheme::text};
 
-QLabel* wrappedLabel(const TextRole& role, const QString& text, QWidget* parent)
-{
-    QLabel* label = plainLabel(role, text, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 // A symbol in the role's colour before a wrapping text.
 QWidget* symbolLabel(Symbol symbol, const TextRole& role, const QString& text, QWidget* parent)
 {

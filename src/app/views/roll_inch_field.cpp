@@ -17,7 +17,6 @@ namespace vaskel {
 
 namespace {
 
-constexpr TextRole labelRole{14, QFont::Normal, VaskelTheme::text};
 constexpr int editPadding = 8;
 
 // Exact equality, with NaN equal to itself so that a NaN value is not seen as a new one each time.
@@ -34,7 +33,7 @@ RollInchField::RollInchField(const QString& label, const QString& unit, bool art
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    label_ = plainLabel(labelRole, label, this);
+    label_ = plainLabel(TextRoles::panelBody, label, this);
     row->addWidget(label_);
     row->addSpacerItem(new QSpacerItem(4, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     edit_ = new UnderlinedLineEdit(editPadding, this);
