@@ -13,6 +13,7 @@
 #include <array>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace vaskel {
 
@@ -47,28 +48,68 @@ RollArtwork artworkOf(const ImageMetadata& image, double widthInches, std::int64
                              image.originalWidthInches, image.originalHeightInches, widthInches, 0, 0, quarterTurns);
 }
 
-// Three generated artworks packed on a 60-inch roll, the last one turned a quarter, the first
-// selected, with the sizing notes an import records.
-void writeThreeArtworks(const std::filesystem::path& workspace)
+// An artwork to place: its image, printed width and quarter turns.
+struct Placed {
+    ImageMetadata image;
+    double widthInches;
+    std::int64_t quarterTurns = 0;
+};
+
+// Appends `artworks` to a roll `rollWidth` wide one after the other, each at the first free place,
+// and writes the workspace with the first selected and the sizing notes an import records.
+void writeRoll(const std::filesystem::path& workspace, double rollWidth, const std::vector<Placed>& artworks)
+{
+    RollWorkspaceFile record;
+    record.layout.widthInches = rollWidth;
+    for (const Placed& placed : artworks) {
+        const RollArtwork artwork = artworkOf(placed.image, placed.widthInches, placed.quarterTurns);
+        record.layout.append(artwork, 0);
+        record.sizingDescriptions[QString::fromStdString(uuidText(artwork.id))] = placed.image.physicalSizeSource;
+    }
+    if (!record.layout.items.empty()) {
+        record.selection = record.layout.items.front().id;
+    }
+    record.write(workspace / RollWorkspaceFile::autosaveFileName);
+}
+
+// A landscape, a portrait and a wide field in the workspace's "artworks" folder.
+std::array<ImageMetadata, 3> writeThreeImages(const std::filesystem::path& workspace)
 {
     const std::filesystem::path images = workspace / "artworks";
     std::filesystem::create_directories(images);
-    const ImageMetadata harbour = writeImage(images / "Harbour at dusk.png", 900, 600, QColor(0x1d, 0x3b, 0x5a),
-                                             QColor(0xe0, 0x8a, 0x4c), 30);
-    const ImageMetadata portrait = writeImage(images / "Portrait study.png", 480, 600, QColor(0x5a, 0x2d, 0x4e),
-                                              QColor(0xd8, 0xc3, 0x9c), 24);
-    const ImageMetadata field = writeImage(images / "Long field.png", 800, 400, QColor(0x2f, 0x5d, 0x2a),
-                                           QColor(0xe6, 0xd4, 0x5a), 20);
+    return {writeImage(images / "Harbour at dusk.png", 900, 600, QColor(0x1d, 0x3b, 0x5a), QColor(0xe0, 0x8a, 0x4c), 30),
+            writeImage(images / "Portrait study.png", 480, 600, QColor(0x5a, 0x2d, 0x4e), QColor(0xd8, 0xc3, 0x9c), 24),
+            writeImage(images / "Long field.png", 800, 400, QColor(0x2f, 0x5d, 0x2a), QColor(0xe6, 0xd4, 0x5a), 20)};
+}
 
-    RollWorkspaceFile record;
-    const std::array artworks{artworkOf(harbour, 24, 0), artworkOf(portrait, 16, 0), artworkOf(field, 10, 1)};
-    const std::array notes{harbour.physicalSizeSource, portrait.physicalSizeSource, field.physicalSizeSource};
-    for (std::size_t index = 0; index < artworks.size(); ++index) {
-        record.layout.append(artworks[index], 0);
-        record.sizingDescriptions[QString::fromStdString(uuidText(artworks[index].id))] = notes[index];
-    }
-    record.selection = artworks[0].id;
-    record.write(workspace / RollWorkspaceFile::autosaveFileName);
+// Three generated artworks packed on a 60-inch roll, the last one turned a quarter, the first
+// selected.
+void writeThreeArtworks(const std::filesystem::path& workspace)
+{
+    const auto [harbour, portrait, field] = writeThreeImages(workspace);
+    writeRoll(workspace, RollLayout::rollWidthInches, {{harbour, 24}, {portrait, 16}, {field, 10, 1}});
+}
+
+// The same three on a 44.5-inch roll, too narrow for the first two side by side.
+void writeRoll44Point5(const std::filesystem::path& workspace)
+{
+    const auto [harbour, portrait, field] = writeThreeImages(workspace);
+    writeRoll(workspace, 44.5, {{harbour, 24}, {portrait, 16}, {field, 10}});
+}
+
+// Four banners as wide as the roll allows, then two narrower ones side by side: 1,200 inches of
+// roll, beyond the driver's longest page.
+void writeLongRoll(const std::filesystem::path& workspace)
+{
+    const std::filesystem::path images = workspace / "artworks";
+    std::filesystem::create_directories(images);
+    const ImageMetadata banner = writeImage(images / "Coastline banner.png", 550, 2350, QColor(0x16, 0x4a, 0x6b),
+                                            QColor(0xf2, 0xc1, 0x6d), 10);
+    const ImageMetadata column = writeImage(images / "Birch column.png", 250, 2350, QColor(0xe8, 0xe4, 0xda),
+                                            QColor(0x3c, 0x33, 0x2a), 10);
+    std::vector<Placed> artworks(4, {banner, 55});
+    artworks.insert(artworks.end(), 2, {column, 25});
+    writeRoll(workspace, RollLayout::rollWidthInches, artworks);
 }
 
 // An autosave that is not JSON: the program starts with an empty roll, the autosave off and the
@@ -81,6 +122,9 @@ void writeUnreadableAutosave(const std::filesystem::path& workspace)
 constexpr std::array fixtures{
     ScreenshotFixture{"empty", "a first start: no layout, no stores, no queues", writeNothing},
     ScreenshotFixture{"three-artworks", "three artworks on a 60-inch roll, one turned a quarter", writeThreeArtworks},
+    ScreenshotFixture{"long-roll", "six artworks making a roll of 1,200 inches", writeLongRoll},
+    ScreenshotFixture{"roll-44.5-inch", "three artworks on a 44.5-inch roll; try it under LC_ALL=de_DE.UTF-8",
+                      writeRoll44Point5},
     ScreenshotFixture{"unreadable-autosave", "an autosaved layout that is not JSON", writeUnreadableAutosave},
 };
 

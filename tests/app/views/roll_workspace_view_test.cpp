@@ -2,6 +2,7 @@
 #include "shell_fixture.h"
 #include "view_harness.h"
 
+#include "app/screenshot/screenshot_fixture.h"
 #include "app/views/artwork_list.h"
 #include "app/views/artwork_row.h"
 #include "app/views/content_view.h"
@@ -266,6 +267,28 @@ TEST_P(RollWorkspace, ARefusedCanvasWidthShowsTheModelsMessageAndChangesNothing)
               text("画布宽度必须大于 5 英寸且不超过 iPF9400 的 60 英寸幅宽。",
                    "Canvas width must be greater than 5 inches and no wider than the iPF9400’s 60-inch capacity."));
     saveScreenshot(*alert, QStringLiteral("roll-workspace-width-refused"));
+}
+
+TEST(RollWorkspaceView, ScreenshotFixturesOpenOnTheirRolls)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    const ScopedDefaultLocale german("de_DE");
+    struct Case { const char* fixture; const char* title; const char* count; bool advisory; };
+    const Case cases[] = {
+        {"long-roll", "60 in wide × 1200 in long", "6 artworks", true},
+        {"roll-44.5-inch", "44,5 in wide × ", "3 artworks", false},
+        {"three-artworks", "60 in wide × ", "3 artworks", false},
+    };
+    for (const Case& theCase : cases) {
+        Shell shell(*ScreenshotFixture::named(theCase.fixture));
+        ASSERT_TRUE(showActive(shell.window()));
+        settle();
+        const RollWorkspaceView& view = shell.window().content().rollWorkspace();
+        EXPECT_TRUE(view.sizeTitle().text().startsWith(QString::fromUtf8(theCase.title))) << theCase.fixture;
+        EXPECT_EQ(view.artworkCount().text(), QString::fromLatin1(theCase.count)) << theCase.fixture;
+        EXPECT_EQ(view.summary().advisory().isVisible(), theCase.advisory) << theCase.fixture;
+        EXPECT_TRUE(view.artworkList().rows().front()->selected()) << theCase.fixture;
+    }
 }
 
 TEST(RollWorkspaceView, WidthIsWrittenInTheUsersLocale)
