@@ -1,6 +1,6 @@
 #include "app/views/artwork_row.h"
 
-#include "app/views/inch_text.h"
+#include "app/model/artwork_size_text.h"
 #include "app/views/line_limited_label.h"
 #include "app/views/plain_text.h"
 #include "app/views/symbols.h"

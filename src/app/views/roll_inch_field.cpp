@@ -1,9 +1,10 @@
 #include "app/views/roll_inch_field.h"
 
-#include "app/views/inch_text.h"
+#include "app/model/artwork_size_text.h"
 #include "app/views/plain_text.h"
 #include "app/views/underlined_line_edit.h"
 #include "kit/layout/print_units.h"
+#include "kit/layout/roll_artwork.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -54,7 +55,7 @@ RollInchField::RollInchField(const QString& label, const QString& unit, bool art
 
 QString RollInchField::format(double value, bool artworkSize)
 {
-    return artworkSize ? artworkSizeText(value) : inchText(value);
+    return artworkSize ? artworkSizeText(value) : formatInchesForMessage(value);
 }
 
 QLineEdit& RollInchField::edit() const

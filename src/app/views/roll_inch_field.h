@@ -25,7 +25,7 @@ public:
 
     // `getter` reads the bound value and `setter` writes it; both run on the GUI thread, the
     // setter only from a commit. `artworkSize` writes the value with artworkSizeText, otherwise
-    // with inchText. The field shows the getter's value at once.
+    // with formatInchesForMessage. The field shows the getter's value at once.
     RollInchField(const QString& label, const QString& unit, bool artworkSize, Getter getter, Setter setter,
                   QWidget* parent = nullptr);
 

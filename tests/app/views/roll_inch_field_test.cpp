@@ -1,6 +1,5 @@
 #include "view_harness.h"
 
-#include "app/views/inch_text.h"
 #include "app/views/roll_inch_field.h"
 #include "app/views/vaskel_theme.h"
 
@@ -23,27 +22,7 @@ namespace {
 using testing::settle;
 using testing::showActive;
 
-TEST(ArtworkSizeText, TwoDigitsOnTheQuarterInchGridUpToSixOtherwise)
-{
-    const ScopedDefaultLocale english("en_US");
-    struct Case { double inches; const char* text; };
-    const Case cases[] = {
-        {12, "12.00"},     {12.5, "12.50"},    {12.25, "12.25"},          {1.0 / 3, "0.333333"},
-        {0.125, "0.125"},  {12.3, "12.3"},     {12.2500000009, "12.25"},  {12.251, "12.251"},
-        {-0.25, "-0.25"},  {0, "0.00"},        {-0.0, "0.00"},            {1234.5, "1234.50"},
-        {0.1234565, "0.123456"},
-    };
-    for (const Case& theCase : cases) {
-        EXPECT_EQ(artworkSizeText(theCase.inches), QString::fromLatin1(theCase.text)) << theCase.inches;
-    }
-    for (const double notFinite : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                                   -std::numeric_limits<double>::infinity()}) {
-        EXPECT_EQ(artworkSizeText(notFinite), QLocale().toString(notFinite)) << "never the two-digit form";
-    }
-    EXPECT_FALSE(artworkSizeText(1.7e308).endsWith(QStringLiteral(".00"))) << "four times the value is not finite";
-}
-
-TEST(InchText, UpToThreeDigitsInTheUsersLocaleWithoutGrouping)
+TEST(RollInchFieldText, UpToThreeDigitsInTheUsersLocaleWithoutGrouping)
 {
     struct Case { const char* locale; double inches; const char* text; };
     const Case cases[] = {
@@ -53,8 +32,8 @@ TEST(InchText, UpToThreeDigitsInTheUsersLocaleWithoutGrouping)
     };
     for (const Case& theCase : cases) {
         const ScopedDefaultLocale locale(theCase.locale);
-        EXPECT_EQ(inchText(theCase.inches), QString::fromUtf8(theCase.text)) << theCase.locale << " " << theCase.inches;
-        EXPECT_EQ(RollInchField::format(theCase.inches, false), inchText(theCase.inches));
+        EXPECT_EQ(RollInchField::format(theCase.inches, false), QString::fromUtf8(theCase.text))
+            << theCase.locale << " " << theCase.inches;
     }
     const ScopedDefaultLocale german("de_DE");
     EXPECT_EQ(RollInchField::format(12, true), QStringLiteral("12,00"));
