@@ -110,7 +110,7 @@ TEST_P(WindowShell, MenuCommandsCarryTheirLabelsAndShortcuts)
         {&commands.exportPDF(), text("导出 PDF…", "Export PDF…"), QKeySequence(QStringLiteral("Ctrl+E"))},
         {&commands.saveLayout(), text("保存排版…", "Save layout…"), QKeySequence(QStringLiteral("Ctrl+S"))},
         {&commands.openLayout(), text("打开排版…", "Open layout…"), QKeySequence(QStringLiteral("Ctrl+Shift+O"))},
-        {&commands.batchSizes(), text("批量尺寸与省布排版…", "Batch sizes & compact layout…"), QKeySequence()},
+        {&commands.batchSizes(), text("批量尺寸与省布排版…", "Batch sizes && compact layout…"), QKeySequence()},
         {&commands.printRoll(), text("打印整卷…", "Print roll…"), QKeySequence(QStringLiteral("Ctrl+P"))},
         {&commands.quit(), text("退出", "Quit"), QKeySequence(QStringLiteral("Ctrl+Q"))},
     };
