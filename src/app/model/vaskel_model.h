@@ -23,6 +23,9 @@
 //   Outcome on the GUI thread, ignores cancelled() outcomes, reports failures with
 //   errorDescription(), and checks that the state it applies to is still current. A long operation
 //   keeps a BusyHold from holdBusy() in scope, or moves it into its completion.
+// - Roll edits: a command that changes the layout goes through editedRollLayout, adoptRollEdit
+//   and commitRollEdit (private section below), so that it refuses while busy, closes a pending
+//   nudge series first, records one undo step, mirrors the selection and autosaves once.
 // - Tests build the model over a temporary QA folder with TestServices (tests/app/model) and a
 //   ManualRunner, which lets a test decide when each work runs and when each completion arrives.
 #pragma once
@@ -31,10 +34,12 @@
 #include "app/model/busy_hold.h"
 #include "app/model/canvas_preference.h"
 #include "app/model/model_services.h"
+#include "app/model/roll_workspace_file.h"
 #include "kit/color/color_workflow.h"
 #include "kit/color/output_icc_profile.h"
 #include "kit/image/image_metadata.h"
 #include "kit/layout/document_settings.h"
+#include "kit/layout/quarter_inch_artwork_sizing.h"
 #include "kit/layout/rect.h"
 #include "kit/layout/roll_layout.h"
 #include "kit/store/canvas_media.h"
@@ -217,31 +222,144 @@ public:
     // workspace view clears it.
     const std::optional<RollLayout>& rollKeyboardInitialLayout() const { return rollKeyboardInitialLayout_; }
     void setRollKeyboardInitialLayout(std::optional<RollLayout> value) { rollKeyboardInitialLayout_ = std::move(value); }
-    // Undo and redo history, oldest first.
+    // Undo and redo history, oldest first. Together they never hold more than 80 layouts.
     const std::vector<RollLayout>& rollUndo() const { return rollUndo_; }
     const std::vector<RollLayout>& rollRedo() const { return rollRedo_; }
+    // The layout when the running mouse gesture began.
     const std::optional<RollLayout>& rollGestureInitialLayout() const { return rollGestureInitialLayout_; }
-    // The autosave target.
+    // The autosave target: the data folder's "roll-layout.json", or, when that file could not be
+    // read at start-up, the file the operator saves or opens first. None while the autosave is off.
+    // Once present it never changes for the rest of the run.
     const std::optional<std::filesystem::path>& rollDocumentURL() const { return rollDocumentURL_; }
     bool rollPreviewsRestored() const { return rollPreviewsRestored_; }
 
+    // ---- Roll: what the views read (recomputed on every call, nothing cached)
+
+    // The artwork of the layout whose identity is selectedArtworkID (the first match); none when
+    // nothing is selected or the selection is not in the layout.
+    std::optional<RollArtwork> selectedArtwork() const;
+    // The cached preview of `artwork`, only while it still describes the artwork's file: same URL
+    // and same pixel size. Null otherwise; valid until artworkPreviews changes.
+    const ImageMetadata* metadata(const RollArtwork& artwork) const;
     // The roll width and length in inches as the operator reads them: the user's locale, at most
     // three fraction digits, no grouping ("60", "42,5" in German), no unit.
     QString rollWidthLabel() const;
     QString rollLengthLabel() const;
-    // The first reason the roll may not be exported, staged or printed; nothing when it may.
+    // The first reason the roll may not be exported, staged or printed; nothing when it may: the
+    // layout's own export rule, then the first artwork without a current preview ("Cannot read the
+    // original: <title>. Relink the file."), then colorPreflight().
     std::optional<QString> rollExportIssue() const;
+    // The colour preconditions of application-managed colour. Nothing yet.
+    std::optional<QString> colorPreflight() const;
+    // The warning for a roll longer than the driver's known single page (18000 mm); it blocks
+    // nothing.
+    std::optional<QString> rollAdvisory() const;
     // The pixel size of the selected artwork's image, 18000 × 12000 without one.
     std::pair<std::int64_t, std::int64_t> artworkPixels() const;
 
+    // ---- Roll: operations
+    //
+    // Every roll command refuses while busy (silently) and, before it edits, closes a pending
+    // keyboard nudge series as its own undo step. A command that changes the layout in one step
+    // records exactly one undo step, mirrors the selection and autosaves once; one that changes
+    // nothing records and writes nothing. A command's failure goes to errorMessage; the failures
+    // of drag, handle-resize and nudge steps, and the autosave's outcome, go to rollSaveMessage.
+
     // Loads the previews of the layout's artworks, once unless `force`. Does nothing yet.
     void restoreRollPreviews(bool force, Completion done = {});
-    // The menu's and the workspace's roll commands. They do nothing yet.
+    // The menu's and the workspace's commands that arrive with later work. They do nothing yet.
     void importRollArtworks();
     void exportRollPDF();
+
+    // Writes the workspace to the autosave target, when there is one, and reports the outcome in
+    // rollSaveMessage ("Layout autosaved", or "Layout not saved: " and the reason; the file then
+    // stays as it was). Prunes the preview cache first, also without a target. Never throws.
+    void persistRollLayout();
+    // Asks where to save the workspace file and writes it there. The first successful save while
+    // the autosave is off makes the saved file the autosave target. Does nothing while busy,
+    // also when busy rose while the dialog was open.
     void saveRollProject();
+    // Asks for a workspace file and replaces the layout, the selection, the sizing notes and the
+    // gap with its content, as one undo step; clears the colour-correction confirmation, shows the
+    // roll tab, then restores the previews and autosaves. A file that cannot be read or does not
+    // validate changes nothing (errorMessage). While the autosave is off the opened file becomes
+    // the target; otherwise the opened file is never written. Does nothing while busy.
     void openRollProject();
-    // Closes an open keyboard nudge series.
+
+    // Swap the layout with the last undo (redo) step, after closing a pending nudge series (also
+    // while busy). The selection stays when its artwork is in the restored layout, else moves to
+    // its first artwork, else to none; the colour-correction confirmation is cleared; the forced
+    // preview restoration starts before the call returns. Only the layout changes: the gap, the
+    // sizing notes and the autosave target stay.
+    void undoRollEdit();
+    void redoRollEdit();
+    // Mirrors the selected artwork into `image` (its current preview, or none) and `settings`
+    // (the bordered page of its printed width plus 5 inches, pixel axes swapped for an odd number
+    // of quarter turns). Without a selection `image` becomes none and `settings` stay.
+    void syncSelectedArtwork();
+    // A tap on an artwork or a list row: closes a pending nudge series, selects `id` (none to
+    // clear the selection), mirrors the selection and autosaves.
+    void selectArtwork(std::optional<QUuid> id);
+
+    // The editing commands. Sizes land on the quarter-inch grid with the artwork's aspect; an
+    // unknown identity does nothing. Identities are taken by value, so one read from the layout
+    // stays valid while the command replaces the layout.
+    //
+    // Rearranges every artwork for a new roll width (more than 5, at most 60 inches) keeping
+    // their sizes: packs on the user-initiated pool, holding busy, and applies the result only
+    // while the layout still equals the one it started from. The current width again does nothing
+    // (and leaves a nudge series open); also refused while the batch sheet is open or a mouse
+    // gesture runs.
+    void changeRollWidth(double widthInches);
+    // Packs at the current sizes: tight with gap 0 (the gap then becomes 0 and the workspace is
+    // autosaved even when nothing moved), otherwise with arrangementGap.
+    void arrangeRoll(bool tight);
+    // Sets arrangementGap (finite, ≥ 0) and autosaves; no undo step, no busy check.
+    void setRollGap(double gapInches);
+    // The printed width or height an artwork should have.
+    void resizeArtworkWidth(QUuid id, double widthInches);
+    void resizeArtworkHeight(QUuid id, double heightInches);
+    // `percent` of the artwork's natural width (its original physical size).
+    void scaleArtwork(QUuid id, double percent);
+    // Moves the trim frame to x inches from the roll's left edge and y from the roll start; an
+    // absent coordinate stays. y is kept within the current roll length. A coordinate that is not
+    // finite is refused with an alert, also while busy.
+    void moveArtwork(QUuid id, std::optional<double> xInches, std::optional<double> yInches);
+    // One quarter turn of the selected artwork, keeping its physical size.
+    void rotateSelectedArtwork();
+    // The selected artwork as wide as the roll allows (width − 5).
+    void fitSelectedArtwork();
+    // The selected artwork at its natural width, at most the roll width − 5.
+    void restoreSelectedNaturalSize();
+    // Removes the artwork and repacks the rest tight with quarter turns, in the background as
+    // changeRollWidth does; the selection stays when possible, else moves to the artwork now at
+    // the removed one's place.
+    void removeArtwork(QUuid id);
+    // Appends a copy of the selected artwork (new identity, same file, size and turn) at the
+    // first free place with the current gap, and selects it; the copy shares the preview and the
+    // sizing note.
+    void duplicateSelectedArtwork();
+
+    // Mouse gestures on the canvas: begin, any number of drag or handle-resize steps, end. Steps
+    // edit the layout live; the end records one undo step when the layout changed and always
+    // autosaves. A second begin keeps the first snapshot; no begin while busy.
+    void beginArrangeGesture();
+    // Moves the artwork's trim frame to (x, y), on the quarter-inch grid when rollSnapToQuarter,
+    // never past the roll length the gesture began with. Selects the artwork when the move
+    // succeeds.
+    void dragArtwork(QUuid id, double xInches, double yInches);
+    // Sizes the artwork for `widthInches` within the roll right of its left trim edge. The frame
+    // length (rollGestureFrameLength) only grows while the gesture runs.
+    void resizeArtworkGesture(QUuid id, double widthInches);
+    void endArrangeGesture();
+
+    // One arrow-key step of the selected artwork: 0.01 inch, or 0.1 `accelerated`, limited by the
+    // roll length when the series began. Ignored while busy, the batch sheet is open, a gesture
+    // runs, another tab is shown or nothing is selected. The first step that moves opens a series;
+    // steps record no undo step and write no file, but set the position line in `message`.
+    void nudgeSelectedArtwork(RollNudgeDirection direction, bool accelerated);
+    // Closes an open keyboard nudge series: one undo step and one autosave when the layout differs
+    // from the series' start, nothing otherwise.
     void endKeyboardNudge();
 
     // ---- Roll view
@@ -253,6 +371,18 @@ public:
     // Raised by one whenever the roll's keyboard view should take the focus.
     int rollKeyboardFocusRequest() const { return rollKeyboardFocusRequest_; }
     void setRollKeyboardFocusRequest(int value) { assign(rollKeyboardFocusRequest_, value, Facet::rollView); }
+
+    // ---- Batch sizing (the sheet's own state is BatchSizingState; opening and closing it is
+    // batchSizingPresented)
+
+    // Applies a batch sizing proposal that the sheet built from `basedOn`, the roll layout it
+    // opened with. Refuses, returning the reason and changing nothing (layout, undo history,
+    // autosave), in this order: while busy; when the roll layout is no longer `basedOn`; when
+    // `layout` has another roll width or another artwork list (ids in order) than `basedOn`; when
+    // `layout` may not be exported (its exportValidationError). Otherwise a proposal that differs
+    // from the roll layout becomes it as one undo step, mirrored and autosaved, and in either case
+    // `message` names the applied roll and nothing is returned. Sets no errorMessage.
+    std::optional<QString> applyBatchArrangement(const RollLayout& layout, const RollLayout& basedOn);
 
     // ---- Output
 
@@ -384,6 +514,8 @@ public:
 signals:
     // Emitted synchronously by every assignment of a published member, also of an equal value.
     void changed(VaskelModel::Facets facets);
+    // Emitted after each successful write of the autosave target.
+    void rollLayoutAutosaved();
 
 private:
     friend class BusyHold;
@@ -409,8 +541,56 @@ private:
     void openBaselineGroup();
     // Converts the bound preset to the bordered inch layout once per data folder.
     void migrateDefaultCanvasToInches();
-    // Loads the autosaved roll layout and makes it the autosave target.
+    // Loads the data folder's "roll-layout.json" without an undo step and makes it the autosave
+    // target; without that file the roll stays empty. A file that cannot be read or does not
+    // validate turns the autosave off, so it is never overwritten, and is reported in errorMessage
+    // and rollSaveMessage.
     void loadSavedRollLayout();
+    // The record of the workspace as it stands.
+    RollWorkspaceFile rollWorkspaceFile() const;
+    // Takes the layout, the selection (by selectionAfterSwap), the notes and the gap of `file`.
+    void applyRollWorkspace(RollWorkspaceFile file);
+    // The first artwork of `layout` with this identity; null when there is none. Valid while
+    // `layout` stays unchanged.
+    static const RollArtwork* findArtwork(const RollLayout& layout, QUuid id);
+    // After the whole layout was replaced: `candidate` while `layout` holds it, else the first
+    // artwork, else none.
+    static std::optional<QUuid> selectionAfterSwap(const RollLayout& layout, const std::optional<QUuid>& candidate);
+
+    // How a roll edit commits; every roll command, in every area, goes through these.
+    // - editedRollLayout: nothing while busy. Otherwise closes a pending nudge series, applies
+    //   `edit` to a copy of the layout and returns the copy; what `edit` throws goes to
+    //   errorMessage and gives nothing.
+    // - adoptRollEdit: when `layout` differs from the current one, records the current one as an
+    //   undo step, assigns `layout` and mirrors the selection. Returns whether it changed anything.
+    // - commitRollEdit: both, then the autosave when something changed. Returns whether the edit
+    //   went through (also unchanged); false while busy or when `edit` threw.
+    // Work in the background (width change, removal) holds busy, edits a copy of the layout and
+    // applies its result only while the layout still equals that copy. Gestures and nudge series
+    // edit the layout live and record their starting layout with recordRollUndo at their end.
+    std::optional<RollLayout> editedRollLayout(const std::function<void(RollLayout&)>& edit);
+    bool adoptRollEdit(RollLayout layout);
+    bool commitRollEdit(const std::function<void(RollLayout&)>& edit);
+    // Records `snapshot` (the layout before an edit made in place), or else the current layout,
+    // as one undo step: the oldest of more than 80 is dropped and the redo history emptied.
+    void recordRollUndo(std::optional<RollLayout> snapshot = std::nullopt);
+    // Undo and redo: the last layout of `from` comes in, the current one goes to the end of `to`.
+    void swapRollLayout(std::vector<RollLayout>& from, std::vector<RollLayout>& to);
+    // Keeps previews and sizing notes (UUID keys only) of the artworks of the current, undo and
+    // redo layouts, and load warnings of the current layout's artworks.
+    void pruneRollPreviews();
+    void clearColorCorrectionConfirmation();
+    // The shared body of the resize-by-width and resize-by-height commands.
+    void resizeArtwork(QUuid id, double target, QuarterInchArtworkSizing::Dimension dimension);
+    // Whether the packed layout of background work that began from `start` replaces the layout,
+    // as one undo step. A failure, or a layout that changed meanwhile (`changedText`), goes to
+    // errorMessage and `unfinishedText` to message; a stopped packing reports nothing.
+    bool adoptPackedLayout(Outcome<RollLayout>& outcome, const RollLayout& start, const QString& changedText,
+                           const QString& unfinishedText);
+    // The completions of the width change and the removal, which started from `start`.
+    void finishRollWidthChange(Outcome<RollLayout>& outcome, const RollLayout& start);
+    void finishArtworkRemoval(Outcome<RollLayout>& outcome, const RollLayout& start, std::size_t index,
+                              const QString& title);
 
     // The steps of a refresh cycle after the queue discovery; each hands the cycle on.
     class RefreshCycle;

@@ -1,6 +1,45 @@
 #include "app/model/vaskel_model.h"
 
+#include "base/uuid_text.h"
+#include "kit/layout/bordered_artwork_layout.h"
+#include "localization/vaskel_language.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
 namespace vaskel {
+namespace {
+
+// 18000 mm, the longest single page the driver is known to take.
+constexpr double driverSinglePageInches = 708.6614173228347;
+
+} // namespace
+
+const RollArtwork* VaskelModel::findArtwork(const RollLayout& layout, QUuid id)
+{
+    const auto found = std::find_if(layout.items.begin(), layout.items.end(),
+                                    [&](const RollArtwork& artwork) { return artwork.id == id; });
+    return found == layout.items.end() ? nullptr : &*found;
+}
+
+std::optional<RollArtwork> VaskelModel::selectedArtwork() const
+{
+    const RollArtwork* artwork = selectedArtworkID_ ? findArtwork(rollLayout_, *selectedArtworkID_) : nullptr;
+    return artwork == nullptr ? std::nullopt : std::optional(*artwork);
+}
+
+const ImageMetadata* VaskelModel::metadata(const RollArtwork& artwork) const
+{
+    const auto found = artworkPreviews_.find(artwork.id);
+    if (found == artworkPreviews_.end()) {
+        return nullptr;
+    }
+    const ImageMetadata& preview = found->second;
+    const bool current = preview.url == artwork.sourceURL && preview.pixelWidth == artwork.pixelWidth
+        && preview.pixelHeight == artwork.pixelHeight;
+    return current ? &preview : nullptr;
+}
 
 QString VaskelModel::rollWidthLabel() const
 {
@@ -14,11 +53,88 @@ QString VaskelModel::rollLengthLabel() const
 
 std::optional<QString> VaskelModel::rollExportIssue() const
 {
-    return rollLayout_.exportValidationError();
+    if (auto issue = rollLayout_.exportValidationError()) {
+        return issue;
+    }
+    for (const RollArtwork& artwork : rollLayout_.items) {
+        if (metadata(artwork) == nullptr) {
+            return localizedText("无法读取原图：", "Cannot read the original: ") + artwork.title
+                + localizedText("。请重新关联文件。", ". Relink the file.");
+        }
+    }
+    return colorPreflight();
 }
 
-// Start-up ends with this; until the roll workspace file exists there is no autosave to load.
-void VaskelModel::loadSavedRollLayout() {}
+// Application-managed colour arrives with the output profile actions.
+std::optional<QString> VaskelModel::colorPreflight() const
+{
+    return std::nullopt;
+}
+
+std::optional<QString> VaskelModel::rollAdvisory() const
+{
+    if (!(rollLayout_.lengthInches() > driverSinglePageInches)) {
+        return std::nullopt;
+    }
+    return localizedText("排版长度超过当前驱动已知的单页约 708.661 英寸。软件画板可继续延伸；实际打印需核对设备和分段方式。",
+                         "The layout exceeds the current driver’s known single-page length of about 708.661 inches. "
+                         "The canvas can extend further, but actual printing requires checking device limits and "
+                         "segmentation.");
+}
+
+void VaskelModel::syncSelectedArtwork()
+{
+    const auto artwork = selectedArtwork();
+    if (!artwork) {
+        setImage(std::nullopt);
+        return;
+    }
+    const ImageMetadata* preview = metadata(*artwork);
+    setImage(preview == nullptr ? std::nullopt : std::optional(*preview));
+    auto [pixelWidth, pixelHeight] = std::pair(artwork->pixelWidth, artwork->pixelHeight);
+    if (artwork->rotationQuarterTurns % 2 != 0) {
+        std::swap(pixelWidth, pixelHeight);
+    }
+    setSettings(BorderedArtworkLayout::draftForPageWidth(artwork->widthInches + 5.0, pixelWidth, pixelHeight, settings_));
+}
+
+void VaskelModel::selectArtwork(std::optional<QUuid> id)
+{
+    endKeyboardNudge();
+    setSelectedArtworkID(id);
+    syncSelectedArtwork();
+    persistRollLayout();
+}
+
+void VaskelModel::pruneRollPreviews()
+{
+    std::set<QUuid> current;
+    for (const RollArtwork& artwork : rollLayout_.items) {
+        current.insert(artwork.id);
+    }
+    std::set<QUuid> reachable = current;
+    for (const auto* history : {&rollUndo_, &rollRedo_}) {
+        for (const RollLayout& layout : *history) {
+            for (const RollArtwork& artwork : layout.items) {
+                reachable.insert(artwork.id);
+            }
+        }
+    }
+
+    std::map<QUuid, ImageMetadata> previews = artworkPreviews_;
+    std::erase_if(previews, [&](const auto& entry) { return !reachable.contains(entry.first); });
+    std::map<QString, QString> descriptions = sizingDescriptions_;
+    std::erase_if(descriptions, [&](const auto& entry) {
+        const auto id = parseUuidText(entry.first.toStdString());
+        return !id || !reachable.contains(*id);
+    });
+    std::map<QUuid, QString> warnings = rollLoadWarnings_;
+    std::erase_if(warnings, [&](const auto& entry) { return !current.contains(entry.first); });
+
+    setArtworkPreviews(std::move(previews));
+    setSizingDescriptions(std::move(descriptions));
+    setRollLoadWarnings(std::move(warnings));
+}
 
 void VaskelModel::restoreRollPreviews(bool, Completion done)
 {
@@ -30,16 +146,5 @@ void VaskelModel::restoreRollPreviews(bool, Completion done)
 void VaskelModel::importRollArtworks() {}
 
 void VaskelModel::exportRollPDF() {}
-
-void VaskelModel::saveRollProject() {}
-
-void VaskelModel::openRollProject() {}
-
-// Taking the series' starting layout closes the series; recording it as one undo step with one
-// autosave comes with the nudge operations that open a series.
-void VaskelModel::endKeyboardNudge()
-{
-    rollKeyboardInitialLayout_.reset();
-}
 
 } // namespace vaskel

@@ -1,20 +1,128 @@
 #include "screenshot_fixture.h"
 
+#include "app/model/roll_workspace_file.h"
+#include "base/uuid_text.h"
 #include "kit/color/color_workflow.h"
+#include "kit/image/image_metadata.h"
 #include "kit/store/canvas_media.h"
 #include "kit/store/print_journal_store.h"
 #include "localization/vaskel_language.h"
 
+#include <QColor>
 #include <QDateTime>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
 
 namespace vaskel {
 
 namespace {
 
 void writeNothing(const std::filesystem::path&) {}
+
+// A diagonal gradient of `width` × `height` pixels saved as a PNG that states `ppi`, measured the
+// way an import measures it.
+ImageMetadata writeImage(const std::filesystem::path& file, int width, int height, const QColor& from, const QColor& to,
+                         double ppi)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    painter.end();
+    const int dotsPerMetre = qRound(ppi / 0.0254);
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    if (!image.save(QString::fromStdString(file.string()), "PNG")) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+    return ImageMetadata::load(*FileURL::fromPath(file));
+}
+
+RollArtwork artworkOf(const ImageMetadata& image, double widthInches, std::int64_t quarterTurns)
+{
+    return RollArtwork::make(QUuid::createUuid(), image.url, std::nullopt, image.pixelWidth, image.pixelHeight,
+                             image.originalWidthInches, image.originalHeightInches, widthInches, 0, 0, quarterTurns);
+}
+
+// An artwork to place: its image, printed width and quarter turns.
+struct Placed {
+    ImageMetadata image;
+    double widthInches;
+    std::int64_t quarterTurns = 0;
+};
+
+// Appends `artworks` to a roll `rollWidth` wide one after the other, each at the first free place,
+// and writes the workspace with the first selected and the sizing notes an import records.
+void writeRoll(const std::filesystem::path& workspace, double rollWidth, const std::vector<Placed>& artworks)
+{
+    RollWorkspaceFile record;
+    record.layout.widthInches = rollWidth;
+    for (const Placed& placed : artworks) {
+        const RollArtwork artwork = artworkOf(placed.image, placed.widthInches, placed.quarterTurns);
+        record.layout.append(artwork, 0);
+        record.sizingDescriptions[QString::fromStdString(uuidText(artwork.id))] = placed.image.physicalSizeSource;
+    }
+    if (!record.layout.items.empty()) {
+        record.selection = record.layout.items.front().id;
+    }
+    record.write(workspace / RollWorkspaceFile::autosaveFileName);
+}
+
+// A landscape, a portrait and a wide field in the workspace's "artworks" folder.
+std::array<ImageMetadata, 3> writeThreeImages(const std::filesystem::path& workspace)
+{
+    const std::filesystem::path images = workspace / "artworks";
+    std::filesystem::create_directories(images);
+    return {writeImage(images / "Harbour at dusk.png", 900, 600, QColor(0x1d, 0x3b, 0x5a), QColor(0xe0, 0x8a, 0x4c), 30),
+            writeImage(images / "Portrait study.png", 480, 600, QColor(0x5a, 0x2d, 0x4e), QColor(0xd8, 0xc3, 0x9c), 24),
+            writeImage(images / "Long field.png", 800, 400, QColor(0x2f, 0x5d, 0x2a), QColor(0xe6, 0xd4, 0x5a), 20)};
+}
+
+// Three generated artworks packed on a 60-inch roll, the last one turned a quarter, the first
+// selected.
+void writeThreeArtworks(const std::filesystem::path& workspace)
+{
+    const auto [harbour, portrait, field] = writeThreeImages(workspace);
+    writeRoll(workspace, RollLayout::rollWidthInches, {{harbour, 24}, {portrait, 16}, {field, 10, 1}});
+}
+
+// The same three on a 44.5-inch roll, too narrow for the first two side by side.
+void writeRoll44Point5(const std::filesystem::path& workspace)
+{
+    const auto [harbour, portrait, field] = writeThreeImages(workspace);
+    writeRoll(workspace, 44.5, {{harbour, 24}, {portrait, 16}, {field, 10}});
+}
+
+// Four banners as wide as the roll allows, then two narrower ones side by side: 1,200 inches of
+// roll, beyond the driver's longest page.
+void writeLongRoll(const std::filesystem::path& workspace)
+{
+    const std::filesystem::path images = workspace / "artworks";
+    std::filesystem::create_directories(images);
+    const ImageMetadata banner = writeImage(images / "Coastline banner.png", 550, 2350, QColor(0x16, 0x4a, 0x6b),
+                                            QColor(0xf2, 0xc1, 0x6d), 10);
+    const ImageMetadata column = writeImage(images / "Birch column.png", 250, 2350, QColor(0xe8, 0xe4, 0xda),
+                                            QColor(0x3c, 0x33, 0x2a), 10);
+    std::vector<Placed> artworks(4, {banner, 55});
+    artworks.insert(artworks.end(), 2, {column, 25});
+    writeRoll(workspace, RollLayout::rollWidthInches, artworks);
+}
+
+// An autosave that is not JSON: the program starts with an empty roll, the autosave off and the
+// decoder's description in the alert.
+void writeUnreadableAutosave(const std::filesystem::path& workspace)
+{
+    std::ofstream(workspace / RollWorkspaceFile::autosaveFileName, std::ios::binary) << "{\"version\": 1, \"layout\": {\"items\": [";
+}
 
 // Two observations of one run, the first recorded while the program spoke Chinese (its colour mode
 // is stored in Chinese), the second in English with an ICC.
@@ -47,6 +155,11 @@ void writeJournal(const std::filesystem::path& workspace)
 
 constexpr std::array fixtures{
     ScreenshotFixture{"empty", "a first start: no layout, no stores, no queues", writeNothing},
+    ScreenshotFixture{"three-artworks", "three artworks on a 60-inch roll, one turned a quarter", writeThreeArtworks},
+    ScreenshotFixture{"long-roll", "six artworks making a roll of 1,200 inches", writeLongRoll},
+    ScreenshotFixture{"roll-44.5-inch", "three artworks on a 44.5-inch roll; try it under LC_ALL=de_DE.UTF-8",
+                      writeRoll44Point5},
+    ScreenshotFixture{"unreadable-autosave", "an autosaved layout that is not JSON", writeUnreadableAutosave},
     ScreenshotFixture{"journal", "two physical observations, one recorded in Chinese", writeJournal},
 };
 

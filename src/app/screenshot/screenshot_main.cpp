@@ -1,7 +1,8 @@
 // vaskel-screenshot: a developer tool, not installed. It fills a fresh QA workspace from a named
 // fixture, starts the program's window on it in the chosen language (optionally on a tab and at a
 // size), optionally against a private print scheduler with queues, ink levels and state reasons,
-// waits until the window's background work has settled and saves the window as a PNG.
+// waits until the window's background work has settled and saves the window, with the dialogs open
+// over it, as a PNG.
 // tools/vaskel.sh screenshot runs it under Xvfb.
 #include "screenshot_fixture.h"
 #include "screenshot_scheduler.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -100,6 +103,23 @@ Request parse(const QStringList& arguments)
     return request;
 }
 
+// The window as the operator sees it: with its open dialogs (an error alert, say) centred over it,
+// where a window manager puts them (Xvfb has none).
+QImage windowImage(QWidget& window)
+{
+    QImage image = window.grab().toImage();
+    QPainter painter(&image);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget == &window || !widget->isVisible() || widget->parentWidget() == nullptr
+            || widget->parentWidget()->window() != &window) {
+            continue;
+        }
+        const QPixmap dialog = widget->grab();
+        painter.drawPixmap(image.rect().center() - dialog.rect().center(), dialog);
+    }
+    return image;
+}
+
 // The window's task has restored the previews and finished a refresh, and nothing is busy.
 bool settled(VaskelApplication& vaskel)
 {
@@ -149,7 +169,7 @@ int main(int argc, char** argv)
     // The last changes reach the views through zero-timeout timers.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    if (!vaskel.window().grab().save(request.output, "PNG")) {
+    if (!windowImage(vaskel.window()).save(request.output, "PNG")) {
         fail(QStringLiteral("could not write ") + request.output);
     }
     vaskel.window().close();

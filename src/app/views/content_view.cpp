@@ -6,6 +6,7 @@
 #include "app/views/error_alert.h"
 #include "app/views/plain_text.h"
 #include "app/views/printer_sidebar.h"
+#include "app/views/roll_workspace_view.h"
 #include "app/views/safety_banner.h"
 #include "app/views/segmented_control.h"
 #include "app/views/status_footer.h"
@@ -75,7 +76,7 @@ ContentView::ContentView(VaskelModel& model, FileCommands& commands, QWidget* pa
     sidebarScroller->setFixedWidth(sidebarWidth);
     middle->addWidget(sidebarScroller);
     middle->addWidget(new Divider(Qt::Vertical, this));
-    middle->addWidget(buildTabColumn(), 1);
+    middle->addWidget(buildTabColumn(commands), 1);
     column->addLayout(middle, 1);
 
     column->addWidget(new Divider(Qt::Horizontal, this));
@@ -90,7 +91,7 @@ ContentView::ContentView(VaskelModel& model, FileCommands& commands, QWidget* pa
     sync();
 }
 
-QWidget* ContentView::buildTabColumn()
+QWidget* ContentView::buildTabColumn(FileCommands& commands)
 {
     auto* tabColumn = new QWidget(this);
     auto* layout = new QVBoxLayout(tabColumn);
@@ -116,6 +117,9 @@ QWidget* ContentView::buildTabColumn()
         // The roll workspace has scrolling views of its own; the other tabs scroll as a whole.
         tabPages_->addWidget(page == 0 ? tabContents_[0] : verticalScrollArea(tabContents_[std::size_t(page)], tabPages_));
     }
+    rollWorkspace_ = new RollWorkspaceView(model_, commands, nullptr, tabContents_[0]);
+    tabContents_[0]->layout()->setContentsMargins(0, 0, 0, 0);
+    tabContents_[0]->layout()->addWidget(rollWorkspace_);
     layout->addWidget(tabPages_, 1);
     return tabColumn;
 }

@@ -2,9 +2,10 @@
 // the tab column (a segmented tab picker over the tab's page), a divider and the status footer. It
 // also shows the model's error message as the alert.
 //
-// Later views take their places here: a tab's view goes into tabPage(n) (the roll workspace, the
-// print queue, the driver diagnostics, the device and colour log). Pages 1 to 3 scroll; the roll
-// workspace page does not, and neither does the printer sidebar, which scrolls on its own.
+// Later views take their places here: a tab's view goes into tabPage(n) (the print queue, the
+// driver diagnostics, the device and colour log). The roll workspace is tab 0's view; the output
+// controls it shows at its sidebar's foot are built here and handed to it. Pages 1 to 3 scroll; the
+// roll workspace page does not, and neither does the printer sidebar, which scrolls on its own.
 #pragma once
 
 #include "app/model/vaskel_model.h"
@@ -21,6 +22,7 @@ class DiagnosticsTab;
 class ErrorAlert;
 class FileCommands;
 class PrinterSidebar;
+class RollWorkspaceView;
 class SafetyBanner;
 class SegmentedControl;
 class StatusFooter;
@@ -40,6 +42,7 @@ public:
     SegmentedControl& tabPicker() const { return *tabPicker_; }
     QStackedWidget& tabPages() const { return *tabPages_; }
     QWidget& tabPage(int page) const;
+    RollWorkspaceView& rollWorkspace() const { return *rollWorkspace_; }
     StatusFooter& footer() const { return *footer_; }
 
     // Tab 2 and tab 3.
@@ -49,7 +52,7 @@ public:
 
 private:
     void sync();
-    QWidget* buildTabColumn();
+    QWidget* buildTabColumn(FileCommands& commands);
 
     VaskelModel& model_;
     WindowHeader* header_;
@@ -58,6 +61,7 @@ private:
     SegmentedControl* tabPicker_;
     QStackedWidget* tabPages_;
     std::array<QWidget*, tabCount> tabContents_{};
+    RollWorkspaceView* rollWorkspace_ = nullptr;
     StatusFooter* footer_;
     ErrorAlert* alert_;
     DiagnosticsTab* diagnostics_;

@@ -15,7 +15,8 @@ FileCommands::FileCommands(VaskelModel& model, QWidget& window)
       exportPDF_(localizedText("导出 PDF…", "Export PDF…")),
       saveLayout_(localizedText("保存排版…", "Save layout…")),
       openLayout_(localizedText("打开排版…", "Open layout…")),
-      batchSizes_(localizedText("批量尺寸与省布排版…", "Batch sizes & compact layout…")),
+      // A single "&" would mark the next letter as the menu's mnemonic instead of showing.
+      batchSizes_(localizedText("批量尺寸与省布排版…", "Batch sizes && compact layout…")),
       printRoll_(localizedText("打印整卷…", "Print roll…")),
       quit_(localizedText("退出", "Quit"))
 {

@@ -84,8 +84,8 @@ ObservationLog::ObservationLog(VaskelModel& model, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     record_ = new BorderedButton(localizedText("记录实物观察", "Record physical observation"), std::nullopt, this);
-    export_ = new BorderedButton(plainButtonText(localizedText("导出诊断与观察记录…", "Export diagnostics & observations…")),
-                                 std::nullopt, this);
+    // A single "&" would mark the next letter as the button's mnemonic instead of showing.
+    export_ = new BorderedButton(localizedText("导出诊断与观察记录…", "Export diagnostics && observations…"), std::nullopt, this);
     buttons->addWidget(record_);
     buttons->addWidget(export_);
     buttons->addStretch(1);

@@ -28,11 +28,6 @@ void setLabelText(QLabel& label, const QString& text)
     }
 }
 
-QString plainButtonText(const QString& text)
-{
-    return QString(text).replace(u'&', QStringLiteral("&&"));
-}
-
 QString plainToolTip(const QString& text)
 {
     // Escaped and wrapped in a paragraph, which Qt takes for rich text: markup shows literally and

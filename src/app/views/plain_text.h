@@ -15,16 +15,13 @@ namespace vaskel {
 // A label that shows its text literally (Qt::PlainText), styled by `role`, with `text` set.
 QLabel* plainLabel(const TextRole& role, const QString& text = {}, QWidget* parent = nullptr);
 
-// A plainLabel that wraps at word boundaries onto as many lines as its text needs.
+// A plainLabel that wraps onto as many lines as its width needs, at word boundaries or, for texts
+// without spaces such as Chinese, between characters.
 QLabel* wrappedLabel(const TextRole& role, const QString& text = {}, QWidget* parent = nullptr);
 
 // Sets `label`'s text only when it differs, so a re-sync leaves an unchanged label alone (no
 // relayout, no lost selection).
 void setLabelText(QLabel& label, const QString& text);
-
-// The text to give a button or an action so that it shows `text` literally: a single "&" would
-// otherwise mark the next letter as its keyboard mnemonic and disappear.
-QString plainButtonText(const QString& text);
 
 // A tooltip that shows `text` literally: tooltips have no text format of their own.
 QString plainToolTip(const QString& text);

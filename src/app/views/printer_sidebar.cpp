@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-
 namespace vaskel {
 
 namespace {

@@ -74,16 +74,44 @@ QPainterPath plus(QPointF centre, qreal arm)
     return path;
 }
 
+constexpr QPointF badgeCentre{18.5, 18.5};
+
+// A framed landscape with a filled disc over its lower-right corner, for a badge to be cut into.
+void photoWithBadge(Glyph& glyph)
+{
+    glyph.stroke(roundedRect(QRectF(2, 4, 17, 14), 2.5));
+    glyph.stroke(polyline({{4.5, 15.5}, {9, 10.5}, {12, 13.5}, {14, 11.5}, {16.5, 14}}));
+    glyph.fill(circle({14.5, 7.8}, 1.5));
+    glyph.cut(circle(badgeCentre, 6.3));
+    glyph.fill(circle(badgeCentre, 5));
+}
+
+// A U-turn arrow from the right going round to the left; mirrored for the forward arrow.
+QPainterPath uTurn(bool forward)
+{
+    QPainterPath path;
+    path.moveTo(4, 9);
+    path.lineTo(14.5, 9);
+    path.cubicTo(18, 9, 20.5, 11.5, 20.5, 14.5);
+    path.cubicTo(20.5, 17.5, 18, 20, 14.5, 20);
+    path.lineTo(10, 20);
+    path.addPath(polyline({{8.5, 4.5}, {4, 9}, {8.5, 13.5}}));
+    return forward ? QTransform(-1, 0, 0, 1, grid, 0).map(path) : path;
+}
+
+QPainterPath magnifyingGlass()
+{
+    QPainterPath path = circle({10, 10}, 6.8);
+    path.addPath(polyline({{15, 15}, {21, 21}}));
+    return path;
+}
+
 void paint(Symbol symbol, Glyph& glyph)
 {
     switch (symbol) {
     case Symbol::photoBadgePlus:
-        glyph.stroke(roundedRect(QRectF(2, 4, 17, 14), 2.5));
-        glyph.stroke(polyline({{4.5, 15.5}, {9, 10.5}, {12, 13.5}, {14, 11.5}, {16.5, 14}}));
-        glyph.fill(circle({14.5, 7.8}, 1.5));
-        glyph.cut(circle({18.5, 18.5}, 6.3));
-        glyph.fill(circle({18.5, 18.5}, 5));
-        glyph.cutStroke(plus({18.5, 18.5}, 2.4), 1.6);
+        photoWithBadge(glyph);
+        glyph.cutStroke(plus(badgeCentre, 2.4), 1.6);
         return;
     case Symbol::squareAndArrowUp:
         glyph.stroke(polyline({{8.5, 9}, {5, 9}, {5, 21}, {19, 21}, {19, 9}, {15.5, 9}}));
@@ -141,6 +169,38 @@ void paint(Symbol symbol, Glyph& glyph)
         return;
     case Symbol::waveformPathECG:
         glyph.stroke(polyline({{1.5, 12}, {6, 12}, {8, 8}, {11, 19}, {14.5, 4}, {17, 14}, {18.5, 12}, {22.5, 12}}));
+        return;
+    case Symbol::rotateRight: {
+        glyph.stroke(roundedRect(QRectF(3, 11, 11, 10), 1.5));
+        QPainterPath arc;
+        arc.moveTo(9, 7.5);
+        arc.cubicTo(13, 3.5, 18.5, 4.5, 20, 10);
+        glyph.stroke(arc);
+        glyph.stroke(polyline({{16.8, 9.2}, {20, 10}, {21.2, 6.8}}));
+        return;
+    }
+    case Symbol::arrowUturnBackward:
+        glyph.stroke(uTurn(false));
+        return;
+    case Symbol::arrowUturnForward:
+        glyph.stroke(uTurn(true));
+        return;
+    case Symbol::minusMagnifyingGlass:
+        glyph.stroke(magnifyingGlass());
+        glyph.stroke(polyline({{6.8, 10}, {13.2, 10}}));
+        return;
+    case Symbol::plusMagnifyingGlass:
+        glyph.stroke(magnifyingGlass());
+        glyph.stroke(plus({10, 10}, 3.2));
+        return;
+    case Symbol::photoBadgeExclamationmark:
+        photoWithBadge(glyph);
+        glyph.cutStroke(polyline({badgeCentre - QPointF(0, 2.9), badgeCentre + QPointF(0, 0.3)}), 1.6);
+        glyph.cut(circle(badgeCentre + QPointF(0, 2.8), 0.95));
+        return;
+    case Symbol::xmark:
+        glyph.stroke(polyline({{5.5, 5.5}, {18.5, 18.5}}), 2.2);
+        glyph.stroke(polyline({{18.5, 5.5}, {5.5, 18.5}}), 2.2);
         return;
     }
 }

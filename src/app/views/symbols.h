@@ -19,6 +19,13 @@ enum class Symbol {
     arrowClockwise,    // an open ring with an arrowhead: refreshing
     pauseCircle,       // two bars in a ring: a queue that is not ready
     waveformPathECG,   // a heartbeat trace: hardware status
+    rotateRight,       // a square under a clockwise arrow: a quarter turn
+    arrowUturnBackward, // a U-turn to the left: undo
+    arrowUturnForward, // a U-turn to the right: redo
+    minusMagnifyingGlass, // zooming out
+    plusMagnifyingGlass, // zooming in
+    photoBadgeExclamationmark, // a picture with a warning badge: no preview to show
+    xmark,             // a cross: removing
 };
 
 // `symbol` in `colour` on a transparent square of `pixelSize` logical pixels at the given

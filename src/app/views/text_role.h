@@ -30,6 +30,10 @@ inline constexpr TextRole pageTitle{23, QFont::DemiBold, VaskelTheme::text};
 inline constexpr TextRole sectionTitle{19, QFont::Medium, VaskelTheme::text};
 inline constexpr TextRole bannerTitle{19, QFont::Medium, VaskelTheme::danger};
 inline constexpr TextRole bannerBody{14, QFont::Normal, VaskelTheme::text};
+// A side panel's running text and the labels of its number fields.
+inline constexpr TextRole panelBody{14, QFont::Normal, VaskelTheme::text};
+// The roll workspace's toolbar and the titles of its artwork list.
+inline constexpr TextRole compact{13, QFont::Normal, VaskelTheme::text};
 // Explanations, hints and the footer: 12 pixels, muted.
 inline constexpr TextRole note{12, QFont::Normal, VaskelTheme::muted};
 inline constexpr TextRole warning{12, QFont::Normal, VaskelTheme::danger};

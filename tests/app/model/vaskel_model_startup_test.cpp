@@ -1,6 +1,7 @@
 #include "app/model/vaskel_model.h"
 
 #include "base/uuid_text.h"
+#include "localization/data_folder.h"
 #include "localization/vaskel_language.h"
 #include "model_fakes.h"
 #include "printcore/error_text.h"
@@ -93,7 +94,8 @@ void putBaseline(const fs::path& qa)
     ProtectedSettingsBaselineStore(qa).save(baseline);
 }
 
-enum class Group { queue, presets, journal };
+// The autosaved roll layout is read last; its failure carries no text of its own.
+enum class Group { queue, presets, journal, rollLayout };
 
 QString groupMessage(Group group)
 {
@@ -105,6 +107,8 @@ QString groupMessage(Group group)
         return localizedText("预设未能加载，原文件已保留：", "Could not load presets. Existing files are preserved: ");
     case Group::journal:
         return localizedText("实物观察记录未能读取：", "Could not read physical observation records: ");
+    case Group::rollLayout:
+        return {};
     }
     return {};
 }
@@ -197,7 +201,7 @@ TEST(VaskelModelStartUp, OpensEachStoreOnItsOwnAndReportsTheLastFailure)
              writeFile(qa, "not a folder");
          },
          {.queueAvailable = false, .presetsAvailable = false, .journalOpen = false, .baselineOpen = false, .defaultsURL = false,
-          .error = Failure{Group::journal, [](const fs::path& qa) { PrintJournalStore{qa}; }}}},
+          .error = Failure{Group::rollLayout, [](const fs::path& qa) { openDataFolder(qa); }}}},
     };
     for (const VaskelLanguage language : VaskelLanguage::allCases) {
         const VaskelLanguage::ScopedOverride scope(language);

@@ -3,6 +3,7 @@
 #include "localization/vaskel_language.h"
 #include "model_fakes.h"
 #include "qstring_printer.h"
+#include "roll_printers.h"
 #include "scoped_default_locale.h"
 #include "test_runners.h"
 
@@ -122,16 +123,22 @@ TEST_F(VaskelModelStateTest, ChangingTheTabEndsTheNudgeSeriesBeforeTheTabIsStore
     model_.setTab(0);
     EXPECT_EQ(model_.rollKeyboardInitialLayout(), otherLayout());
 
-    std::vector<std::pair<int, bool>> seen;
-    QObject::connect(&model_, &VaskelModel::changed,
-                     [&] { seen.emplace_back(model_.tab(), model_.rollKeyboardInitialLayout().has_value()); });
+    // The series becomes its undo step while the old tab is still shown.
+    std::vector<std::pair<int, std::size_t>> seen;
+    QObject::connect(&model_, &VaskelModel::changed, [&] { seen.emplace_back(model_.tab(), model_.rollUndo().size()); });
     model_.setTab(2);
-    EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{2, false}}));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), (std::pair<int, std::size_t>(0, 1)));
+    EXPECT_EQ(seen.back(), (std::pair<int, std::size_t>(2, 1)));
+    EXPECT_EQ(model_.rollKeyboardInitialLayout(), std::nullopt);
     EXPECT_EQ(model_.tab(), 2);
 }
 
 TEST_F(VaskelModelStateTest, OverlappingBusyOwnersKeepTheFlagUntilTheLastLetsGo)
 {
+    // A series that has moved nothing: committing it records nothing and signals nothing.
+    model_.setRollLayout(otherLayout());
+    emitted();
     model_.setRollKeyboardInitialLayout(otherLayout());
     std::optional<BusyHold> first(model_.holdBusy());
     EXPECT_TRUE(model_.busy());
@@ -216,10 +223,7 @@ TEST_F(VaskelModelStateTest, CommandsThatArriveLaterChangeNothingYet)
     model_.restoreRollPreviews(false, [&] { ++completions; });
     model_.importRollArtworks();
     model_.exportRollPDF();
-    model_.saveRollProject();
-    model_.openRollProject();
     model_.printCurrentRoll();
-    model_.endKeyboardNudge();
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(emitted().empty());
     EXPECT_FALSE(model_.canPrintCurrent());

@@ -9,6 +9,7 @@
 #include "app/views/observation_log.h"
 #include "app/views/print_number_stepper.h"
 #include "app/views/time_of_day.h"
+#include "app/screenshot/screenshot_fixture.h"
 
 #include "qstring_printer.h"
 
@@ -244,6 +245,47 @@ TEST_P(ObservationLogTest, AJournalThatCannotBeWrittenShowsTheErrorAndKeepsTheNu
     QMessageBox* alert = window.content().alert().box();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->informativeText(), *shell.model.errorMessage());
+}
+
+TEST_P(ObservationLogTest, TheLogTabShowsTheJournalFixtureUnderTheDeviceStatus)
+{
+    Shell shell(*ScreenshotFixture::named("journal"));
+    shell.printingSystem.queues = [] {
+        PrinterSnapshot printer;
+        printer.name = QStringLiteral("Canon_iPF9400");
+        printer.summary = QStringLiteral("printer Canon_iPF9400 is idle.");
+        return std::vector<PrinterSnapshot>{printer};
+    };
+    shell.printingSystem.telemetry = [](const QString& queue) {
+        PrinterTelemetrySnapshot telemetry = testing::FakePrintingSystem::idleTelemetry(queue);
+        telemetry.queuedJobCount = 0;
+        telemetry.queueReasons = {QStringLiteral("marker-supply-low-warning")};
+        PrinterMarkerTelemetry photoBlack;
+        photoBlack.name = QStringLiteral("Photo Black");
+        photoBlack.level = 62;
+        PrinterMarkerTelemetry matteBlack;
+        matteBlack.index = 1;
+        matteBlack.name = QStringLiteral("Matte Black");
+        matteBlack.level = 9;
+        telemetry.markers = {photoBlack, matteBlack};
+        return telemetry;
+    };
+    shell.model.setTab(3);
+    VaskelWindow& window = shell.window();
+    window.resize(1440, 1640);
+    ASSERT_TRUE(showActive(window));
+    settle();
+
+    DeviceLogView& log = window.content().deviceLog();
+    ASSERT_TRUE(log.isVisible());
+    ASSERT_EQ(log.observationLog().cards().size(), 2u);
+    const ObservationCard& newest = *log.observationLog().cards()[0];
+    const ObservationCard& chinese = *log.observationLog().cards()[1];
+    EXPECT_TRUE(newest.titleLabel().text().startsWith(text("第 4 张 · 颜色正常 · ", "Print 4 · Color normal · ")));
+    EXPECT_TRUE(chinese.titleLabel().text().startsWith(text("第 3 张 · 局部偏紫 · ", "Print 3 · Local purple shift · ")));
+    EXPECT_EQ(chinese.detailLabel().text(), "未指定作品 · HP Professional Matte Canvas · J3E87B · 自定义\n右上角偏紫，喷嘴检查图案完整")
+        << "stored values show as recorded";
+    saveScreenshot(window, QStringLiteral("device-log-journal"));
 }
 
 TEST(VaskelDateTime, EachLanguageHasItsDateAndClock)

@@ -1,12 +1,13 @@
 // A model over the test fakes in a fresh QA folder, for view tests: the views get the model, the
 // test reaches the fakes through `services`, and the window is made once the test has chosen its
-// language and window task.
+// language and window task. The folder starts empty or filled by a screenshot fixture.
 #pragma once
 
 #include "model_fakes.h"
 #include "test_runners.h"
 
 #include "app/model/vaskel_model.h"
+#include "app/screenshot/screenshot_fixture.h"
 #include "app/views/vaskel_window.h"
 
 #include <QTemporaryDir>
@@ -18,8 +19,11 @@ namespace vaskel::testing {
 
 class Shell {
 public:
-    explicit Shell(std::unique_ptr<BackgroundRunner> runner = std::make_unique<InlineRunner>())
-        : services_(std::filesystem::path(folder_.path().toStdString()), std::move(runner)),
+    // `fixture`, when given, fills the QA folder before the model starts on it.
+    explicit Shell(std::unique_ptr<BackgroundRunner> runner = std::make_unique<InlineRunner>(),
+                   const ScreenshotFixture* fixture = nullptr)
+        : filled_(fill(folder_, fixture)),
+          services_(std::filesystem::path(folder_.path().toStdString()), std::move(runner)),
           fileDialogs(*services_.fileDialogs),
           urlOpener(*services_.urlOpener),
           applicationInformation(*services_.applicationInformation),
@@ -28,6 +32,8 @@ public:
           model(withSettingsFilesIn(services_.bundle, folder()))
     {
     }
+
+    explicit Shell(const ScreenshotFixture& fixture) : Shell(std::make_unique<InlineRunner>(), &fixture) {}
 
     std::filesystem::path folder() const { return folder_.path().toStdString(); }
     // The settings files the model watches: the user's under home(), the printing system's under
@@ -51,7 +57,17 @@ private:
         return std::move(bundle);
     }
 
+    static bool fill(const QTemporaryDir& folder, const ScreenshotFixture* fixture)
+    {
+        if (fixture) {
+            fixture->write(folder.path().toStdString());
+        }
+        return fixture != nullptr;
+    }
+
     QTemporaryDir folder_;
+    // Initialised before the services, so that the fixture's files are there when the model starts.
+    bool filled_;
     TestServices services_;
 
 public:

@@ -108,7 +108,9 @@ TEST(Symbols, EachPaintsItsColourInsideATransparentSquare)
     const QColor colour = VaskelTheme::danger.color();
     for (const Symbol symbol : {Symbol::photoBadgePlus, Symbol::squareAndArrowUp, Symbol::printer,
                                 Symbol::lockShieldFill, Symbol::infoCircle, Symbol::arrowClockwise,
-                                Symbol::pauseCircle, Symbol::waveformPathECG}) {
+                                Symbol::pauseCircle, Symbol::waveformPathECG, Symbol::rotateRight,
+                                Symbol::arrowUturnBackward, Symbol::arrowUturnForward, Symbol::minusMagnifyingGlass,
+                                Symbol::plusMagnifyingGlass, Symbol::photoBadgeExclamationmark, Symbol::xmark}) {
         const QImage image = symbolPixmap(symbol, 48, colour).toImage();
         ASSERT_EQ(image.size(), QSize(48, 48));
         int opaque = 0;

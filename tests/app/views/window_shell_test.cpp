@@ -1,3 +1,4 @@
+#include "roll_model_fixture.h"
 #include "shell_fixture.h"
 #include "view_harness.h"
 
@@ -50,6 +51,18 @@ RollLayout rollWith(std::vector<RollArtwork> items, double widthInches = RollLay
     return roll;
 }
 
+// A roll that can be exported: `items` with their current previews.
+void setExportableRoll(VaskelModel& model, std::vector<RollArtwork> items)
+{
+    const RollLayout roll = rollWith(std::move(items));
+    std::map<QUuid, ImageMetadata> previews;
+    for (const RollArtwork& item : roll.items) {
+        previews.emplace(item.id, testing::previewOf(item));
+    }
+    model.setRollLayout(roll);
+    model.setArtworkPreviews(std::move(previews));
+}
+
 class WindowShell : public testing::LanguageTest {};
 
 VASKEL_PER_LANGUAGE(WindowShell);
@@ -95,7 +108,7 @@ TEST_P(WindowShell, MenuCommandsCarryTheirLabelsAndShortcuts)
         {&commands.exportPDF(), text("导出 PDF…", "Export PDF…"), QKeySequence(QStringLiteral("Ctrl+E"))},
         {&commands.saveLayout(), text("保存排版…", "Save layout…"), QKeySequence(QStringLiteral("Ctrl+S"))},
         {&commands.openLayout(), text("打开排版…", "Open layout…"), QKeySequence(QStringLiteral("Ctrl+Shift+O"))},
-        {&commands.batchSizes(), text("批量尺寸与省布排版…", "Batch sizes & compact layout…"), QKeySequence()},
+        {&commands.batchSizes(), text("批量尺寸与省布排版…", "Batch sizes && compact layout…"), QKeySequence()},
         {&commands.printRoll(), text("打印整卷…", "Print roll…"), QKeySequence(QStringLiteral("Ctrl+P"))},
         {&commands.quit(), text("退出", "Quit"), QKeySequence(QStringLiteral("Ctrl+Q"))},
     };
@@ -138,7 +151,7 @@ TEST(FileCommands, EnablingFollowsTheModelAfterEveryChange)
         Shell shell;
         FileCommands& commands = shell.window().commands();
         if (theCase.artwork) {
-            shell.model.setRollLayout(rollWith({artwork()}));
+            setExportableRoll(shell.model, {artwork()});
         }
         std::optional<BusyHold> busy;
         if (theCase.busy) {
@@ -174,7 +187,7 @@ TEST(FileCommands, CtrlOInTheWindowTriggersAddArtworksOnce)
 TEST(FileCommands, HeaderButtonsTriggerTheMenuActions)
 {
     Shell shell;
-    shell.model.setRollLayout(rollWith({artwork()}));
+    setExportableRoll(shell.model, {artwork()});
     WindowHeader& header = shell.window().content().header();
     FileCommands& commands = shell.window().commands();
     settle();
@@ -235,7 +248,7 @@ TEST(WindowTask, ClosingDuringTheWaitStartsNoFurtherRefresh)
 TEST_P(WindowShell, BusyHeaderShowsTheIndicatorAndDisablesItsButtons)
 {
     Shell shell;
-    shell.model.setRollLayout(rollWith({artwork()}));
+    setExportableRoll(shell.model, {artwork()});
     VaskelWindow& window = shell.window();
     ASSERT_TRUE(showActive(window));
     WindowHeader& header = window.content().header();
@@ -269,7 +282,7 @@ TEST_P(WindowShell, PrintHelpNamesTheBlockingReasonFirstThenTheExportIssue)
     EXPECT_FALSE(header.exportButton().isEnabled());
     EXPECT_FALSE(header.printButton().isEnabled());
 
-    shell.model.setRollLayout(rollWith({artwork()}));
+    setExportableRoll(shell.model, {artwork()});
     EXPECT_EQ(WindowHeader::printHelp(shell.model), defaultHelp);
 
     shell.model.setSelectedPrinterName(QStringLiteral("iPF9400"));

@@ -1,0 +1,295 @@
+#include "app/views/roll_workspace_view.h"
+
+#include "app/views/artwork_list.h"
+#include "app/views/bordered_button.h"
+#include "app/views/display_image_cache.h"
+#include "app/views/divider.h"
+#include "app/views/file_commands.h"
+#include "app/views/plain_text.h"
+#include "app/views/roll_inch_field.h"
+#include "app/views/roll_summary_panel.h"
+#include "base/machine_number.h"
+#include "localization/vaskel_language.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vaskel {
+
+namespace {
+
+constexpr double zoomStep = 1.25;
+constexpr double minimumZoom = 0.2;
+constexpr double maximumZoom = 3.0;
+constexpr int canvasWidthFieldWidth = 210;
+constexpr int zoomPercentWidth = 44;
+constexpr TextRole sizeTitleRole{19, QFont::Medium, VaskelTheme::text};
+
+QPushButton* toolbarButton(const QString& text, std::optional<Symbol> symbol, QWidget* parent)
+{
+    auto* button = new BorderedButton(text, symbol, parent);
+    applyTextRole(*button, TextRoles::compact);
+    return button;
+}
+
+// A button that shows only its symbol; it still names itself to assistive technology.
+QPushButton* symbolButton(Symbol symbol, const QString& name, QWidget* parent)
+{
+    QPushButton* button = toolbarButton({}, symbol, parent);
+    button->setAccessibleName(name);
+    return button;
+}
+
+QHBoxLayout* row(int spacing = -1)
+{
+    auto* layout = new QHBoxLayout;
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+} // namespace
+
+RollWorkspaceView::RollWorkspaceView(VaskelModel& model, FileCommands& commands, QWidget* outputControls,
+                                     QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      displayImages_(new DisplayImageCache(model, this)),
+      sync_(*this, model, VaskelModel::Facet::roll | VaskelModel::Facet::rollView | VaskelModel::Facet::status,
+            [this] { sync(); })
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(buildWorkColumn(commands));
+    sidebar_ = buildSidebar(outputControls);
+    splitter_->addWidget(sidebar_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    layout->addWidget(splitter_);
+    sync();
+}
+
+QWidget* RollWorkspaceView::buildWorkColumn(FileCommands& commands)
+{
+    auto* work = new QWidget(this);
+    work->setMinimumWidth(workColumnMinimumWidth);
+    auto* column = new QVBoxLayout(work);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+
+    QHBoxLayout* toolbar = row();
+    rotate_ = toolbarButton(localizedText("旋转 90°", "Rotate 90°"), Symbol::rotateRight, work);
+    rotate_->setToolTip(plainToolTip(localizedText("顺时针旋转所选作品；保持比例与实际缩放，交换画面宽高",
+                                                   "Rotate the selected artwork clockwise, keeping proportions and "
+                                                   "physical scale while swapping width and height")));
+    autoPack_ = toolbarButton(localizedText("自动紧密排版", "Auto Pack"), std::nullopt, work);
+    const QString undoName = localizedText("撤销排版", "Undo Layout");
+    undo_ = symbolButton(Symbol::arrowUturnBackward, undoName, work);
+    undo_->setToolTip(plainToolTip(undoName));
+    const QString redoName = localizedText("重做排版", "Redo Layout");
+    redo_ = symbolButton(Symbol::arrowUturnForward, redoName, work);
+    redo_->setToolTip(plainToolTip(redoName));
+    layoutFile_ = toolbarButton(localizedText("排版文件", "Layout File"), std::nullopt, work);
+    auto* menu = new QMenu(layoutFile_);
+    // The menu's own labels; each entry runs the File menu's command, which owns the shortcut.
+    connect(menu->addAction(localizedText("保存排版…", "Save Layout…")), &QAction::triggered, &commands.saveLayout(),
+            &QAction::trigger);
+    connect(menu->addAction(localizedText("打开排版…", "Open Layout…")), &QAction::triggered, &commands.openLayout(),
+            &QAction::trigger);
+    layoutFile_->setMenu(menu);
+    for (QWidget* control : std::initializer_list<QWidget*>{rotate_, autoPack_, undo_, redo_}) {
+        toolbar->addWidget(control);
+    }
+    toolbar->addSpacerItem(new QSpacerItem(4, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    toolbar->addWidget(layoutFile_);
+    column->addLayout(toolbar);
+    connect(rotate_, &QPushButton::clicked, &model_, [this] { model_.rotateSelectedArtwork(); });
+    connect(autoPack_, &QPushButton::clicked, &model_, [this] { model_.arrangeRoll(true); });
+    connect(undo_, &QPushButton::clicked, &model_, [this] { model_.undoRollEdit(); });
+    connect(redo_, &QPushButton::clicked, &model_, [this] { model_.redoRollEdit(); });
+
+    QHBoxLayout* widthRow = row();
+    canvasWidth_ = new RollInchField(
+        localizedText("画布宽度", "Canvas width"), localizedText("英寸", "in"), false,
+        [this] { return model_.rollLayout().widthInches; }, [this](double width) { model_.changeRollWidth(width); },
+        work);
+    applyTextRole(*canvasWidth_, TextRoles::compact);
+    canvasWidth_->setFixedWidth(canvasWidthFieldWidth);
+    batch_ = toolbarButton(localizedText("批量尺寸与省布排版…", "Batch Sizes && Optimization…"), std::nullopt, work);
+    connect(batch_, &QPushButton::clicked, this, &RollWorkspaceView::openBatchSizing);
+    widthRow->addWidget(canvasWidth_);
+    widthRow->addWidget(batch_);
+    widthRow->addStretch(1);
+    column->addLayout(widthRow);
+
+    column->addWidget(wrappedLabel(TextRoles::note,
+                                   localizedText("更换卷宽后按回车或离开输入框，自动重新排版；保留作品大小和 2.5 英寸白边。",
+                                                 "After changing roll width, press Return or leave the field to "
+                                                 "rearrange automatically. Artwork sizes and 2.5-inch borders are "
+                                                 "preserved."),
+                                   work));
+
+    QHBoxLayout* sizeRow = row();
+    sizeTitle_ = plainLabel(sizeTitleRole, {}, work);
+    artworkCount_ = plainLabel(TextRoles::note, {}, work);
+    sizeRow->addWidget(sizeTitle_);
+    sizeRow->addStretch(1);
+    sizeRow->addWidget(artworkCount_);
+    column->addLayout(sizeRow);
+
+    QHBoxLayout* zoomRow = row(12);
+    zoomOut_ = symbolButton(Symbol::minusMagnifyingGlass, localizedText("缩小画板", "Zoom out canvas"), work);
+    zoomPercent_ = plainLabel(TextRoles::note, {}, work);
+    zoomPercent_->setFixedWidth(zoomPercentWidth);
+    zoomPercent_->setAlignment(Qt::AlignCenter);
+    zoomIn_ = symbolButton(Symbol::plusMagnifyingGlass, localizedText("放大画板", "Zoom in canvas"), work);
+    fitWidth_ = toolbarButton(localizedText("适合宽度", "Fit Width"), std::nullopt, work);
+    snap_ = new QCheckBox(localizedText("吸附 0.25 英寸", "Snap to 0.25 in"), work);
+    applyTextRole(*snap_, TextRoles::note);
+    snap_->setFocusPolicy(Qt::TabFocus);
+    for (QWidget* control : std::initializer_list<QWidget*>{zoomOut_, zoomPercent_, zoomIn_, fitWidth_}) {
+        zoomRow->addWidget(control);
+    }
+    zoomRow->addStretch(1);
+    zoomRow->addWidget(snap_);
+    column->addLayout(zoomRow);
+    connect(zoomOut_, &QPushButton::clicked, &model_, [this] { model_.setRollZoom(zoomedOut(model_.rollZoom())); });
+    connect(zoomIn_, &QPushButton::clicked, &model_, [this] { model_.setRollZoom(zoomedIn(model_.rollZoom())); });
+    connect(fitWidth_, &QPushButton::clicked, &model_, [this] { model_.setRollZoom(1.0); });
+    connect(snap_, &QCheckBox::clicked, &model_, [this](bool snap) { model_.setRollSnapToQuarter(snap); });
+
+    canvasPlace_ = new QWidget(work);
+    auto* canvasLayout = new QVBoxLayout(canvasPlace_);
+    canvasLayout->setContentsMargins(0, 0, 0, 0);
+    canvasPlace_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    column->addWidget(canvasPlace_, 1);
+
+    column->addWidget(wrappedLabel(TextRoles::note,
+                                   localizedText("拖动白边外框移动，右下角可向任意方向等比缩放。移动不增加卷长；作品变大时按需加长，底部只留 2.5 英寸白边。外缘裁剪虚线写入 PDF。",
+                                                 "Drag the border frame to move an artwork; drag its lower-right "
+                                                 "corner to scale proportionally in any direction. Moving does not "
+                                                 "extend the roll. Enlarging extends it only as needed, leaving a "
+                                                 "2.5-inch bottom border. Outer trim dashes are included in the PDF."),
+                                   work));
+    column->addWidget(wrappedLabel(TextRoles::note,
+                                   localizedText("点击作品后，方向键微调 0.01 英寸；Shift + 方向键移动 0.1 英寸。长按连续移动，松开可一次撤销；不受 0.25 英寸吸附影响。",
+                                                 "Select an artwork, then use arrow keys to move it 0.01 in, or "
+                                                 "Shift + arrow keys for 0.1 in. Hold to move continuously; release "
+                                                 "to create one undo step. Quarter-inch snapping does not affect "
+                                                 "keyboard moves."),
+                                   work));
+    exportIssue_ = wrappedLabel(TextRoles::warning, {}, work);
+    column->addWidget(exportIssue_);
+    return work;
+}
+
+QScrollArea* RollWorkspaceView::buildSidebar(QWidget* outputControls)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(24);
+    inspectorPlace_ = new QWidget(content);
+    (new QVBoxLayout(inspectorPlace_))->setContentsMargins(0, 0, 0, 0);
+    summary_ = new RollSummaryPanel(model_, content);
+    artworkList_ = new ArtworkList(model_, *displayImages_, content);
+    column->addWidget(inspectorPlace_);
+    column->addWidget(new Divider(Qt::Horizontal, content));
+    column->addWidget(summary_);
+    column->addWidget(new Divider(Qt::Horizontal, content));
+    column->addWidget(artworkList_);
+    if (outputControls) {
+        column->addWidget(new Divider(Qt::Horizontal, content));
+        column->addWidget(outputControls);
+    }
+    column->addStretch(1);
+
+    auto* area = new QScrollArea(this);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setMinimumWidth(sidebarMinimumWidth);
+    area->setMaximumWidth(sidebarMaximumWidth);
+    area->setWidget(content);
+    return area;
+}
+
+double RollWorkspaceView::zoomedOut(double zoom)
+{
+    return std::max(zoom / zoomStep, minimumZoom);
+}
+
+double RollWorkspaceView::zoomedIn(double zoom)
+{
+    return std::min(zoom * zoomStep, maximumZoom);
+}
+
+QString RollWorkspaceView::zoomText(double zoom)
+{
+    return QString::fromStdString(fixedNumberText(zoom * 100, 0)) + QLatin1Char('%');
+}
+
+void RollWorkspaceView::openBatchSizing()
+{
+    model_.endKeyboardNudge();
+    model_.setBatchSizingPresented(true);
+}
+
+void RollWorkspaceView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The sidebar starts at its ideal width; from then on the operator's divider decides.
+    if (!sidebarSized_) {
+        sidebarSized_ = true;
+        const int total = splitter_->width() - splitter_->handleWidth();
+        splitter_->setSizes({std::max(workColumnMinimumWidth, total - sidebarIdealWidth), sidebarIdealWidth});
+    }
+}
+
+void RollWorkspaceView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        model_.endKeyboardNudge();
+    }
+}
+
+void RollWorkspaceView::sync()
+{
+    const bool busy = model_.busy();
+    const bool empty = model_.rollLayout().items.empty();
+    rotate_->setEnabled(!busy && model_.selectedArtwork().has_value());
+    autoPack_->setEnabled(!busy && !empty);
+    undo_->setEnabled(!busy && model_.rollUndoAvailable());
+    redo_->setEnabled(!busy && model_.rollRedoAvailable());
+    layoutFile_->setEnabled(!busy);
+    canvasWidth_->sync();
+    canvasWidth_->setEnabled(!busy && !model_.arrangingGesture());
+    batch_->setEnabled(!busy && !empty);
+
+    setLabelText(*sizeTitle_, model_.rollWidthLabel() + localizedText(" 英寸宽 × ", " in wide × ")
+                                  + model_.rollLengthLabel() + localizedText(" 英寸长", " in long"));
+    setLabelText(*artworkCount_,
+                 QString::number(model_.rollLayout().items.size()) + localizedText(" 幅作品", " artworks"));
+    setLabelText(*zoomPercent_, zoomText(model_.rollZoom()));
+    {
+        const QSignalBlocker quiet(snap_);
+        snap_->setChecked(model_.rollSnapToQuarter());
+    }
+    const std::optional<QString> issue = empty ? std::nullopt : model_.rollExportIssue();
+    setLabelText(*exportIssue_, issue.value_or(QString()));
+    exportIssue_->setVisible(issue.has_value());
+}
+
+} // namespace vaskel

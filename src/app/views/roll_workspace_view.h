@@ -1,0 +1,121 @@
+// The roll workspace, tab 0 of the window: a split between the work column and the sidebar.
+//
+// The work column holds the toolbar (Rotate 90°, Auto Pack, Undo and Redo, the Layout File menu;
+// the canvas width field and Batch Sizes & Optimization), the note on width changes, the roll's
+// size and artwork count, the zoom row, the canvas's place, the notes on dragging and on arrow
+// keys, and the export issue. The sidebar scrolls: the inspector's place, the roll summary, the
+// artwork list and, at its foot, the output controls the window hands in.
+//
+// The pieces that come later take named places: the roll canvas and the keyboard input go into
+// canvasPlace(), the artwork inspector into inspectorPlace(), the output controls are the
+// constructor's `outputControls`; the batch sizing sheet follows the model's batchSizingPresented,
+// which the Batch button raises.
+//
+// While the model is busy the toolbar is off; during a mouse gesture only the width field is;
+// zoom and snap are always on. A series of arrow-key nudges is committed as one undo step when
+// the screen disappears and before the batch sheet opens.
+#pragma once
+
+#include "app/model/vaskel_model.h"
+#include "app/views/view_sync.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+
+namespace vaskel {
+
+class ArtworkList;
+class DisplayImageCache;
+class FileCommands;
+class RollInchField;
+class RollSummaryPanel;
+
+class RollWorkspaceView : public QWidget {
+public:
+    // `outputControls` (may be null until the output panel exists) goes to the sidebar's foot; the
+    // Layout File menu triggers `commands`' save and open actions.
+    RollWorkspaceView(VaskelModel& model, FileCommands& commands, QWidget* outputControls = nullptr,
+                      QWidget* parent = nullptr);
+
+    // The images the artwork list, the canvas and the batch preview draw.
+    DisplayImageCache& displayImages() const { return *displayImages_; }
+    QWidget& canvasPlace() const { return *canvasPlace_; }
+    QWidget& inspectorPlace() const { return *inspectorPlace_; }
+
+    QSplitter& splitter() const { return *splitter_; }
+    QScrollArea& sidebar() const { return *sidebar_; }
+    RollSummaryPanel& summary() const { return *summary_; }
+    ArtworkList& artworkList() const { return *artworkList_; }
+
+    QPushButton& rotateButton() const { return *rotate_; }
+    QPushButton& autoPackButton() const { return *autoPack_; }
+    QPushButton& undoButton() const { return *undo_; }
+    QPushButton& redoButton() const { return *redo_; }
+    // Pops up the menu of Save Layout… and Open Layout….
+    QPushButton& layoutFileButton() const { return *layoutFile_; }
+    RollInchField& canvasWidthField() const { return *canvasWidth_; }
+    QPushButton& batchButton() const { return *batch_; }
+    QLabel& sizeTitle() const { return *sizeTitle_; }
+    QLabel& artworkCount() const { return *artworkCount_; }
+    QPushButton& zoomOutButton() const { return *zoomOut_; }
+    QLabel& zoomPercent() const { return *zoomPercent_; }
+    QPushButton& zoomInButton() const { return *zoomIn_; }
+    QPushButton& fitWidthButton() const { return *fitWidth_; }
+    QCheckBox& snapBox() const { return *snap_; }
+    QLabel& exportIssue() const { return *exportIssue_; }
+
+    // One step of the zoom buttons: a quarter smaller down to 20 %, a quarter larger up to 300 %,
+    // never rounded.
+    static double zoomedOut(double zoom);
+    static double zoomedIn(double zoom);
+    // "156%": the nearest whole percent (halves to even), ASCII digits, whatever the locale.
+    static QString zoomText(double zoom);
+
+    static constexpr int workColumnMinimumWidth = 360;
+    static constexpr int sidebarMinimumWidth = 300;
+    static constexpr int sidebarIdealWidth = 340;
+    static constexpr int sidebarMaximumWidth = 390;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* buildWorkColumn(FileCommands& commands);
+    QScrollArea* buildSidebar(QWidget* outputControls);
+    void openBatchSizing();
+    void sync();
+
+    VaskelModel& model_;
+    DisplayImageCache* displayImages_;
+    QSplitter* splitter_;
+    QScrollArea* sidebar_;
+    QWidget* inspectorPlace_ = nullptr;
+    RollSummaryPanel* summary_ = nullptr;
+    ArtworkList* artworkList_ = nullptr;
+    QPushButton* rotate_ = nullptr;
+    QPushButton* autoPack_ = nullptr;
+    QPushButton* undo_ = nullptr;
+    QPushButton* redo_ = nullptr;
+    QPushButton* layoutFile_ = nullptr;
+    RollInchField* canvasWidth_ = nullptr;
+    QPushButton* batch_ = nullptr;
+    QLabel* sizeTitle_ = nullptr;
+    QLabel* artworkCount_ = nullptr;
+    QPushButton* zoomOut_ = nullptr;
+    QLabel* zoomPercent_ = nullptr;
+    QPushButton* zoomIn_ = nullptr;
+    QPushButton* fitWidth_ = nullptr;
+    QCheckBox* snap_ = nullptr;
+    QWidget* canvasPlace_ = nullptr;
+    QLabel* exportIssue_ = nullptr;
+    bool sidebarSized_ = false;
+    ViewSync sync_;
+};
+
+} // namespace vaskel
