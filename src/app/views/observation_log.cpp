@@ -55,20 +55,19 @@ ObservationLog::ObservationLog(VaskelModel& model, QWidget* parent)
     stepper_ = new PrintNumberStepper(this);
     stepper_->setMaximumWidth(320);
     recorder->addWidget(stepper_);
-    auto* picker = new QHBoxLayout;
+    auto* pickerBox = new QWidget(this);
+    pickerBox->setMaximumWidth(300);
+    auto* picker = new QHBoxLayout(pickerBox);
+    picker->setContentsMargins(0, 0, 0, 0);
     picker->setSpacing(8);
-    QLabel* pickerLabel = plainLabel(TextRoles::body, localizedText("观察结果", "Observation"), this);
-    result_ = new QComboBox(this);
+    QLabel* pickerLabel = plainLabel(TextRoles::body, localizedText("观察结果", "Observation"), pickerBox);
+    result_ = new QComboBox(pickerBox);
     for (const PrintObservationResult result : PrintObservationResult::allCases) {
         result_->addItem(result.label());
     }
     pickerLabel->setBuddy(result_);
     picker->addWidget(pickerLabel);
     picker->addWidget(result_, 1);
-    auto* pickerBox = new QWidget(this);
-    pickerBox->setLayout(picker);
-    picker->setContentsMargins(0, 0, 0, 0);
-    pickerBox->setMaximumWidth(300);
     recorder->addWidget(pickerBox);
     recorder->addStretch(1);
     column->addLayout(recorder);
