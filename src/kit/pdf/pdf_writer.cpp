@@ -431,7 +431,12 @@ constexpr std::size_t bandsPerWorker = 3;
 
 struct PDFWriter::State {
     State(const fs::path& path, double width, double height, const PDFCompression& compression)
-        : output(path), compression(compression), mediaWidth(width), mediaHeight(height), pool(compression.threads)
+        : output(path),
+          compression(compression),
+          mediaWidth(width),
+          mediaHeight(height),
+          ownPool(compression.workers ? nullptr : std::make_unique<WorkerPool>(compression.threads)),
+          pool(compression.workers ? *compression.workers : *ownPool)
     {
     }
 
@@ -469,8 +474,10 @@ struct PDFWriter::State {
     std::string imageResources;
     int imageCount = 0;
     std::optional<OpenImage> image;
-    // Last, so that it is the first to go: its workers use the members above.
-    WorkerPool pool;
+    // Last, so that it is the first to go and no worker outlives the buffers it fills. Bands never
+    // refer to the writer, so a shared pool may still work on them after the writer is gone.
+    std::unique_ptr<WorkerPool> ownPool;
+    WorkerPool& pool;
 
     State& usable()
     {
@@ -749,17 +756,13 @@ void PDFWriter::drawImage(const Raster& image, const Rect& rect, const PDFImageO
     state_->usable();
     requireDrawable(image);
     beginImage(image, rect, options, std::move(converter));
-    State& s = *state_;
-    s.writing([&] {
-        const std::size_t rowBytes = image.bytesPerRow();
-        const std::uint32_t rowsPerBand = s.bandRows(image);
-        for (std::uint32_t row = 0; row < image.height; row += rowsPerBand) {
-            const std::uint32_t count = std::min(rowsPerBand, image.height - row);
-            s.addBand({image.pixels, image.pixels->data() + std::size_t(row) * rowBytes, count});
-            s.image->rowsReceived += count;
-        }
-        s.endImage();
-    });
+    const std::size_t rowBytes = image.bytesPerRow();
+    const std::uint32_t rowsPerBand = bandRows();
+    for (std::uint32_t row = 0; row < image.height; row += rowsPerBand) {
+        const std::uint32_t count = std::min(rowsPerBand, image.height - row);
+        addImageRows(image.pixels, std::span(*image.pixels).subspan(std::size_t(row) * rowBytes, count * rowBytes));
+    }
+    endImage();
 }
 
 void PDFWriter::beginImage(const Raster& layout, const Rect& rect, const PDFImageOptions& options,
@@ -840,6 +843,13 @@ std::uint32_t PDFWriter::bandRows() const
 
 void PDFWriter::addImageRows(std::vector<std::uint8_t> rows)
 {
+    auto owner = std::make_shared<const std::vector<std::uint8_t>>(std::move(rows));
+    const std::span<const std::uint8_t> bytes(*owner);
+    addImageRows(std::move(owner), bytes);
+}
+
+void PDFWriter::addImageRows(std::shared_ptr<const void> owner, std::span<const std::uint8_t> rows)
+{
     State& s = *state_;
     State::OpenImage& open = s.openImage();
     s.writing([&] {
@@ -851,9 +861,7 @@ void PDFWriter::addImageRows(std::vector<std::uint8_t> rows)
         if (count == 0) {
             return;
         }
-        auto owner = std::make_shared<const std::vector<std::uint8_t>>(std::move(rows));
-        const std::uint8_t* data = owner->data();
-        s.addBand({std::move(owner), data, std::uint32_t(count)});
+        s.addBand({std::move(owner), rows.data(), std::uint32_t(count)});
         open.rowsReceived += std::uint32_t(count);
     });
 }

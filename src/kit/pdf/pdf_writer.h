@@ -24,10 +24,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace vaskel {
+
+class WorkerPool;
 
 enum class PDFLineCap : unsigned char { butt, round, projectingSquare };
 
@@ -52,6 +55,9 @@ struct PDFCompression {
     int level = 1;
     // Worker threads; 0 gives one per processor.
     unsigned threads = 0;
+    // Workers to share with the caller instead of starting `threads` of the writer's own; they
+    // must outlive the writer.
+    WorkerPool* workers = nullptr;
     // Rows per band; 0 lets the writer choose bands of a few MiB.
     std::uint32_t bandRows = 0;
 };
@@ -121,6 +127,9 @@ public:
     // every worker busy with little memory.
     std::uint32_t bandRows() const;
     void addImageRows(std::vector<std::uint8_t> rows);
+    // The same for rows that stay where they lie, in memory that `owner` keeps alive until the
+    // writer has compressed them.
+    void addImageRows(std::shared_ptr<const void> owner, std::span<const std::uint8_t> rows);
     void endImage();
 
     // Writes the page, its content stream, the cross-reference table and the trailer, flushes

@@ -1,5 +1,7 @@
 #include "kit/pdf/roll_pdf_renderer.h"
 
+#include "base/operation_cancelled.h"
+#include "base/worker_pool.h"
 #include "kit/color/color_processor.h"
 #include "kit/image/image_metadata.h"
 #include "kit/layout/print_units.h"
@@ -32,8 +34,10 @@ VaskelError artworkError(const RollArtwork& artwork, const char* chineseBefore, 
 }
 
 // The memory of the measurement and of the trial conversion is given back before the next artwork.
-FileStamp preflight(const RollArtwork& artwork, const ColorWorkflow& workflow, const std::optional<QByteArray>& outputICC)
+FileStamp preflight(const RollArtwork& artwork, const ColorWorkflow& workflow, const std::optional<QByteArray>& outputICC,
+                    const std::stop_token& stop)
 {
+    throwIfCancelled(stop);
     const FileStamp stamp = FileStamp::read(artwork.sourceURL);
     {
         const ImageMetadata measured = ImageMetadata::load(artwork.sourceURL);
@@ -47,6 +51,19 @@ FileStamp preflight(const RollArtwork& artwork, const ColorWorkflow& workflow, c
         throw artworkError(artwork, "作品在预检时发生变化：", "Artwork changed during preflight: ", "。请重新导入。", ". Import it again.");
     }
     return stamp;
+}
+
+// Every artwork measured at once; the failure reported is that of the first failing artwork in
+// layout order, as if they had been measured one after the other.
+std::vector<FileStamp> preflightAll(const RollLayout& layout, const ColorWorkflow& workflow,
+                                    const std::optional<QByteArray>& outputICC, WorkerPool& workers,
+                                    const std::stop_token& stop)
+{
+    std::vector<FileStamp> stamps(layout.items.size());
+    workers.forEach(layout.items.size(), [&](std::size_t index) {
+        stamps[index] = preflight(layout.items[index], workflow, outputICC, stop);
+    });
+    return stamps;
 }
 
 QString colorModelName(RasterColorModel model)
@@ -64,13 +81,16 @@ QString colorModelName(RasterColorModel model)
 
 struct DrawPass {
     PDFWriter& writer;
+    WorkerPool& workers;
     const ColorWorkflow& workflow;
     const std::optional<QByteArray>& outputICC;
     double pageHeight;
     const detail::StageHooks& hooks;
+    const std::stop_token& stop;
 
     RollSourceAudit draw(std::size_t index, const RollArtwork& artwork, const FileStamp& stamp) const
     {
+        throwIfCancelled(stop);
         if (FileStamp::read(artwork.sourceURL) != stamp) {
             throw artworkError(artwork, "作品在预检后发生变化：", "Artwork changed after preflight: ", "。请重新导入。",
                                ". Import it again.");
@@ -80,11 +100,40 @@ struct DrawPass {
         if (!decoded) {
             throw artworkError(artwork, "无法重新读取作品：", "Cannot read the artwork again: ", "。", ".");
         }
-        const std::int64_t pixelWidth = decoded->raster.width;
-        const std::int64_t pixelHeight = decoded->raster.height;
+        const Raster& raster = decoded->raster;
+        const std::int64_t pixelWidth = raster.width;
+        const std::int64_t pixelHeight = raster.height;
         requireDimensions(artwork, pixelWidth, pixelHeight);
-        const Raster drawn = ColorProcessor::apply(decoded->raster, decoded->profile, workflow, outputICC);
-        // A converted image is drawn instead of the decoded one, which need not stay for the write.
+        // The conversion happens band by band on the workers, so no converted copy of the artwork
+        // ever exists.
+        std::shared_ptr<ColorProcessor::BandConverter> converter =
+            ColorProcessor::prepare(raster, decoded->profile, workflow, outputICC);
+        if (converter) {
+            converter->buildLookupTable(workers);
+        }
+        const Raster drawn = converter ? converter->output() : raster;
+
+        const Rect rect = pageRectFromInches(artwork.artworkRectInches(), pageHeight);
+        const bool turnedSideways = artwork.rotationQuarterTurns % 2 != 0;
+        const double drawnWidth = turnedSideways ? rect.height : rect.width;
+        const double drawnHeight = turnedSideways ? rect.width : rect.height;
+        writer.saveState();
+        writer.translate(rect.midX(), rect.midY());
+        writer.rotateQuarterTurns(-int(artwork.rotationQuarterTurns));
+        writer.beginImage(raster, {-drawnWidth / 2, -drawnHeight / 2, drawnWidth, drawnHeight},
+                          PDFRenderSteps::artworkImageOptions(workflow), std::move(converter));
+        const std::size_t rowBytes = raster.bytesPerRow();
+        const std::uint32_t bandRows = writer.bandRows();
+        for (std::uint32_t row = 0; row < raster.height; row += bandRows) {
+            throwIfCancelled(stop);
+            const std::uint32_t count = std::min(bandRows, raster.height - row);
+            writer.addImageRows(raster.pixels, std::span(*raster.pixels).subspan(std::size_t(row) * rowBytes, count * rowBytes));
+            if (hooks.afterBand) {
+                hooks.afterBand(index, row + count);
+            }
+        }
+        writer.endImage();
+        writer.restoreState();
         decoded->raster = {};
 
         if (hooks.whileReading) {
@@ -94,17 +143,6 @@ struct DrawPass {
             throw artworkError(artwork, "作品在读取时发生变化：", "Artwork changed while being read: ", "。请重新导入。",
                                ". Import it again.");
         }
-
-        const Rect rect = pageRectFromInches(artwork.artworkRectInches(), pageHeight);
-        const bool turnedSideways = artwork.rotationQuarterTurns % 2 != 0;
-        const double drawnWidth = turnedSideways ? rect.height : rect.width;
-        const double drawnHeight = turnedSideways ? rect.width : rect.height;
-        writer.saveState();
-        writer.translate(rect.midX(), rect.midY());
-        writer.rotateQuarterTurns(-int(artwork.rotationQuarterTurns));
-        writer.drawImage(drawn, {-drawnWidth / 2, -drawnHeight / 2, drawnWidth, drawnHeight},
-                         PDFRenderSteps::artworkImageOptions(workflow));
-        writer.restoreState();
 
         const std::optional<QByteArray>& profileBytes = decoded->profile.embeddedICCData;
         return {
@@ -138,14 +176,15 @@ void strokeTrimLines(PDFWriter& writer, const RollLayout& layout, double pageHei
 } // namespace
 
 std::vector<RollSourceAudit> render(const RollLayout& layout, const QString& title, const FileURL& destination,
-                                    const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC)
+                                    const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
+                                    std::stop_token stop)
 {
-    return detail::render(layout, title, destination, colorWorkflow, outputICC, {});
+    return detail::render(layout, title, destination, colorWorkflow, outputICC, {}, std::move(stop));
 }
 
 std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QString& title, const FileURL& destination,
                                             const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
-                                            const StageHooks& hooks)
+                                            const StageHooks& hooks, std::stop_token stop)
 {
     throwIfInvalid(layout.exportValidationError());
     std::vector<FileURL> sources;
@@ -168,22 +207,23 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
                           "The calculated roll length exceeds the PDF UserUnit range. Split the artworks into multiple roll files."));
     }
 
+    WorkerPool workers(hooks.compression.threads);
     // Frame validation has made the ids unique, so a stamp is found by the artwork's position.
-    std::vector<FileStamp> stamps;
-    for (const RollArtwork& artwork : layout.items) {
-        stamps.push_back(preflight(artwork, colorWorkflow, outputICC));
-    }
+    const std::vector<FileStamp> stamps = preflightAll(layout, colorWorkflow, outputICC, workers, stop);
     if (hooks.afterPreflight) {
         hooks.afterPreflight();
     }
+    throwIfCancelled(stop);
 
     PDFRenderSteps::StagedPDF staged(destination.path(), ".tolve-roll-");
     std::vector<RollSourceAudit> audits;
     {
         std::optional<PDFWriter> writer;
         try {
+            PDFCompression compression = hooks.compression;
+            compression.workers = &workers;
             writer.emplace(staged.path(), width / userUnit, length / userUnit, title,
-                           QStringLiteral("velko print vaskel 0.8.4 · Roll Layout"));
+                           QStringLiteral("velko print vaskel 0.8.4 · Roll Layout"), compression);
         } catch (const std::filesystem::filesystem_error&) {
             throw VaskelError::invalid(localizedText("无法创建卷纸 PDF；请检查保存位置的权限。",
                                                      "Cannot create the roll PDF. Check permissions at the save location."));
@@ -191,16 +231,18 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
         writer->scale(1 / userUnit, 1 / userUnit);
         writer->setFillGray(1);
         writer->fillRect({0, 0, width, length});
-        const DrawPass pass{*writer, colorWorkflow, outputICC, length, hooks};
+        const DrawPass pass{*writer, workers, colorWorkflow, outputICC, length, hooks, stop};
         for (std::size_t index = 0; index < layout.items.size(); ++index) {
             audits.push_back(pass.draw(index, layout.items[index], stamps[index]));
         }
         strokeTrimLines(*writer, layout, length);
+        throwIfCancelled(stop);
         writer->finish();
     }
     if (hooks.afterClose) {
         hooks.afterClose();
     }
+    throwIfCancelled(stop);
 
     if (userUnit > 1) {
         RollPDFUserUnit::apply(userUnit, staged.path());
@@ -214,6 +256,7 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
         }
     }
     const std::optional<std::vector<Size>> pages = PDFRenderSteps::readPageSizes(staged.path());
+    throwIfCancelled(stop);
     if (!pages || pages->size() != 1 || !(std::abs(pages->front().width - width) < sizeTolerance)
         || !(std::abs(pages->front().height - length) < sizeTolerance)) {
         throw VaskelError::invalid(localizedText("卷纸 PDF 尺寸或完整性验证失败；未替换原导出文件。",
