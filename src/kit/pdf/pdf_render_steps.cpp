@@ -76,9 +76,20 @@ std::optional<FullSizeImage> decodeFullSize(const FileURL& url, std::int64_t lon
     // A size beyond the decoder's range cannot be decoded as recorded; the caller's size check
     // reports it.
     const auto maximum = std::uint32_t(std::clamp<std::int64_t>(longerSide, 1, std::numeric_limits<std::uint32_t>::max()));
-    Raster raster = ImageMetadata::raster(*source, maximum);
-    SourceColorProfile profile = SourceColorProfile::detect(source->bytes(), raster);
-    return FullSizeImage{std::move(raster), std::move(profile)};
+    FullSizeImage image;
+    image.raster = ImageMetadata::raster(*source, maximum);
+    image.profile = SourceColorProfile::detect(source->bytes(), image.raster);
+    image.orientation = std::uint8_t(source->properties().orientation);
+    if (source->format() == ImageFormat::jpeg) {
+        image.passthrough = jpegPassthrough(source->bytes());
+        if (image.passthrough && image.passthrough->model == image.raster.model && image.raster.bitsPerComponent == 8
+            && image.raster.alpha == RasterAlpha::none) {
+            image.passthroughJpeg = source->bytes();
+        } else {
+            image.passthrough.reset();
+        }
+    }
+    return image;
 }
 
 PDFImageOptions artworkImageOptions(const ColorWorkflow& workflow)

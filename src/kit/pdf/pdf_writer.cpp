@@ -383,6 +383,18 @@ CompressedBand compressBand(const ImagePlan& plan, const Band& band)
     return result;
 }
 
+// The decode parameters of the PNG predictor for rows of `colours` samples of `image`.
+std::string predictor(const Raster& image, int colours)
+{
+    std::string parameters = " /DecodeParms << /Predictor 15 /Colors ";
+    appendInteger(parameters, colours);
+    parameters += " /BitsPerComponent ";
+    appendInteger(parameters, image.bitsPerComponent);
+    parameters += " /Columns ";
+    appendInteger(parameters, image.width);
+    return parameters + " >>";
+}
+
 // The cm matrix that paints the unit square of an image whose rows are stored as `orientation`
 // says so that it shows upright in `rect`.
 std::array<double, 6> placementMatrix(const Rect& rect, std::uint8_t orientation)
@@ -566,6 +578,47 @@ struct PDFWriter::State {
         endFlateStream(checksum, lengthObject, start);
         profiles.emplace_back(profile, number);
         return number;
+    }
+
+    // What every image XObject says of itself, checked before anything is written.
+    struct ImageEntries {
+        std::string image;
+        std::string mask;
+        std::string name;
+        std::string placement;
+    };
+
+    ImageEntries imageEntries(const Raster& written, const Rect& rect, const PDFImageOptions& options) const
+    {
+        if (options.intent && std::find(intents.begin(), intents.end(), *options.intent) == intents.end()) {
+            throw std::invalid_argument("unknown rendering intent");
+        }
+        if (options.orientation < 1 || options.orientation > 8) {
+            throw std::invalid_argument("unknown orientation");
+        }
+        ImageEntries entries;
+        const auto [a, b, c, d, e, f] = placementMatrix(rect, options.orientation);
+        entries.name = " /Im";
+        appendInteger(entries.name, imageCount + 1);
+        entries.placement = "q " + numbers({a, b, c, d, e, f}) + " cm" + entries.name + " Do Q";
+        std::string size = "/Width ";
+        appendInteger(size, written.width);
+        size += " /Height ";
+        appendInteger(size, written.height);
+        size += " /BitsPerComponent ";
+        appendInteger(size, written.bitsPerComponent);
+        entries.mask = "/Type /XObject /Subtype /Image " + size + (options.interpolate ? " /Interpolate true" : "");
+        entries.image = entries.mask;
+        if (options.intent) {
+            entries.image += " /Intent /" + *options.intent;
+        }
+        return entries;
+    }
+
+    std::string colourSpace(const Raster& written)
+    {
+        return written.colorProfile ? "[/ICCBased " + reference(profileObject(*written.colorProfile, written)) + "]"
+                                    : std::string(deviceSpaces.at(std::size_t(written.model)));
     }
 
     std::uint32_t bandRows(const Raster& layout) const
@@ -775,35 +828,7 @@ void PDFWriter::beginImage(const Raster& layout, const Rect& rect, const PDFImag
                       || converter->sourceRowBytes() != layout.bytesPerRow())) {
         throw std::invalid_argument("the converter was prepared for another layout");
     }
-    if (options.intent && std::find(intents.begin(), intents.end(), *options.intent) == intents.end()) {
-        throw std::invalid_argument("unknown rendering intent");
-    }
-    if (options.orientation < 1 || options.orientation > 8) {
-        throw std::invalid_argument("unknown orientation");
-    }
-    const auto [a, b, c, d, e, f] = placementMatrix(rect, options.orientation);
-    std::string name = "/Im";
-    appendInteger(name, s.imageCount + 1);
-    const std::string placement = "q " + numbers({a, b, c, d, e, f}) + " cm " + name + " Do Q";
-
-    std::string size = "/Width ";
-    appendInteger(size, written.width);
-    size += " /Height ";
-    appendInteger(size, written.height);
-    size += " /BitsPerComponent ";
-    appendInteger(size, written.bitsPerComponent);
-    const std::string imageEntries =
-        "/Type /XObject /Subtype /Image " + size + (options.interpolate ? " /Interpolate true" : "");
-    const auto predictor = [&](int colours) {
-        std::string parameters = " /DecodeParms << /Predictor 15 /Colors ";
-        appendInteger(parameters, colours);
-        parameters += " /BitsPerComponent ";
-        appendInteger(parameters, written.bitsPerComponent);
-        parameters += " /Columns ";
-        appendInteger(parameters, written.width);
-        return parameters + " >>";
-    };
-
+    State::ImageEntries entries = s.imageEntries(written, rect, options);
     auto plan = std::make_shared<ImagePlan>();
     plan->arriving = layout;
     plan->arriving.pixels = nullptr;
@@ -813,25 +838,48 @@ void PDFWriter::beginImage(const Raster& layout, const Rect& rect, const PDFImag
     plan->compression = s.compression;
     s.writing([&] {
         State::OpenImage open;
-        const std::string space = written.colorProfile
-                                      ? "[/ICCBased " + reference(s.profileObject(*written.colorProfile, written)) + "]"
-                                      : std::string(deviceSpaces.at(std::size_t(written.model)));
+        const std::string space = s.colourSpace(written);
         open.plan = std::move(plan);
         open.imageObject = s.newObject();
         open.maskObject = written.alpha == RasterAlpha::none ? 0 : s.newObject();
-        open.entries = imageEntries + " /ColorSpace " + space;
-        if (options.intent) {
-            open.entries += " /Intent /" + *options.intent;
-        }
+        open.entries = entries.image + " /ColorSpace " + space;
         if (open.maskObject != 0) {
             open.entries += " /SMask " + reference(open.maskObject);
-            open.maskEntries = imageEntries + " /ColorSpace /DeviceGray" + predictor(1);
+            open.maskEntries = entries.mask + " /ColorSpace /DeviceGray" + predictor(written, 1);
         }
-        open.entries += predictor(written.colorComponentCount());
-        open.placement = placement;
-        open.resource = " " + name + " " + reference(open.imageObject);
+        open.entries += predictor(written, written.colorComponentCount());
+        open.placement = std::move(entries.placement);
+        open.resource = std::move(entries.name) + " " + reference(open.imageObject);
         std::tie(open.lengthObject, open.streamStart) = s.beginFlateStream(open.imageObject, open.entries);
         s.image = std::move(open);
+    });
+}
+
+void PDFWriter::drawJpeg(const Raster& layout, std::span<const std::uint8_t> jpeg, const JpegPassthrough& passthrough,
+                         const Rect& rect, const PDFImageOptions& options)
+{
+    State& s = state_->usable();
+    requireLayout(layout);
+    if (layout.bitsPerComponent != 8 || layout.alpha != RasterAlpha::none || layout.model != passthrough.model) {
+        throw std::invalid_argument("a JPEG holds 8-bit samples of its own model without alpha");
+    }
+    State::ImageEntries entries = s.imageEntries(layout, rect, options);
+    s.writing([&] {
+        std::string dictionary = entries.image + " /ColorSpace " + s.colourSpace(layout) + " /Filter /DCTDecode";
+        if (passthrough.invertedCMYK) {
+            dictionary += " /Decode [1 0 1 0 1 0 1 0]";
+        }
+        dictionary += passthrough.colorTransform ? " /DecodeParms << /ColorTransform 1 >>" : " /DecodeParms << /ColorTransform 0 >>";
+        dictionary += " /Length ";
+        appendInteger(dictionary, jpeg.size());
+        const int imageObject = s.newObject();
+        s.beginObject(imageObject);
+        s.output.write("<< " + dictionary + " >>\nstream\n");
+        s.writeBytes(jpeg);
+        s.output.write("\nendstream\nendobj\n");
+        s.imageResources += entries.name + " " + reference(imageObject);
+        ++s.imageCount;
+        s.append(entries.placement);
     });
 }
 

@@ -24,6 +24,7 @@ namespace {
 constexpr double largestPageSide = 14400;
 constexpr double largestUserUnit = 75000;
 constexpr double sizeTolerance = 0.01;
+constexpr std::uint64_t lookupTablePixels = std::uint64_t(1) << 24;
 
 VaskelError artworkError(const RollArtwork& artwork, const char* chineseBefore, const char* englishBefore,
                          const char* chineseAfter, const char* englishAfter)
@@ -108,33 +109,54 @@ struct DrawPass {
         // ever exists.
         std::shared_ptr<ColorProcessor::BandConverter> converter =
             ColorProcessor::prepare(raster, decoded->profile, workflow, outputICC);
-        if (converter) {
+        // A table of every 8-bit pixel costs as much as converting that many pixels: it pays only
+        // for artworks larger than itself.
+        if (converter && std::uint64_t(raster.width) * raster.height > lookupTablePixels) {
             converter->buildLookupTable(workers);
         }
-        const Raster drawn = converter ? converter->output() : raster;
+        // What is drawn, without holding on to the decoded pixels.
+        Raster drawn = converter ? converter->output() : raster;
+        drawn.pixels = nullptr;
 
         const Rect rect = pageRectFromInches(artwork.artworkRectInches(), pageHeight);
         const bool turnedSideways = artwork.rotationQuarterTurns % 2 != 0;
         const double drawnWidth = turnedSideways ? rect.height : rect.width;
         const double drawnHeight = turnedSideways ? rect.width : rect.height;
+        const Rect placement{-drawnWidth / 2, -drawnHeight / 2, drawnWidth, drawnHeight};
+        PDFImageOptions options = PDFRenderSteps::artworkImageOptions(workflow);
         writer.saveState();
         writer.translate(rect.midX(), rect.midY());
         writer.rotateQuarterTurns(-int(artwork.rotationQuarterTurns));
-        writer.beginImage(raster, {-drawnWidth / 2, -drawnHeight / 2, drawnWidth, drawnHeight},
-                          PDFRenderSteps::artworkImageOptions(workflow), std::move(converter));
-        const std::size_t rowBytes = raster.bytesPerRow();
-        const std::uint32_t bandRows = writer.bandRows();
-        for (std::uint32_t row = 0; row < raster.height; row += bandRows) {
-            throwIfCancelled(stop);
-            const std::uint32_t count = std::min(bandRows, raster.height - row);
-            writer.addImageRows(raster.pixels, std::span(*raster.pixels).subspan(std::size_t(row) * rowBytes, count * rowBytes));
-            if (hooks.afterBand) {
-                hooks.afterBand(index, row + count);
+        if (!converter && decoded->passthrough) {
+            // The decode has served its checks; the file's own rows go into the PDF, turned by the
+            // placement as the file says.
+            Raster stored = drawn;
+            if (decoded->orientation >= 5) {
+                std::swap(stored.width, stored.height);
             }
+            decoded->raster = {};
+            options.orientation = decoded->orientation;
+            const QByteArray& jpeg = decoded->passthroughJpeg;
+            writer.drawJpeg(stored, {reinterpret_cast<const std::uint8_t*>(jpeg.constData()), std::size_t(jpeg.size())},
+                            *decoded->passthrough, placement, options);
+        } else {
+            writer.beginImage(raster, placement, options, std::move(converter));
+            const std::size_t rowBytes = raster.bytesPerRow();
+            const std::uint32_t bandRows = writer.bandRows();
+            for (std::uint32_t row = 0; row < raster.height; row += bandRows) {
+                throwIfCancelled(stop);
+                const std::uint32_t count = std::min(bandRows, raster.height - row);
+                writer.addImageRows(raster.pixels,
+                                    std::span(*raster.pixels).subspan(std::size_t(row) * rowBytes, count * rowBytes));
+                if (hooks.afterBand) {
+                    hooks.afterBand(index, row + count);
+                }
+            }
+            writer.endImage();
         }
-        writer.endImage();
         writer.restoreState();
         decoded->raster = {};
+        decoded->passthroughJpeg = {};
 
         if (hooks.whileReading) {
             hooks.whileReading(index);
