@@ -354,7 +354,8 @@ void referenceTool(benchmark::State& state, Format format)
     const std::string output = art.output().string();
     std::vector<std::string> arguments;
     if (format == Format::tiff) {
-        arguments = {"/usr/bin/tiff2pdf", "-z", "-o", output, files[0].string()};
+        // -m 0 lifts its 256 MiB allocation limit, which a 216-megapixel image exceeds.
+        arguments = {"/usr/bin/tiff2pdf", "-z", "-m", "0", "-o", output, files[0].string()};
     } else {
         // Without the limit break, Pillow refuses images above about 179 megapixels as possible bombs.
         arguments = {"/usr/bin/img2pdf", "--pillow-limit-break", "-o", output};

@@ -244,23 +244,48 @@ std::uint8_t* packPlane(const Raster& image, Plane plane, const std::uint8_t* in
     return out;
 }
 
+// The filter's cost of a filtered byte: its distance from 0 when read as a signed value.
+inline std::uint8_t filterCost(std::uint8_t value)
+{
+    return std::min(value, std::uint8_t(-value));
+}
+
+// The costs of `bytes` bytes `row[i] - reference[i]` (the byte itself without a reference), summed
+// in blocks small enough for 32-bit sums, which the compiler turns into vector code.
+std::uint64_t filteredCost(const std::uint8_t* row, const std::uint8_t* reference, std::size_t bytes)
+{
+    constexpr std::size_t block = std::size_t(1) << 16;
+    std::uint64_t total = 0;
+    for (std::size_t start = 0; start < bytes; start += block) {
+        const std::size_t end = std::min(bytes, start + block);
+        std::uint32_t sum = 0;
+        if (reference) {
+            for (std::size_t i = start; i < end; ++i) {
+                sum += filterCost(std::uint8_t(row[i] - reference[i]));
+            }
+        } else {
+            for (std::size_t i = start; i < end; ++i) {
+                sum += filterCost(row[i]);
+            }
+        }
+        total += sum;
+    }
+    return total;
+}
+
 // Appends the filter byte and the row `row` filtered with the PNG predictor (None, Sub or Up,
 // whichever gives the smallest sum of the filtered bytes read as signed values) to `out`; `above`
 // is the row before, or null for a row that must not depend on one. Returns the end.
 std::uint8_t* predictRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, std::size_t pixelBytes,
                          std::uint8_t* out)
 {
-    const auto cost = [](std::uint8_t value) { return std::uint32_t(value < 128 ? value : 256 - value); };
-    std::uint64_t none = 0;
-    std::uint64_t sub = 0;
-    std::uint64_t up = 0;
-    for (std::size_t i = 0; i < bytes; ++i) {
-        const std::uint8_t left = i >= pixelBytes ? row[i - pixelBytes] : 0;
-        none += cost(row[i]);
-        sub += cost(std::uint8_t(row[i] - left));
-        up += above ? cost(std::uint8_t(row[i] - above[i])) : 0;
-    }
-    const bool useUp = above && up < none && up < sub;
+    const std::size_t head = std::min(pixelBytes, bytes);
+    const std::uint64_t none = filteredCost(row, nullptr, bytes);
+    const std::uint64_t sub = filteredCost(row, nullptr, head) + filteredCost(row + head, row, bytes - head);
+    const bool useUp = above && [&] {
+        const std::uint64_t up = filteredCost(row, above, bytes);
+        return up < none && up < sub;
+    }();
     const bool useSub = !useUp && sub < none;
     *out++ = useUp ? 2 : useSub ? 1 : 0;
     if (useUp) {
@@ -268,8 +293,8 @@ std::uint8_t* predictRow(const std::uint8_t* row, const std::uint8_t* above, std
             out[i] = std::uint8_t(row[i] - above[i]);
         }
     } else if (useSub) {
-        std::copy_n(row, std::min(pixelBytes, bytes), out);
-        for (std::size_t i = pixelBytes; i < bytes; ++i) {
+        std::copy_n(row, head, out);
+        for (std::size_t i = head; i < bytes; ++i) {
             out[i] = std::uint8_t(row[i] - row[i - pixelBytes]);
         }
     } else {
