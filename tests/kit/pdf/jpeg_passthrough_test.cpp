@@ -15,7 +15,6 @@
 #include <poppler/cpp/poppler-page.h>
 #include <qpdf/QPDF.hh>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -38,50 +37,15 @@ testing::SampleFunction picture(JpegColors colors)
     };
 }
 
-QByteArray jpeg(JpegColors colors, std::optional<std::uint16_t> orientation = {})
+QByteArray jpeg(JpegColors colors, std::optional<std::uint16_t> orientation = {}, bool progressive = false)
 {
     testing::JpegImage image{.width = 24, .height = 16, .colors = colors, .samples = picture(colors), .quality = 100,
                              .jfif = testing::JfifDensity{}};
+    image.progressive = progressive;
     if (orientation) {
         image.exif = testing::ExifBlock{.orientation = orientation};
     }
     return testing::writeJpeg(image);
-}
-
-// The same picture coded progressively (several scans of increasing detail).
-QByteArray progressiveJpeg()
-{
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 24;
-    info.image_height = 16;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    const testing::SampleFunction samples = picture(JpegColors::rgb);
-    std::vector<JSAMPLE> row(24 * 3);
-    for (std::uint32_t y = 0; y < 16; ++y) {
-        for (std::uint32_t x = 0; x < 24; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                row[x * 3 + std::size_t(c)] = JSAMPLE(samples(x, y, c));
-            }
-        }
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
 }
 
 // The first segment of `marker` in the header, or -1.
@@ -127,13 +91,14 @@ TEST(JpegPassthrough, ReadsTheComponentsAsTheDecoderDoes)
     namedRGB[scan + 9] = 'B';
     const ReadingCase cases[] = {
         {"JFIF YCbCr", jpeg(JpegColors::rgb), RasterColorModel::rgb, false, true},
-        {"progressive", progressiveJpeg(), RasterColorModel::rgb, false, true},
+        {"progressive", jpeg(JpegColors::rgb, {}, true), RasterColorModel::rgb, false, true},
         {"gray", jpeg(JpegColors::gray), RasterColorModel::gray, false, false},
         {"Adobe CMYK", jpeg(JpegColors::cmyk), RasterColorModel::cmyk, true, false},
         {"Adobe YCCK", jpeg(JpegColors::ycck), RasterColorModel::cmyk, true, true},
         {"components named R, G, B", namedRGB, RasterColorModel::rgb, false, false},
         {"Adobe RGB without JFIF", withAdobeTransform(namedRGB, 0), RasterColorModel::rgb, false, false},
     };
+    ASSERT_GT(segment(cases[1].file, 0xC2), 0) << "the progressive file has no progressive frame";
     for (const auto& [name, file, model, invertedCMYK, colorTransform] : cases) {
         SCOPED_TRACE(name);
         const std::optional<JpegPassthrough> passthrough = jpegPassthrough(file);
@@ -201,7 +166,7 @@ TEST(JpegPassthrough, EmbeddedFileShowsAsItsDecodedRaster)
     files.emplace_back("Adobe CMYK", jpeg(JpegColors::cmyk, 6));
     files.emplace_back("Adobe YCCK", jpeg(JpegColors::ycck));
     files.emplace_back("gray", jpeg(JpegColors::gray, 3));
-    files.emplace_back("progressive", progressiveJpeg());
+    files.emplace_back("progressive", jpeg(JpegColors::rgb, {}, true));
     const QTemporaryDir folder;
     const fs::path embedded = folder.filePath(QStringLiteral("embedded.pdf")).toStdString();
     const fs::path decoded = folder.filePath(QStringLiteral("decoded.pdf")).toStdString();
