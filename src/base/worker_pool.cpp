@@ -9,7 +9,7 @@ WorkerPool::WorkerPool(unsigned threads)
     const unsigned count = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
     threads_.reserve(count);
     for (unsigned index = 0; index < count; ++index) {
-        threads_.emplace_back([this] { work(); });
+        threads_.emplace_back([shared = shared_.get()] { work(*shared); });
     }
 }
 
@@ -17,11 +17,11 @@ WorkerPool::~WorkerPool()
 {
     std::deque<std::function<void()>> dropped;
     {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-        dropped.swap(queue_);
+        const std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+        dropped.swap(shared_->queue);
     }
-    wake_.notify_all();
+    shared_->wake.notify_all();
     for (std::thread& thread : threads_) {
         thread.join();
     }
@@ -30,24 +30,24 @@ WorkerPool::~WorkerPool()
 void WorkerPool::enqueue(std::function<void()> task)
 {
     {
-        const std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(task));
+        const std::lock_guard lock(shared_->mutex);
+        shared_->queue.push_back(std::move(task));
     }
-    wake_.notify_one();
+    shared_->wake.notify_one();
 }
 
-void WorkerPool::work()
+void WorkerPool::work(Shared& shared)
 {
     for (;;) {
         std::function<void()> task;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_) {
+            std::unique_lock lock(shared.mutex);
+            shared.wake.wait(lock, [&shared] { return shared.stopping || !shared.queue.empty(); });
+            if (shared.stopping) {
                 return;
             }
-            task = std::move(queue_.front());
-            queue_.pop_front();
+            task = std::move(shared.queue.front());
+            shared.queue.pop_front();
         }
         task();
     }

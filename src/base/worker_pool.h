@@ -45,13 +45,20 @@ public:
     void forEach(std::size_t count, const std::function<void(std::size_t)>& body);
 
 private:
-    void enqueue(std::function<void()> task);
-    void work();
+    // What the workers share. It lives on the heap, freed once they have ended, so that the memory
+    // of a pool made on the stack holds no lock when the stack is used again (race checkers track
+    // locks by address).
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> queue;
+        bool stopping = false;
+    };
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
-    bool stopping_ = false;
+    void enqueue(std::function<void()> task);
+    static void work(Shared& shared);
+
+    std::unique_ptr<Shared> shared_ = std::make_unique<Shared>();
     std::vector<std::thread> threads_;
 };
 
