@@ -4,11 +4,13 @@
 #pragma once
 
 #include "kit/image/image_format.h"
+#include "kit/image/row_sink.h"
 #include "kit/raster.h"
 
 #include <QByteArray>
 
 #include <filesystem>
+#include <functional>
 
 namespace vaskel {
 
@@ -32,8 +34,17 @@ public:
     // raster's. Throws cannotDecodeImageError().
     Raster raster(std::uint32_t maximum) const;
 
+    // The first image at full size as its rows are stored (its orientation not applied), without
+    // ever holding it whole: once the header is read, `open` is given the layout of the rows
+    // (pixels absent, tagged as raster() would tag it) and returns the sink that takes them, top to
+    // bottom. Throws cannotDecodeImageError() as raster() does, and passes on what `open` and the
+    // sink throw.
+    void decodeRows(const std::function<RowSink&(const Raster& layout)>& open) const;
+
 private:
     ImageSource(QByteArray data, ImageFormat format, ImageProperties properties);
+    // Tags `raster` with the file's embedded profile when the profile's colour model is the raster's.
+    void tag(Raster& raster) const;
 
     QByteArray bytes_;
     ImageFormat format_;

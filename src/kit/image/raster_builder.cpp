@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace vaskel {
@@ -284,6 +285,18 @@ Raster RasterBuilder::finish()
     raster.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(state_->pixels));
     state_.reset();
     return raster;
+}
+
+Raster buildRaster(const RasterRequest& request, const std::function<void(const RowSinkFactory& sinks)>& decode)
+{
+    std::optional<RasterBuilder> builder;
+    decode([&](std::uint32_t width, std::uint32_t height, std::uint8_t bits, RasterColorModel model, RasterAlpha alpha) -> RowSink& {
+        return builder.emplace(width, height, bits, model, alpha, request);
+    });
+    if (!builder) {
+        throw cannotDecodeImageError();
+    }
+    return builder->finish();
 }
 
 RasterRequest rasterRequest(const ImageProperties& properties, std::uint32_t maximum)

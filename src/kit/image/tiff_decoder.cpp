@@ -301,24 +301,24 @@ TiffLayout readLayout(TIFF* tiff)
     return layout;
 }
 
-// Turns stored rows (one buffer per plane read) into raster rows for the builder.
+// Turns stored rows (one buffer per plane read) into raster rows for the sink.
 class RowWriter {
 public:
-    RowWriter(const TiffLayout& layout, RasterBuilder& builder)
+    RowWriter(const TiffLayout& layout, RowSink& sink)
         : layout_(layout)
-        , builder_(builder)
+        , sink_(sink)
         , passThrough_(!layout.separatePlanes && layout.palette.empty() && !layout.minIsWhite
                        && layout.bitsPerSample >= 8 && layout.components.size() == layout.samplesPerPixel)
     {
         if (!passThrough_) {
-            row_ = uninitialised(builder.sourceRowBytes());
+            row_ = uninitialised(sink.sourceRowBytes());
         }
     }
 
     void add(std::span<const std::uint8_t* const> planes)
     {
         if (passThrough_) {
-            builder_.addRow({planes[0], builder_.sourceRowBytes()});
+            sink_.addRow({planes[0], sink_.sourceRowBytes()});
             return;
         }
         const unsigned bits = layout_.bitsPerSample;
@@ -346,7 +346,7 @@ public:
                 }
             }
         }
-        builder_.addRow({row_.get(), builder_.sourceRowBytes()});
+        sink_.addRow({row_.get(), sink_.sourceRowBytes()});
     }
 
 private:
@@ -367,7 +367,7 @@ private:
     }
 
     const TiffLayout& layout_;
-    RasterBuilder& builder_;
+    RowSink& sink_;
     const bool passThrough_;
     Buffer row_;
 };
@@ -502,7 +502,7 @@ bool stripsAndTilesFit(TIFF* tiff, const TiffLayout& layout, std::uint64_t fileS
     return true;
 }
 
-Raster decode(QByteArrayView data, const RasterRequest& request)
+void decode(QByteArrayView data, const RowSinkFactory& sinks)
 {
     TiffDiagnostics diagnostics;
     std::vector<std::unique_ptr<TiffFile>> files;
@@ -519,15 +519,14 @@ Raster decode(QByteArrayView data, const RasterRequest& request)
             files.push_back(openForDecoding(data, diagnostics));
         }
     }
-    RasterBuilder builder(layout.width, layout.height, layout.rasterBits(), layout.model, layout.alpha, request);
-    RowWriter writer(layout, builder);
+    RowSink& sink = sinks(layout.width, layout.height, layout.rasterBits(), layout.model, layout.alpha);
+    RowWriter writer(layout, sink);
     diagnostics.readingPixels = true;
     if (layout.tiled) {
         readTiles(files.front()->get(), diagnostics, layout, writer);
     } else {
         readStrips(files, diagnostics, layout, writer);
     }
-    return builder.finish();
 }
 
 } // namespace
@@ -556,13 +555,18 @@ ImageProperties tiffProperties(QByteArrayView data)
     }
 }
 
-Raster decodeTiff(QByteArrayView data, const RasterRequest& request)
+void decodeTiff(QByteArrayView data, const RasterRequest&, const RowSinkFactory& sinks)
 {
     try {
-        return decode(data, request);
+        decode(data, sinks);
     } catch (const std::bad_alloc&) {
         throw cannotDecodeImageError();
     }
+}
+
+Raster decodeTiff(QByteArrayView data, const RasterRequest& request)
+{
+    return buildRaster(request, [&](const RowSinkFactory& sinks) { decodeTiff(data, request, sinks); });
 }
 
 } // namespace vaskel

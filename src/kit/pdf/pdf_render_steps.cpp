@@ -63,33 +63,29 @@ void requireSeparateDestination(const FileURL& destination, std::span<const File
     }
 }
 
-std::optional<FullSizeImage> decodeFullSize(const FileURL& url, std::int64_t longerSide)
+std::optional<ImageSource> openSource(const FileURL& url)
 {
-    std::optional<ImageSource> source;
     try {
-        source = ImageSource::open(url.path());
+        return ImageSource::open(url.path());
     } catch (const std::filesystem::filesystem_error&) {
         return std::nullopt;
     } catch (const VaskelError&) {
         return std::nullopt;
     }
+}
+
+std::optional<FullSizeImage> decodeFullSize(const FileURL& url, std::int64_t longerSide)
+{
+    const std::optional<ImageSource> source = openSource(url);
+    if (!source) {
+        return std::nullopt;
+    }
     // A size beyond the decoder's range cannot be decoded as recorded; the caller's size check
     // reports it.
     const auto maximum = std::uint32_t(std::clamp<std::int64_t>(longerSide, 1, std::numeric_limits<std::uint32_t>::max()));
-    FullSizeImage image;
-    image.raster = ImageMetadata::raster(*source, maximum);
-    image.profile = SourceColorProfile::detect(source->bytes(), image.raster);
-    image.orientation = std::uint8_t(source->properties().orientation);
-    if (source->format() == ImageFormat::jpeg) {
-        image.passthrough = jpegPassthrough(source->bytes());
-        if (image.passthrough && image.passthrough->model == image.raster.model && image.raster.bitsPerComponent == 8
-            && image.raster.alpha == RasterAlpha::none) {
-            image.passthroughJpeg = source->bytes();
-        } else {
-            image.passthrough.reset();
-        }
-    }
-    return image;
+    Raster raster = ImageMetadata::raster(*source, maximum);
+    SourceColorProfile profile = SourceColorProfile::detect(source->bytes(), raster);
+    return FullSizeImage{std::move(raster), std::move(profile)};
 }
 
 PDFImageOptions artworkImageOptions(const ColorWorkflow& workflow)

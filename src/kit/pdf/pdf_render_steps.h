@@ -7,7 +7,7 @@
 #include "kit/color/color_workflow.h"
 #include "kit/color/source_color_profile.h"
 #include "kit/layout/rect.h"
-#include "kit/pdf/jpeg_passthrough.h"
+#include "kit/image/image_source.h"
 #include "kit/pdf/pdf_writer.h"
 #include "kit/raster.h"
 
@@ -27,22 +27,20 @@ namespace vaskel::PDFRenderSteps {
 // (std::filesystem::filesystem_error) passes through.
 void requireSeparateDestination(const FileURL& destination, std::span<const FileURL> sources);
 
+// The image source on the local file `url` names, read once; nothing when the file cannot be read
+// or holds no image this program reads.
+std::optional<ImageSource> openSource(const FileURL& url);
+
 struct FullSizeImage {
     Raster raster;
     // Detected from the same bytes the raster was decoded from.
     SourceColorProfile profile;
-    // The file's bytes when it is a JPEG a PDF can hold as it is (jpegPassthrough()), which the
-    // raster's model matches; otherwise empty. The orientation its rows are stored in.
-    QByteArray passthroughJpeg;
-    std::optional<JpegPassthrough> passthrough;
-    std::uint8_t orientation = 1;
 };
 
 // Reads the local file `url` names once, decodes its first image with its longer side at most
 // `longerSide` pixels (never upscaled), and detects its profile. Nothing when the file cannot be
-// read or holds no image this program reads; decoding errors pass through. Unless it is a JPEG to
-// pass through, the file's bytes are released before this returns, so only the raster stays in
-// memory.
+// read or holds no image this program reads; decoding errors pass through. The file's bytes are
+// released before this returns, so only the raster stays in memory.
 std::optional<FullSizeImage> decodeFullSize(const FileURL& url, std::int64_t longerSide);
 
 // Interpolation on; the workflow's rendering intent only when the application manages colour.

@@ -4,6 +4,9 @@
 #include "base/worker_pool.h"
 #include "kit/color/color_processor.h"
 #include "kit/image/image_metadata.h"
+#include "kit/image/image_source.h"
+#include "kit/image/row_sink.h"
+#include "kit/pdf/jpeg_passthrough.h"
 #include "kit/layout/print_units.h"
 #include "kit/pdf/file_stamp.h"
 #include "kit/pdf/pdf_render_steps.h"
@@ -17,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
 
 namespace vaskel::RollPDFRenderer {
 namespace {
@@ -80,6 +86,55 @@ QString colorModelName(RasterColorModel model)
     return QStringLiteral("RGB");
 }
 
+// Hands decoded rows on to the writer a band at a time; `afterBand` runs after each band with the
+// rows handed over so far, and may stop the decode by throwing.
+class BandedRows final : public RowSink {
+public:
+    BandedRows(PDFWriter& writer, std::size_t rowBytes, std::uint32_t bandRows, std::function<void(std::uint32_t rows)> afterBand)
+        : writer_(writer), rowBytes_(rowBytes), bandRows_(bandRows), afterBand_(std::move(afterBand))
+    {
+    }
+
+    std::size_t sourceRowBytes() const override { return rowBytes_; }
+
+    void addRow(std::span<const std::uint8_t> row) override
+    {
+        if (row.size() != rowBytes_) {
+            throw std::invalid_argument("a row of the wrong size");
+        }
+        if (!band_) {
+            // Filled before it is read: no need to clear it first.
+            band_.reset(new std::uint8_t[rowBytes_ * bandRows_]);
+        }
+        std::memcpy(band_.get() + filled_ * rowBytes_, row.data(), rowBytes_);
+        if (++filled_ == bandRows_) {
+            flush();
+        }
+    }
+
+    // Hands over the rows of a band begun.
+    void flush()
+    {
+        if (filled_ == 0) {
+            return;
+        }
+        const std::span<const std::uint8_t> rows(band_.get(), filled_ * rowBytes_);
+        writer_.addImageRows(std::move(band_), rows);
+        done_ += std::uint32_t(filled_);
+        filled_ = 0;
+        afterBand_(done_);
+    }
+
+private:
+    PDFWriter& writer_;
+    std::size_t rowBytes_;
+    std::size_t bandRows_;
+    std::function<void(std::uint32_t)> afterBand_;
+    std::shared_ptr<std::uint8_t[]> band_;
+    std::size_t filled_ = 0;
+    std::uint32_t done_ = 0;
+};
+
 struct DrawPass {
     PDFWriter& writer;
     WorkerPool& workers;
@@ -96,27 +151,17 @@ struct DrawPass {
             throw artworkError(artwork, "作品在预检后发生变化：", "Artwork changed after preflight: ", "。请重新导入。",
                                ". Import it again.");
         }
-        std::optional<PDFRenderSteps::FullSizeImage> decoded =
-            PDFRenderSteps::decodeFullSize(artwork.sourceURL, std::max(artwork.pixelWidth, artwork.pixelHeight));
-        if (!decoded) {
+        const std::optional<ImageSource> source = PDFRenderSteps::openSource(artwork.sourceURL);
+        if (!source) {
             throw artworkError(artwork, "无法重新读取作品：", "Cannot read the artwork again: ", "。", ".");
         }
-        const Raster& raster = decoded->raster;
-        const std::int64_t pixelWidth = raster.width;
-        const std::int64_t pixelHeight = raster.height;
+        // The rows are drawn as stored and turned by the placement, so the size shown is the
+        // header's, turned.
+        const ImageProperties& stored = source->properties();
+        const bool turned = stored.orientation >= 5;
+        const std::int64_t pixelWidth = turned ? stored.pixelHeight : stored.pixelWidth;
+        const std::int64_t pixelHeight = turned ? stored.pixelWidth : stored.pixelHeight;
         requireDimensions(artwork, pixelWidth, pixelHeight);
-        // The conversion happens band by band on the workers, so no converted copy of the artwork
-        // ever exists.
-        std::shared_ptr<ColorProcessor::BandConverter> converter =
-            ColorProcessor::prepare(raster, decoded->profile, workflow, outputICC);
-        // A table of every 8-bit pixel costs as much as converting that many pixels: it pays only
-        // for artworks larger than itself.
-        if (converter && std::uint64_t(raster.width) * raster.height > lookupTablePixels) {
-            converter->buildLookupTable(workers);
-        }
-        // What is drawn, without holding on to the decoded pixels.
-        Raster drawn = converter ? converter->output() : raster;
-        drawn.pixels = nullptr;
 
         const Rect rect = pageRectFromInches(artwork.artworkRectInches(), pageHeight);
         const bool turnedSideways = artwork.rotationQuarterTurns % 2 != 0;
@@ -124,39 +169,58 @@ struct DrawPass {
         const double drawnHeight = turnedSideways ? rect.width : rect.height;
         const Rect placement{-drawnWidth / 2, -drawnHeight / 2, drawnWidth, drawnHeight};
         PDFImageOptions options = PDFRenderSteps::artworkImageOptions(workflow);
+        options.orientation = std::uint8_t(stored.orientation);
+        std::optional<JpegPassthrough> passthrough;
+        if (workflow.mode == ColorManagementMode::driverManaged && source->format() == ImageFormat::jpeg) {
+            passthrough = jpegPassthrough(source->bytes());
+        }
+
+        SourceColorProfile profile = SourceColorProfile::untagged();
+        Raster drawn;
+        std::optional<DiscardedRows> checkOnly;
+        std::optional<BandedRows> rows;
         writer.saveState();
         writer.translate(rect.midX(), rect.midY());
         writer.rotateQuarterTurns(-int(artwork.rotationQuarterTurns));
-        if (!converter && decoded->passthrough) {
-            // The decode has served its checks; the file's own rows go into the PDF, turned by the
-            // placement as the file says.
-            Raster stored = drawn;
-            if (decoded->orientation >= 5) {
-                std::swap(stored.width, stored.height);
+        // The full-size decode happens once, row by row: every row goes on to the writer, or, for
+        // a JPEG drawn as it is, the decode only checks the file and the rows are dropped.
+        source->decodeRows([&](const Raster& layout) -> RowSink& {
+            profile = SourceColorProfile::detect(source->bytes(), layout);
+            drawn = layout;
+            if (passthrough && passthrough->model == layout.model && layout.bitsPerComponent == 8
+                && layout.alpha == RasterAlpha::none) {
+                return checkOnly.emplace(layout.bytesPerRow());
             }
-            decoded->raster = {};
-            options.orientation = decoded->orientation;
-            const QByteArray& jpeg = decoded->passthroughJpeg;
-            writer.drawJpeg(stored, {reinterpret_cast<const std::uint8_t*>(jpeg.constData()), std::size_t(jpeg.size())},
-                            *decoded->passthrough, placement, options);
-        } else {
-            writer.beginImage(raster, placement, options, std::move(converter));
-            const std::size_t rowBytes = raster.bytesPerRow();
-            const std::uint32_t bandRows = writer.bandRows();
-            for (std::uint32_t row = 0; row < raster.height; row += bandRows) {
+            passthrough.reset();
+            // The conversion happens band by band on the workers, so no converted copy of the
+            // artwork ever exists.
+            std::shared_ptr<ColorProcessor::BandConverter> converter =
+                ColorProcessor::prepare(layout, profile, workflow, outputICC);
+            // A table of every 8-bit pixel costs as much as converting that many pixels: it pays
+            // only for artworks larger than itself.
+            if (converter && std::uint64_t(layout.width) * layout.height > lookupTablePixels) {
+                converter->buildLookupTable(workers);
+            }
+            if (converter) {
+                drawn = converter->output();
+            }
+            writer.beginImage(layout, placement, options, std::move(converter));
+            return rows.emplace(writer, layout.bytesPerRow(), writer.bandRows(), [&](std::uint32_t done) {
                 throwIfCancelled(stop);
-                const std::uint32_t count = std::min(bandRows, raster.height - row);
-                writer.addImageRows(raster.pixels,
-                                    std::span(*raster.pixels).subspan(std::size_t(row) * rowBytes, count * rowBytes));
                 if (hooks.afterBand) {
-                    hooks.afterBand(index, row + count);
+                    hooks.afterBand(index, done);
                 }
-            }
+            });
+        });
+        if (passthrough) {
+            const QByteArray& jpeg = source->bytes();
+            writer.drawJpeg(drawn, {reinterpret_cast<const std::uint8_t*>(jpeg.constData()), std::size_t(jpeg.size())},
+                            *passthrough, placement, options);
+        } else {
+            rows->flush();
             writer.endImage();
         }
         writer.restoreState();
-        decoded->raster = {};
-        decoded->passthroughJpeg = {};
 
         if (hooks.whileReading) {
             hooks.whileReading(index);
@@ -166,11 +230,11 @@ struct DrawPass {
                                ". Import it again.");
         }
 
-        const std::optional<QByteArray>& profileBytes = decoded->profile.embeddedICCData;
+        const std::optional<QByteArray>& profileBytes = profile.embeddedICCData;
         return {
             .artworkID = artwork.id,
             .sourceURL = artwork.sourceURL,
-            .sourceProfileName = decoded->profile.name,
+            .sourceProfileName = profile.name,
             .sourceProfileSHA256 = profileBytes ? std::optional(QString::fromLatin1(
                                                       QCryptographicHash::hash(*profileBytes, QCryptographicHash::Sha256).toHex()))
                                                 : std::nullopt,

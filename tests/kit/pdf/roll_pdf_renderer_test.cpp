@@ -204,6 +204,33 @@ TEST_F(RollPDFRendererTest, QuarterTurnsTurnThePictureClockwiseAboutItsCentre)
     }
 }
 
+TEST_F(RollPDFRendererTest, JpegArtworksGoInAsTheyAreTurnedAsTheirFileSays)
+{
+    // Stored 30 × 20, shown 20 × 30 (EXIF orientation 6: the stored top row becomes the right column).
+    testing::JpegImage image{.width = 30, .height = 20, .samples = testing::quadrants(30, 20, {red, green, blue, yellow}),
+                             .quality = 100};
+    image.exif = testing::ExifBlock{.orientation = 6};
+    const QByteArray jpeg = testing::writeJpeg(image);
+    const std::vector<RollSourceAudit> audits = render(roll({placed("turned", save("turned.jpg", jpeg), 20, 30, 4)}, 20));
+
+    EXPECT_EQ(audits.at(0).pixelWidth, 20);
+    EXPECT_EQ(audits.at(0).pixelHeight, 30);
+    EXPECT_EQ(audits.at(0).renderedBitsPerComponent, 8);
+    testing::StrictPDF pdf(destination());
+    QPDFObjectHandle drawn = pdf.images().begin()->second;
+    EXPECT_EQ(drawn.getDict().getKey("/Filter").getName(), "/DCTDecode");
+    const auto raw = drawn.getRawStreamData();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize())), jpeg);
+
+    constexpr int dpi = 20;
+    const testing::RenderedPage page = testing::renderFirstPage(destination(), dpi);
+    // Shown turned: blue and red across the top, yellow and green across the bottom.
+    EXPECT_TRUE(near(page.at(2.5 + 1, 2.5 + 1.5, dpi), blue));
+    EXPECT_TRUE(near(page.at(2.5 + 3, 2.5 + 1.5, dpi), red));
+    EXPECT_TRUE(near(page.at(2.5 + 1, 2.5 + 4.5, dpi), yellow));
+    EXPECT_TRUE(near(page.at(2.5 + 3, 2.5 + 4.5, dpi), green));
+}
+
 TEST_F(RollPDFRendererTest, TrimLinesAreDashedGreyStrokesOnTopOfEveryArtwork)
 {
     const FileURL source = save("quadrants.png", quadrantPng());
