@@ -24,6 +24,8 @@
 
 namespace vaskel {
 
+class WorkerPool;
+
 // Deflate's densest code is a 258-byte match in two bits, so inflated data is never more than 1032
 // times its compressed bytes. A PNG or TIFF header that declares more than its data can hold is
 // refused before anything of that size is allocated.
@@ -38,7 +40,9 @@ void decodePng(QByteArrayView data, const RasterRequest& request, const RowSinkF
 Raster decodePng(QByteArrayView data, const RasterRequest& request);
 
 ImageProperties tiffProperties(QByteArrayView data);
-void decodeTiff(QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks);
+// With `workers`, the strips of an image whose samples lie together are decoded on them.
+void decodeTiff(QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks,
+                WorkerPool* workers = nullptr);
 Raster decodeTiff(QByteArrayView data, const RasterRequest& request);
 
 // The size after the file's own rotation and mirroring (which the decoder applies), so the

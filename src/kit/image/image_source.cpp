@@ -25,7 +25,8 @@ ImageProperties propertiesOf(ImageFormat format, QByteArrayView data)
     throw cannotReadImageError();
 }
 
-void decode(ImageFormat format, QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks)
+void decode(ImageFormat format, QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks,
+            WorkerPool* workers = nullptr)
 {
     switch (format) {
     case ImageFormat::jpeg:
@@ -33,7 +34,7 @@ void decode(ImageFormat format, QByteArrayView data, const RasterRequest& reques
     case ImageFormat::png:
         return decodePng(data, request, sinks);
     case ImageFormat::tiff:
-        return decodeTiff(data, request, sinks);
+        return decodeTiff(data, request, sinks, workers);
     case ImageFormat::heic:
         return decodeHeif(data, request, sinks);
     }
@@ -115,7 +116,7 @@ Raster ImageSource::raster(std::uint32_t maximum) const
     }
 }
 
-void ImageSource::decodeRows(const std::function<RowSink&(const Raster& layout)>& open) const
+void ImageSource::decodeRows(const std::function<RowSink&(const Raster& layout)>& open, WorkerPool* workers) const
 {
     try {
         const RasterRequest request{properties_.pixelWidth, properties_.pixelHeight, 1};
@@ -129,7 +130,8 @@ void ImageSource::decodeRows(const std::function<RowSink&(const Raster& layout)>
                    Raster layout{width, height, bits, model, alpha, std::nullopt, nullptr};
                    tag(layout);
                    return open(layout);
-               });
+               },
+               workers);
     } catch (const std::bad_alloc&) {
         throw cannotDecodeImageError();
     }

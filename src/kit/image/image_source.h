@@ -14,6 +14,8 @@
 
 namespace vaskel {
 
+class WorkerPool;
+
 class ImageSource {
 public:
     // Reads a regular file (a FIFO or device is refused without being read) and its properties.
@@ -38,8 +40,8 @@ public:
     // ever holding it whole: once the header is read, `open` is given the layout of the rows
     // (pixels absent, tagged as raster() would tag it) and returns the sink that takes them, top to
     // bottom. Throws cannotDecodeImageError() as raster() does, and passes on what `open` and the
-    // sink throw.
-    void decodeRows(const std::function<RowSink&(const Raster& layout)>& open) const;
+    // sink throw. Formats that can (TIFF in strips) decode parts of the image on `workers`.
+    void decodeRows(const std::function<RowSink&(const Raster& layout)>& open, WorkerPool* workers = nullptr) const;
 
 private:
     ImageSource(QByteArray data, ImageFormat format, ImageProperties properties);

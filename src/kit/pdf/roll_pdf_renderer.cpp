@@ -211,7 +211,7 @@ struct DrawPass {
                     hooks.afterBand(index, done);
                 }
             });
-        });
+        }, &workers);
         if (passthrough) {
             const QByteArray& jpeg = source->bytes();
             writer.drawJpeg(drawn, {reinterpret_cast<const std::uint8_t*>(jpeg.constData()), std::size_t(jpeg.size())},
