@@ -11,7 +11,7 @@
 //
 // Decoders stream rows, so neither a preview nor a full-size draw holds the image whole, with two
 // exceptions: an interlaced PNG is read whole before its rows are streamed, and libheif decodes
-// HEIC only whole (its one raster, which libheif allocates without filling it first).
+// HEIC only whole, into the one raster it allocates itself.
 #pragma once
 
 #include "kit/image/image_format.h"

@@ -50,9 +50,12 @@ namespace vaskel::RollPDFRenderer {
 // OperationCancelled, with the same cleanup as any failure.
 //
 // The work is spread over one worker thread per processor: the artworks are measured in parallel
-// (a failure is reported for the first failing artwork in layout order), and the rows of each
-// artwork are converted, filtered and compressed in bands while the next ones are decoded. At most
-// one artwork's full-size raster is in memory at a time, never a converted copy of it.
+// (a failure is reported for the first failing artwork in layout order), and each artwork is
+// decoded at full size once, its rows as stored (the placement turns them as the file says),
+// converted, filtered and compressed in bands while the next rows are decoded, so no artwork is
+// ever held whole in memory (except what a HEIC or an interlaced PNG decoder needs). In
+// driver-managed mode a JPEG that a PDF reader decodes exactly as the program does goes into the
+// PDF as it is; its decode then only checks the file.
 std::vector<RollSourceAudit> render(const RollLayout& layout, const QString& title, const FileURL& destination,
                                     const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
                                     std::stop_token stop = {});
