@@ -45,8 +45,8 @@ struct ImageMetadata {
     // Measures the local file `url` names. Throws VaskelError: the cannot-read message when the
     // file cannot be read or holds no readable image, the decode message when its pixels cannot be
     // decoded; OperationCancelled once `stop` is requested (looked at before the file is read,
-    // before and after the preview is decoded, and after the profile is found). Never returns a
-    // partial result.
+    // every few rows while the preview is decoded, and after the profile is found). Never returns
+    // a partial result.
     static ImageMetadata load(const FileURL& url, std::stop_token stop = {});
     // The first image of `source`, orientation applied, longer side at most `maximum`.
     static Raster raster(const ImageSource& source, std::uint32_t maximum);

@@ -104,11 +104,12 @@ ImageSource::ImageSource(QByteArray data, ImageFormat format, ImageProperties pr
 {
 }
 
-Raster ImageSource::raster(std::uint32_t maximum) const
+Raster ImageSource::raster(std::uint32_t maximum, std::stop_token stop) const
 {
     try {
         const RasterRequest request = rasterRequest(properties_, maximum);
-        Raster raster = buildRaster(request, [&](const RowSinkFactory& sinks) { decode(format_, bytes_, request, sinks); });
+        Raster raster =
+            buildRaster(request, [&](const RowSinkFactory& sinks) { decode(format_, bytes_, request, sinks); }, std::move(stop));
         tag(raster);
         return raster;
     } catch (const std::bad_alloc&) {

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 
 namespace vaskel {
 
@@ -33,8 +34,9 @@ public:
     // The first image with its orientation applied, scaled so that its longer side is at most
     // `maximum` pixels (never upscaled); with `maximum` equal to the longer side, the image at full
     // size. Tagged with the file's embedded profile when the profile's colour model is the
-    // raster's. Throws cannotDecodeImageError().
-    Raster raster(std::uint32_t maximum) const;
+    // raster's. Throws cannotDecodeImageError(), and OperationCancelled once `stop` is requested
+    // (looked at every few rows).
+    Raster raster(std::uint32_t maximum, std::stop_token stop = {}) const;
 
     // The first image at full size as its rows are stored (its orientation not applied), without
     // ever holding it whole: once the header is read, `open` is given the layout of the rows

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 namespace vaskel {
@@ -43,8 +44,10 @@ private:
 };
 
 // Runs `decode` with a RasterBuilder for `request` as the sink of its rows and returns the finished
-// raster; the decode message when `decode` asks for no sink.
-Raster buildRaster(const RasterRequest& request, const std::function<void(const RowSinkFactory& sinks)>& decode);
+// raster; the decode message when `decode` asks for no sink, OperationCancelled (every few rows)
+// once `stop` is requested.
+Raster buildRaster(const RasterRequest& request, const std::function<void(const RowSinkFactory& sinks)>& decode,
+                   std::stop_token stop = {});
 
 // The size of the preview of an image whose longer side is scaled to at most `maximum` pixels
 // (never upscaled; the shorter side at least 1 pixel), in the stored orientation.

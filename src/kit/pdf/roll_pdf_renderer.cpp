@@ -47,7 +47,7 @@ FileStamp preflight(const RollArtwork& artwork, const ColorWorkflow& workflow, c
     throwIfCancelled(stop);
     const FileStamp stamp = FileStamp::read(artwork.sourceURL);
     {
-        const ImageMetadata measured = ImageMetadata::load(artwork.sourceURL);
+        const ImageMetadata measured = ImageMetadata::load(artwork.sourceURL, stop);
         requireDimensions(artwork, measured.pixelWidth, measured.pixelHeight);
         // Workflow and profile errors surface here, before any file exists.
         if (workflow.mode == ColorManagementMode::appManaged) {

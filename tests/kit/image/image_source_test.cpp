@@ -1,9 +1,9 @@
 #include "kit/image/image_source.h"
 
+#include "base/operation_cancelled.h"
 #include "image_writers.h"
-#include "kit/image/raster_builder.h"
-
 #include "kit/color/system_srgb_profile.h"
+#include "kit/image/raster_builder.h"
 #include "localization/vaskel_language.h"
 #include "thrown_message.h"
 
@@ -19,6 +19,7 @@
 
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 namespace vaskel {
@@ -209,6 +210,16 @@ TEST(ImageSource, CheckingAJpegWithoutItsRowsStillFindsDamage)
     };
     EXPECT_NO_THROW(check(whole));
     EXPECT_EQ(thrownMessage<VaskelError>([&] { check(damaged); }), thrownMessage<VaskelError>([] { throw cannotDecodeImageError(); }));
+}
+
+TEST(ImageSource, StopIsHonouredWhileTheRowsAreDecoded)
+{
+    const ImageSource source = ImageSource::fromBytes(png(3, 200, PNG_FORMAT_GRAY, std::vector<std::uint8_t>(600, 90)));
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(source.raster(200, stop.get_token()), OperationCancelled);
+    EXPECT_THROW(source.raster(20, stop.get_token()), OperationCancelled);
+    EXPECT_EQ(source.raster(200).height, 200u);
 }
 
 } // namespace
