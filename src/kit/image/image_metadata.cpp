@@ -34,7 +34,7 @@ ImageSource openSource(const std::filesystem::path& path)
 
 } // namespace
 
-ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop)
+ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop, WorkerPool* workers)
 {
     throwIfCancelled(stop);
     if (!url.isLocalFile()) {
@@ -46,7 +46,7 @@ ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop)
     const std::int64_t width = turned ? properties.pixelHeight : properties.pixelWidth;
     const std::int64_t height = turned ? properties.pixelWidth : properties.pixelHeight;
 
-    Raster preview = source.raster(previewMaximum, stop);
+    Raster preview = source.raster(previewMaximum, stop, workers);
     SourceColorProfile profile = SourceColorProfile::detect(source.bytes(), preview);
     throwIfCancelled(stop);
     PhysicalResolution resolution = physicalResolution(properties.dpiWidth, properties.dpiHeight);

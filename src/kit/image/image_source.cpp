@@ -104,12 +104,13 @@ ImageSource::ImageSource(QByteArray data, ImageFormat format, ImageProperties pr
 {
 }
 
-Raster ImageSource::raster(std::uint32_t maximum, std::stop_token stop) const
+Raster ImageSource::raster(std::uint32_t maximum, std::stop_token stop, WorkerPool* workers) const
 {
     try {
         const RasterRequest request = rasterRequest(properties_, maximum);
         Raster raster =
-            buildRaster(request, [&](const RowSinkFactory& sinks) { decode(format_, bytes_, request, sinks); }, std::move(stop));
+            buildRaster(request, [&](const RowSinkFactory& sinks) { decode(format_, bytes_, request, sinks, workers); },
+                        std::move(stop));
         tag(raster);
         return raster;
     } catch (const std::bad_alloc&) {

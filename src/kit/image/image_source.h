@@ -35,8 +35,9 @@ public:
     // `maximum` pixels (never upscaled); with `maximum` equal to the longer side, the image at full
     // size. Tagged with the file's embedded profile when the profile's colour model is the
     // raster's. Throws cannotDecodeImageError(), and OperationCancelled once `stop` is requested
-    // (looked at every few rows).
-    Raster raster(std::uint32_t maximum, std::stop_token stop = {}) const;
+    // (looked at every few rows). Formats that can (TIFF in strips) decode parts of the image on
+    // `workers`.
+    Raster raster(std::uint32_t maximum, std::stop_token stop = {}, WorkerPool* workers = nullptr) const;
 
     // The first image at full size as its rows are stored (its orientation not applied), without
     // ever holding it whole: once the header is read, `open` is given the layout of the rows

@@ -42,12 +42,12 @@ VaskelError artworkError(const RollArtwork& artwork, const char* chineseBefore, 
 
 // The memory of the measurement and of the trial conversion is given back before the next artwork.
 FileStamp preflight(const RollArtwork& artwork, const ColorWorkflow& workflow, const std::optional<QByteArray>& outputICC,
-                    const std::stop_token& stop)
+                    WorkerPool& workers, const std::stop_token& stop)
 {
     throwIfCancelled(stop);
     const FileStamp stamp = FileStamp::read(artwork.sourceURL);
     {
-        const ImageMetadata measured = ImageMetadata::load(artwork.sourceURL, stop);
+        const ImageMetadata measured = ImageMetadata::load(artwork.sourceURL, stop, &workers);
         requireDimensions(artwork, measured.pixelWidth, measured.pixelHeight);
         // Workflow and profile errors surface here, before any file exists.
         if (workflow.mode == ColorManagementMode::appManaged) {
@@ -67,8 +67,11 @@ std::vector<FileStamp> preflightAll(const RollLayout& layout, const ColorWorkflo
                                     const std::stop_token& stop)
 {
     std::vector<FileStamp> stamps(layout.items.size());
-    workers.forEach(layout.items.size(), [&](std::size_t index) {
-        stamps[index] = preflight(layout.items[index], workflow, outputICC, stop);
+    // The artworks take turns on threads of their own: a measurement waits for the parts of its
+    // decode it hands to `workers`, which must therefore never be blocked by measurements.
+    WorkerPool measurements(unsigned(std::min<std::size_t>(std::max<std::size_t>(layout.items.size(), 1), workers.size())));
+    measurements.forEach(layout.items.size(), [&](std::size_t index) {
+        stamps[index] = preflight(layout.items[index], workflow, outputICC, workers, stop);
     });
     return stamps;
 }
