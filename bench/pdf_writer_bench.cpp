@@ -1,5 +1,5 @@
-// Embedding a 216-megapixel artwork (18000 × 12000 8-bit RGB) in the roll PDF at zlib levels 1, 3
-// and 6, finish() and its fsync included. "peak_MiB" is ru_maxrss, the high-water mark of the
+// Embedding a 216-megapixel artwork (18000 × 12000 8-bit RGB) in the roll PDF with each compression
+// engine, on one worker thread and on one per processor (threads 0), finish() and its fsync included. "peak_MiB" is ru_maxrss, the high-water mark of the
 // whole process; the artwork is built once before the first run, so the excess over "image_MiB"
 // is what the writer holds on top of the pixels. "output_MiB" is the size of the file.
 #include "kit/pdf/pdf_writer.h"
@@ -66,8 +66,12 @@ void embedArtwork(benchmark::State& state)
     std::uintmax_t outputBytes = 0;
     for (auto _ : state) {
         try {
+            PDFCompression compression;
+            compression.engine = state.range(0) == 0 ? DeflateEngine::isal : DeflateEngine::zlib;
+            compression.level = int(state.range(1));
+            compression.threads = unsigned(state.range(2));
             PDFWriter writer(file, placement.width, placement.height, QStringLiteral("bench"), QStringLiteral("bench"),
-                             int(state.range(0)));
+                             compression);
             writer.drawImage(image, placement);
             writer.finish();
         } catch (const std::exception& error) {
@@ -86,7 +90,17 @@ void embedArtwork(benchmark::State& state)
     state.counters["output_MiB"] = double(outputBytes) / (1024 * 1024);
     state.counters["output_ratio"] = double(outputBytes) / double(image.pixels->size());
 }
-BENCHMARK(embedArtwork)->ArgName("level")->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Engine 0 is ISA-L, 1 zlib.
+BENCHMARK(embedArtwork)
+    ->ArgNames({"engine", "level", "threads"})
+    ->Args({0, 1, 1})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({1, 1, 0})
+    ->Args({1, 6, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 } // namespace vaskel

@@ -1,13 +1,20 @@
 // The program's headline job: a 60 × 120-inch roll of four 216-megapixel artworks (18000 × 12000:
 // two JPEGs, a 16-bit TIFF and a PNG with alpha, all tagged sRGB) rendered to its PDF, once with
-// colour left to the driver and once converted to a CMYK printer profile; img2pdf on the two
-// JPEGs for comparison. The artworks are generated once per process, row by row, into a temporary
-// folder. Counters: wall_s and cpu_s (user + system), peak_MiB (the peak resident memory of the
-// run alone: VmHWM reset before it, or the child's own VmHWM), pdf_MiB; raster_MiB is one full-size
-// decode of the largest artwork (the 16-bit TIFF), against which peak_MiB is to be read.
-#include "icc_fixtures.h"
+// colour left to the driver and once converted to a real CMYK printer profile (Ghostscript's
+// lookup-table profile); then one roll per format beside the tools that do the same job, img2pdf for
+// the JPEGs and the PNG, tiff2pdf -z for an 8-bit copy of the TIFF (which our TIFF roll draws too).
+// The artworks are generated once per process, row by row, into a temporary folder.
+//
+// Counters: MP_per_s (megapixels drawn per second of wall time), wall_s, cpu_s (user + system),
+// cpu_per_wall, threads (workers the run may use), peak_MiB (the peak resident memory of the run
+// alone: VmHWM reset before it, or the child's own VmHWM), pdf_MiB, load_1m (the machine's load
+// average when the run began: the machine is shared, figures taken under load are slower);
+// raster_MiB is one full-size decode of the largest artwork (the 16-bit TIFF), against which
+// peak_MiB is to be read. The import of one artwork is measured in image_metadata_bench.
 #include "kit/color/system_srgb_profile.h"
 #include "kit/pdf/roll_pdf_renderer.h"
+
+#include "base/file_bytes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,12 +116,12 @@ void writeJpeg(const fs::path& path, int seed)
     jpeg_destroy_compress(&jpeg);
 }
 
-void writeTiff16(const fs::path& path, int seed)
+void writeTiff(const fs::path& path, int seed, int bits)
 {
     const std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpen(path.c_str(), "w"), TIFFClose);
     const QByteArray& profile = systemSRGBProfile();
     const bool ok = tiff && TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, artWidth)
-        && TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, artHeight) && TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 16)
+        && TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, artHeight) && TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, bits)
         && TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 3) && TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB)
         && TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
         && TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE)
@@ -125,13 +132,16 @@ void writeTiff16(const fs::path& path, int seed)
         throw std::runtime_error("libtiff refuses " + path.string());
     }
     std::vector<std::uint16_t> row(std::size_t(artWidth) * 3);
+    std::vector<std::uint8_t> narrow(row.size());
     for (std::uint32_t y = 0; y < artHeight; ++y) {
         for (std::uint32_t x = 0; x < artWidth; ++x) {
             for (int c = 0; c < 3; ++c) {
                 row[std::size_t(x) * 3 + std::size_t(c)] = sample(seed, x, y, c);
+                narrow[std::size_t(x) * 3 + std::size_t(c)] = std::uint8_t(row[std::size_t(x) * 3 + std::size_t(c)] >> 8);
             }
         }
-        if (TIFFWriteScanline(tiff.get(), row.data(), y, 0) != 1) {
+        void* samples = bits == 16 ? static_cast<void*>(row.data()) : static_cast<void*>(narrow.data());
+        if (TIFFWriteScanline(tiff.get(), samples, y, 0) != 1) {
             throw std::runtime_error("libtiff cannot write " + path.string());
         }
     }
@@ -165,8 +175,10 @@ void writePngWithAlpha(const fs::path& path, int seed)
 
 struct Artworks {
     QTemporaryDir folder;
-    std::vector<fs::path> files;
+    std::vector<fs::path> headline;
     std::vector<fs::path> jpegs;
+    fs::path png;
+    fs::path tiff8;
     std::string error;
 
     Artworks()
@@ -174,11 +186,14 @@ struct Artworks {
         try {
             const fs::path root = folder.path().toStdString();
             jpegs = {root / "first.jpg", root / "second.jpg"};
+            png = root / "cutout.png";
+            tiff8 = root / "eight-bit.tif";
             writeJpeg(jpegs[0], 1);
             writeJpeg(jpegs[1], 2);
-            writeTiff16(root / "deep.tif", 3);
-            writePngWithAlpha(root / "cutout.png", 4);
-            files = {jpegs[0], jpegs[1], root / "deep.tif", root / "cutout.png"};
+            writeTiff(root / "deep.tif", 3, 16);
+            writePngWithAlpha(png, 4);
+            writeTiff(tiff8, 3, 8);
+            headline = {jpegs[0], jpegs[1], root / "deep.tif", png};
         } catch (const std::exception& failure) {
             error = failure.what();
         }
@@ -193,8 +208,8 @@ const Artworks& artworks()
     return generated;
 }
 
-// Stacked along the roll at 480 ppi: 37.5 × 25 inches each, 30 inches with the border, 120 in all.
-RollLayout headlineRoll(const std::vector<fs::path>& files)
+// Stacked along the roll at 480 ppi: 37.5 × 25 inches each, 30 inches with the border.
+RollLayout roll(const std::vector<fs::path>& files)
 {
     RollLayout layout;
     double y = 0;
@@ -236,21 +251,40 @@ double peakMemoryMiB(const std::string& process = "self")
     return 0;
 }
 
-void setFileCounters(benchmark::State& state, const fs::path& pdf)
+double loadAverage()
 {
-    state.counters["pdf_MiB"] = double(fs::file_size(pdf)) / mebibyte;
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
 }
 
-void renderRoll(benchmark::State& state, const ColorWorkflow& workflow, const std::optional<QByteArray>& outputICC)
+void setCounters(benchmark::State& state, std::size_t artworkCount, double wall, double cpu, double peak, unsigned threads)
+{
+    state.counters["MP_per_s"] = double(artworkCount) * artWidth * artHeight / 1e6 / wall;
+    state.counters["wall_s"] = wall;
+    state.counters["cpu_s"] = cpu;
+    state.counters["cpu_per_wall"] = cpu / wall;
+    state.counters["threads"] = threads;
+    state.counters["peak_MiB"] = peak;
+    state.counters["pdf_MiB"] = double(fs::file_size(artworks().output())) / mebibyte;
+    state.counters["raster_MiB"] = double(artWidth) * artHeight * 3 * 2 / mebibyte;
+}
+
+// The default colour workflow of the bench: left to the driver.
+const ColorWorkflow driverManaged{ColorManagementMode::driverManaged, ColorRenderingIntent::relativeColorimetric, false};
+
+void renderRoll(benchmark::State& state, const std::vector<fs::path>& files, const ColorWorkflow& workflow,
+                const std::optional<QByteArray>& outputICC)
 {
     const Artworks& art = artworks();
     if (!art.error.empty()) {
         state.SkipWithError(art.error.c_str());
         return;
     }
-    const RollLayout layout = headlineRoll(art.files);
+    const RollLayout layout = roll(files);
     const FileURL destination = *FileURL::fromPath(art.output());
     for (auto _ : state) {
+        state.counters["load_1m"] = loadAverage();
         resetPeakMemory();
         const double cpuBefore = selfProcessorSeconds();
         const auto start = std::chrono::steady_clock::now();
@@ -260,50 +294,86 @@ void renderRoll(benchmark::State& state, const ColorWorkflow& workflow, const st
             state.SkipWithError(failure.what());
             return;
         }
-        state.counters["wall_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.counters["cpu_s"] = selfProcessorSeconds() - cpuBefore;
-        state.counters["peak_MiB"] = peakMemoryMiB();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        setCounters(state, files.size(), wall, selfProcessorSeconds() - cpuBefore, peakMemoryMiB(),
+                    std::max(1u, std::thread::hardware_concurrency()));
     }
-    setFileCounters(state, art.output());
-    state.counters["raster_MiB"] = double(artWidth) * artHeight * 3 * 2 / mebibyte;
     fs::remove(art.output());
 }
 
 void driverManagedRoll(benchmark::State& state)
 {
-    renderRoll(state, {ColorManagementMode::driverManaged, ColorRenderingIntent::relativeColorimetric, false}, std::nullopt);
+    renderRoll(state, artworks().headline, driverManaged, std::nullopt);
 }
 BENCHMARK(driverManagedRoll)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// A press profile of lookup tables, as printer profiles are: the K-only test profile would let the
+// colour engine off lightly.
+const char* const realCmykProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+
 void appManagedRollToCmyk(benchmark::State& state)
 {
-    renderRoll(state, {ColorManagementMode::appManaged, ColorRenderingIntent::relativeColorimetric, true},
-               testing::icc::cmykPrinter());
+    QByteArray profile;
+    try {
+        profile = readFileBytes(realCmykProfile);
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
+    renderRoll(state, artworks().headline, {ColorManagementMode::appManaged, ColorRenderingIntent::relativeColorimetric, true},
+               profile);
 }
 BENCHMARK(appManagedRollToCmyk)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// img2pdf embeds the JPEG streams unchanged: the floor for the JPEG half of the roll.
-void img2pdfOnTheJpegs(benchmark::State& state)
+enum class Format { jpeg, png, tiff };
+
+std::vector<fs::path> filesOf(Format format)
+{
+    const Artworks& art = artworks();
+    return format == Format::jpeg ? art.jpegs : format == Format::png ? std::vector{art.png} : std::vector{art.tiff8};
+}
+
+void formatRoll(benchmark::State& state, Format format)
+{
+    renderRoll(state, filesOf(format), driverManaged, std::nullopt);
+}
+BENCHMARK_CAPTURE(formatRoll, jpeg, Format::jpeg)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(formatRoll, png, Format::png)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(formatRoll, tiff8, Format::tiff)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The same files through the tools that embed images in a PDF for a living: img2pdf keeps JPEG
+// streams as they are and recompresses PNG samples; tiff2pdf -z writes the TIFF's samples with Flate.
+void referenceTool(benchmark::State& state, Format format)
 {
     const Artworks& art = artworks();
     if (!art.error.empty()) {
         state.SkipWithError(art.error.c_str());
         return;
     }
-    const std::string program = "/usr/bin/img2pdf";
+    const std::vector<fs::path> files = filesOf(format);
     const std::string output = art.output().string();
-    // Without the limit break, Pillow refuses images above about 179 megapixels as possible bombs.
-    std::vector<std::string> arguments{program, "--pillow-limit-break", art.jpegs[0].string(), art.jpegs[1].string(), "-o", output};
+    std::vector<std::string> arguments;
+    if (format == Format::tiff) {
+        // -m 0 lifts its 256 MiB allocation limit, which a 216-megapixel image exceeds.
+        arguments = {"/usr/bin/tiff2pdf", "-z", "-m", "0", "-o", output, files[0].string()};
+    } else {
+        // Without the limit break, Pillow refuses images above about 179 megapixels as possible bombs.
+        arguments = {"/usr/bin/img2pdf", "--pillow-limit-break", "-o", output};
+        for (const fs::path& file : files) {
+            arguments.push_back(file.string());
+        }
+    }
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
     for (auto _ : state) {
+        state.counters["load_1m"] = loadAverage();
         const auto start = std::chrono::steady_clock::now();
         pid_t child = 0;
-        if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("img2pdf cannot be started");
+        if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("the tool cannot be started");
             return;
         }
         // The child's ru_maxrss would include this process's peak, which a spawned child carries
@@ -317,17 +387,17 @@ void img2pdfOnTheJpegs(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (reaped != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("img2pdf failed");
+            state.SkipWithError("the tool failed");
             return;
         }
-        state.counters["wall_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.counters["cpu_s"] = processorSeconds(usage);
-        state.counters["peak_MiB"] = peak;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        setCounters(state, files.size(), wall, processorSeconds(usage), peak, 1);
     }
-    setFileCounters(state, art.output());
     fs::remove(art.output());
 }
-BENCHMARK(img2pdfOnTheJpegs)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(referenceTool, img2pdf_jpeg, Format::jpeg)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(referenceTool, img2pdf_png, Format::png)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(referenceTool, tiff2pdf_z_tiff8, Format::tiff)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 } // namespace vaskel

@@ -165,6 +165,8 @@ struct JpegImage {
     std::optional<JfifDensity> jfif{};
     // Written as an APP1 "Exif" segment after the JFIF and Adobe segments.
     std::optional<ExifBlock> exif{};
+    // Several scans of increasing detail instead of one.
+    bool progressive = false;
 };
 
 inline QByteArray writeJpeg(const JpegImage& image)
@@ -185,6 +187,8 @@ inline QByteArray writeJpeg(const JpegImage& image)
     if (image.colors == JpegColors::ycck)
         jpeg_set_colorspace(&jpeg, JCS_YCCK);
     jpeg_set_quality(&jpeg, image.quality, TRUE);
+    if (image.progressive)
+        jpeg_simple_progression(&jpeg);
     jpeg.write_JFIF_header = image.jfif.has_value();
     if (image.jfif) {
         jpeg.density_unit = image.jfif->unit;

@@ -1,10 +1,12 @@
 #include "kit/color/color_processor.h"
 
+#include "base/worker_pool.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -142,7 +144,184 @@ struct TransformDeleter {
     void operator()(void* transform) const { cmsDeleteTransform(transform); }
 };
 
+// Pixels converted per step: the prepared copy of a step stays in the processor's cache.
+constexpr std::size_t stepPixels = 16384;
+
 } // namespace
+
+// One transform and what it needs to be applied to rows of one layout.
+struct ColorProcessor::BandConverter::Engine {
+    // The profiles of a checked conversion, kept for as long as the transform made in the first
+    // one's engine context.
+    std::optional<ParsedICC> source;
+    std::optional<ParsedICC> output;
+    std::unique_ptr<void, TransformDeleter> transform;
+    Raster image;
+    Raster result;
+    bool keepAlpha = false;
+    std::uint64_t paper = 0;
+};
+
+namespace {
+
+// The transform from `image`'s layout through `profiles` and the layout of its result; the sizes
+// checked as the conversion needs them.
+std::unique_ptr<ColorProcessor::BandConverter::Engine> makeEngine(const Raster& image, std::span<void* const> profiles,
+                                                                  RasterColorModel outputModel, int outputBitsPerComponent,
+                                                                  cmsUInt32Number intent,
+                                                                  ColorProcessor::AlphaTreatment alphaTreatment)
+{
+    auto engine = std::make_unique<ColorProcessor::BandConverter::Engine>();
+    engine->image = image;
+    engine->image.pixels = nullptr;
+    const int bytesPerSample = image.bitsPerComponent / 8;
+    const int outputBytesPerSample = outputBitsPerComponent / 8;
+    const bool hasAlpha = image.alpha != RasterAlpha::none;
+    engine->keepAlpha = hasAlpha && alphaTreatment == ColorProcessor::AlphaTreatment::keepPremultiplied;
+    // The engine skips the alpha slot of each output pixel; attachAlpha fills it afterwards.
+    const cmsUInt32Number outputFormat = pixelFormat(outputModel, outputBytesPerSample) | EXTRA_SH(engine->keepAlpha ? 1 : 0);
+    engine->transform.reset(cmsCreateMultiprofileTransformTHR(
+        cmsGetProfileContextID(profiles.front()), const_cast<cmsHPROFILE*>(profiles.data()), cmsUInt32Number(profiles.size()),
+        pixelFormat(image.model, bytesPerSample), outputFormat, intent, 0));
+    if (!engine->transform) {
+        throw VaskelError::invalid(localizedText("色彩引擎无法为所选 ICC 和渲染意图建立转换。",
+                                                 "The colour engine could not create a transform for the selected ICC profile and rendering intent."));
+    }
+    Raster& result = engine->result;
+    result.width = image.width;
+    result.height = image.height;
+    result.bitsPerComponent = std::uint8_t(outputBitsPerComponent);
+    result.model = outputModel;
+    result.alpha = engine->keepAlpha ? RasterAlpha::premultiplied : RasterAlpha::none;
+    totalBytes(rowBytes(image.width, result.componentsPerPixel() * outputBytesPerSample), image.height);
+    totalBytes(rowBytes(image.width, image.componentsPerPixel() * bytesPerSample), image.height);
+    engine->paper = image.model == RasterColorModel::cmyk ? 0 : bytesPerSample == 1 ? 0xFF : 0xFFFF;
+    return engine;
+}
+
+} // namespace
+
+ColorProcessor::BandConverter::BandConverter(std::unique_ptr<Engine> engine) : engine_(std::move(engine))
+{
+}
+
+ColorProcessor::BandConverter::~BandConverter() = default;
+
+const Raster& ColorProcessor::BandConverter::output() const
+{
+    return engine_->result;
+}
+
+std::size_t ColorProcessor::BandConverter::sourceRowBytes() const
+{
+    return engine_->image.bytesPerRow();
+}
+
+void ColorProcessor::BandConverter::convert(const std::uint8_t* source, std::uint8_t* destination, std::uint32_t rows) const
+{
+    const Engine& e = *engine_;
+    const Raster& image = e.image;
+    const int bytesPerSample = image.bitsPerComponent / 8;
+    const int outputBytesPerSample = e.result.bitsPerComponent / 8;
+    const std::size_t sourcePixelBytes = std::size_t(image.componentsPerPixel()) * std::size_t(bytesPerSample);
+    const std::size_t colourPixelBytes = std::size_t(image.colorComponentCount()) * std::size_t(bytesPerSample);
+    const std::size_t outputPixelBytes = std::size_t(e.result.componentsPerPixel()) * std::size_t(outputBytesPerSample);
+    const bool hasAlpha = image.alpha != RasterAlpha::none;
+    thread_local std::vector<std::uint8_t> prepared;
+    if (hasAlpha && prepared.size() < stepPixels * colourPixelBytes) {
+        prepared.resize(stepPixels * colourPixelBytes);
+    }
+    // Rows are packed without gaps, so a band is one run of pixels.
+    const std::size_t pixels = std::size_t(image.width) * rows;
+    for (std::size_t done = 0; done < pixels; done += stepPixels) {
+        const std::size_t count = std::min(stepPixels, pixels - done);
+        const std::uint8_t* const sourcePixels = source + done * sourcePixelBytes;
+        std::uint8_t* const out = destination + done * outputPixelBytes;
+        const std::uint8_t* in = sourcePixels;
+        if (hasAlpha) {
+            const auto prepare = [&](const auto* from, auto* to) {
+                if (e.keepAlpha) {
+                    straighten(from, to, count, image.colorComponentCount(), image.alpha);
+                } else {
+                    composite(from, to, count, image.colorComponentCount(), image.alpha, e.paper);
+                }
+            };
+            if (bytesPerSample == 1) {
+                prepare(sourcePixels, prepared.data());
+            } else {
+                prepare(reinterpret_cast<const std::uint16_t*>(sourcePixels), reinterpret_cast<std::uint16_t*>(prepared.data()));
+            }
+            in = prepared.data();
+        }
+        if (lookup_.empty()) {
+            cmsDoTransform(e.transform.get(), in, out, cmsUInt32Number(count));
+        } else {
+            std::uint8_t* pixel = out;
+            for (std::size_t index = 0; index < count; ++index, pixel += outputPixelBytes) {
+                std::uint32_t key = *in++;
+                if (colourPixelBytes == 3) {
+                    key = key << 16 | std::uint32_t(in[0]) << 8 | in[1];
+                    in += 2;
+                }
+                std::memcpy(pixel, &lookup_[key], outputPixelBytes);
+            }
+        }
+        if (e.keepAlpha) {
+            attachAlpha(sourcePixels, bytesPerSample, out, outputBytesPerSample, count, image.colorComponentCount(),
+                        e.result.colorComponentCount());
+        }
+    }
+}
+
+void ColorProcessor::BandConverter::buildLookupTable(WorkerPool& pool)
+{
+    const Engine& e = *engine_;
+    const int colours = e.image.colorComponentCount();
+    if (e.image.bitsPerComponent != 8 || e.result.bitsPerComponent != 8 || e.keepAlpha || colours > 3 || !lookup_.empty()) {
+        return;
+    }
+    const std::size_t outputPixelBytes = std::size_t(e.result.colorComponentCount());
+    std::vector<std::uint32_t> table(std::size_t(1) << (8 * colours));
+    // One task per value of the first sample, each with every value of the others.
+    const std::size_t perTask = table.size() >> 8;
+    pool.forEach(256, [&](std::size_t first) {
+        std::vector<std::uint8_t> in(perTask * std::size_t(colours));
+        std::vector<std::uint8_t> out(perTask * outputPixelBytes);
+        for (std::size_t rest = 0; rest < perTask; ++rest) {
+            const std::size_t index = first << (8 * (colours - 1)) | rest;
+            for (int c = 0; c < colours; ++c) {
+                in[rest * std::size_t(colours) + std::size_t(c)] = std::uint8_t(index >> (8 * (colours - 1 - c)));
+            }
+        }
+        cmsDoTransform(e.transform.get(), in.data(), out.data(), cmsUInt32Number(perTask));
+        for (std::size_t rest = 0; rest < perTask; ++rest) {
+            std::memcpy(&table[first * perTask + rest], out.data() + rest * outputPixelBytes, outputPixelBytes);
+        }
+    });
+    lookup_ = std::move(table);
+}
+
+Raster ColorProcessor::BandConverter::convertAll(const Raster& image) const
+{
+    const std::size_t sourceRowBytes = this->sourceRowBytes();
+    if (!image.pixels || std::uint64_t(sourceRowBytes) * image.height > image.pixels->size()) {
+        throw std::invalid_argument("the raster holds fewer pixel bytes than its size needs");
+    }
+    Raster result = output();
+    const std::size_t outputRowBytes = result.bytesPerRow();
+    try {
+        auto pixels = std::make_shared<std::vector<std::uint8_t>>(outputRowBytes * image.height);
+        for (std::uint32_t y = 0; y < image.height; y += bandRows) {
+            const std::uint32_t rows = std::min(bandRows, image.height - y);
+            convert(image.pixels->data() + std::size_t(y) * sourceRowBytes, pixels->data() + std::size_t(y) * outputRowBytes,
+                    rows);
+        }
+        result.pixels = std::move(pixels);
+    } catch (const std::bad_alloc&) {
+        throw allocationError();
+    }
+    return result;
+}
 
 std::optional<RasterColorModel> ColorProcessor::rasterModel(IccColorModel model)
 {
@@ -164,11 +343,12 @@ VaskelError ColorProcessor::profileMismatchError()
                                               "The source ICC does not match the decoded image color space. Conversion was stopped to avoid assigning the wrong profile."));
 }
 
-Raster ColorProcessor::apply(const Raster& image, const SourceColorProfile& sourceProfile, const ColorWorkflow& workflow,
-                             const std::optional<QByteArray>& outputICC)
+std::unique_ptr<ColorProcessor::BandConverter> ColorProcessor::prepare(const Raster& image, const SourceColorProfile& sourceProfile,
+                                                                       const ColorWorkflow& workflow,
+                                                                       const std::optional<QByteArray>& outputICC)
 {
     if (workflow.mode == ColorManagementMode::driverManaged) {
-        return image;
+        return nullptr;
     }
     if (!workflow.driverColorCorrectionDisabledConfirmed) {
         throw VaskelError::invalid(localizedText(
@@ -184,8 +364,8 @@ Raster ColorProcessor::apply(const Raster& image, const SourceColorProfile& sour
         throw VaskelError::invalid(localizedText("应用管理颜色需要选择匹配介质与质量的输出 ICC。",
                                                  "App-managed color requires an output ICC profile matching the media and quality."));
     }
-    const ParsedICC source = parseICC(*sourceProfile.embeddedICCData, false);
-    const ParsedICC output = parseICC(*outputICC, true);
+    ParsedICC source = parseICC(*sourceProfile.embeddedICCData, false);
+    ParsedICC output = parseICC(*outputICC, true);
     if (image.colorProfile != sourceProfile.embeddedICCData || rasterModel(source.colorModel) != image.model) {
         throw profileMismatchError();
     }
@@ -201,92 +381,30 @@ Raster ColorProcessor::apply(const Raster& image, const SourceColorProfile& sour
     }
 
     void* const profiles[] = {source.profile.get(), output.profile.get()};
-    Raster result = convertPixels(image, profiles, *rasterModel(output.colorModel), image.bitsPerComponent,
-                                  workflow.intent.lcmsIntent(), AlphaTreatment::flattenOntoPaper);
-    result.colorProfile = outputICC;
-    return result;
+    auto engine = makeEngine(image, profiles, *rasterModel(output.colorModel), image.bitsPerComponent,
+                             workflow.intent.lcmsIntent(), AlphaTreatment::flattenOntoPaper);
+    engine->result.colorProfile = outputICC;
+    engine->source = std::move(source);
+    engine->output = std::move(output);
+    return std::make_unique<BandConverter>(std::move(engine));
+}
+
+Raster ColorProcessor::apply(const Raster& image, const SourceColorProfile& sourceProfile, const ColorWorkflow& workflow,
+                             const std::optional<QByteArray>& outputICC)
+{
+    const std::unique_ptr<BandConverter> converter = prepare(image, sourceProfile, workflow, outputICC);
+    return converter ? converter->convertAll(image) : image;
 }
 
 Raster ColorProcessor::convertPixels(const Raster& image, std::span<void* const> profiles, RasterColorModel outputModel,
                                      int outputBitsPerComponent, cmsUInt32Number intent, AlphaTreatment alphaTreatment)
 {
-    const int bytesPerSample = image.bitsPerComponent / 8;
-    const int outputBytesPerSample = outputBitsPerComponent / 8;
     if (profiles.empty() || (image.bitsPerComponent != 8 && image.bitsPerComponent != 16)
         || (outputBitsPerComponent != 8 && outputBitsPerComponent != 16)) {
         throw std::invalid_argument("a pixel conversion needs profiles and depths of 8 or 16 bits");
     }
-    const bool hasAlpha = image.alpha != RasterAlpha::none;
-    const bool keepAlpha = hasAlpha && alphaTreatment == AlphaTreatment::keepPremultiplied;
-    // The engine skips the alpha slot of each output pixel; attachAlpha fills it afterwards.
-    const cmsUInt32Number outputFormat = pixelFormat(outputModel, outputBytesPerSample) | EXTRA_SH(keepAlpha ? 1 : 0);
-    const std::unique_ptr<void, TransformDeleter> transform(cmsCreateMultiprofileTransformTHR(
-        cmsGetProfileContextID(profiles.front()), const_cast<cmsHPROFILE*>(profiles.data()), cmsUInt32Number(profiles.size()),
-        pixelFormat(image.model, bytesPerSample), outputFormat, intent, 0));
-    if (!transform) {
-        throw VaskelError::invalid(localizedText("色彩引擎无法为所选 ICC 和渲染意图建立转换。",
-                                                 "The colour engine could not create a transform for the selected ICC profile and rendering intent."));
-    }
-
-    Raster result;
-    result.width = image.width;
-    result.height = image.height;
-    result.bitsPerComponent = std::uint8_t(outputBitsPerComponent);
-    result.model = outputModel;
-    result.alpha = keepAlpha ? RasterAlpha::premultiplied : RasterAlpha::none;
-
-    const std::int64_t outputRowBytes = rowBytes(image.width, result.componentsPerPixel() * outputBytesPerSample);
-    const std::int64_t outputBytes = totalBytes(outputRowBytes, image.height);
-    const std::int64_t sourceRowBytes = rowBytes(image.width, image.componentsPerPixel() * bytesPerSample);
-    if (!image.pixels || std::uint64_t(totalBytes(sourceRowBytes, image.height)) > image.pixels->size()) {
-        throw std::invalid_argument("the raster holds fewer pixel bytes than its size needs");
-    }
-    const std::int64_t bandRowBytes = std::int64_t(image.width) * image.colorComponentCount() * bytesPerSample;
-
-    std::shared_ptr<std::vector<std::uint8_t>> pixels;
-    std::vector<std::uint8_t> band;
-    try {
-        pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(outputBytes));
-        if (hasAlpha) {
-            band.resize(std::size_t(bandRowBytes) * std::min(bandRows, image.height));
-        }
-    } catch (const std::bad_alloc&) {
-        throw allocationError();
-    }
-
-    const std::uint64_t paper = image.model == RasterColorModel::cmyk ? 0 : bytesPerSample == 1 ? 0xFF : 0xFFFF;
-    for (std::uint32_t y = 0; y < image.height; y += bandRows) {
-        const std::uint32_t rows = std::min(bandRows, image.height - y);
-        const std::size_t bandPixels = std::size_t(image.width) * rows;
-        const std::uint8_t* const sourceRows = image.pixels->data() + std::size_t(y) * std::size_t(sourceRowBytes);
-        std::uint8_t* const outputRows = pixels->data() + std::size_t(y) * std::size_t(outputRowBytes);
-        const std::uint8_t* bandSource = sourceRows;
-        std::int64_t bandSourceRowBytes = sourceRowBytes;
-        if (hasAlpha) {
-            const auto prepare = [&](const auto* from, auto* to) {
-                if (keepAlpha) {
-                    straighten(from, to, bandPixels, image.colorComponentCount(), image.alpha);
-                } else {
-                    composite(from, to, bandPixels, image.colorComponentCount(), image.alpha, paper);
-                }
-            };
-            if (bytesPerSample == 1) {
-                prepare(sourceRows, band.data());
-            } else {
-                prepare(reinterpret_cast<const std::uint16_t*>(sourceRows), reinterpret_cast<std::uint16_t*>(band.data()));
-            }
-            bandSource = band.data();
-            bandSourceRowBytes = bandRowBytes;
-        }
-        cmsDoTransformLineStride(transform.get(), bandSource, outputRows, image.width, rows,
-                                 cmsUInt32Number(bandSourceRowBytes), cmsUInt32Number(outputRowBytes), 0, 0);
-        if (keepAlpha) {
-            attachAlpha(sourceRows, bytesPerSample, outputRows, outputBytesPerSample, bandPixels, image.colorComponentCount(),
-                        result.colorComponentCount());
-        }
-    }
-    result.pixels = std::move(pixels);
-    return result;
+    return BandConverter(makeEngine(image, profiles, outputModel, outputBitsPerComponent, intent, alphaTreatment))
+        .convertAll(image);
 }
 
 } // namespace vaskel

@@ -10,13 +10,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include <lcms2.h>
 
 namespace vaskel {
+
+class WorkerPool;
 
 // The colour model of a profile's colour space.
 enum class IccColorModel : unsigned char { gray, rgb, cmyk, lab, xyz, deviceN };
@@ -100,6 +104,49 @@ enum class AlphaTreatment : unsigned char {
 // Besides the result, at most 256 rows of temporary pixels; `image` is only read.
 Raster convertPixels(const Raster& image, std::span<void* const> profiles, RasterColorModel outputModel,
                      int outputBitsPerComponent, cmsUInt32Number intent, AlphaTreatment alphaTreatment);
+
+// The conversion of one image, prepared once and then applied to its rows band by band, on as
+// many threads at once as the caller likes: one colour-engine transform shared by all.
+class BandConverter {
+public:
+    struct Engine;
+
+    explicit BandConverter(std::unique_ptr<Engine> engine);
+    ~BandConverter();
+    BandConverter(const BandConverter&) = delete;
+    BandConverter& operator=(const BandConverter&) = delete;
+
+    // The image the conversion makes, without pixels: for apply(), size and depth of the source,
+    // the output profile's model without alpha, tagged with the output ICC bytes.
+    const Raster& output() const;
+    // Bytes of one source row, in the layout of the image the converter was prepared for.
+    std::size_t sourceRowBytes() const;
+
+    // Converts `rows` packed source rows at `source` into packed output rows at `destination`,
+    // treating alpha as the conversion says. Safe to call from several threads at once.
+    void convert(const std::uint8_t* source, std::uint8_t* destination, std::uint32_t rows) const;
+    // All of `image` (of the prepared layout) in bands of 256 rows, into a new raster: the
+    // allocation message when memory runs out, std::invalid_argument for pixels shorter than the
+    // image's size.
+    Raster convertAll(const Raster& image) const;
+
+    // For 8-bit gray or RGB sources converted to 8 bits without alpha: evaluates the transform once
+    // for every possible source pixel (2^24 for RGB, 64 MiB) on the pool's workers, after which
+    // convert() looks pixels up instead of computing them, with exactly the transform's results.
+    // Other conversions are left as they are. Call before the converter is shared between threads.
+    void buildLookupTable(WorkerPool& pool);
+    bool hasLookupTable() const { return !lookup_.empty(); }
+
+private:
+    std::unique_ptr<Engine> engine_;
+    std::vector<std::uint32_t> lookup_;
+};
+
+// The checks of apply(), in the same order with the same messages, for an image of `image`'s
+// layout (its pixels are not looked at), and the converter that apply() would use; null in
+// driver-managed mode, where the image is drawn as decoded.
+std::unique_ptr<BandConverter> prepare(const Raster& image, const SourceColorProfile& sourceProfile,
+                                       const ColorWorkflow& workflow, const std::optional<QByteArray>& outputICC);
 
 } // namespace ColorProcessor
 

@@ -66,7 +66,7 @@ ExifFields exifFields(const heif_image_handle* handle)
     return readExifFields(QByteArrayView(item).sliced(4 + offset));
 }
 
-Raster decode(QByteArrayView data, const RasterRequest& request)
+void decode(QByteArrayView data, const RowSinkFactory& sinks)
 {
     const auto handle = primaryImage(data);
     if (!handle || !heifItemSizesAreDeclared(data)) {
@@ -91,7 +91,7 @@ Raster decode(QByteArrayView data, const RasterRequest& request)
     }
 
     // libheif cannot decode at a smaller size: the whole image is decoded, then streamed into the
-    // builder, which scales it as the request says.
+    // sink, which scales it as its owner asked.
     int stride = 0;
     const std::uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
@@ -106,17 +106,16 @@ Raster decode(QByteArrayView data, const RasterRequest& request)
     const RasterAlpha alpha = !hasAlpha ? RasterAlpha::none
         : heif_image_handle_is_premultiplied_alpha(handle.get()) ? RasterAlpha::premultiplied
                                                                  : RasterAlpha::straight;
-    RasterBuilder builder(std::uint32_t(width), std::uint32_t(height), deep ? 16 : 8, RasterColorModel::rgb, alpha,
-                          request);
-    const std::size_t rowBytes = builder.sourceRowBytes();
+    RowSink& sink = sinks(std::uint32_t(width), std::uint32_t(height), deep ? 16 : 8, RasterColorModel::rgb, alpha);
+    const std::size_t rowBytes = sink.sourceRowBytes();
     if (std::size_t(stride) < rowBytes) {
         throw cannotDecodeImageError();
     }
     if (!deep) {
         for (std::size_t y = 0; y < std::size_t(height); ++y) {
-            builder.addRow({pixels + y * std::size_t(stride), rowBytes});
+            sink.addRow({pixels + y * std::size_t(stride), rowBytes});
         }
-        return builder.finish();
+        return;
     }
     // Samples of `range` bits, little-endian, stretched to the full 16-bit range.
     const std::uint32_t largest = (std::uint32_t(1) << range) - 1;
@@ -129,9 +128,8 @@ Raster decode(QByteArrayView data, const RasterRequest& request)
             const auto sample = std::uint16_t((stored * 65535 + largest / 2) / largest);
             std::memcpy(row.data() + 2 * index, &sample, 2);
         }
-        builder.addRow(row);
+        sink.addRow(row);
     }
-    return builder.finish();
 }
 
 } // namespace
@@ -162,13 +160,18 @@ ImageProperties heifProperties(QByteArrayView data)
     }
 }
 
-Raster decodeHeif(QByteArrayView data, const RasterRequest& request)
+void decodeHeif(QByteArrayView data, const RasterRequest&, const RowSinkFactory& sinks)
 {
     try {
-        return decode(data, request);
+        decode(data, sinks);
     } catch (const std::bad_alloc&) {
         throw cannotDecodeImageError();
     }
+}
+
+Raster decodeHeif(QByteArrayView data, const RasterRequest& request)
+{
+    return buildRaster(request, [&](const RowSinkFactory& sinks) { decodeHeif(data, request, sinks); });
 }
 
 } // namespace vaskel

@@ -1,17 +1,21 @@
 // The decoders behind ImageSource, one pair of functions per format. Each reads from the complete
 // file bytes. `...Properties` throws cannotReadImageError() when the dimensions cannot be read;
-// `decode...` delivers the first image through a RasterBuilder as the request says, in the file's
-// own colour model (gray, RGB or CMYK) and depth (8 or 16 bits; smaller depths and palettes
-// widened to 8 bits), with straight or premultiplied alpha as the file has it, and throws
+// `decode...` reads the first image's header, asks `sinks` for the sink of its rows, and delivers
+// every row to it, top to bottom as stored, at the size `request` allows (a JPEG decodes at the
+// smallest of libjpeg's scales that covers the request's target; the others at full size), in the
+// file's own colour model (gray, RGB or CMYK) and depth (8 or 16 bits; smaller depths and palettes
+// widened to 8 bits), with straight or premultiplied alpha as the file has it. They throw
 // cannotDecodeImageError() for any damage the library reports (a warning about truncated or
-// corrupt data included) or when memory runs out. The returned raster is untagged.
+// corrupt data included) or when memory runs out, and pass on what the sink throws. The overloads
+// without a factory build the raster the request asks for (untagged).
 //
-// Decoders stream rows, so a preview never holds the full-size image, with two exceptions: an
-// interlaced PNG is read whole before its rows are streamed, and libheif decodes HEIC only at full
-// size (which also means two full-size copies while a full-size HEIC raster is built).
+// Decoders stream rows, so neither a preview nor a full-size draw holds the image whole, with two
+// exceptions: an interlaced PNG is read whole before its rows are streamed, and libheif decodes
+// HEIC only whole, into the one raster it allocates itself.
 #pragma once
 
 #include "kit/image/image_format.h"
+#include "kit/image/row_sink.h"
 #include "kit/raster.h"
 
 #include <QByteArrayView>
@@ -20,23 +24,31 @@
 
 namespace vaskel {
 
+class WorkerPool;
+
 // Deflate's densest code is a 258-byte match in two bits, so inflated data is never more than 1032
 // times its compressed bytes. A PNG or TIFF header that declares more than its data can hold is
 // refused before anything of that size is allocated.
 constexpr std::uint64_t maximumDeflateExpansion = 1032;
 
 ImageProperties jpegProperties(QByteArrayView data);
+void decodeJpeg(QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks);
 Raster decodeJpeg(QByteArrayView data, const RasterRequest& request);
 
 ImageProperties pngProperties(QByteArrayView data);
+void decodePng(QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks);
 Raster decodePng(QByteArrayView data, const RasterRequest& request);
 
 ImageProperties tiffProperties(QByteArrayView data);
+// With `workers`, the strips of an image whose samples lie together are decoded on them.
+void decodeTiff(QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks,
+                WorkerPool* workers = nullptr);
 Raster decodeTiff(QByteArrayView data, const RasterRequest& request);
 
 // The size after the file's own rotation and mirroring (which the decoder applies), so the
 // orientation is always 1.
 ImageProperties heifProperties(QByteArrayView data);
+void decodeHeif(QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks);
 Raster decodeHeif(QByteArrayView data, const RasterRequest& request);
 
 } // namespace vaskel

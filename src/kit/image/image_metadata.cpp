@@ -34,7 +34,7 @@ ImageSource openSource(const std::filesystem::path& path)
 
 } // namespace
 
-ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop)
+ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop, WorkerPool* workers)
 {
     throwIfCancelled(stop);
     if (!url.isLocalFile()) {
@@ -46,9 +46,7 @@ ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop)
     const std::int64_t width = turned ? properties.pixelHeight : properties.pixelWidth;
     const std::int64_t height = turned ? properties.pixelWidth : properties.pixelHeight;
 
-    throwIfCancelled(stop);
-    Raster preview = raster(source, previewMaximum);
-    throwIfCancelled(stop);
+    Raster preview = source.raster(previewMaximum, stop, workers);
     SourceColorProfile profile = SourceColorProfile::detect(source.bytes(), preview);
     throwIfCancelled(stop);
     PhysicalResolution resolution = physicalResolution(properties.dpiWidth, properties.dpiHeight);

@@ -15,6 +15,8 @@
 
 namespace vaskel {
 
+class WorkerPool;
+
 // The pixels per inch a physical size is worked out with, and the stored note saying why.
 struct PhysicalResolution {
     double ppi = 300;
@@ -45,9 +47,9 @@ struct ImageMetadata {
     // Measures the local file `url` names. Throws VaskelError: the cannot-read message when the
     // file cannot be read or holds no readable image, the decode message when its pixels cannot be
     // decoded; OperationCancelled once `stop` is requested (looked at before the file is read,
-    // before and after the preview is decoded, and after the profile is found). Never returns a
-    // partial result.
-    static ImageMetadata load(const FileURL& url, std::stop_token stop = {});
+    // every few rows while the preview is decoded, and after the profile is found). Never returns
+    // a partial result. Formats that can (TIFF in strips) decode parts of the image on `workers`.
+    static ImageMetadata load(const FileURL& url, std::stop_token stop = {}, WorkerPool* workers = nullptr);
     // The first image of `source`, orientation applied, longer side at most `maximum`.
     static Raster raster(const ImageSource& source, std::uint32_t maximum);
     // The file's horizontal resolution when both are finite, above 0 and equal within a relative

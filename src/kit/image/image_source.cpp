@@ -25,17 +25,18 @@ ImageProperties propertiesOf(ImageFormat format, QByteArrayView data)
     throw cannotReadImageError();
 }
 
-Raster decode(ImageFormat format, QByteArrayView data, const RasterRequest& request)
+void decode(ImageFormat format, QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks,
+            WorkerPool* workers = nullptr)
 {
     switch (format) {
     case ImageFormat::jpeg:
-        return decodeJpeg(data, request);
+        return decodeJpeg(data, request, sinks);
     case ImageFormat::png:
-        return decodePng(data, request);
+        return decodePng(data, request, sinks);
     case ImageFormat::tiff:
-        return decodeTiff(data, request);
+        return decodeTiff(data, request, sinks, workers);
     case ImageFormat::heic:
-        return decodeHeif(data, request);
+        return decodeHeif(data, request, sinks);
     }
     throw cannotDecodeImageError();
 }
@@ -103,16 +104,45 @@ ImageSource::ImageSource(QByteArray data, ImageFormat format, ImageProperties pr
 {
 }
 
-Raster ImageSource::raster(std::uint32_t maximum) const
+Raster ImageSource::raster(std::uint32_t maximum, std::stop_token stop, WorkerPool* workers) const
 {
     try {
-        Raster raster = decode(format_, bytes_, rasterRequest(properties_, maximum));
-        if (auto profile = embeddedProfile(format_, bytes_); profile && describesModel(*profile, raster.model)) {
-            raster.colorProfile = std::move(profile);
-        }
+        const RasterRequest request = rasterRequest(properties_, maximum);
+        Raster raster =
+            buildRaster(request, [&](const RowSinkFactory& sinks) { decode(format_, bytes_, request, sinks, workers); },
+                        std::move(stop));
+        tag(raster);
         return raster;
     } catch (const std::bad_alloc&) {
         throw cannotDecodeImageError();
+    }
+}
+
+void ImageSource::decodeRows(const std::function<RowSink&(const Raster& layout)>& open, WorkerPool* workers) const
+{
+    try {
+        const RasterRequest request{properties_.pixelWidth, properties_.pixelHeight, 1};
+        decode(format_, bytes_, request,
+               [&](std::uint32_t width, std::uint32_t height, std::uint8_t bits, RasterColorModel model,
+                   RasterAlpha alpha) -> RowSink& {
+                   // The header's size is what the caller has checked and placed.
+                   if (width != properties_.pixelWidth || height != properties_.pixelHeight) {
+                       throw cannotDecodeImageError();
+                   }
+                   Raster layout{width, height, bits, model, alpha, std::nullopt, nullptr};
+                   tag(layout);
+                   return open(layout);
+               },
+               workers);
+    } catch (const std::bad_alloc&) {
+        throw cannotDecodeImageError();
+    }
+}
+
+void ImageSource::tag(Raster& raster) const
+{
+    if (auto profile = embeddedProfile(format_, bytes_); profile && describesModel(*profile, raster.model)) {
+        raster.colorProfile = std::move(profile);
     }
 }
 

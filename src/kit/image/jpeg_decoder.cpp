@@ -92,6 +92,17 @@ bool readRow(JpegContext* c, JSAMPROW row)
     return jpeg_read_scanlines(&c->info, &row, 1) == 1;
 }
 
+// libjpeg skips rows without the inverse transform and colour conversion, but entropy-decodes
+// them (a progressive file was read whole when decompression started). It would skip the last
+// rows unread, so the last row is decoded.
+bool skipAllButLastRow(JpegContext* c)
+{
+    if (setjmp(c->jump) != 0)
+        return false;
+    const JDIMENSION rows = c->info.output_height - 1;
+    return jpeg_skip_scanlines(&c->info, rows) == rows;
+}
+
 bool finishDecompress(JpegContext* c)
 {
     if (setjmp(c->jump) != 0)
@@ -169,7 +180,7 @@ ImageProperties jpegProperties(QByteArrayView data)
     return properties(jpeg.context.info);
 }
 
-Raster decodeJpeg(QByteArrayView data, const RasterRequest& request)
+void decodeJpeg(QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks)
 {
     try {
         JpegDecompression jpeg(true);
@@ -179,10 +190,16 @@ Raster decodeJpeg(QByteArrayView data, const RasterRequest& request)
         const std::optional<RasterColorModel> model = chooseOutputModel(c->info);
         if (!model || !startDecompress(c, request.targetWidth, request.targetHeight))
             throw cannotDecodeImageError();
-        RasterBuilder builder(c->info.output_width, c->info.output_height, 8, *model, RasterAlpha::none, request);
+        RowSink& sink = sinks(c->info.output_width, c->info.output_height, 8, *model, RasterAlpha::none);
+        std::vector<std::uint8_t> row(sink.sourceRowBytes());
+        if (!sink.wantsRows()) {
+            // Damaged data fails as it would when drawn.
+            if (!skipAllButLastRow(c) || !readRow(c, row.data()) || !finishDecompress(c))
+                throw cannotDecodeImageError();
+            return;
+        }
         // Adobe's applications store CMYK with 0 meaning full ink; rasters hold ink amounts.
         const bool inverted = *model == RasterColorModel::cmyk && c->info.saw_Adobe_marker;
-        std::vector<std::uint8_t> row(builder.sourceRowBytes());
         while (c->info.output_scanline < c->info.output_height) {
             if (!readRow(c, row.data()))
                 throw cannotDecodeImageError();
@@ -190,14 +207,18 @@ Raster decodeJpeg(QByteArrayView data, const RasterRequest& request)
                 for (std::uint8_t& sample : row)
                     sample = std::uint8_t(255 - sample);
             }
-            builder.addRow(row);
+            sink.addRow(row);
         }
         if (!finishDecompress(c))
             throw cannotDecodeImageError();
-        return builder.finish();
     } catch (const std::bad_alloc&) {
         throw cannotDecodeImageError();
     }
+}
+
+Raster decodeJpeg(QByteArrayView data, const RasterRequest& request)
+{
+    return buildRaster(request, [&](const RowSinkFactory& sinks) { decodeJpeg(data, request, sinks); });
 }
 
 } // namespace vaskel

@@ -229,9 +229,9 @@ std::pair<RasterColorModel, RasterAlpha> layout(png_byte colorType)
 
 // Adam7 spreads every row over seven passes, so an interlaced image is read whole before its rows
 // stream on; only interlaced files cost a full-size copy at preview size.
-void addInterlacedRows(PngContext* c, RasterBuilder& builder, std::uint32_t height)
+void addInterlacedRows(PngContext* c, RowSink& sink, std::uint32_t height)
 {
-    const std::size_t rowBytes = builder.sourceRowBytes();
+    const std::size_t rowBytes = sink.sourceRowBytes();
     std::vector<png_byte> image;
     if (height != 0 && rowBytes > image.max_size() / height)
         throw cannotDecodeImageError();
@@ -242,16 +242,16 @@ void addInterlacedRows(PngContext* c, RasterBuilder& builder, std::uint32_t heig
     if (!readImage(c, rows.data()))
         throw cannotDecodeImageError();
     for (png_bytep row : rows)
-        builder.addRow({row, rowBytes});
+        sink.addRow({row, rowBytes});
 }
 
-void addRows(PngContext* c, RasterBuilder& builder, std::uint32_t height)
+void addRows(PngContext* c, RowSink& sink, std::uint32_t height)
 {
-    std::vector<png_byte> row(builder.sourceRowBytes());
+    std::vector<png_byte> row(sink.sourceRowBytes());
     for (std::uint32_t y = 0; y < height; ++y) {
         if (!readRow(c, row.data()))
             throw cannotDecodeImageError();
-        builder.addRow(row);
+        sink.addRow(row);
     }
 }
 
@@ -269,7 +269,7 @@ ImageProperties pngProperties(QByteArrayView data)
     }
 }
 
-Raster decodePng(QByteArrayView data, const RasterRequest& request)
+void decodePng(QByteArrayView data, const RasterRequest&, const RowSinkFactory& sinks)
 {
     try {
         PngReading reading(data, true);
@@ -279,20 +279,24 @@ Raster decodePng(QByteArrayView data, const RasterRequest& request)
         const auto [model, alpha] = layout(png_get_color_type(c->png, c->info));
         const std::uint32_t width = png_get_image_width(c->png, c->info);
         const std::uint32_t height = png_get_image_height(c->png, c->info);
-        RasterBuilder builder(width, height, png_get_bit_depth(c->png, c->info), model, alpha, request);
-        // The row buffers are sized by the builder; libpng must fill exactly that much.
-        if (png_get_rowbytes(c->png, c->info) != builder.sourceRowBytes())
+        RowSink& sink = sinks(width, height, png_get_bit_depth(c->png, c->info), model, alpha);
+        // The row buffers are sized by the sink; libpng must fill exactly that much.
+        if (png_get_rowbytes(c->png, c->info) != sink.sourceRowBytes())
             throw cannotDecodeImageError();
         if (png_get_interlace_type(c->png, c->info) == PNG_INTERLACE_NONE)
-            addRows(c, builder, height);
+            addRows(c, sink, height);
         else
-            addInterlacedRows(c, builder, height);
+            addInterlacedRows(c, sink, height);
         if (!finishReading(c))
             throw cannotDecodeImageError();
-        return builder.finish();
     } catch (const std::bad_alloc&) {
         throw cannotDecodeImageError();
     }
+}
+
+Raster decodePng(QByteArrayView data, const RasterRequest& request)
+{
+    return buildRaster(request, [&](const RowSinkFactory& sinks) { decodePng(data, request, sinks); });
 }
 
 } // namespace vaskel

@@ -1,11 +1,14 @@
 #include "kit/image/raster_builder.h"
 
+#include "base/operation_cancelled.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace vaskel {
@@ -284,6 +287,38 @@ Raster RasterBuilder::finish()
     raster.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(state_->pixels));
     state_.reset();
     return raster;
+}
+
+Raster buildRaster(const RasterRequest& request, const std::function<void(const RowSinkFactory& sinks)>& decode,
+                   std::stop_token stop)
+{
+    // Passes rows on to the builder, looking for a stop every few rows.
+    class Rows final : public RowSink {
+    public:
+        Rows(RasterBuilder builder, std::stop_token stop) : builder_(std::move(builder)), stop_(std::move(stop)) {}
+        std::size_t sourceRowBytes() const override { return builder_.sourceRowBytes(); }
+        void addRow(std::span<const std::uint8_t> row) override
+        {
+            if (++rows_ % 64 == 0) {
+                throwIfCancelled(stop_);
+            }
+            builder_.addRow(row);
+        }
+        Raster finish() { return builder_.finish(); }
+
+    private:
+        RasterBuilder builder_;
+        std::stop_token stop_;
+        std::uint32_t rows_ = 0;
+    };
+    std::optional<Rows> rows;
+    decode([&](std::uint32_t width, std::uint32_t height, std::uint8_t bits, RasterColorModel model, RasterAlpha alpha) -> RowSink& {
+        return rows.emplace(RasterBuilder(width, height, bits, model, alpha, request), stop);
+    });
+    if (!rows) {
+        throw cannotDecodeImageError();
+    }
+    return rows->finish();
 }
 
 RasterRequest rasterRequest(const ImageProperties& properties, std::uint32_t maximum)

@@ -5,16 +5,19 @@
 #pragma once
 
 #include "kit/image/image_format.h"
+#include "kit/image/row_sink.h"
 #include "kit/raster.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 namespace vaskel {
 
-class RasterBuilder {
+class RasterBuilder : public RowSink {
 public:
     // Rows of sourceWidth × sourceHeight pixels in the given layout (as in Raster: components in
     // model order, then alpha; 16-bit samples in the machine's byte order). The request's target
@@ -24,12 +27,12 @@ public:
                   RasterColorModel model, RasterAlpha alpha, const RasterRequest& request);
     RasterBuilder(RasterBuilder&&) noexcept;
     RasterBuilder& operator=(RasterBuilder&&) noexcept;
-    ~RasterBuilder();
+    ~RasterBuilder() override;
 
     // The bytes one source row must have.
-    std::size_t sourceRowBytes() const;
+    std::size_t sourceRowBytes() const override;
     // Takes the next source row; exactly sourceHeight rows are expected.
-    void addRow(std::span<const std::uint8_t> row);
+    void addRow(std::span<const std::uint8_t> row) override;
     // The finished raster, turned by the orientation (untagged: the caller attaches a profile).
     // Throws VaskelError (decode message) when rows are missing.
     Raster finish();
@@ -39,6 +42,12 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// Runs `decode` with a RasterBuilder for `request` as the sink of its rows and returns the finished
+// raster; the decode message when `decode` asks for no sink, OperationCancelled (every few rows)
+// once `stop` is requested.
+Raster buildRaster(const RasterRequest& request, const std::function<void(const RowSinkFactory& sinks)>& decode,
+                   std::stop_token stop = {});
 
 // The size of the preview of an image whose longer side is scaled to at most `maximum` pixels
 // (never upscaled; the shorter side at least 1 pixel), in the stored orientation.

@@ -1,5 +1,6 @@
 #include "kit/image/image_decoders.h"
 
+#include "base/worker_pool.h"
 #include "kit/image/exif_reader.h"
 #include "kit/image/raster_builder.h"
 
@@ -10,7 +11,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
@@ -301,24 +305,24 @@ TiffLayout readLayout(TIFF* tiff)
     return layout;
 }
 
-// Turns stored rows (one buffer per plane read) into raster rows for the builder.
+// Turns stored rows (one buffer per plane read) into raster rows for the sink.
 class RowWriter {
 public:
-    RowWriter(const TiffLayout& layout, RasterBuilder& builder)
+    RowWriter(const TiffLayout& layout, RowSink& sink)
         : layout_(layout)
-        , builder_(builder)
+        , sink_(sink)
         , passThrough_(!layout.separatePlanes && layout.palette.empty() && !layout.minIsWhite
                        && layout.bitsPerSample >= 8 && layout.components.size() == layout.samplesPerPixel)
     {
         if (!passThrough_) {
-            row_ = uninitialised(builder.sourceRowBytes());
+            row_ = uninitialised(sink.sourceRowBytes());
         }
     }
 
     void add(std::span<const std::uint8_t* const> planes)
     {
         if (passThrough_) {
-            builder_.addRow({planes[0], builder_.sourceRowBytes()});
+            sink_.addRow({planes[0], sink_.sourceRowBytes()});
             return;
         }
         const unsigned bits = layout_.bitsPerSample;
@@ -346,7 +350,7 @@ public:
                 }
             }
         }
-        builder_.addRow({row_.get(), builder_.sourceRowBytes()});
+        sink_.addRow({row_.get(), sink_.sourceRowBytes()});
     }
 
 private:
@@ -367,7 +371,7 @@ private:
     }
 
     const TiffLayout& layout_;
-    RasterBuilder& builder_;
+    RowSink& sink_;
     const bool passThrough_;
     Buffer row_;
 };
@@ -393,6 +397,82 @@ void readStrips(const std::vector<std::unique_ptr<TiffFile>>& files, const TiffD
             }
         }
         writer.add(planes);
+    }
+}
+
+// Strips of an image whose samples lie together, decoded whole on the workers, each through a
+// handle of its own, and handed on in order; a few strips per worker are in memory at a time.
+void readStripsOnWorkers(QByteArrayView data, TIFF* tiff, const TiffLayout& layout, WorkerPool& workers, RowWriter& writer)
+{
+    const std::uint64_t rowBytes = layout.packedBytes(layout.width);
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::min(rowsPerStrip, layout.height);
+    const std::uint64_t strips = rowsPerStrip == 0 ? 0 : (std::uint64_t(layout.height) + rowsPerStrip - 1) / rowsPerStrip;
+    if (TIFFScanlineSize64(tiff) != rowBytes || strips == 0 || TIFFNumberOfStrips(tiff) != strips) {
+        throw cannotDecodeImageError();
+    }
+    checkedProduct(rowBytes, rowsPerStrip);
+
+    struct Reader {
+        TiffDiagnostics diagnostics;
+        std::unique_ptr<TiffFile> file;
+    };
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Reader>> idle;
+    const auto decodeStrip = [&](std::uint32_t strip) {
+        std::unique_ptr<Reader> reader;
+        {
+            const std::lock_guard lock(mutex);
+            if (!idle.empty()) {
+                reader = std::move(idle.back());
+                idle.pop_back();
+            }
+        }
+        if (!reader) {
+            reader = std::make_unique<Reader>();
+            reader->file = openForDecoding(data, reader->diagnostics);
+            // Read as the first handle reads: the same layout, the same decoding settings.
+            readLayout(reader->file->get());
+            reader->diagnostics.readingPixels = true;
+        }
+        const std::uint32_t rows = std::min(rowsPerStrip, layout.height - strip * rowsPerStrip);
+        const auto bytes = tmsize_t(rowBytes * rows);
+        Buffer buffer = uninitialised(std::size_t(bytes));
+        if (TIFFReadEncodedStrip(reader->file->get(), strip, buffer.get(), bytes) != bytes || reader->diagnostics.failed) {
+            throw cannotDecodeImageError();
+        }
+        const std::lock_guard lock(mutex);
+        idle.push_back(std::move(reader));
+        return buffer;
+    };
+
+    std::deque<std::future<Buffer>> pending;
+    // The workers borrow this frame's readers: none may still be at work when it ends.
+    const auto waitForAll = [&pending] {
+        for (std::future<Buffer>& strip : pending) {
+            strip.wait();
+        }
+    };
+    try {
+        std::uint32_t next = 0;
+        for (std::uint32_t strip = 0; strip < strips; ++strip) {
+            while (next < strips && pending.size() < 2 * std::size_t(workers.size())) {
+                pending.push_back(workers.submit([&decodeStrip, next] { return decodeStrip(next); }));
+                ++next;
+            }
+            std::future<Buffer> oldest = std::move(pending.front());
+            pending.pop_front();
+            const Buffer buffer = oldest.get();
+            const std::uint32_t rows = std::min(rowsPerStrip, layout.height - strip * rowsPerStrip);
+            for (std::uint32_t row = 0; row < rows; ++row) {
+                const std::uint8_t* const planes[] = {buffer.get() + row * rowBytes};
+                writer.add(planes);
+            }
+        }
+    } catch (...) {
+        waitForAll();
+        throw;
     }
 }
 
@@ -502,7 +582,7 @@ bool stripsAndTilesFit(TIFF* tiff, const TiffLayout& layout, std::uint64_t fileS
     return true;
 }
 
-Raster decode(QByteArrayView data, const RasterRequest& request)
+void decode(QByteArrayView data, const RowSinkFactory& sinks, WorkerPool* workers)
 {
     TiffDiagnostics diagnostics;
     std::vector<std::unique_ptr<TiffFile>> files;
@@ -519,15 +599,16 @@ Raster decode(QByteArrayView data, const RasterRequest& request)
             files.push_back(openForDecoding(data, diagnostics));
         }
     }
-    RasterBuilder builder(layout.width, layout.height, layout.rasterBits(), layout.model, layout.alpha, request);
-    RowWriter writer(layout, builder);
+    RowSink& sink = sinks(layout.width, layout.height, layout.rasterBits(), layout.model, layout.alpha);
+    RowWriter writer(layout, sink);
     diagnostics.readingPixels = true;
     if (layout.tiled) {
         readTiles(files.front()->get(), diagnostics, layout, writer);
+    } else if (workers && !layout.separatePlanes) {
+        readStripsOnWorkers(data, files.front()->get(), layout, *workers, writer);
     } else {
         readStrips(files, diagnostics, layout, writer);
     }
-    return builder.finish();
 }
 
 } // namespace
@@ -556,13 +637,18 @@ ImageProperties tiffProperties(QByteArrayView data)
     }
 }
 
-Raster decodeTiff(QByteArrayView data, const RasterRequest& request)
+void decodeTiff(QByteArrayView data, const RasterRequest&, const RowSinkFactory& sinks, WorkerPool* workers)
 {
     try {
-        return decode(data, request);
+        decode(data, sinks, workers);
     } catch (const std::bad_alloc&) {
         throw cannotDecodeImageError();
     }
+}
+
+Raster decodeTiff(QByteArrayView data, const RasterRequest& request)
+{
+    return buildRaster(request, [&](const RowSinkFactory& sinks) { decodeTiff(data, request, sinks); });
 }
 
 } // namespace vaskel

@@ -63,14 +63,21 @@ void requireSeparateDestination(const FileURL& destination, std::span<const File
     }
 }
 
-std::optional<FullSizeImage> decodeFullSize(const FileURL& url, std::int64_t longerSide)
+std::optional<ImageSource> openSource(const FileURL& url)
 {
-    std::optional<ImageSource> source;
     try {
-        source = ImageSource::open(url.path());
+        return ImageSource::open(url.path());
     } catch (const std::filesystem::filesystem_error&) {
         return std::nullopt;
     } catch (const VaskelError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<FullSizeImage> decodeFullSize(const FileURL& url, std::int64_t longerSide)
+{
+    const std::optional<ImageSource> source = openSource(url);
+    if (!source) {
         return std::nullopt;
     }
     // A size beyond the decoder's range cannot be decoded as recorded; the caller's size check

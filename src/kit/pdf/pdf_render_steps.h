@@ -7,6 +7,7 @@
 #include "kit/color/color_workflow.h"
 #include "kit/color/source_color_profile.h"
 #include "kit/layout/rect.h"
+#include "kit/image/image_source.h"
 #include "kit/pdf/pdf_writer.h"
 #include "kit/raster.h"
 
@@ -25,6 +26,10 @@ namespace vaskel::PDFRenderSteps {
 // (std::filesystem::weakly_canonical). Reads no file's content; a failure to resolve a path
 // (std::filesystem::filesystem_error) passes through.
 void requireSeparateDestination(const FileURL& destination, std::span<const FileURL> sources);
+
+// The image source on the local file `url` names, read once; nothing when the file cannot be read
+// or holds no image this program reads.
+std::optional<ImageSource> openSource(const FileURL& url);
 
 struct FullSizeImage {
     Raster raster;

@@ -1,23 +1,27 @@
 #include "kit/pdf/pdf_writer.h"
 
 #include "base/machine_number.h"
+#include "base/worker_pool.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <limits>
 #include <span>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace vaskel {
 namespace {
@@ -25,9 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t outputBufferSize = std::size_t(1) << 20;
-// A band is a few rows, and fewer for a very wide image, so that the working set stays small.
-constexpr std::size_t largestBandRows = 64;
-constexpr std::size_t bandBytes = std::size_t(4) << 20;
 // A cross-reference entry has ten digits for the offset.
 constexpr std::uint64_t largestOffset = 9'999'999'999;
 
@@ -191,49 +192,6 @@ private:
     int fd_ = -1;
 };
 
-// One zlib compressor, reset after each stream so that its buffers are allocated once.
-class Deflater {
-public:
-    explicit Deflater(int level)
-    {
-        if (deflateInit(&stream_, level) != Z_OK) {
-            throw std::bad_alloc();
-        }
-    }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-    ~Deflater() { deflateEnd(&stream_); }
-
-    // Compresses `bytes` straight into the output's buffer; `last` ends the stream.
-    void compress(Output& output, std::span<const std::uint8_t> bytes, bool last)
-    {
-        do {
-            const std::size_t chunk = std::min<std::size_t>(bytes.size(), std::numeric_limits<uInt>::max());
-            stream_.next_in = const_cast<Bytef*>(bytes.data());
-            stream_.avail_in = uInt(chunk);
-            bytes = bytes.subspan(chunk);
-            const int flush = last && bytes.empty() ? Z_FINISH : Z_NO_FLUSH;
-            int result = Z_OK;
-            do {
-                const auto space = output.freeSpace();
-                stream_.next_out = space.data();
-                stream_.avail_out = uInt(space.size());
-                result = deflate(&stream_, flush);
-                output.commit(space.size() - stream_.avail_out);
-            } while (flush == Z_FINISH ? result == Z_OK : stream_.avail_out == 0);
-            if (flush == Z_FINISH && result != Z_STREAM_END) {
-                throw std::runtime_error("the compressor failed");
-            }
-        } while (!bytes.empty());
-        if (last) {
-            deflateReset(&stream_);
-        }
-    }
-
-private:
-    z_stream stream_{};
-};
-
 enum class Plane { colour, alpha };
 
 template <typename Sample>
@@ -286,54 +244,261 @@ std::uint8_t* packPlane(const Raster& image, Plane plane, const std::uint8_t* in
     return out;
 }
 
-// Hands the samples of one plane of `image` to `compress`, band by band.
-template <typename Compress>
-void streamPlane(const Raster& image, Plane plane, Compress compress)
+// The filter's cost of a filtered byte: its distance from 0 when read as a signed value.
+inline std::uint8_t filterCost(std::uint8_t value)
 {
-    const std::span<const std::uint8_t> pixels(*image.pixels);
-    if (image.bitsPerComponent == 8 && image.alpha == RasterAlpha::none) {
-        compress(pixels);
-        return;
+    return std::min(value, std::uint8_t(-value));
+}
+
+// The costs of `bytes` bytes `row[i] - reference[i]` (the byte itself without a reference), summed
+// in blocks small enough for 32-bit sums, which the compiler turns into vector code.
+std::uint64_t filteredCost(const std::uint8_t* row, const std::uint8_t* reference, std::size_t bytes)
+{
+    constexpr std::size_t block = std::size_t(1) << 16;
+    std::uint64_t total = 0;
+    for (std::size_t start = 0; start < bytes; start += block) {
+        const std::size_t end = std::min(bytes, start + block);
+        std::uint32_t sum = 0;
+        if (reference) {
+            for (std::size_t i = start; i < end; ++i) {
+                sum += filterCost(std::uint8_t(row[i] - reference[i]));
+            }
+        } else {
+            for (std::size_t i = start; i < end; ++i) {
+                sum += filterCost(row[i]);
+            }
+        }
+        total += sum;
     }
+    return total;
+}
+
+// Appends the filter byte and the row `row` filtered with the PNG predictor (None, Sub or Up,
+// whichever gives the smallest sum of the filtered bytes read as signed values) to `out`; `above`
+// is the row before, or null for a row that must not depend on one. Returns the end.
+std::uint8_t* predictRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, std::size_t pixelBytes,
+                         std::uint8_t* out)
+{
+    const std::size_t head = std::min(pixelBytes, bytes);
+    const std::uint64_t none = filteredCost(row, nullptr, bytes);
+    const std::uint64_t sub = filteredCost(row, nullptr, head) + filteredCost(row + head, row, bytes - head);
+    const bool useUp = above && [&] {
+        const std::uint64_t up = filteredCost(row, above, bytes);
+        return up < none && up < sub;
+    }();
+    const bool useSub = !useUp && sub < none;
+    *out++ = useUp ? 2 : useSub ? 1 : 0;
+    if (useUp) {
+        for (std::size_t i = 0; i < bytes; ++i) {
+            out[i] = std::uint8_t(row[i] - above[i]);
+        }
+    } else if (useSub) {
+        std::copy_n(row, head, out);
+        for (std::size_t i = head; i < bytes; ++i) {
+            out[i] = std::uint8_t(row[i] - row[i - pixelBytes]);
+        }
+    } else {
+        std::copy_n(row, bytes, out);
+    }
+    return out + bytes;
+}
+
+// What every band of one image needs to know, shared by the workers.
+struct ImagePlan {
+    // The rows as they arrive, and as written (after conversion).
+    Raster arriving;
+    Raster written;
+    std::shared_ptr<const ColorProcessor::BandConverter> converter;
+    PDFCompression compression;
+
+    std::size_t colourRowBytes() const
+    {
+        return std::size_t(written.width) * std::size_t(written.colorComponentCount()) * (written.bitsPerComponent / 8u);
+    }
+    std::size_t alphaRowBytes() const { return std::size_t(written.width) * (written.bitsPerComponent / 8u); }
+};
+
+struct Band {
+    std::shared_ptr<const void> owner;
+    const std::uint8_t* rows = nullptr;
+    std::uint32_t count = 0;
+};
+
+struct CompressedBand {
+    DeflateChunk colour;
+    DeflateChunk alpha;
+};
+
+// The compressor of the calling worker thread, kept from band to band.
+ChunkDeflater& workerDeflater(const PDFCompression& compression)
+{
+    thread_local std::unique_ptr<ChunkDeflater> deflater;
+    thread_local int level = -1;
+    if (!deflater || deflater->engine() != compression.engine || level != compression.level) {
+        deflater = std::make_unique<ChunkDeflater>(compression.engine, compression.level);
+        level = compression.level;
+    }
+    return *deflater;
+}
+
+// A buffer of the calling thread that keeps its memory from band to band.
+std::uint8_t* scratch(std::vector<std::uint8_t>& buffer, std::size_t size)
+{
+    if (buffer.size() < size) {
+        buffer.resize(size);
+    }
+    return buffer.data();
+}
+
+// Converts, splits, filters and compresses one band; runs on a worker.
+CompressedBand compressBand(const ImagePlan& plan, const Band& band)
+{
+    thread_local std::vector<std::uint8_t> converted;
+    thread_local std::vector<std::uint8_t> colourRows;
+    thread_local std::vector<std::uint8_t> alphaRows;
+    thread_local std::vector<std::uint8_t> packedRows;
+    const Raster& image = plan.written;
+    const std::uint8_t* in = band.rows;
+    if (plan.converter) {
+        std::uint8_t* out = scratch(converted, image.bytesPerRow() * band.count);
+        plan.converter->convert(in, out, band.count);
+        in = out;
+    }
+    const bool deep = image.bitsPerComponent == 16;
+    const std::size_t sampleBytes = deep ? 2 : 1;
+    const std::size_t colourBytes = plan.colourRowBytes();
+    const std::size_t alphaBytes = plan.alphaRowBytes();
+    const bool hasAlpha = image.alpha != RasterAlpha::none;
+    // Rows that need no unpacking are filtered where they lie.
+    const bool packs = deep || hasAlpha;
+    std::uint8_t* packed = packs ? scratch(packedRows, 2 * (colourBytes + alphaBytes)) : nullptr;
+    std::uint8_t* colourOut = scratch(colourRows, (colourBytes + 1) * band.count);
+    std::uint8_t* alphaOut = hasAlpha ? scratch(alphaRows, (alphaBytes + 1) * band.count) : nullptr;
+    const std::uint8_t* colourEnd = colourOut;
+    const std::uint8_t* alphaEnd = alphaOut;
+    const std::size_t colourPixelBytes = std::size_t(image.colorComponentCount()) * sampleBytes;
     const std::size_t rowBytes = image.bytesPerRow();
-    const std::size_t rowsPerBand =
-        std::min<std::size_t>(std::clamp<std::size_t>(bandBytes / rowBytes, 1, largestBandRows), image.height);
-    std::vector<std::uint8_t> band(rowsPerBand * rowBytes);
-    for (std::size_t row = 0; row < image.height; row += rowsPerBand) {
-        const std::size_t rows = std::min<std::size_t>(rowsPerBand, image.height - row);
-        const std::uint8_t* in = pixels.data() + row * rowBytes;
-        const std::size_t pixelCount = rows * image.width;
-        const std::uint8_t* end = image.bitsPerComponent == 8
-                                      ? packPlane<std::uint8_t>(image, plane, in, pixelCount, band.data())
-                                      : packPlane<std::uint16_t>(image, plane, in, pixelCount, band.data());
-        compress(std::span<const std::uint8_t>(band.data(), std::size_t(end - band.data())));
+    for (std::uint32_t row = 0; row < band.count; ++row, in += rowBytes) {
+        // Two rows of each plane in turn: the current one and the one above.
+        const std::size_t current = row % 2;
+        const std::uint8_t* colour = in;
+        const std::uint8_t* colourAbove = row == 0 ? nullptr : in - rowBytes;
+        if (packs) {
+            std::uint8_t* colourRow = packed + current * colourBytes;
+            deep ? packPlane<std::uint16_t>(image, Plane::colour, in, image.width, colourRow)
+                 : packPlane<std::uint8_t>(image, Plane::colour, in, image.width, colourRow);
+            colour = colourRow;
+            colourAbove = row == 0 ? nullptr : packed + (1 - current) * colourBytes;
+        }
+        colourOut = predictRow(colour, colourAbove, colourBytes, colourPixelBytes, colourOut);
+        if (hasAlpha) {
+            std::uint8_t* alphaRow = packed + 2 * colourBytes + current * alphaBytes;
+            deep ? packPlane<std::uint16_t>(image, Plane::alpha, in, image.width, alphaRow)
+                 : packPlane<std::uint8_t>(image, Plane::alpha, in, image.width, alphaRow);
+            const std::uint8_t* alphaAbove = row == 0 ? nullptr : packed + 2 * colourBytes + (1 - current) * alphaBytes;
+            alphaOut = predictRow(alphaRow, alphaAbove, alphaBytes, sampleBytes, alphaOut);
+        }
+    }
+    ChunkDeflater& deflater = workerDeflater(plan.compression);
+    CompressedBand result;
+    result.colour = deflater.compress({colourRows.data(), std::size_t(colourOut - colourEnd)});
+    if (hasAlpha) {
+        result.alpha = deflater.compress({alphaRows.data(), std::size_t(alphaOut - alphaEnd)});
+    }
+    return result;
+}
+
+// The decode parameters of the PNG predictor for rows of `colours` samples of `image`.
+std::string predictor(const Raster& image, int colours)
+{
+    std::string parameters = " /DecodeParms << /Predictor 15 /Colors ";
+    appendInteger(parameters, colours);
+    parameters += " /BitsPerComponent ";
+    appendInteger(parameters, image.bitsPerComponent);
+    parameters += " /Columns ";
+    appendInteger(parameters, image.width);
+    return parameters + " >>";
+}
+
+// The cm matrix that paints the unit square of an image whose rows are stored as `orientation`
+// says so that it shows upright in `rect`.
+std::array<double, 6> placementMatrix(const Rect& rect, std::uint8_t orientation)
+{
+    const double x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    switch (orientation) {
+    case 2: return {-w, 0, 0, h, x + w, y};
+    case 3: return {-w, 0, 0, -h, x + w, y + h};
+    case 4: return {w, 0, 0, -h, x, y + h};
+    case 5: return {0, -h, -w, 0, x + w, y + h};
+    case 6: return {0, -h, w, 0, x, y + h};
+    case 7: return {0, h, w, 0, x, y};
+    case 8: return {0, h, -w, 0, x + w, y};
+    default: return {w, 0, 0, h, x, y};
     }
 }
 
-// Sizes checked here, where a 32-bit size_t could wrap, so that bytesPerRow() is exact afterwards.
-void requireDrawable(const Raster& image)
+// Sizes checked here, where a 32-bit size_t could wrap, so that bytesPerRow() is exact afterwards;
+// returns the size of all rows.
+std::size_t requireLayout(const Raster& image)
 {
     const std::size_t pixelBytes = std::size_t(image.componentsPerPixel()) * (image.bitsPerComponent / 8u);
     std::size_t rowBytes = 0;
     std::size_t totalBytes = 0;
     if ((image.bitsPerComponent != 8 && image.bitsPerComponent != 16) || image.width == 0 || image.height == 0
         || __builtin_mul_overflow(std::size_t(image.width), pixelBytes, &rowBytes)
-        || __builtin_mul_overflow(rowBytes, std::size_t(image.height), &totalBytes) || !image.pixels
-        || image.pixels->size() != totalBytes) {
+        || __builtin_mul_overflow(rowBytes, std::size_t(image.height), &totalBytes)) {
+        throw std::invalid_argument("the image's pixels do not match its size and layout");
+    }
+    return totalBytes;
+}
+
+void requireDrawable(const Raster& image)
+{
+    if (const std::size_t totalBytes = requireLayout(image); !image.pixels || image.pixels->size() != totalBytes) {
         throw std::invalid_argument("the image's pixels do not match its size and layout");
     }
 }
 
+// A band wants a few MiB of rows: enough to keep a worker busy, little enough for many in flight.
+constexpr std::size_t bandBytes = std::size_t(4) << 20;
+// Bands waiting or in work per worker.
+constexpr std::size_t bandsPerWorker = 3;
+
 } // namespace
 
 struct PDFWriter::State {
-    State(const fs::path& path, double width, double height, int compressionLevel)
-        : output(path), deflater(compressionLevel), mediaWidth(width), mediaHeight(height)
+    State(const fs::path& path, double width, double height, const PDFCompression& compression)
+        : output(path),
+          compression(compression),
+          mediaWidth(width),
+          mediaHeight(height),
+          ownPool(compression.workers ? nullptr : std::make_unique<WorkerPool>(compression.threads)),
+          pool(compression.workers ? *compression.workers : *ownPool)
     {
     }
 
+    // The image whose rows are arriving.
+    struct OpenImage {
+        std::shared_ptr<const ImagePlan> plan;
+        int imageObject = 0;
+        int maskObject = 0;
+        int lengthObject = 0;
+        std::uint64_t streamStart = 0;
+        std::uint32_t rowsReceived = 0;
+        DeflateStreamChecksum colourChecksum;
+        DeflateStreamChecksum alphaChecksum;
+        // The soft mask follows the image in the file, so its compressed bands wait in memory.
+        std::vector<DeflateChunk> maskChunks;
+        std::deque<std::future<CompressedBand>> pending;
+        std::string entries;
+        std::string maskEntries;
+        std::string placement;
+        std::string resource;
+    };
+
     Output output;
-    Deflater deflater;
+    PDFCompression compression;
+    ChunkDeflater deflater{compression.engine, compression.level};
     double mediaWidth;
     double mediaHeight;
     std::string content;
@@ -345,13 +510,29 @@ struct PDFWriter::State {
     // The page's image resources, " /Im1 7 0 R" and so on.
     std::string imageResources;
     int imageCount = 0;
+    std::optional<OpenImage> image;
+    // Last, so that it is the first to go and no worker outlives the buffers it fills. Bands never
+    // refer to the writer, so a shared pool may still work on them after the writer is gone.
+    std::unique_ptr<WorkerPool> ownPool;
+    WorkerPool& pool;
 
     State& usable()
     {
         if (!output.isOpen()) {
             throw std::logic_error("the PDF writer is finished or has failed");
         }
+        if (image) {
+            throw std::logic_error("an image is still being written");
+        }
         return *this;
+    }
+
+    OpenImage& openImage()
+    {
+        if (!output.isOpen() || !image) {
+            throw std::logic_error("no image is being written");
+        }
+        return *image;
     }
 
     int newObject()
@@ -375,17 +556,26 @@ struct PDFWriter::State {
         output.write("\nendobj\n");
     }
 
-    // Writes object `number` as a Flate stream whose length follows in an object of its own;
-    // `produce` hands the uncompressed bytes to the callable it is given.
-    template <typename Produce>
-    void writeFlateStream(int number, const std::string& entries, Produce produce)
+    void writeBytes(std::span<const std::uint8_t> bytes)
+    {
+        output.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    }
+
+    // Begins object `number` as a Flate stream whose length follows in an object of its own;
+    // returns that object and the stream's first offset.
+    std::pair<int, std::uint64_t> beginFlateStream(int number, const std::string& entries)
     {
         const int lengthObject = newObject();
         beginObject(number);
         output.write("<< " + entries + " /Filter /FlateDecode /Length " + reference(lengthObject) + " >>\nstream\n");
         const std::uint64_t start = output.offset();
-        produce([this](std::span<const std::uint8_t> bytes) { deflater.compress(output, bytes, false); });
-        deflater.compress(output, {}, true);
+        output.write(DeflateStreamChecksum::header());
+        return {lengthObject, start};
+    }
+
+    void endFlateStream(const DeflateStreamChecksum& checksum, int lengthObject, std::uint64_t start)
+    {
+        output.write(checksum.trailer());
         std::string length;
         appendInteger(length, output.offset() - start);
         output.write("\nendstream\nendobj\n");
@@ -404,11 +594,112 @@ struct PDFWriter::State {
         appendInteger(entries, image.colorComponentCount());
         entries += " /Alternate ";
         entries += deviceSpaces.at(std::size_t(image.model));
-        writeFlateStream(number, entries, [&profile](auto compress) {
-            compress(std::span(reinterpret_cast<const std::uint8_t*>(profile.constData()), std::size_t(profile.size())));
-        });
+        const auto [lengthObject, start] = beginFlateStream(number, entries);
+        const DeflateChunk chunk =
+            deflater.compress({reinterpret_cast<const std::uint8_t*>(profile.constData()), std::size_t(profile.size())});
+        writeBytes(chunk.compressed());
+        DeflateStreamChecksum checksum;
+        checksum.add(chunk);
+        endFlateStream(checksum, lengthObject, start);
         profiles.emplace_back(profile, number);
         return number;
+    }
+
+    // What every image XObject says of itself, checked before anything is written.
+    struct ImageEntries {
+        std::string image;
+        std::string mask;
+        std::string name;
+        std::string placement;
+    };
+
+    ImageEntries imageEntries(const Raster& written, const Rect& rect, const PDFImageOptions& options) const
+    {
+        if (options.intent && std::find(intents.begin(), intents.end(), *options.intent) == intents.end()) {
+            throw std::invalid_argument("unknown rendering intent");
+        }
+        if (options.orientation < 1 || options.orientation > 8) {
+            throw std::invalid_argument("unknown orientation");
+        }
+        ImageEntries entries;
+        const auto [a, b, c, d, e, f] = placementMatrix(rect, options.orientation);
+        entries.name = " /Im";
+        appendInteger(entries.name, imageCount + 1);
+        entries.placement = "q " + numbers({a, b, c, d, e, f}) + " cm" + entries.name + " Do Q";
+        std::string size = "/Width ";
+        appendInteger(size, written.width);
+        size += " /Height ";
+        appendInteger(size, written.height);
+        size += " /BitsPerComponent ";
+        appendInteger(size, written.bitsPerComponent);
+        entries.mask = "/Type /XObject /Subtype /Image " + size + (options.interpolate ? " /Interpolate true" : "");
+        entries.image = entries.mask;
+        if (options.intent) {
+            entries.image += " /Intent /" + *options.intent;
+        }
+        return entries;
+    }
+
+    std::string colourSpace(const Raster& written)
+    {
+        return written.colorProfile ? "[/ICCBased " + reference(profileObject(*written.colorProfile, written)) + "]"
+                                    : std::string(deviceSpaces.at(std::size_t(written.model)));
+    }
+
+    std::uint32_t bandRows(const Raster& layout) const
+    {
+        if (compression.bandRows != 0) {
+            return compression.bandRows;
+        }
+        return std::uint32_t(std::clamp<std::size_t>(bandBytes / std::max<std::size_t>(layout.bytesPerRow(), 1), 1, 1024));
+    }
+
+    // Writes the oldest band once it is compressed.
+    void writeOldestBand()
+    {
+        OpenImage& open = *image;
+        CompressedBand band = open.pending.front().get();
+        open.pending.pop_front();
+        writeBytes(band.colour.compressed());
+        open.colourChecksum.add(band.colour);
+        if (open.maskObject != 0) {
+            open.alphaChecksum.add(band.alpha);
+            open.maskChunks.push_back(std::move(band.alpha));
+        }
+    }
+
+    void addBand(Band band)
+    {
+        OpenImage& open = *image;
+        open.pending.push_back(
+            pool.submit([plan = open.plan, band = std::move(band)] { return compressBand(*plan, band); }));
+        while (open.pending.size() > bandsPerWorker * pool.size()) {
+            writeOldestBand();
+        }
+        while (!open.pending.empty()
+               && open.pending.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            writeOldestBand();
+        }
+    }
+
+    void endImage()
+    {
+        OpenImage& open = *image;
+        while (!open.pending.empty()) {
+            writeOldestBand();
+        }
+        endFlateStream(open.colourChecksum, open.lengthObject, open.streamStart);
+        if (open.maskObject != 0) {
+            const auto [lengthObject, start] = beginFlateStream(open.maskObject, open.maskEntries);
+            for (const DeflateChunk& chunk : open.maskChunks) {
+                writeBytes(chunk.compressed());
+            }
+            endFlateStream(open.alphaChecksum, lengthObject, start);
+        }
+        imageResources += open.resource;
+        ++imageCount;
+        append(open.placement);
+        image.reset();
     }
 
     // Runs a step that writes to the file; a failure part way leaves the file unusable, so the
@@ -420,6 +711,7 @@ struct PDFWriter::State {
             step();
         } catch (...) {
             output.abandon();
+            image.reset();
             throw;
         }
     }
@@ -432,15 +724,16 @@ struct PDFWriter::State {
 };
 
 PDFWriter::PDFWriter(const fs::path& path, double mediaWidth, double mediaHeight, const QString& title,
-                     const QString& creator, int compressionLevel)
+                     const QString& creator, const PDFCompression& compression)
 {
     if (!std::isfinite(mediaWidth) || !std::isfinite(mediaHeight) || mediaWidth <= 0 || mediaHeight <= 0) {
         throw std::invalid_argument("the media box must be finite and above 0");
     }
-    if (compressionLevel < Z_NO_COMPRESSION || compressionLevel > Z_BEST_COMPRESSION) {
-        throw std::invalid_argument("the compression level must be 0 to 9");
+    if (!deflateEngineAvailable(compression.engine) || compression.level < 0
+        || compression.level > largestDeflateLevel(compression.engine)) {
+        throw std::invalid_argument("unsupported compression engine or level");
     }
-    state_ = std::make_unique<State>(path, mediaWidth, mediaHeight, compressionLevel);
+    state_ = std::make_unique<State>(path, mediaWidth, mediaHeight, compression);
     State& s = *state_;
     s.output.write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
     s.writeObject(catalogObject, "<< /Type /Catalog /Pages " + reference(pagesObject) + " >>");
@@ -535,48 +828,127 @@ void PDFWriter::clipRect(const Rect& rect)
     state_->usable().append(rectanglePath(rect) + " W n");
 }
 
-void PDFWriter::drawImage(const Raster& image, const Rect& rect, const PDFImageOptions& options)
+void PDFWriter::drawImage(const Raster& image, const Rect& rect, const PDFImageOptions& options,
+                          std::shared_ptr<const ColorProcessor::BandConverter> converter)
+{
+    state_->usable();
+    requireDrawable(image);
+    beginImage(image, rect, options, std::move(converter));
+    const std::size_t rowBytes = image.bytesPerRow();
+    const std::uint32_t rowsPerBand = bandRows();
+    for (std::uint32_t row = 0; row < image.height; row += rowsPerBand) {
+        const std::uint32_t count = std::min(rowsPerBand, image.height - row);
+        addImageRows(image.pixels, std::span(*image.pixels).subspan(std::size_t(row) * rowBytes, count * rowBytes));
+    }
+    endImage();
+}
+
+void PDFWriter::beginImage(const Raster& layout, const Rect& rect, const PDFImageOptions& options,
+                           std::shared_ptr<const ColorProcessor::BandConverter> converter)
 {
     State& s = state_->usable();
-    requireDrawable(image);
-    if (options.intent && std::find(intents.begin(), intents.end(), *options.intent) == intents.end()) {
-        throw std::invalid_argument("unknown rendering intent");
+    requireLayout(layout);
+    const Raster& written = converter ? converter->output() : layout;
+    if (converter && (written.width != layout.width || written.height != layout.height
+                      || converter->sourceRowBytes() != layout.bytesPerRow())) {
+        throw std::invalid_argument("the converter was prepared for another layout");
     }
-    std::string name = "/Im";
-    appendInteger(name, s.imageCount + 1);
-    const std::string placement = "q " + numbers({rect.width, 0, 0, rect.height, rect.x, rect.y}) + " cm " + name + " Do Q";
-
-    std::string size = "/Width ";
-    appendInteger(size, image.width);
-    size += " /Height ";
-    appendInteger(size, image.height);
-    size += " /BitsPerComponent ";
-    appendInteger(size, image.bitsPerComponent);
-    const std::string imageEntries =
-        "/Type /XObject /Subtype /Image " + size + (options.interpolate ? " /Interpolate true" : "");
-
+    State::ImageEntries entries = s.imageEntries(written, rect, options);
+    auto plan = std::make_shared<ImagePlan>();
+    plan->arriving = layout;
+    plan->arriving.pixels = nullptr;
+    plan->written = written;
+    plan->written.pixels = nullptr;
+    plan->converter = std::move(converter);
+    plan->compression = s.compression;
     s.writing([&] {
-        const std::string space = image.colorProfile
-                                      ? "[/ICCBased " + reference(s.profileObject(*image.colorProfile, image)) + "]"
-                                      : std::string(deviceSpaces.at(std::size_t(image.model)));
-        const int imageObject = s.newObject();
-        const int maskObject = image.alpha == RasterAlpha::none ? 0 : s.newObject();
-        std::string entries = imageEntries + " /ColorSpace " + space;
-        if (options.intent) {
-            entries += " /Intent /" + *options.intent;
+        State::OpenImage open;
+        const std::string space = s.colourSpace(written);
+        open.plan = std::move(plan);
+        open.imageObject = s.newObject();
+        open.maskObject = written.alpha == RasterAlpha::none ? 0 : s.newObject();
+        open.entries = entries.image + " /ColorSpace " + space;
+        if (open.maskObject != 0) {
+            open.entries += " /SMask " + reference(open.maskObject);
+            open.maskEntries = entries.mask + " /ColorSpace /DeviceGray" + predictor(written, 1);
         }
-        if (maskObject != 0) {
-            entries += " /SMask " + reference(maskObject);
-        }
-        s.writeFlateStream(imageObject, entries, [&image](auto compress) { streamPlane(image, Plane::colour, compress); });
-        if (maskObject != 0) {
-            s.writeFlateStream(maskObject, imageEntries + " /ColorSpace /DeviceGray",
-                               [&image](auto compress) { streamPlane(image, Plane::alpha, compress); });
-        }
-        s.imageResources += " " + name + " " + reference(imageObject);
+        open.entries += predictor(written, written.colorComponentCount());
+        open.placement = std::move(entries.placement);
+        open.resource = std::move(entries.name) + " " + reference(open.imageObject);
+        std::tie(open.lengthObject, open.streamStart) = s.beginFlateStream(open.imageObject, open.entries);
+        s.image = std::move(open);
     });
-    ++s.imageCount;
-    s.append(placement);
+}
+
+void PDFWriter::drawJpeg(const Raster& layout, std::span<const std::uint8_t> jpeg, const JpegPassthrough& passthrough,
+                         const Rect& rect, const PDFImageOptions& options)
+{
+    State& s = state_->usable();
+    requireLayout(layout);
+    if (layout.bitsPerComponent != 8 || layout.alpha != RasterAlpha::none || layout.model != passthrough.model) {
+        throw std::invalid_argument("a JPEG holds 8-bit samples of its own model without alpha");
+    }
+    State::ImageEntries entries = s.imageEntries(layout, rect, options);
+    s.writing([&] {
+        std::string dictionary = entries.image + " /ColorSpace " + s.colourSpace(layout) + " /Filter /DCTDecode";
+        if (passthrough.invertedCMYK) {
+            dictionary += " /Decode [1 0 1 0 1 0 1 0]";
+        }
+        dictionary += passthrough.colorTransform ? " /DecodeParms << /ColorTransform 1 >>" : " /DecodeParms << /ColorTransform 0 >>";
+        dictionary += " /Length ";
+        appendInteger(dictionary, jpeg.size());
+        const int imageObject = s.newObject();
+        s.beginObject(imageObject);
+        s.output.write("<< " + dictionary + " >>\nstream\n");
+        s.writeBytes(jpeg);
+        s.output.write("\nendstream\nendobj\n");
+        s.imageResources += entries.name + " " + reference(imageObject);
+        ++s.imageCount;
+        s.append(entries.placement);
+    });
+}
+
+std::uint32_t PDFWriter::bandRows() const
+{
+    State::OpenImage& open = state_->openImage();
+    return state_->bandRows(open.plan->arriving);
+}
+
+void PDFWriter::addImageRows(std::vector<std::uint8_t> rows)
+{
+    auto owner = std::make_shared<const std::vector<std::uint8_t>>(std::move(rows));
+    const std::span<const std::uint8_t> bytes(*owner);
+    addImageRows(std::move(owner), bytes);
+}
+
+void PDFWriter::addImageRows(std::shared_ptr<const void> owner, std::span<const std::uint8_t> rows)
+{
+    State& s = *state_;
+    State::OpenImage& open = s.openImage();
+    s.writing([&] {
+        const std::size_t rowBytes = open.plan->arriving.bytesPerRow();
+        const std::size_t count = rows.size() / rowBytes;
+        if (rows.size() % rowBytes != 0 || count > open.plan->arriving.height - open.rowsReceived) {
+            throw std::invalid_argument("rows do not fit the image");
+        }
+        if (count == 0) {
+            return;
+        }
+        s.addBand({std::move(owner), rows.data(), std::uint32_t(count)});
+        open.rowsReceived += std::uint32_t(count);
+    });
+}
+
+void PDFWriter::endImage()
+{
+    State& s = *state_;
+    State::OpenImage& open = s.openImage();
+    s.writing([&] {
+        if (open.rowsReceived != open.plan->arriving.height) {
+            throw std::invalid_argument("rows of the image are missing");
+        }
+        s.endImage();
+    });
 }
 
 void PDFWriter::finish()

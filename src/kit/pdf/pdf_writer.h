@@ -12,7 +12,10 @@
 // "startxref" end the file. Numbers are written locale-free in plain decimal notation.
 #pragma once
 
+#include "kit/color/color_processor.h"
 #include "kit/layout/rect.h"
+#include "kit/pdf/deflate_chunk.h"
+#include "kit/pdf/jpeg_passthrough.h"
 #include "kit/raster.h"
 
 #include <QByteArray>
@@ -22,10 +25,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace vaskel {
+
+class WorkerPool;
 
 enum class PDFLineCap : unsigned char { butt, round, projectingSquare };
 
@@ -36,21 +42,37 @@ struct PDFImageOptions {
     // "RelativeColorimetric", "Saturation" or "AbsoluteColorimetric"; any other name is
     // std::invalid_argument); none when absent.
     std::optional<std::string> intent;
+    // The EXIF orientation (1 to 8, else std::invalid_argument) of the rows as stored: the image
+    // is painted turned and mirrored as the orientation says, so that what a reader shows fills
+    // the rectangle upright, without the rows being reordered.
+    std::uint8_t orientation = 1;
+};
+
+// How image samples are compressed. Every image stream is one zlib stream whose bands are filtered
+// and compressed on worker threads and written in order.
+struct PDFCompression {
+    DeflateEngine engine = fastestDeflateEngine();
+    // 0 to largestDeflateLevel(engine).
+    int level = 1;
+    // Worker threads; 0 gives one per processor.
+    unsigned threads = 0;
+    // Workers to share with the caller instead of starting `threads` of the writer's own; they
+    // must outlive the writer.
+    WorkerPool* workers = nullptr;
+    // Rows per band; 0 lets the writer choose bands of a few MiB.
+    std::uint32_t bandRows = 0;
 };
 
 class PDFWriter {
 public:
-    // zlib level of every image stream; chosen with bench/pdf_writer_bench.
-    static constexpr int defaultCompressionLevel = 1;
-
     // Creates or truncates the file at `path` and writes the header. The page's media box is
     // (0, 0, mediaWidth, mediaHeight) in default units; both must be finite and above 0
     // (std::invalid_argument). `title` and `creator` go into the document information as UTF-16BE
-    // hex strings with a byte-order mark. `compressionLevel` is a zlib level from 0 to 9
-    // (std::invalid_argument). Throws std::filesystem::filesystem_error when the file cannot be
+    // hex strings with a byte-order mark. An engine this build lacks or a level outside its range
+    // is std::invalid_argument. Throws std::filesystem::filesystem_error when the file cannot be
     // created.
     PDFWriter(const std::filesystem::path& path, double mediaWidth, double mediaHeight, const QString& title,
-              const QString& creator, int compressionLevel = defaultCompressionLevel);
+              const QString& creator, const PDFCompression& compression = {});
     // Closes the file without completing it when finish() was not reached; the caller removes it.
     ~PDFWriter();
     PDFWriter(const PDFWriter&) = delete;
@@ -79,15 +101,45 @@ public:
     void clipRect(const Rect& rect);
 
     // Writes `image` to the file now, as an image XObject, and paints it into `rect`, its first
-    // row at the top. Samples keep their depth (8 or 16 bits, 16 written big-endian) and colour
-    // model; a tagged image gets [/ICCBased n] with one stream per distinct profile (/N and the
-    // Device* /Alternate of its model); an untagged one DeviceGray, DeviceRGB or DeviceCMYK.
-    // Alpha becomes an /SMask image of the same depth (premultiplied samples are divided back
-    // first). The pixels are compressed band by band: besides `image`, the writer holds a few
-    // rows and the compressor's buffers. Throws std::invalid_argument for an image without
+    // row at the top (turned as `options.orientation` says). Samples keep their depth (8 or 16
+    // bits, 16 written big-endian) and colour model; a tagged image gets [/ICCBased n] with one
+    // stream per distinct profile (/N and the Device* /Alternate of its model); an untagged one
+    // DeviceGray, DeviceRGB or DeviceCMYK. Alpha becomes an /SMask image of the same depth
+    // (premultiplied samples are divided back first). Both are Flate streams with the PNG
+    // predictor (/Predictor 15): each row is filtered with None, Sub or Up, whichever leaves the
+    // smallest sum of absolute byte values, the first row of a band never with Up. With a
+    // `converter` (prepared for `image`'s layout) the image written is the converter's output,
+    // converted band by band on the workers. Throws std::invalid_argument for an image without
     // pixels, with a depth other than 8 or 16, or whose pixels do not match its size, and
     // filesystem_error when writing fails.
-    void drawImage(const Raster& image, const Rect& rect, const PDFImageOptions& options = {});
+    void drawImage(const Raster& image, const Rect& rect, const PDFImageOptions& options = {},
+                   std::shared_ptr<const ColorProcessor::BandConverter> converter = nullptr);
+
+    // drawImage() for rows that arrive a band at a time: beginImage() takes the layout (the pixels
+    // of `layout` are not looked at), addImageRows() the rows from top to bottom, a band per call,
+    // and endImage() completes the image once all rows have come. Between beginImage() and
+    // endImage() no other call is accepted (std::logic_error). A layout drawImage() refuses is
+    // refused by beginImage() without a trace; rows that are not whole, or too many, or missing
+    // at endImage() are std::invalid_argument and leave the file unusable, as any failure once
+    // the image has begun does.
+    void beginImage(const Raster& layout, const Rect& rect, const PDFImageOptions& options = {},
+                    std::shared_ptr<const ColorProcessor::BandConverter> converter = nullptr);
+    // The rows per band the writer works in; a caller that hands over bands of this height keeps
+    // every worker busy with little memory.
+    std::uint32_t bandRows() const;
+    void addImageRows(std::vector<std::uint8_t> rows);
+    // The same for rows that stay where they lie, in memory that `owner` keeps alive until the
+    // writer has compressed them.
+    void addImageRows(std::shared_ptr<const void> owner, std::span<const std::uint8_t> rows);
+    void endImage();
+
+    // Writes the JPEG `jpeg` as it is, as a /DCTDecode image XObject whose samples are those
+    // `layout` describes (its size, 8 bits, its colour model and profile, no alpha; its pixels are
+    // not looked at), and paints it as drawImage() does. `passthrough` says how a reader decodes it
+    // (jpegPassthrough()). Throws std::invalid_argument for a layout that is not 8-bit, has alpha,
+    // or whose model is not the one the JPEG decodes to; filesystem_error when writing fails.
+    void drawJpeg(const Raster& layout, std::span<const std::uint8_t> jpeg, const JpegPassthrough& passthrough,
+                  const Rect& rect, const PDFImageOptions& options = {});
 
     // Writes the page, its content stream, the cross-reference table and the trailer, flushes
     // the file to storage and closes it. Throws std::filesystem::filesystem_error when writing

@@ -1,7 +1,12 @@
 #include "kit/pdf/roll_pdf_renderer.h"
 
+#include "base/operation_cancelled.h"
+#include "base/worker_pool.h"
 #include "kit/color/color_processor.h"
 #include "kit/image/image_metadata.h"
+#include "kit/image/image_source.h"
+#include "kit/image/row_sink.h"
+#include "kit/pdf/jpeg_passthrough.h"
 #include "kit/layout/print_units.h"
 #include "kit/pdf/file_stamp.h"
 #include "kit/pdf/pdf_render_steps.h"
@@ -15,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
 
 namespace vaskel::RollPDFRenderer {
 namespace {
@@ -22,6 +30,7 @@ namespace {
 constexpr double largestPageSide = 14400;
 constexpr double largestUserUnit = 75000;
 constexpr double sizeTolerance = 0.01;
+constexpr std::uint64_t lookupTablePixels = std::uint64_t(1) << 24;
 
 VaskelError artworkError(const RollArtwork& artwork, const char* chineseBefore, const char* englishBefore,
                          const char* chineseAfter, const char* englishAfter)
@@ -32,11 +41,13 @@ VaskelError artworkError(const RollArtwork& artwork, const char* chineseBefore, 
 }
 
 // The memory of the measurement and of the trial conversion is given back before the next artwork.
-FileStamp preflight(const RollArtwork& artwork, const ColorWorkflow& workflow, const std::optional<QByteArray>& outputICC)
+FileStamp preflight(const RollArtwork& artwork, const ColorWorkflow& workflow, const std::optional<QByteArray>& outputICC,
+                    WorkerPool& workers, const std::stop_token& stop)
 {
+    throwIfCancelled(stop);
     const FileStamp stamp = FileStamp::read(artwork.sourceURL);
     {
-        const ImageMetadata measured = ImageMetadata::load(artwork.sourceURL);
+        const ImageMetadata measured = ImageMetadata::load(artwork.sourceURL, stop, &workers);
         requireDimensions(artwork, measured.pixelWidth, measured.pixelHeight);
         // Workflow and profile errors surface here, before any file exists.
         if (workflow.mode == ColorManagementMode::appManaged) {
@@ -47,6 +58,22 @@ FileStamp preflight(const RollArtwork& artwork, const ColorWorkflow& workflow, c
         throw artworkError(artwork, "作品在预检时发生变化：", "Artwork changed during preflight: ", "。请重新导入。", ". Import it again.");
     }
     return stamp;
+}
+
+// Every artwork measured at once; the failure reported is that of the first failing artwork in
+// layout order, as if they had been measured one after the other.
+std::vector<FileStamp> preflightAll(const RollLayout& layout, const ColorWorkflow& workflow,
+                                    const std::optional<QByteArray>& outputICC, WorkerPool& workers,
+                                    const std::stop_token& stop)
+{
+    std::vector<FileStamp> stamps(layout.items.size());
+    // The artworks take turns on threads of their own: a measurement waits for the parts of its
+    // decode it hands to `workers`, which must therefore never be blocked by measurements.
+    WorkerPool measurements(unsigned(std::min<std::size_t>(std::max<std::size_t>(layout.items.size(), 1), workers.size())));
+    measurements.forEach(layout.items.size(), [&](std::size_t index) {
+        stamps[index] = preflight(layout.items[index], workflow, outputICC, workers, stop);
+    });
+    return stamps;
 }
 
 QString colorModelName(RasterColorModel model)
@@ -62,30 +89,141 @@ QString colorModelName(RasterColorModel model)
     return QStringLiteral("RGB");
 }
 
+// Hands decoded rows on to the writer a band at a time; `afterBand` runs after each band with the
+// rows handed over so far, and may stop the decode by throwing.
+class BandedRows final : public RowSink {
+public:
+    BandedRows(PDFWriter& writer, std::size_t rowBytes, std::uint32_t bandRows, std::function<void(std::uint32_t rows)> afterBand)
+        : writer_(writer), rowBytes_(rowBytes), bandRows_(bandRows), afterBand_(std::move(afterBand))
+    {
+    }
+
+    std::size_t sourceRowBytes() const override { return rowBytes_; }
+
+    void addRow(std::span<const std::uint8_t> row) override
+    {
+        if (row.size() != rowBytes_) {
+            throw std::invalid_argument("a row of the wrong size");
+        }
+        if (!band_) {
+            // Filled before it is read: no need to clear it first.
+            band_.reset(new std::uint8_t[rowBytes_ * bandRows_]);
+        }
+        std::memcpy(band_.get() + filled_ * rowBytes_, row.data(), rowBytes_);
+        if (++filled_ == bandRows_) {
+            flush();
+        }
+    }
+
+    // Hands over the rows of a band begun.
+    void flush()
+    {
+        if (filled_ == 0) {
+            return;
+        }
+        const std::span<const std::uint8_t> rows(band_.get(), filled_ * rowBytes_);
+        writer_.addImageRows(std::move(band_), rows);
+        done_ += std::uint32_t(filled_);
+        filled_ = 0;
+        afterBand_(done_);
+    }
+
+private:
+    PDFWriter& writer_;
+    std::size_t rowBytes_;
+    std::size_t bandRows_;
+    std::function<void(std::uint32_t)> afterBand_;
+    std::shared_ptr<std::uint8_t[]> band_;
+    std::size_t filled_ = 0;
+    std::uint32_t done_ = 0;
+};
+
 struct DrawPass {
     PDFWriter& writer;
+    WorkerPool& workers;
     const ColorWorkflow& workflow;
     const std::optional<QByteArray>& outputICC;
     double pageHeight;
     const detail::StageHooks& hooks;
+    const std::stop_token& stop;
 
     RollSourceAudit draw(std::size_t index, const RollArtwork& artwork, const FileStamp& stamp) const
     {
+        throwIfCancelled(stop);
         if (FileStamp::read(artwork.sourceURL) != stamp) {
             throw artworkError(artwork, "作品在预检后发生变化：", "Artwork changed after preflight: ", "。请重新导入。",
                                ". Import it again.");
         }
-        std::optional<PDFRenderSteps::FullSizeImage> decoded =
-            PDFRenderSteps::decodeFullSize(artwork.sourceURL, std::max(artwork.pixelWidth, artwork.pixelHeight));
-        if (!decoded) {
+        const std::optional<ImageSource> source = PDFRenderSteps::openSource(artwork.sourceURL);
+        if (!source) {
             throw artworkError(artwork, "无法重新读取作品：", "Cannot read the artwork again: ", "。", ".");
         }
-        const std::int64_t pixelWidth = decoded->raster.width;
-        const std::int64_t pixelHeight = decoded->raster.height;
+        // The rows are drawn as stored and turned by the placement, so the size shown is the
+        // header's, turned.
+        const ImageProperties& stored = source->properties();
+        const bool turned = stored.orientation >= 5;
+        const std::int64_t pixelWidth = turned ? stored.pixelHeight : stored.pixelWidth;
+        const std::int64_t pixelHeight = turned ? stored.pixelWidth : stored.pixelHeight;
         requireDimensions(artwork, pixelWidth, pixelHeight);
-        const Raster drawn = ColorProcessor::apply(decoded->raster, decoded->profile, workflow, outputICC);
-        // A converted image is drawn instead of the decoded one, which need not stay for the write.
-        decoded->raster = {};
+
+        const Rect rect = pageRectFromInches(artwork.artworkRectInches(), pageHeight);
+        const bool turnedSideways = artwork.rotationQuarterTurns % 2 != 0;
+        const double drawnWidth = turnedSideways ? rect.height : rect.width;
+        const double drawnHeight = turnedSideways ? rect.width : rect.height;
+        const Rect placement{-drawnWidth / 2, -drawnHeight / 2, drawnWidth, drawnHeight};
+        PDFImageOptions options = PDFRenderSteps::artworkImageOptions(workflow);
+        options.orientation = std::uint8_t(stored.orientation);
+        std::optional<JpegPassthrough> passthrough;
+        if (workflow.mode == ColorManagementMode::driverManaged && source->format() == ImageFormat::jpeg) {
+            passthrough = jpegPassthrough(source->bytes());
+        }
+
+        SourceColorProfile profile = SourceColorProfile::untagged();
+        Raster drawn;
+        std::optional<DiscardedRows> checkOnly;
+        std::optional<BandedRows> rows;
+        writer.saveState();
+        writer.translate(rect.midX(), rect.midY());
+        writer.rotateQuarterTurns(-int(artwork.rotationQuarterTurns));
+        // The full-size decode happens once, row by row: every row goes on to the writer, or, for
+        // a JPEG drawn as it is, the decode only checks the file and the rows are dropped.
+        source->decodeRows([&](const Raster& layout) -> RowSink& {
+            profile = SourceColorProfile::detect(source->bytes(), layout);
+            drawn = layout;
+            if (passthrough && passthrough->model == layout.model && layout.bitsPerComponent == 8
+                && layout.alpha == RasterAlpha::none) {
+                return checkOnly.emplace(layout.bytesPerRow());
+            }
+            passthrough.reset();
+            // The conversion happens band by band on the workers, so no converted copy of the
+            // artwork ever exists.
+            std::shared_ptr<ColorProcessor::BandConverter> converter =
+                ColorProcessor::prepare(layout, profile, workflow, outputICC);
+            // A table of every 8-bit pixel costs as much as converting that many pixels: it pays
+            // only for artworks larger than itself.
+            if (converter && std::uint64_t(layout.width) * layout.height > lookupTablePixels) {
+                converter->buildLookupTable(workers);
+            }
+            if (converter) {
+                drawn = converter->output();
+            }
+            writer.beginImage(layout, placement, options, std::move(converter));
+            return rows.emplace(writer, layout.bytesPerRow(), writer.bandRows(), [&](std::uint32_t done) {
+                throwIfCancelled(stop);
+                if (hooks.afterBand) {
+                    hooks.afterBand(index, done);
+                }
+            });
+        }, &workers);
+        if (passthrough) {
+            const QByteArray& jpeg = source->bytes();
+            writer.drawJpeg(drawn, {reinterpret_cast<const std::uint8_t*>(jpeg.constData()), std::size_t(jpeg.size())},
+                            *passthrough, placement, options);
+        } else {
+            rows->flush();
+            writer.endImage();
+        }
+        writer.restoreState();
 
         if (hooks.whileReading) {
             hooks.whileReading(index);
@@ -95,22 +233,11 @@ struct DrawPass {
                                ". Import it again.");
         }
 
-        const Rect rect = pageRectFromInches(artwork.artworkRectInches(), pageHeight);
-        const bool turnedSideways = artwork.rotationQuarterTurns % 2 != 0;
-        const double drawnWidth = turnedSideways ? rect.height : rect.width;
-        const double drawnHeight = turnedSideways ? rect.width : rect.height;
-        writer.saveState();
-        writer.translate(rect.midX(), rect.midY());
-        writer.rotateQuarterTurns(-int(artwork.rotationQuarterTurns));
-        writer.drawImage(drawn, {-drawnWidth / 2, -drawnHeight / 2, drawnWidth, drawnHeight},
-                         PDFRenderSteps::artworkImageOptions(workflow));
-        writer.restoreState();
-
-        const std::optional<QByteArray>& profileBytes = decoded->profile.embeddedICCData;
+        const std::optional<QByteArray>& profileBytes = profile.embeddedICCData;
         return {
             .artworkID = artwork.id,
             .sourceURL = artwork.sourceURL,
-            .sourceProfileName = decoded->profile.name,
+            .sourceProfileName = profile.name,
             .sourceProfileSHA256 = profileBytes ? std::optional(QString::fromLatin1(
                                                       QCryptographicHash::hash(*profileBytes, QCryptographicHash::Sha256).toHex()))
                                                 : std::nullopt,
@@ -138,14 +265,15 @@ void strokeTrimLines(PDFWriter& writer, const RollLayout& layout, double pageHei
 } // namespace
 
 std::vector<RollSourceAudit> render(const RollLayout& layout, const QString& title, const FileURL& destination,
-                                    const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC)
+                                    const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
+                                    std::stop_token stop)
 {
-    return detail::render(layout, title, destination, colorWorkflow, outputICC, {});
+    return detail::render(layout, title, destination, colorWorkflow, outputICC, {}, std::move(stop));
 }
 
 std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QString& title, const FileURL& destination,
                                             const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
-                                            const StageHooks& hooks)
+                                            const StageHooks& hooks, std::stop_token stop)
 {
     throwIfInvalid(layout.exportValidationError());
     std::vector<FileURL> sources;
@@ -168,22 +296,23 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
                           "The calculated roll length exceeds the PDF UserUnit range. Split the artworks into multiple roll files."));
     }
 
+    WorkerPool workers(hooks.compression.threads);
     // Frame validation has made the ids unique, so a stamp is found by the artwork's position.
-    std::vector<FileStamp> stamps;
-    for (const RollArtwork& artwork : layout.items) {
-        stamps.push_back(preflight(artwork, colorWorkflow, outputICC));
-    }
+    const std::vector<FileStamp> stamps = preflightAll(layout, colorWorkflow, outputICC, workers, stop);
     if (hooks.afterPreflight) {
         hooks.afterPreflight();
     }
+    throwIfCancelled(stop);
 
     PDFRenderSteps::StagedPDF staged(destination.path(), ".tolve-roll-");
     std::vector<RollSourceAudit> audits;
     {
         std::optional<PDFWriter> writer;
         try {
+            PDFCompression compression = hooks.compression;
+            compression.workers = &workers;
             writer.emplace(staged.path(), width / userUnit, length / userUnit, title,
-                           QStringLiteral("velko print vaskel 0.8.4 · Roll Layout"));
+                           QStringLiteral("velko print vaskel 0.8.4 · Roll Layout"), compression);
         } catch (const std::filesystem::filesystem_error&) {
             throw VaskelError::invalid(localizedText("无法创建卷纸 PDF；请检查保存位置的权限。",
                                                      "Cannot create the roll PDF. Check permissions at the save location."));
@@ -191,16 +320,18 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
         writer->scale(1 / userUnit, 1 / userUnit);
         writer->setFillGray(1);
         writer->fillRect({0, 0, width, length});
-        const DrawPass pass{*writer, colorWorkflow, outputICC, length, hooks};
+        const DrawPass pass{*writer, workers, colorWorkflow, outputICC, length, hooks, stop};
         for (std::size_t index = 0; index < layout.items.size(); ++index) {
             audits.push_back(pass.draw(index, layout.items[index], stamps[index]));
         }
         strokeTrimLines(*writer, layout, length);
+        throwIfCancelled(stop);
         writer->finish();
     }
     if (hooks.afterClose) {
         hooks.afterClose();
     }
+    throwIfCancelled(stop);
 
     if (userUnit > 1) {
         RollPDFUserUnit::apply(userUnit, staged.path());
@@ -214,6 +345,7 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
         }
     }
     const std::optional<std::vector<Size>> pages = PDFRenderSteps::readPageSizes(staged.path());
+    throwIfCancelled(stop);
     if (!pages || pages->size() != 1 || !(std::abs(pages->front().width - width) < sizeTolerance)
         || !(std::abs(pages->front().height - length) < sizeTolerance)) {
         throw VaskelError::invalid(localizedText("卷纸 PDF 尺寸或完整性验证失败；未替换原导出文件。",

@@ -6,6 +6,7 @@
 #include "base/file_url.h"
 #include "kit/color/color_workflow.h"
 #include "kit/layout/roll_layout.h"
+#include "kit/pdf/pdf_writer.h"
 #include "kit/pdf/roll_source_audit.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace vaskel::RollPDFRenderer {
@@ -43,10 +45,20 @@ namespace vaskel::RollPDFRenderer {
 //
 // The PDF is written under a hidden name (".tolve-roll-", a UUID, ".pdf") in the destination's
 // folder and renamed over the destination only when every check has passed; on any failure the
-// destination keeps its bytes and the hidden file is removed. At most one artwork's full-size
-// raster (and its converted copy) is in memory at a time.
+// destination keeps its bytes and the hidden file is removed. A stop requested through `stop` is
+// honoured between artworks and between bands of an artwork's rows: the call then throws
+// OperationCancelled, with the same cleanup as any failure.
+//
+// The work is spread over one worker thread per processor: the artworks are measured in parallel
+// (a failure is reported for the first failing artwork in layout order), and each artwork is
+// decoded at full size once, its rows as stored (the placement turns them as the file says),
+// converted, filtered and compressed in bands while the next rows are decoded, so no artwork is
+// ever held whole in memory (except what a HEIC or an interlaced PNG decoder needs). In
+// driver-managed mode a JPEG that a PDF reader decodes exactly as the program does goes into the
+// PDF as it is; its decode then only checks the file.
 std::vector<RollSourceAudit> render(const RollLayout& layout, const QString& title, const FileURL& destination,
-                                    const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC);
+                                    const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
+                                    std::stop_token stop = {});
 
 namespace detail {
 
@@ -58,11 +70,16 @@ struct StageHooks {
     std::function<void(std::size_t index)> whileReading;
     // The PDF is complete and closed; the sources are about to be stamped a last time.
     std::function<void()> afterClose;
+    // Rows of artwork `index` up to `rows` have gone to the writer.
+    std::function<void(std::size_t index, std::uint32_t rows)> afterBand;
+    // How image streams are compressed (the workers are the renderer's); tests choose the engine
+    // and bands of a few rows.
+    PDFCompression compression;
 };
 
 std::vector<RollSourceAudit> render(const RollLayout& layout, const QString& title, const FileURL& destination,
                                     const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
-                                    const StageHooks& hooks);
+                                    const StageHooks& hooks, std::stop_token stop = {});
 
 } // namespace detail
 

@@ -1,5 +1,7 @@
 #include "kit/color/color_processor.h"
 
+#include "base/worker_pool.h"
+
 #include "icc_fixtures.h"
 #include "kit/color/system_srgb_profile.h"
 #include "kit/vaskel_error.h"
@@ -289,6 +291,61 @@ TEST(ColorConversion, BandsConvertLikeOnePass)
             EXPECT_EQ(*whole.pixels, pieces) << int(bits) << " bits, " << height << " rows";
         }
     }
+}
+
+TEST(ColorConversion, BandConverterOnManyThreadsMatchesTheWholeImage)
+{
+    const QByteArray cmyk = icc::cmykPrinter();
+    struct SourceCase {
+        const char* name;
+        Raster image;
+        QByteArray profile;
+    };
+    const SourceCase cases[] = {
+        {"8-bit RGB", noise(61, 40, 8, RasterColorModel::rgb, RasterAlpha::none, icc::srgbDisplay()), icc::srgbDisplay()},
+        {"8-bit RGB with alpha", noise(61, 40, 8, RasterColorModel::rgb, RasterAlpha::straight, icc::srgbDisplay()),
+         icc::srgbDisplay()},
+        {"8-bit gray", noise(61, 40, 8, RasterColorModel::gray, RasterAlpha::none, icc::grayDisplay()), icc::grayDisplay()},
+        {"16-bit RGB premultiplied", noise(61, 40, 16, RasterColorModel::rgb, RasterAlpha::premultiplied, icc::srgbDisplay()),
+         icc::srgbDisplay()},
+        {"8-bit CMYK", noise(61, 40, 8, RasterColorModel::cmyk, RasterAlpha::none, cmyk), cmyk},
+    };
+    WorkerPool pool(4);
+    for (const auto& [name, image, profile] : cases) {
+        SCOPED_TRACE(name);
+        const Raster whole = ColorProcessor::apply(image, tagged(profile), appManaged, cmyk);
+        for (const bool lookup : {false, true}) {
+            std::unique_ptr<ColorProcessor::BandConverter> converter =
+                ColorProcessor::prepare(image, tagged(profile), appManaged, cmyk);
+            ASSERT_TRUE(converter);
+            if (lookup) {
+                converter->buildLookupTable(pool);
+            }
+            // Only 8-bit sources of up to three samples have a table of every pixel.
+            EXPECT_EQ(converter->hasLookupTable(),
+                      lookup && image.bitsPerComponent == 8 && image.model != RasterColorModel::cmyk);
+            EXPECT_EQ(converter->output().model, whole.model);
+            EXPECT_EQ(converter->output().bitsPerComponent, whole.bitsPerComponent);
+            EXPECT_EQ(converter->output().colorProfile, cmyk);
+            // Bands of three rows, converted on four threads at once.
+            const std::size_t sourceRowBytes = image.bytesPerRow();
+            const std::size_t outputRowBytes = whole.bytesPerRow();
+            std::vector<std::uint8_t> converted(whole.pixels->size());
+            pool.forEach((image.height + 2) / 3, [&](std::size_t band) {
+                const std::uint32_t first = std::uint32_t(band * 3);
+                converter->convert(image.pixels->data() + first * sourceRowBytes, converted.data() + first * outputRowBytes,
+                                   std::min(3u, image.height - first));
+            });
+            EXPECT_EQ(converted, *whole.pixels) << "lookup " << lookup;
+        }
+    }
+}
+
+TEST(ColorConversion, DriverManagedPreparesNoConverter)
+{
+    const Raster image = noise(2, 2, 8, RasterColorModel::rgb, RasterAlpha::none, icc::srgbDisplay());
+    const ColorWorkflow driverManaged{ColorManagementMode::driverManaged, ColorRenderingIntent::perceptual, false};
+    EXPECT_EQ(ColorProcessor::prepare(image, SourceColorProfile::untagged(), driverManaged, std::nullopt), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "kit/image/image_source.h"
 
+#include "base/operation_cancelled.h"
+#include "image_writers.h"
 #include "kit/color/system_srgb_profile.h"
+#include "kit/image/raster_builder.h"
 #include "localization/vaskel_language.h"
 #include "thrown_message.h"
 
@@ -14,6 +17,9 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <optional>
+#include <span>
+#include <stop_token>
 #include <vector>
 
 namespace vaskel {
@@ -151,6 +157,69 @@ TEST(ImageSource, TagsOnlyWithAProfileOfTheRastersModel)
     const Raster untagged = gray.raster(2);
     EXPECT_EQ(untagged.model, RasterColorModel::gray);
     EXPECT_FALSE(untagged.colorProfile);
+}
+
+// Keeps every row it is given.
+struct CollectedRows : RowSink {
+    explicit CollectedRows(std::size_t bytes) : rowBytes(bytes) {}
+    std::size_t sourceRowBytes() const override { return rowBytes; }
+    void addRow(std::span<const std::uint8_t> row) override { rows.insert(rows.end(), row.begin(), row.end()); }
+
+    std::size_t rowBytes;
+    std::vector<std::uint8_t> rows;
+};
+
+TEST(ImageSource, RowsComeAsStoredWithTheLayoutTheRasterHas)
+{
+    // Sixteen pixels across and eight down as stored, shown turned a quarter (EXIF orientation 6).
+    testing::JpegImage image{.width = 16, .height = 8, .samples = testing::quadrants(16, 8, {{{250, 0, 0}, {0, 250, 0}, {0, 0, 250}, {250, 250, 0}}})};
+    image.exif = testing::ExifBlock{.orientation = 6};
+    const ImageSource source = ImageSource::fromBytes(testing::writeJpeg(image));
+    const Raster turned = source.raster(16);
+    ASSERT_EQ(turned.width, 8u);
+
+    std::optional<CollectedRows> collected;
+    Raster layout;
+    source.decodeRows([&](const Raster& announced) -> RowSink& {
+        layout = announced;
+        return collected.emplace(announced.bytesPerRow());
+    });
+    EXPECT_EQ(layout.width, 16u);
+    EXPECT_EQ(layout.height, 8u);
+    EXPECT_EQ(layout.model, turned.model);
+    EXPECT_EQ(layout.colorProfile, turned.colorProfile);
+    EXPECT_FALSE(layout.pixels);
+    // Turned as the raster is, the rows are the raster.
+    RasterBuilder builder(16, 8, 8, layout.model, layout.alpha, {16, 8, 6});
+    for (std::size_t row = 0; row < 8; ++row) {
+        builder.addRow(std::span(collected->rows).subspan(row * 48, 48));
+    }
+    EXPECT_EQ(*builder.finish().pixels, *turned.pixels);
+}
+
+TEST(ImageSource, CheckingAJpegWithoutItsRowsStillFindsDamage)
+{
+    const QByteArray whole = testing::writeJpeg({.width = 64, .height = 64, .samples = testing::quadrants(64, 64, {{{250, 0, 0}, {0, 250, 0}, {0, 0, 250}, {250, 250, 0}}})});
+    // The scan cut in the middle, the end marker kept.
+    const qsizetype scan = whole.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(scan, 0);
+    const QByteArray damaged = whole.first((scan + whole.size()) / 2) + QByteArray("\xFF\xD9", 2);
+    const auto check = [](const QByteArray& file) {
+        std::optional<DiscardedRows> discarded;
+        ImageSource::fromBytes(file).decodeRows([&](const Raster& layout) -> RowSink& { return discarded.emplace(layout.bytesPerRow()); });
+    };
+    EXPECT_NO_THROW(check(whole));
+    EXPECT_EQ(thrownMessage<VaskelError>([&] { check(damaged); }), thrownMessage<VaskelError>([] { throw cannotDecodeImageError(); }));
+}
+
+TEST(ImageSource, StopIsHonouredWhileTheRowsAreDecoded)
+{
+    const ImageSource source = ImageSource::fromBytes(png(3, 200, PNG_FORMAT_GRAY, std::vector<std::uint8_t>(600, 90)));
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(source.raster(200, stop.get_token()), OperationCancelled);
+    EXPECT_THROW(source.raster(20, stop.get_token()), OperationCancelled);
+    EXPECT_EQ(source.raster(200).height, 200u);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "kit/image/image_decoders.h"
+
+#include "base/worker_pool.h"
 #include "kit/image/image_format.h"
 #include "kit/image/raster_builder.h"
 #include "kit/raster.h"
@@ -24,10 +26,32 @@ namespace {
 using testing::Rational;
 using testing::TiffFixture;
 
+// The full-size decode, row by row, checked against a decode of whole strips on workers: both
+// deliver the same pixels, or fail with the same message.
 Raster decodeFullSize(const QByteArray& file)
 {
     const ImageProperties properties = tiffProperties(file);
-    return decodeTiff(file, {properties.pixelWidth, properties.pixelHeight, 1});
+    const RasterRequest request{properties.pixelWidth, properties.pixelHeight, 1};
+    static WorkerPool workers(3);
+    std::optional<Raster> onWorkers;
+    std::string failureOnWorkers;
+    try {
+        onWorkers = buildRaster(request, [&](const RowSinkFactory& sinks) { decodeTiff(file, request, sinks, &workers); });
+    } catch (const VaskelError& error) {
+        failureOnWorkers = error.what();
+    }
+    Raster raster;
+    try {
+        raster = decodeTiff(file, request);
+    } catch (const VaskelError& error) {
+        EXPECT_EQ(failureOnWorkers, error.what());
+        throw;
+    }
+    EXPECT_TRUE(onWorkers) << failureOnWorkers;
+    if (onWorkers) {
+        EXPECT_EQ(*onWorkers->pixels, *raster.pixels);
+    }
+    return raster;
 }
 
 // Samples that differ from pixel to pixel and sample to sample (in both bytes of 16-bit ones), so

@@ -1,6 +1,7 @@
 #include "kit/pdf/pdf_writer.h"
 
 #include "icc_fixtures.h"
+#include "kit/image/raster_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+
+#include <zlib.h>
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -84,6 +87,56 @@ Bytes streamData(QPDFObjectHandle stream)
     return Bytes(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
 }
 
+// The PNG filter byte of every row of a Flate stream with the predictor, inflated by zlib itself,
+// which checks the stream's structure and its Adler-32.
+std::vector<int> filterBytes(QPDFObjectHandle stream, std::size_t rowBytes, std::uint32_t height)
+{
+    const auto raw = stream.getRawStreamData();
+    Bytes rows(std::size_t(height) * (rowBytes + 1));
+    uLongf size = uLongf(rows.size());
+    const int result = uncompress(rows.data(), &size, raw->getBuffer(), uLong(raw->getSize()));
+    EXPECT_EQ(result, Z_OK);
+    EXPECT_EQ(size, rows.size());
+    std::vector<int> filters;
+    for (std::uint32_t row = 0; row < height && result == Z_OK; ++row) {
+        filters.push_back(rows[row * (rowBytes + 1)]);
+    }
+    return filters;
+}
+
+// Every row filtered with None, Sub or Up, and the first row of every band without Up.
+void expectPredictedRows(QPDFObjectHandle stream, std::size_t rowBytes, std::uint32_t height, std::uint32_t bandRows)
+{
+    const std::vector<int> filters = filterBytes(stream, rowBytes, height);
+    ASSERT_EQ(filters.size(), height);
+    for (std::uint32_t row = 0; row < height; ++row) {
+        EXPECT_LE(filters[row], 2) << "row " << row;
+        if (row % bandRows == 0) {
+            EXPECT_NE(filters[row], 2) << "row " << row;
+        }
+    }
+}
+
+std::vector<PDFCompression> compressionVariants()
+{
+    std::vector<PDFCompression> variants{{.engine = DeflateEngine::zlib, .level = 1, .threads = 3, .bandRows = 7},
+                                         {.engine = DeflateEngine::zlib, .level = 6, .threads = 1, .bandRows = 0}};
+    if (deflateEngineAvailable(DeflateEngine::isal)) {
+        variants.push_back({.engine = DeflateEngine::isal, .level = 1, .threads = 4, .bandRows = 3});
+        variants.push_back({.engine = DeflateEngine::isal, .level = 1, .threads = 2, .bandRows = 0});
+    } else {
+        ADD_FAILURE() << "this build has no ISA-L";
+    }
+    return variants;
+}
+
+std::string describe(const PDFCompression& compression)
+{
+    return std::string(compression.engine == DeflateEngine::isal ? "ISA-L" : "zlib") + " level "
+        + std::to_string(compression.level) + ", " + std::to_string(compression.threads) + " threads, bands of "
+        + std::to_string(compression.bandRows) + " rows";
+}
+
 std::string text(const Bytes& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
@@ -120,9 +173,10 @@ protected:
     fs::path path(const char* name) const { return fs::path(folder_.filePath(QString::fromLatin1(name)).toStdString()); }
 
     // A 100 × 200 page holding whatever `draw` puts on it.
-    fs::path written(const std::function<void(PDFWriter&)>& draw, const char* name = "page.pdf")
+    fs::path written(const std::function<void(PDFWriter&)>& draw, const char* name = "page.pdf",
+                     const PDFCompression& compression = {})
     {
-        PDFWriter writer(path(name), 100, 200, QStringLiteral("t"), QStringLiteral("c"));
+        PDFWriter writer(path(name), 100, 200, QStringLiteral("t"), QStringLiteral("c"), compression);
         draw(writer);
         writer.finish();
         return path(name);
@@ -362,7 +416,8 @@ TEST_F(PDFWriterTest, RefusedCallsLeaveNoTrace)
         EXPECT_THROW(PDFWriter(path("never.pdf"), side, 10, {}, {}), std::invalid_argument) << side;
         EXPECT_THROW(PDFWriter(path("never.pdf"), 10, side, {}, {}), std::invalid_argument) << side;
     }
-    EXPECT_THROW(PDFWriter(path("never.pdf"), 10, 10, {}, {}, 10), std::invalid_argument);
+    EXPECT_THROW(PDFWriter(path("never.pdf"), 10, 10, {}, {}, {.engine = DeflateEngine::zlib, .level = 10}), std::invalid_argument);
+    EXPECT_THROW(PDFWriter(path("never.pdf"), 10, 10, {}, {}, {.engine = DeflateEngine::isal, .level = 4}), std::invalid_argument);
     EXPECT_FALSE(fs::exists(path("never.pdf")));
 }
 
@@ -402,11 +457,14 @@ TEST_F(PDFWriterTest, ImagesKeepTheirSamplesWithAlphaAsSoftMask)
          raster(3, 1, 16, gray, premultiplied, nativeBytes({0x8000, 0xFFFF, 0x4000, 0x8000, 0x1234, 0})), "/DeviceGray",
          bigEndian({0x8000, 0x8000, 0}), bigEndian({0xFFFF, 0x8000, 0})},
     };
+    // Both engines, whole images in one band and in bands of a few rows on several threads.
+    for (const PDFCompression& compression : compressionVariants()) {
+    SCOPED_TRACE(describe(compression));
     const fs::path file = written([&cases](PDFWriter& writer) {
         for (const auto& imageCase : cases) {
             writer.drawImage(imageCase.image, {0, 0, 10, 10});
         }
-    });
+    }, "images.pdf", compression);
 
     StrictPDF read(file);
     int index = 0;
@@ -420,18 +478,168 @@ TEST_F(PDFWriterTest, ImagesKeepTheirSamplesWithAlphaAsSoftMask)
             EXPECT_EQ(entries.getKey("/BitsPerComponent").getIntValue(), std::int64_t(image.bitsPerComponent)) << name;
             EXPECT_EQ(entries.getKey("/ColorSpace").getName(), space) << name;
             EXPECT_EQ(entries.getKey("/Filter").getName(), "/FlateDecode") << name;
+            QPDFObjectHandle predictor = entries.getKey("/DecodeParms");
+            EXPECT_EQ(predictor.getKey("/Predictor").getIntValue(), 15) << name;
+            EXPECT_EQ(predictor.getKey("/Colors").getIntValue(), space == "/DeviceGray" ? 1 : image.colorComponentCount()) << name;
+            EXPECT_EQ(predictor.getKey("/BitsPerComponent").getIntValue(), std::int64_t(image.bitsPerComponent)) << name;
+            EXPECT_EQ(predictor.getKey("/Columns").getIntValue(), std::int64_t(image.width)) << name;
         };
         expectShape(dictionary, colorSpace);
+        const std::uint32_t bandRows = compression.bandRows == 0 ? image.height : compression.bandRows;
+        expectPredictedRows(drawn, colour.size() / image.height, image.height, bandRows);
         EXPECT_EQ(streamData(drawn), colour) << name;
         EXPECT_EQ(dictionary.hasKey("/SMask"), mask.has_value()) << name;
         if (mask) {
             QPDFObjectHandle softMask = dictionary.getKey("/SMask");
             ASSERT_TRUE(softMask.isStreamOfType("/XObject", "/Image")) << name;
             expectShape(softMask.getDict(), "/DeviceGray");
+            expectPredictedRows(softMask, mask->size() / image.height, image.height, bandRows);
             EXPECT_EQ(streamData(softMask), *mask) << name;
         }
     }
     read.expectNoWarnings();
+    }
+}
+
+TEST_F(PDFWriterTest, EachRowTakesTheFilterThatLeavesTheLeast)
+{
+    // Rows repeating themselves: Up leaves nothing, except at the top of a band of two rows, where a
+    // ramp is best left to Sub and an irregular row as it is.
+    struct FilterCase {
+        const char* name;
+        Bytes row;
+        std::vector<int> filters;
+    };
+    for (const auto& [name, row, filters] : {FilterCase{"ramp", {100, 110, 120, 130}, {1, 2, 1, 2, 1}},
+                                             FilterCase{"irregular", {0, 200, 17, 90}, {0, 2, 0, 2, 0}}}) {
+        Bytes pixels;
+        for (int y = 0; y < 5; ++y) {
+            pixels.insert(pixels.end(), row.begin(), row.end());
+        }
+        const fs::path file = written([&](PDFWriter& writer) {
+            writer.drawImage(raster(4, 5, 8, RasterColorModel::gray, RasterAlpha::none, pixels), {0, 0, 4, 5});
+        }, name, {.engine = DeflateEngine::zlib, .bandRows = 2});
+        StrictPDF read(file);
+        EXPECT_EQ(filterBytes(read.image("/Im1"), 4, 5), filters) << name;
+        EXPECT_EQ(streamData(read.image("/Im1")), pixels) << name;
+        read.expectNoWarnings();
+    }
+}
+
+TEST_F(PDFWriterTest, RowsArrivingInBandsMakeTheSameImage)
+{
+    const std::vector<std::uint16_t> samples = randomSamples(5 * 11 * 4);
+    const Raster image = raster(5, 11, 16, RasterColorModel::rgb, RasterAlpha::straight, nativeBytes(samples));
+    const fs::path file = path("bands.pdf");
+    {
+        PDFWriter writer(file, 100, 200, {}, {}, {.bandRows = 4});
+        writer.beginImage(Raster{5, 11, 16, RasterColorModel::rgb, RasterAlpha::straight, std::nullopt, nullptr}, {0, 0, 5, 11});
+        EXPECT_EQ(writer.bandRows(), 4u);
+        EXPECT_THROW(writer.saveState(), std::logic_error);
+        EXPECT_THROW(writer.finish(), std::logic_error);
+        const std::size_t rowBytes = image.bytesPerRow();
+        // Bands of any height arrive, as a decoder delivers them.
+        for (const auto& [first, count] : {std::pair{0, 4}, {4, 1}, {5, 6}}) {
+            writer.addImageRows(Bytes(image.pixels->begin() + first * std::ptrdiff_t(rowBytes),
+                                      image.pixels->begin() + (first + count) * std::ptrdiff_t(rowBytes)));
+        }
+        writer.endImage();
+        writer.drawImage(image, {0, 0, 5, 11});
+        writer.finish();
+    }
+    StrictPDF read(file);
+    EXPECT_EQ(streamData(read.image("/Im1")), streamData(read.image("/Im2")));
+    EXPECT_EQ(streamData(read.image("/Im1").getDict().getKey("/SMask")),
+              streamData(read.image("/Im2").getDict().getKey("/SMask")));
+    read.expectNoWarnings();
+
+    // Rows that do not fit leave the file unusable.
+    const Raster layout{3, 2, 8, RasterColorModel::gray, RasterAlpha::none, std::nullopt, nullptr};
+    const std::pair<const char*, std::function<void(PDFWriter&)>> misuses[] = {
+        {"part of a row", [](PDFWriter& w) { w.addImageRows(Bytes(4)); }},
+        {"too many rows", [](PDFWriter& w) { w.addImageRows(Bytes(9)); }},
+        {"rows missing", [](PDFWriter& w) {
+             w.addImageRows(Bytes(3));
+             w.endImage();
+         }},
+    };
+    for (const auto& [name, misuse] : misuses) {
+        PDFWriter writer(path("misused.pdf"), 10, 10, {}, {});
+        writer.beginImage(layout, {0, 0, 1, 1});
+        EXPECT_THROW(misuse(writer), std::invalid_argument) << name;
+        EXPECT_THROW(writer.finish(), std::logic_error) << name;
+    }
+    PDFWriter idle(path("idle.pdf"), 10, 10, {}, {});
+    EXPECT_THROW(idle.addImageRows(Bytes(3)), std::logic_error);
+    EXPECT_THROW(idle.endImage(), std::logic_error);
+    EXPECT_THROW(idle.beginImage(layout, {0, 0, 1, 1}, {.interpolate = false, .intent = {}, .orientation = 9}), std::invalid_argument);
+    idle.finish();
+}
+
+TEST_F(PDFWriterTest, ConvertedImagesHoldTheConversionsSamples)
+{
+    const QByteArray srgb = icc::srgbDisplay();
+    const QByteArray cmyk = icc::cmykPrinter();
+    const ColorWorkflow workflow{ColorManagementMode::appManaged, ColorRenderingIntent::relativeColorimetric, true};
+    const SourceColorProfile source{srgb, QStringLiteral("source")};
+    for (const std::uint8_t bits : {8, 16}) {
+        const std::vector<std::uint16_t> samples = randomSamples(7 * 9 * 4);
+        Bytes pixels = bits == 16 ? nativeBytes(samples) : Bytes(samples.begin(), samples.end());
+        const Raster image = raster(7, 9, bits, RasterColorModel::rgb, RasterAlpha::straight, std::move(pixels), srgb);
+        const Raster converted = ColorProcessor::apply(image, source, workflow, cmyk);
+        const fs::path file = written([&](PDFWriter& writer) {
+            writer.drawImage(image, {0, 0, 7, 9}, {}, ColorProcessor::prepare(image, source, workflow, cmyk));
+        }, "converted.pdf", {.bandRows = 2});
+
+        StrictPDF read(file);
+        QPDFObjectHandle drawn = read.image("/Im1");
+        EXPECT_FALSE(drawn.getDict().hasKey("/SMask"));
+        EXPECT_EQ(drawn.getDict().getKey("/ColorSpace").getArrayItem(1).getDict().getKey("/N").getIntValue(), 4);
+        Bytes expected(converted.pixels->begin(), converted.pixels->end());
+        if (bits == 16) {
+            std::vector<std::uint16_t> wide(expected.size() / 2);
+            std::memcpy(wide.data(), expected.data(), expected.size());
+            expected = bigEndian(wide);
+        }
+        EXPECT_EQ(streamData(drawn), expected) << int(bits);
+        read.expectNoWarnings();
+    }
+}
+
+TEST_F(PDFWriterTest, StoredRowsShowAsTheirOrientationSays)
+{
+    // Three pixels across, two down, every one a different colour.
+    const Bytes pixels{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 255, 255, 255, 0, 255};
+    for (std::uint8_t orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(int(orientation));
+        RasterBuilder builder(3, 2, 8, RasterColorModel::rgb, RasterAlpha::none, {3, 2, orientation});
+        builder.addRow({pixels.data(), 9});
+        builder.addRow({pixels.data() + 9, 9});
+        const Raster upright = builder.finish();
+        const double width = upright.width * 10.0;
+        const double height = upright.height * 10.0;
+        const fs::path file = path("oriented.pdf");
+        {
+            PDFWriter writer(file, width, height, {}, {});
+            writer.drawImage(raster(3, 2, 8, RasterColorModel::rgb, RasterAlpha::none, pixels), {0, 0, width, height},
+                             {.interpolate = false, .intent = {}, .orientation = orientation});
+            writer.finish();
+        }
+        const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(file.string()));
+        ASSERT_TRUE(document);
+        const std::unique_ptr<poppler::page> page(document->create_page(0));
+        poppler::page_renderer renderer;
+        renderer.set_image_format(poppler::image::format_argb32);
+        const poppler::image shown = renderer.render_page(page.get(), 72, 72);
+        for (std::uint32_t y = 0; y < upright.height; ++y) {
+            for (std::uint32_t x = 0; x < upright.width; ++x) {
+                std::uint32_t word = 0;
+                std::memcpy(&word, shown.const_data() + (y * 10 + 5) * std::size_t(shown.bytes_per_row()) + (x * 10 + 5) * 4, 4);
+                const std::uint8_t* expected = upright.pixels->data() + (y * upright.width + x) * 3;
+                EXPECT_EQ(word & 0xFFFFFF, std::uint32_t(expected[0] << 16 | expected[1] << 8 | expected[2])) << x << ", " << y;
+            }
+        }
+    }
 }
 
 TEST_F(PDFWriterTest, EachDistinctProfileIsWrittenOnce)

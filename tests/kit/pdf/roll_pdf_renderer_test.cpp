@@ -1,6 +1,8 @@
 #include "kit/pdf/roll_pdf_renderer.h"
 
+#include "base/operation_cancelled.h"
 #include "kit/color/color_processor.h"
+#include "kit/image/image_source.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
@@ -17,12 +19,15 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -197,6 +202,33 @@ TEST_F(RollPDFRendererTest, QuarterTurnsTurnThePictureClockwiseAboutItsCentre)
         EXPECT_TRUE(near(page.at(1.25, 1.25, dpi), {255, 255, 255}, 2));
         EXPECT_TRUE(near(page.at(10, 1.25, dpi), {255, 255, 255}, 2));
     }
+}
+
+TEST_F(RollPDFRendererTest, JpegArtworksGoInAsTheyAreTurnedAsTheirFileSays)
+{
+    // Stored 30 × 20, shown 20 × 30 (EXIF orientation 6: the stored top row becomes the right column).
+    testing::JpegImage image{.width = 30, .height = 20, .samples = testing::quadrants(30, 20, {red, green, blue, yellow}),
+                             .quality = 100};
+    image.exif = testing::ExifBlock{.orientation = 6};
+    const QByteArray jpeg = testing::writeJpeg(image);
+    const std::vector<RollSourceAudit> audits = render(roll({placed("turned", save("turned.jpg", jpeg), 20, 30, 4)}, 20));
+
+    EXPECT_EQ(audits.at(0).pixelWidth, 20);
+    EXPECT_EQ(audits.at(0).pixelHeight, 30);
+    EXPECT_EQ(audits.at(0).renderedBitsPerComponent, 8);
+    testing::StrictPDF pdf(destination());
+    QPDFObjectHandle drawn = pdf.images().begin()->second;
+    EXPECT_EQ(drawn.getDict().getKey("/Filter").getName(), "/DCTDecode");
+    const auto raw = drawn.getRawStreamData();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize())), jpeg);
+
+    constexpr int dpi = 20;
+    const testing::RenderedPage page = testing::renderFirstPage(destination(), dpi);
+    // Shown turned: blue and red across the top, yellow and green across the bottom.
+    EXPECT_TRUE(near(page.at(2.5 + 1, 2.5 + 1.5, dpi), blue));
+    EXPECT_TRUE(near(page.at(2.5 + 3, 2.5 + 1.5, dpi), red));
+    EXPECT_TRUE(near(page.at(2.5 + 1, 2.5 + 4.5, dpi), yellow));
+    EXPECT_TRUE(near(page.at(2.5 + 3, 2.5 + 4.5, dpi), green));
 }
 
 TEST_F(RollPDFRendererTest, TrimLinesAreDashedGreyStrokesOnTopOfEveryArtwork)
@@ -382,6 +414,177 @@ TEST_F(RollPDFRendererTest, AppManagedExportDrawsEveryArtworkInTheOutputProfile)
         EXPECT_EQ(dictionary.getKey("/BitsPerComponent").getIntValue(), 8);
         EXPECT_EQ(dictionary.getKey("/Intent").getName(), "/Perceptual");
         EXPECT_TRUE(dictionary.getKey("/Interpolate").getBoolValue());
+    }
+}
+
+// What the image streams of an artwork must hold: its samples as decoded (or converted), colour
+// and alpha apart, 16-bit samples big-endian.
+struct Planes {
+    std::vector<std::uint8_t> colour;
+    std::vector<std::uint8_t> alpha;
+};
+
+Planes planesOf(const Raster& image)
+{
+    Planes planes;
+    const std::size_t sampleBytes = image.bitsPerComponent / 8;
+    const std::size_t colours = std::size_t(image.colorComponentCount());
+    const std::size_t pixelBytes = std::size_t(image.componentsPerPixel()) * sampleBytes;
+    for (std::size_t at = 0; at < image.pixels->size(); at += pixelBytes) {
+        for (std::size_t component = 0; component < std::size_t(image.componentsPerPixel()); ++component) {
+            std::vector<std::uint8_t>& plane = component < colours ? planes.colour : planes.alpha;
+            const std::uint8_t* sample = image.pixels->data() + at + component * sampleBytes;
+            if (sampleBytes == 2) {
+                std::uint16_t wide = 0;
+                std::memcpy(&wide, sample, 2);
+                plane.push_back(std::uint8_t(wide >> 8));
+                plane.push_back(std::uint8_t(wide));
+            } else {
+                plane.push_back(*sample);
+            }
+        }
+    }
+    return planes;
+}
+
+std::vector<std::uint8_t> decodedStream(QPDFObjectHandle stream)
+{
+    const auto buffer = stream.getStreamData(qpdf_dl_all);
+    return {buffer->getBuffer(), buffer->getBuffer() + buffer->getSize()};
+}
+
+QByteArray noisyTiff(std::uint32_t width, std::uint32_t height, std::uint16_t photometric, std::uint16_t bits, bool alpha,
+                     const QByteArray& profile)
+{
+    testing::TiffFixture fixture{.width = width, .height = height, .photometric = photometric, .bitsPerSample = bits};
+    if (alpha) {
+        fixture.extraSample = EXTRASAMPLE_UNASSALPHA;
+    }
+    std::mt19937 random(width * 7 + bits + alpha);
+    fixture.samples.resize(std::size_t(width) * height * fixture.samplesPerPixel());
+    for (std::uint16_t& sample : fixture.samples) {
+        sample = std::uint16_t(random() & ((1u << bits) - 1));
+    }
+    fixture.iccProfile = profile;
+    return testing::writeTiff(fixture);
+}
+
+TEST_F(RollPDFRendererTest, ImageStreamsHoldTheDecodedOrConvertedSamples)
+{
+    const QByteArray srgb = testing::icc::srgbDisplay();
+    const QByteArray gray = testing::icc::grayDisplay();
+    const QByteArray printer = testing::icc::cmykPrinter();
+    const std::vector<FileURL> sources{
+        save("rgb-alpha.tif", noisyTiff(9, 13, PHOTOMETRIC_RGB, 8, true, srgb)),
+        save("rgb16.tif", noisyTiff(9, 13, PHOTOMETRIC_RGB, 16, false, srgb)),
+        save("gray16-alpha.tif", noisyTiff(9, 13, PHOTOMETRIC_MINISBLACK, 16, true, gray)),
+        save("gray.tif", noisyTiff(9, 13, PHOTOMETRIC_MINISBLACK, 8, false, gray)),
+    };
+    std::vector<RollArtwork> artworks;
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        artworks.push_back(placed("noise", sources[index], 9, 13, 9, 0, double(index) * 20));
+    }
+    const RollLayout layout = roll(artworks);
+
+    std::vector<PDFCompression> compressions{{.engine = DeflateEngine::zlib, .threads = 3, .bandRows = 3}};
+    if (deflateEngineAvailable(DeflateEngine::isal)) {
+        compressions.push_back({.engine = DeflateEngine::isal, .threads = 2, .bandRows = 4});
+    }
+    for (const ColorWorkflow& workflow : {driverManaged, appManaged}) {
+        for (const PDFCompression& compression : compressions) {
+            SCOPED_TRACE(std::string(workflow.mode == ColorManagementMode::appManaged ? "app-managed " : "driver-managed ")
+                         + (compression.engine == DeflateEngine::isal ? "ISA-L" : "zlib"));
+            StageHooks hooks;
+            hooks.compression = compression;
+            render(layout, workflow, printer, hooks);
+
+            testing::StrictPDF pdf(destination());
+            const std::map<std::string, QPDFObjectHandle> images = pdf.images();
+            // One image per artwork, whatever the number of bands.
+            ASSERT_EQ(images.size(), sources.size());
+            std::size_t index = 0;
+            for (auto [name, image] : images) {
+                SCOPED_TRACE(name);
+                const ImageSource source = ImageSource::open(sources[index++].path());
+                Raster expected = source.raster(13);
+                if (workflow.mode == ColorManagementMode::appManaged) {
+                    expected = ColorProcessor::apply(expected, SourceColorProfile::detect(source.bytes(), expected), workflow, printer);
+                }
+                const Planes planes = planesOf(expected);
+                EXPECT_EQ(decodedStream(image), planes.colour);
+                QPDFObjectHandle dictionary = image.getDict();
+                EXPECT_EQ(dictionary.getKey("/BitsPerComponent").getIntValue(), expected.bitsPerComponent);
+                EXPECT_EQ(dictionary.hasKey("/SMask"), !planes.alpha.empty());
+                if (!planes.alpha.empty()) {
+                    EXPECT_EQ(decodedStream(dictionary.getKey("/SMask")), planes.alpha);
+                }
+            }
+            EXPECT_FALSE(pdf.anyWarnings());
+        }
+    }
+}
+
+TEST_F(RollPDFRendererTest, StopOrFailureAtAnyPointKeepsTheEarlierFileAndLeavesNoHiddenFile)
+{
+    const RollLayout layout = roll({placed("A", save("a.png", quadrantPng()), 20, 30, 10),
+                                    placed("B", save("b.png", quadrantPng()), 20, 30, 10, 15)});
+    const std::string earlier = "%PDF-1.4 an earlier export";
+    enum class Stage { beforeTheCall, afterPreflight, midwayThroughAnArtwork, afterAnArtwork, afterClose };
+    for (const Stage stage : {Stage::beforeTheCall, Stage::afterPreflight, Stage::midwayThroughAnArtwork, Stage::afterAnArtwork,
+                              Stage::afterClose}) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(int(stage) * 2 + fails);
+            std::ofstream(destination(), std::ios::binary | std::ios::trunc) << earlier;
+            std::stop_source stop;
+            // A stop requested, or a decoding failure raised, at the stage.
+            const auto interrupt = [&] {
+                if (fails) {
+                    throw VaskelError::invalid(QStringLiteral("damaged"));
+                }
+                stop.request_stop();
+            };
+            StageHooks hooks;
+            hooks.compression.bandRows = 2;
+            switch (stage) {
+            case Stage::beforeTheCall:
+                if (fails) {
+                    continue;
+                }
+                stop.request_stop();
+                break;
+            case Stage::afterPreflight:
+                hooks.afterPreflight = interrupt;
+                break;
+            case Stage::midwayThroughAnArtwork:
+                hooks.afterBand = [&](std::size_t index, std::uint32_t rows) {
+                    if (index == 1 && rows == 10) {
+                        interrupt();
+                    }
+                };
+                break;
+            case Stage::afterAnArtwork:
+                hooks.whileReading = [&](std::size_t index) {
+                    if (index == 0) {
+                        interrupt();
+                    }
+                };
+                break;
+            case Stage::afterClose:
+                hooks.afterClose = interrupt;
+                break;
+            }
+            const auto run = [&] {
+                RollPDFRenderer::detail::render(layout, QStringLiteral("roll"), url(destination()), driverManaged, std::nullopt,
+                                                hooks, stop.get_token());
+            };
+            if (fails) {
+                EXPECT_EQ(thrownMessage<VaskelError>(run), "damaged");
+            } else {
+                EXPECT_THROW(run(), OperationCancelled);
+            }
+            EXPECT_EQ(fileBytes(destination()), earlier);
+            EXPECT_TRUE(stagedFiles().empty());
+        }
     }
 }
 
