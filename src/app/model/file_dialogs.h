@@ -2,10 +2,12 @@
 // dialogs; tests answer with a fake.
 #pragma once
 
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <optional>
 
 namespace vaskel {
@@ -34,5 +36,11 @@ public:
     // after the operator confirmed it. Nothing when the operator cancels.
     virtual std::optional<QString> saveFile(const QString& suggestedName, const FileType& type) = 0;
 };
+
+// The local path of a file a dialog returned, in the file system's own encoding.
+inline std::filesystem::path localPath(const QString& file)
+{
+    return QFile::encodeName(file).toStdString();
+}
 
 } // namespace vaskel

@@ -265,10 +265,7 @@ public:
     // nothing records and writes nothing. A command's failure goes to errorMessage; the failures
     // of drag, handle-resize and nudge steps, and the autosave's outcome, go to rollSaveMessage.
 
-    // Loads the previews of the layout's artworks, once unless `force`. Does nothing yet.
-    void restoreRollPreviews(bool force, Completion done = {});
-    // The menu's and the workspace's commands that arrive with later work. They do nothing yet.
-    void importRollArtworks();
+    // The menu's and the workspace's command that arrives with later work. It does nothing yet.
     void exportRollPDF();
 
     // Writes the workspace to the autosave target, when there is one, and reports the outcome in
@@ -361,6 +358,36 @@ public:
     // Closes an open keyboard nudge series: one undo step and one autosave when the layout differs
     // from the series' start, nothing otherwise.
     void endKeyboardNudge();
+
+    // ---- Roll: images
+    //
+    // Image files are read one at a time per operation, on the user-initiated pool with the
+    // model's stop token; a reading stopped that way applies and reports nothing. A reading is
+    // cached by artwork identity (artworkPreviews, with its size note in sizingDescriptions), also
+    // for artworks only the undo or redo history holds.
+
+    // Asks for image files (JPEG, PNG, TIFF, HEIC) and appends them in the order chosen, as one
+    // undo step recorded before the first file is read (also when every file then fails). Each
+    // file starts at its original width, at most the roll width − 5, is sized on the quarter-inch
+    // grid, placed with the current gap at the first free place, cached, selected and autosaved.
+    // The files that fail are listed in errorMessage at the end, one "name：reason" per line (a
+    // full-width colon in both languages). Holds busy while it runs; does nothing while busy, also
+    // when busy rose while the dialog was open.
+    void importRollArtworks();
+    // Points the selected artwork at another image file, keeping its identity, printed width,
+    // position and turns; the height follows the new file. A file that cannot be read, or a
+    // replacement that does not fit the roll, changes nothing (errorMessage); otherwise one undo
+    // step (also for the same file), the new reading cached, the artwork's load warning dropped,
+    // the colour-correction confirmation cleared and the layout autosaved. Holds busy while it
+    // reads; does nothing without a selection or while busy, also when busy rose during the dialog.
+    void relinkSelectedArtwork();
+    // Reads the originals of the layout's artworks that have no current cached reading, once
+    // unless `force`, holding busy while it reads (an empty layout reads nothing and leaves busy
+    // alone). A file that cannot be read, or now has another pixel size, loses its cached reading
+    // and gets a load warning; the warnings of the previous restoration are cleared first. A
+    // request while a restoration runs starts nothing beside it: the running one goes through the
+    // layout once more when it ends, and `done` is called after that. No undo step, no autosave.
+    void restoreRollPreviews(bool force, Completion done = {});
 
     // ---- Roll view
 
@@ -592,6 +619,20 @@ private:
     void finishArtworkRemoval(Outcome<RollLayout>& outcome, const RollLayout& start, std::size_t index,
                               const QString& title);
 
+    // Import, relink and preview restoration; each running one is shared by its completions,
+    // which own its busy hold.
+    struct ArtworkImport;
+    struct PreviewRestoration;
+    void importNextArtwork(std::shared_ptr<ArtworkImport> import);
+    // Sizes, places, caches, selects and autosaves one imported file; throws when it does not fit.
+    void placeImportedArtwork(ImageMetadata reading);
+    void finishArtworkImport(ArtworkImport& import);
+    void finishRelink(Outcome<ImageMetadata>& outcome, const RollArtwork& kept);
+    void restoreNextPreview(std::shared_ptr<PreviewRestoration> restoration);
+    void applyRestoredPreview(Outcome<ImageMetadata>& outcome, const RollArtwork& artwork);
+    // Caches `reading` and its size note for the artwork `id`.
+    void cachePreview(QUuid id, ImageMetadata reading);
+
     // The steps of a refresh cycle after the queue discovery; each hands the cycle on.
     class RefreshCycle;
     void applyDiscovery(Outcome<std::vector<PrinterSnapshot>>& outcome);
@@ -635,6 +676,7 @@ private:
     std::optional<RollLayout> rollGestureInitialLayout_; // plain
     std::optional<std::filesystem::path> rollDocumentURL_; // plain
     bool rollPreviewsRestored_ = false; // plain
+    std::weak_ptr<PreviewRestoration> previewRestoration_; // plain
     bool nativePrintRequestPending_ = false; // plain
     DocumentSettings settings_;
     std::map<QString, Size> paperGeometry_;

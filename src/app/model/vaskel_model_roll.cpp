@@ -136,15 +136,6 @@ void VaskelModel::pruneRollPreviews()
     setRollLoadWarnings(std::move(warnings));
 }
 
-void VaskelModel::restoreRollPreviews(bool, Completion done)
-{
-    if (done) {
-        done();
-    }
-}
-
-void VaskelModel::importRollArtworks() {}
-
 void VaskelModel::exportRollPDF() {}
 
 } // namespace vaskel

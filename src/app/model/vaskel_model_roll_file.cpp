@@ -4,19 +4,12 @@
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
 
-#include <QFile>
-
 namespace vaskel {
 namespace {
 
 FileType jsonFileType()
 {
     return {.name = QStringLiteral("JSON"), .extensions = {QStringLiteral("json")}};
-}
-
-std::filesystem::path localPath(const QString& file)
-{
-    return QFile::encodeName(file).toStdString();
 }
 
 QString autosavedText()

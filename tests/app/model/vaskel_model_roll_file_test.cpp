@@ -154,6 +154,8 @@ TEST_F(RollModelTest, EveryCommittedEditRewritesTheAutosaveOnceAndTheFileReadsBa
         SCOPED_TRACE(name);
         const RollWorkspaceFile before = workspace();
         apply(*model_);
+        // Undo and redo read the missing originals meanwhile.
+        runner_->finishAll();
         EXPECT_NE(workspace(), before);
         EXPECT_EQ(takeWrites(), 1);
         EXPECT_EQ(RollWorkspaceFile::read(autosave()), workspace());
@@ -313,6 +315,10 @@ TEST_F(RollModelTest, OpenIsOneUndoStepAndNeverWritesTheOpenedFile)
 
         dialogs_->answers.push_back({QString::fromStdString(file.native())});
         model_->openRollProject();
+        // The opened originals are read before the follow-up autosave.
+        EXPECT_TRUE(model_->busy());
+        EXPECT_EQ(takeWrites(), 0);
+        runner_->finishAll();
 
         ASSERT_EQ(dialogs_->requests.size(), 1U);
         EXPECT_EQ(dialogs_->requests[0].kind, FakeFileDialogs::Kind::openFile);
@@ -322,7 +328,7 @@ TEST_F(RollModelTest, OpenIsOneUndoStepAndNeverWritesTheOpenedFile)
         EXPECT_EQ(model_->rollUndo().size(), 2U);
         EXPECT_EQ(model_->rollUndo().back(), beforeOpen);
         EXPECT_TRUE(model_->rollRedo().empty());
-        EXPECT_FALSE(model_->rollPreviewsRestored());
+        EXPECT_TRUE(model_->rollPreviewsRestored());
         EXPECT_FALSE(model_->colorWorkflow().driverColorCorrectionDisabledConfirmed);
         EXPECT_EQ(model_->tab(), 0);
         EXPECT_EQ(model_->message(), localizedText("已打开作品排版；介质与 ICC 沿用当前打印预设。",
@@ -394,6 +400,7 @@ TEST_F(RollModelTest, WithTheAutosaveOffTheFirstOpenAdoptsTheOpenedFile)
     openedWorkspace().write(file);
     dialogs_->answers.push_back({QString::fromStdString(file.native())});
     model_->openRollProject();
+    runner_->finishAll();
     EXPECT_EQ(model_->rollDocumentURL(), file);
     EXPECT_EQ(model_->rollSaveMessage(), autosavedText());
     EXPECT_EQ(takeWrites(), 1);

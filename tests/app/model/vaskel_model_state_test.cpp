@@ -219,12 +219,8 @@ TEST_F(VaskelModelStateTest, ArtworkPixelsFallBackToTheFullSizeImage)
 TEST_F(VaskelModelStateTest, CommandsThatArriveLaterChangeNothingYet)
 {
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
-    int completions = 0;
-    model_.restoreRollPreviews(false, [&] { ++completions; });
-    model_.importRollArtworks();
     model_.exportRollPDF();
     model_.printCurrentRoll();
-    EXPECT_EQ(completions, 1);
     EXPECT_TRUE(emitted().empty());
     EXPECT_FALSE(model_.canPrintCurrent());
     EXPECT_EQ(model_.rollExportIssue(), RollLayout{}.exportValidationError());

@@ -31,6 +31,7 @@
 namespace vaskel {
 namespace {
 
+using testing::FakeFileDialogs;
 using testing::Shell;
 using testing::saveScreenshot;
 using testing::settle;
@@ -170,7 +171,7 @@ TEST(FileCommands, EnablingFollowsTheModelAfterEveryChange)
 }
 
 // Bound on both the menu and the header button, Ctrl+O would be ambiguous and fire neither.
-TEST(FileCommands, CtrlOInTheWindowTriggersAddArtworksOnce)
+TEST(FileCommands, CtrlOInTheWindowStartsTheImportOnce)
 {
     Shell shell;
     VaskelWindow& window = shell.window();
@@ -179,6 +180,10 @@ TEST(FileCommands, CtrlOInTheWindowTriggersAddArtworksOnce)
     QSignalSpy open(&window.commands().openLayout(), &QAction::triggered);
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(add.count(), 1);
+    // The import asked for its files.
+    ASSERT_EQ(shell.fileDialogs.requests.size(), 1U);
+    EXPECT_EQ(shell.fileDialogs.requests[0].kind, FakeFileDialogs::Kind::openFiles);
+    EXPECT_EQ(shell.fileDialogs.requests[0].title, localizedText("加入更多作品到同一卷布", "Add More Artworks to This Roll"));
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(add.count(), 1);
     EXPECT_EQ(open.count(), 1);

@@ -1,0 +1,505 @@
+#include "app/model/vaskel_model.h"
+
+#include "base/uuid_text.h"
+#include "image_writers.h"
+#include "localization/vaskel_language.h"
+#include "printcore/error_text.h"
+#include "qstring_printer.h"
+#include "roll_model_fixture.h"
+#include "thrown_message.h"
+#include "tiff_heif_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace vaskel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeFileDialogs;
+using testing::RollModelTest;
+
+void writeBytes(const fs::path& file, const QByteArray& bytes)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
+}
+
+// A JPEG that states `dpi` in both axes.
+fs::path writeJpegFile(const fs::path& file, std::uint32_t width, std::uint32_t height, std::uint16_t dpi)
+{
+    writeBytes(file, testing::writeJpeg({.width = width,
+                                         .height = height,
+                                         .samples = testing::solid({90, 140, 200}),
+                                         .jfif = testing::JfifDensity{.unit = 1, .x = dpi, .y = dpi}}));
+    return file;
+}
+
+// A grey RGB TIFF at `ppi` pixels per inch.
+fs::path writeTiffFile(const fs::path& file, std::uint32_t width, std::uint32_t height, testing::Rational ppi)
+{
+    writeBytes(file, testing::writeTiff({.width = width,
+                                         .height = height,
+                                         .samples = std::vector<std::uint16_t>(std::size_t(width) * height * 3, 128),
+                                         .xResolution = ppi,
+                                         .yResolution = ppi,
+                                         .resolutionUnit = RESUNIT_INCH}));
+    return file;
+}
+
+fs::path writeTextFile(const fs::path& file)
+{
+    writeBytes(file, "not an image\n");
+    return file;
+}
+
+FileURL urlOf(const fs::path& file)
+{
+    return *FileURL::fromPath(file);
+}
+
+QString describedLoadFailure(const fs::path& file)
+{
+    return ErrorText::describe(thrownBy([&] { ImageMetadata::load(urlOf(file)); }));
+}
+
+QStringList chosen(std::initializer_list<fs::path> files)
+{
+    QStringList list;
+    for (const fs::path& file : files) {
+        list << QString::fromStdString(file.native());
+    }
+    return list;
+}
+
+// An artwork of the image at `file` as an import would make it, `widthInches` wide.
+RollArtwork artworkOf(const fs::path& file, double widthInches)
+{
+    const ImageMetadata reading = ImageMetadata::load(urlOf(file));
+    return RollArtwork::make(QUuid::createUuid(), reading.url, std::nullopt, reading.pixelWidth, reading.pixelHeight,
+                             reading.originalWidthInches, reading.originalHeightInches, widthInches, 0, 0, 0);
+}
+
+class RollImagesTest : public RollModelTest {
+protected:
+    fs::path images() const { return qa_ / "images"; }
+
+    // Starts on an autosave of `artworks` appended to a 60-inch roll, the first selected.
+    void startOn(const std::vector<RollArtwork>& artworks)
+    {
+        RollWorkspaceFile record;
+        for (const RollArtwork& artwork : artworks) {
+            record.layout.append(artwork, 0);
+        }
+        record.selection = artworks.front().id;
+        record.write(autosave());
+        start();
+    }
+
+    // Runs every waiting work and completion; returns how many files were read.
+    int readAll()
+    {
+        int reads = 0;
+        while (runner_->waitingJobs() > 0) {
+            runner_->runNext();
+            runner_->completeNext();
+            ++reads;
+        }
+        return reads;
+    }
+};
+
+TEST_F(RollImagesTest, ImportPlacesTheReadableFilesListsTheOtherAndIsOneUndoStep)
+{
+    for (const VaskelLanguage language : VaskelLanguage::allCases) {
+        const VaskelLanguage::ScopedOverride scope(language);
+        SCOPED_TRACE(language.rawValue());
+        fs::remove_all(images());
+        // 30 × 20 inches; a text file named like a JPEG; 60 × 24 inches, wider than the roll allows.
+        const fs::path first = writeJpegFile(images() / "first.jpg", 60, 40, 2);
+        const fs::path second = writeTextFile(images() / "second.jpg");
+        const fs::path third = writeTiffFile(images() / "third.tif", 150, 60, {5, 2});
+        start();
+        model_->setColorWorkflow({.driverColorCorrectionDisabledConfirmed = true});
+        takeWrites();
+
+        dialogs_->answers.push_back(chosen({first, second, third}));
+        model_->importRollArtworks();
+
+        ASSERT_EQ(dialogs_->requests.size(), 1U);
+        const FakeFileDialogs::Request& request = dialogs_->requests[0];
+        EXPECT_EQ(request.kind, FakeFileDialogs::Kind::openFiles);
+        EXPECT_EQ(request.title, localizedText("加入更多作品到同一卷布", "Add More Artworks to This Roll"));
+        ASSERT_EQ(request.types.size(), 1U);
+        for (const char* extension : {"jpg", "JPG", "jpeg", "JPEG", "png", "PNG", "tif", "TIF", "tiff", "TIFF", "heic", "HEIC"}) {
+            EXPECT_TRUE(request.types[0].extensions.contains(QString::fromLatin1(extension))) << extension;
+        }
+        // The undo step is there before the first file is read.
+        EXPECT_EQ(model_->rollUndo(), std::vector<RollLayout>{RollLayout{}});
+        EXPECT_TRUE(model_->busy());
+        EXPECT_EQ(model_->message(), localizedText("正在加入作品 1/3：first.jpg", "Adding artwork 1/3: first.jpg"));
+
+        runner_->runNext();
+        runner_->completeNext();
+        ASSERT_EQ(model_->rollLayout().items.size(), 1U);
+        const RollArtwork placedFirst = artworkAt(0);
+        EXPECT_EQ(model_->selectedArtworkID(), placedFirst.id);
+        EXPECT_EQ(takeWrites(), 1);
+        EXPECT_EQ(model_->message(), localizedText("正在加入作品 2/3：second.jpg", "Adding artwork 2/3: second.jpg"));
+        runner_->runNext();
+        runner_->completeNext();
+        // A gap set meanwhile is used for the next file.
+        model_->setRollGap(1);
+        takeWrites();
+        runner_->runNext();
+        runner_->completeNext();
+
+        ASSERT_EQ(model_->rollLayout().items.size(), 2U);
+        const RollArtwork placedThird = artworkAt(1);
+        EXPECT_EQ(placedFirst.title, QStringLiteral("first.jpg"));
+        EXPECT_EQ(placedFirst.widthInches, 30);
+        EXPECT_EQ(placedFirst.heightInches(), 20);
+        EXPECT_EQ(placedThird.title, QStringLiteral("third.tif"));
+        EXPECT_EQ(placedThird.widthInches, 55);
+        EXPECT_EQ(placedThird.heightInches(), 22);
+        EXPECT_EQ(placedThird.xInches, 0);
+        EXPECT_EQ(placedThird.yInches, 26);
+        EXPECT_EQ(model_->selectedArtworkID(), placedThird.id);
+        EXPECT_EQ(model_->image()->url, urlOf(third));
+        EXPECT_EQ(model_->errorMessage(), QStringLiteral("second.jpg：") + describedLoadFailure(second));
+        EXPECT_EQ(model_->message(),
+                  localizedText("卷布中有 2 幅作品，可拖动、旋转及等比缩放。裁剪虚线会写入 PDF。",
+                                "The roll contains 2 artworks. You can move, rotate, and scale them proportionally. "
+                                "Trim dashes will be included in the PDF."));
+        EXPECT_FALSE(model_->busy());
+        EXPECT_FALSE(model_->colorWorkflow().driverColorCorrectionDisabledConfirmed);
+        for (const RollArtwork& artwork : model_->rollLayout().items) {
+            ASSERT_NE(model_->metadata(artwork), nullptr);
+            EXPECT_EQ(model_->sizingDescriptions().at(QString::fromStdString(uuidText(artwork.id))),
+                      model_->metadata(artwork)->physicalSizeSource);
+        }
+        // Placed with its own write, then the closing write.
+        EXPECT_EQ(takeWrites(), 2);
+        EXPECT_EQ(RollWorkspaceFile::read(autosave()), workspace());
+        EXPECT_EQ(model_->rollUndo().size(), 1U);
+
+        model_->undoRollEdit();
+        EXPECT_TRUE(model_->rollLayout().items.empty());
+        model_.reset();
+        fs::remove(autosave());
+    }
+}
+
+TEST_F(RollImagesTest, AnImportWhoseFilesAllFailKeepsItsUndoStepAndNamesEveryFile)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    // Two unreadable files of one name, and a strip whose aspect has no quarter-inch size on the roll.
+    const fs::path left = writeTextFile(images() / "left" / "same.jpg");
+    const fs::path right = writeTextFile(images() / "right" / "same.jpg");
+    const fs::path strip = writeJpegFile(images() / "strip.jpg", 1000, 7, 300);
+    start();
+    const RollLayout layout = testing::appendedLayout({20});
+    place(layout, layout.items[0].id);
+    model_->rotateSelectedArtwork();
+    model_->undoRollEdit();
+    ASSERT_TRUE(model_->rollRedoAvailable());
+    model_->setColorWorkflow({.driverColorCorrectionDisabledConfirmed = true});
+
+    dialogs_->answers.push_back(chosen({left, right, strip}));
+    model_->importRollArtworks();
+    EXPECT_EQ(readAll(), 3);
+
+    EXPECT_EQ(model_->rollLayout(), layout);
+    EXPECT_EQ(model_->rollUndo(), std::vector<RollLayout>{layout});
+    EXPECT_FALSE(model_->rollRedoAvailable());
+    const QStringList lines = model_->errorMessage()->split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("same.jpg：") + describedLoadFailure(left));
+    EXPECT_EQ(lines[1], lines[0]);
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("strip.jpg："))) << lines[2].toStdString();
+    EXPECT_GT(lines[2].size(), QStringLiteral("strip.jpg：").size());
+    EXPECT_FALSE(model_->colorWorkflow().driverColorCorrectionDisabledConfirmed);
+    EXPECT_EQ(model_->message(), QStringLiteral("The roll contains 1 artworks. You can move, rotate, and scale them "
+                                                "proportionally. Trim dashes will be included in the PDF."));
+    EXPECT_FALSE(model_->busy());
+}
+
+TEST_F(RollImagesTest, ImportAndRelinkAskNothingWhileBusyAndChangeNothingWhenBusyRoseDuringTheDialog)
+{
+    const fs::path image = writeJpegFile(images() / "image.jpg", 60, 40, 2);
+    startWithThreeArtworks();
+    const std::function<void()> operations[] = {[this] { model_->importRollArtworks(); },
+                                                [this] { model_->relinkSelectedArtwork(); }};
+    for (const auto& operation : operations) {
+        const RollWorkspaceFile before = workspace();
+        {
+            const BusyHold hold = model_->holdBusy();
+            operation();
+            EXPECT_TRUE(dialogs_->requests.empty());
+        }
+        // Cancelled.
+        operation();
+        EXPECT_EQ(dialogs_->requests.size(), 1U);
+        std::optional<BusyHold> hold;
+        dialogs_->whileOpen = [&] { hold.emplace(model_->holdBusy()); };
+        dialogs_->answers.push_back(chosen({image}));
+        operation();
+        EXPECT_EQ(dialogs_->requests.size(), 2U);
+        EXPECT_EQ(runner_->waitingJobs(), 0U);
+        EXPECT_EQ(workspace(), before);
+        EXPECT_TRUE(model_->rollUndo().empty());
+        dialogs_->whileOpen = nullptr;
+        dialogs_->requests.clear();
+    }
+    // Relink needs a selection.
+    model_->setSelectedArtworkID(std::nullopt);
+    model_->relinkSelectedArtwork();
+    EXPECT_TRUE(dialogs_->requests.empty());
+}
+
+TEST_F(RollImagesTest, AStartUpRestorationDuringTheImportDialogMakesTheImportChangeNothing)
+{
+    const fs::path missing = writeJpegFile(images() / "gone.jpg", 60, 40, 2);
+    const fs::path image = writeJpegFile(images() / "image.jpg", 60, 40, 2);
+    startOn({artworkOf(missing, 20)});
+    fs::remove(missing);
+    const RollLayout before = model_->rollLayout();
+    dialogs_->whileOpen = [this] { model_->restoreRollPreviews(false); };
+    dialogs_->answers.push_back(chosen({image}));
+    model_->importRollArtworks();
+    EXPECT_TRUE(model_->rollUndo().empty());
+    EXPECT_EQ(readAll(), 1);
+    EXPECT_EQ(model_->rollLayout(), before);
+    EXPECT_TRUE(model_->rollUndo().empty());
+    EXPECT_FALSE(model_->busy());
+    EXPECT_EQ(model_->rollLoadWarnings().size(), 1U);
+}
+
+TEST_F(RollImagesTest, ARestorationEndingWhileAnImportRunsLeavesBusyToTheImport)
+{
+    const fs::path missing = writeJpegFile(images() / "gone.jpg", 60, 40, 2);
+    const fs::path image = writeJpegFile(images() / "image.jpg", 60, 40, 2);
+    startOn({artworkOf(missing, 20)});
+    fs::remove(missing);
+    dialogs_->answers.push_back(chosen({image, image}));
+    model_->importRollArtworks();
+    model_->restoreRollPreviews(false);
+    // The import's first file, then the restoration's only one.
+    runner_->runNext();
+    runner_->runNext();
+    runner_->completeNext();
+    runner_->completeNext();
+    ASSERT_EQ(model_->rollLoadWarnings().size(), 1U);
+    EXPECT_TRUE(model_->busy());
+    const RollLayout during = model_->rollLayout();
+    model_->removeArtwork(during.items[0].id);
+    EXPECT_EQ(model_->rollLayout(), during);
+    EXPECT_EQ(runner_->waitingJobs(), 1U);
+
+    EXPECT_EQ(readAll(), 1);
+    EXPECT_FALSE(model_->busy());
+    EXPECT_EQ(model_->rollLayout().items.size(), 3U);
+}
+
+TEST_F(RollImagesTest, RestorationWarnsOfEveryOriginalItCannotUseAndRereadsOnlyThoseWhenForced)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    const fs::path good = writeJpegFile(images() / "good.jpg", 60, 40, 2);
+    const fs::path missing = writeJpegFile(images() / "missing.jpg", 60, 40, 2);
+    const fs::path changed = writeJpegFile(images() / "changed.jpg", 60, 40, 2);
+    const fs::path pipe = writeJpegFile(images() / "pipe.jpg", 60, 40, 2);
+    const std::vector<RollArtwork> artworks{artworkOf(good, 10), artworkOf(missing, 10), artworkOf(changed, 10),
+                                            artworkOf(pipe, 10)};
+    startOn(artworks);
+    fs::remove(missing);
+    writeJpegFile(changed, 40, 40, 2);
+    fs::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const QString pipeText = describedLoadFailure(pipe);
+    // An earlier warning of an artwork that now reads fine disappears.
+    model_->setRollLoadWarnings({{artworks[0].id, QStringLiteral("old")}});
+    takeWrites();
+
+    bool done = false;
+    model_->restoreRollPreviews(false, [&] { done = true; });
+    EXPECT_TRUE(model_->busy());
+    EXPECT_TRUE(model_->rollLoadWarnings().empty());
+    EXPECT_EQ(readAll(), 4);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(model_->busy());
+    EXPECT_TRUE(model_->rollPreviewsRestored());
+
+    EXPECT_NE(model_->metadata(artworks[0]), nullptr);
+    EXPECT_EQ(model_->image()->url, urlOf(good));
+    EXPECT_EQ(model_->artworkPreviews().size(), 1U);
+    const std::map<QUuid, QString> warnings{
+        {artworks[1].id, QStringLiteral("missing.jpg：") + describedLoadFailure(missing)},
+        {artworks[2].id, QStringLiteral("changed.jpg：The original image dimensions have changed. Relink: changed.jpg.")},
+        {artworks[3].id, QStringLiteral("pipe.jpg：") + pipeText},
+    };
+    EXPECT_EQ(model_->rollLoadWarnings(), warnings);
+    EXPECT_EQ(model_->rollExportIssue(), QStringLiteral("Cannot read the original: missing.jpg. Relink the file."));
+    EXPECT_EQ(model_->sizingDescriptions().size(), 1U);
+    EXPECT_EQ(takeWrites(), 0);
+    EXPECT_TRUE(model_->rollUndo().empty());
+
+    model_->restoreRollPreviews(false);
+    EXPECT_EQ(runner_->waitingJobs(), 0U);
+    model_->restoreRollPreviews(true);
+    EXPECT_EQ(readAll(), 3);
+    EXPECT_EQ(model_->rollLoadWarnings(), warnings);
+}
+
+TEST_F(RollImagesTest, RestorationOfAnEmptyRollLeavesBusyAloneAndARunningOneGoesOnceMoreForALaterRequest)
+{
+    start();
+    int emptyDone = 0;
+    QObject::connect(model_.get(), &VaskelModel::changed, [this](VaskelModel::Facets) { EXPECT_FALSE(model_->busy()); });
+    model_->restoreRollPreviews(false, [&] { ++emptyDone; });
+    EXPECT_EQ(emptyDone, 1);
+    EXPECT_TRUE(model_->rollPreviewsRestored());
+    model_.reset();
+
+    const fs::path first = writeJpegFile(images() / "first.jpg", 60, 40, 2);
+    const fs::path second = writeJpegFile(images() / "second.jpg", 60, 40, 2);
+    const std::vector<RollArtwork> artworks{artworkOf(first, 10), artworkOf(second, 10)};
+    startOn(artworks);
+    std::vector<std::string> done;
+    model_->restoreRollPreviews(false, [&] { done.emplace_back("start-up"); });
+    runner_->runNext();
+    // While the first file is read, the second disappears and a forced restoration is asked for.
+    fs::remove(second);
+    model_->restoreRollPreviews(true, [&] { done.emplace_back("forced"); });
+    EXPECT_EQ(runner_->waitingJobs(), 0U);
+    runner_->completeNext();
+    runner_->runNext();
+    runner_->completeNext();
+    EXPECT_TRUE(done.empty());
+    EXPECT_TRUE(model_->busy());
+    // The pass once more: the first is current now, the second is read again.
+    EXPECT_TRUE(model_->rollLoadWarnings().empty());
+    EXPECT_EQ(readAll(), 1);
+    EXPECT_EQ(done, (std::vector<std::string>{"start-up", "forced"}));
+    EXPECT_FALSE(model_->busy());
+    EXPECT_EQ(model_->rollLoadWarnings().size(), 1U);
+    EXPECT_TRUE(model_->rollLoadWarnings().contains(artworks[1].id));
+}
+
+TEST_F(RollImagesTest, UndoIsRefusedWhileARestorationRuns)
+{
+    const fs::path image = writeJpegFile(images() / "image.jpg", 60, 40, 2);
+    startOn({artworkOf(image, 10)});
+    model_->rotateSelectedArtwork();
+    const RollLayout turned = model_->rollLayout();
+    model_->restoreRollPreviews(false);
+    ASSERT_TRUE(model_->busy());
+    model_->undoRollEdit();
+    EXPECT_EQ(model_->rollLayout(), turned);
+    EXPECT_EQ(model_->rollUndo().size(), 1U);
+    readAll();
+    model_->undoRollEdit();
+    EXPECT_NE(model_->rollLayout(), turned);
+}
+
+TEST_F(RollImagesTest, RelinkKeepsTheArtworksPlaceAndClearsItsWarningAsOneUndoStep)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    const fs::path original = writeJpegFile(images() / "original.jpg", 60, 40, 2);
+    const fs::path other = writeJpegFile(images() / "other.jpg", 40, 40, 2);
+    startOn({artworkOf(original, 20), artworkOf(original, 10)});
+    writeJpegFile(original, 40, 40, 2);
+    model_->restoreRollPreviews(false);
+    readAll();
+    model_->rotateSelectedArtwork();
+    const RollArtwork before = artworkAt(0);
+    ASSERT_TRUE(model_->rollLoadWarnings().contains(before.id));
+    model_->setColorWorkflow({.driverColorCorrectionDisabledConfirmed = true});
+    const QString message = model_->message();
+    takeWrites();
+
+    dialogs_->answers.push_back(chosen({other}));
+    model_->relinkSelectedArtwork();
+    ASSERT_EQ(dialogs_->requests.size(), 1U);
+    EXPECT_EQ(dialogs_->requests[0].kind, FakeFileDialogs::Kind::openFile);
+    EXPECT_EQ(dialogs_->requests[0].title, QStringLiteral("Relink original.jpg"));
+    EXPECT_TRUE(model_->busy());
+    EXPECT_EQ(readAll(), 1);
+
+    const RollArtwork after = artworkAt(0);
+    EXPECT_EQ(after.id, before.id);
+    EXPECT_EQ(after.widthInches, before.widthInches);
+    EXPECT_EQ(after.xInches, before.xInches);
+    EXPECT_EQ(after.yInches, before.yInches);
+    EXPECT_EQ(after.rotationQuarterTurns, before.rotationQuarterTurns);
+    EXPECT_EQ(after.title, QStringLiteral("other.jpg"));
+    EXPECT_EQ(after.sourceURL, urlOf(other));
+    // The new file is square.
+    EXPECT_NE(before.heightInches(), before.widthInches);
+    EXPECT_EQ(after.heightInches(), after.widthInches);
+    EXPECT_EQ(after.rotationQuarterTurns, 1);
+    EXPECT_NE(model_->metadata(after), nullptr);
+    EXPECT_FALSE(model_->rollLoadWarnings().contains(after.id));
+    EXPECT_TRUE(model_->rollLoadWarnings().contains(artworkAt(1).id));
+    EXPECT_EQ(model_->rollUndo().size(), 2U);
+    EXPECT_EQ(model_->rollUndo().back().items[0], before);
+    EXPECT_FALSE(model_->colorWorkflow().driverColorCorrectionDisabledConfirmed);
+    EXPECT_FALSE(model_->busy());
+    EXPECT_EQ(model_->message(), message);
+    EXPECT_EQ(takeWrites(), 1);
+    EXPECT_EQ(RollWorkspaceFile::read(autosave()), workspace());
+
+    // The same file again is another step.
+    dialogs_->answers.push_back(chosen({other}));
+    model_->relinkSelectedArtwork();
+    readAll();
+    EXPECT_EQ(model_->rollUndo().size(), 3U);
+    EXPECT_EQ(artworkAt(0), after);
+}
+
+TEST_F(RollImagesTest, ARelinkToAFileThatHoldsNoImageChangesNothing)
+{
+    const fs::path original = writeJpegFile(images() / "original.jpg", 60, 40, 2);
+    const fs::path text = writeTextFile(images() / "notes.jpg");
+    startOn({artworkOf(original, 20)});
+    fs::remove(original);
+    model_->restoreRollPreviews(false);
+    readAll();
+    model_->persistRollLayout();
+    const RollWorkspaceFile before = workspace();
+    const auto warnings = model_->rollLoadWarnings();
+    const QByteArray saved = fileBytes(autosave());
+    takeWrites();
+
+    dialogs_->answers.push_back(chosen({text}));
+    model_->relinkSelectedArtwork();
+    readAll();
+    EXPECT_EQ(model_->errorMessage(), describedLoadFailure(text));
+    EXPECT_EQ(workspace(), before);
+    EXPECT_EQ(model_->rollLoadWarnings(), warnings);
+    EXPECT_TRUE(model_->rollUndo().empty());
+    EXPECT_EQ(fileBytes(autosave()), saved);
+    EXPECT_EQ(takeWrites(), 0);
+    EXPECT_FALSE(model_->busy());
+}
+
+TEST_F(RollImagesTest, ReadingsStoppedAtQuitApplyAndReportNothing)
+{
+    const fs::path image = writeJpegFile(images() / "image.jpg", 60, 40, 2);
+    start();
+    dialogs_->answers.push_back(chosen({image, image}));
+    model_->importRollArtworks();
+    model_->stopBackgroundWork();
+    runner_->runNext();
+    runner_->completeNext();
+    EXPECT_TRUE(model_->rollLayout().items.empty());
+    EXPECT_EQ(model_->errorMessage(), std::nullopt);
+    EXPECT_EQ(runner_->waitingJobs(), 0U);
+    EXPECT_FALSE(model_->busy());
+}
+
+} // namespace
+} // namespace vaskel
