@@ -95,6 +95,26 @@ void writeThreeArtworks(const std::filesystem::path& workspace)
     writeRoll(workspace, RollLayout::rollWidthInches, {{harbour, 24}, {portrait, 16}, {field, 10, 1}});
 }
 
+// The selected artwork of writeThreeArtworks.
+std::filesystem::path selectedOfThreeArtworks(const std::filesystem::path& workspace)
+{
+    return workspace / "artworks" / "Harbour at dusk.png";
+}
+
+// Three artworks whose selected one's original was deleted after the layout was written.
+void writeMissingOriginal(const std::filesystem::path& workspace)
+{
+    writeThreeArtworks(workspace);
+    std::filesystem::remove(selectedOfThreeArtworks(workspace));
+}
+
+// Three artworks whose selected one's original was replaced by a square image.
+void writeChangedOriginal(const std::filesystem::path& workspace)
+{
+    writeThreeArtworks(workspace);
+    writeImage(selectedOfThreeArtworks(workspace), 600, 600, QColor(0x6b, 0x1d, 0x2a), QColor(0xf0, 0xe0, 0xc0), 30);
+}
+
 // The same three on a 44.5-inch roll, too narrow for the first two side by side.
 void writeRoll44Point5(const std::filesystem::path& workspace)
 {
@@ -159,6 +179,9 @@ constexpr std::array fixtures{
     ScreenshotFixture{"long-roll", "six artworks making a roll of 1,200 inches", writeLongRoll},
     ScreenshotFixture{"roll-44.5-inch", "three artworks on a 44.5-inch roll; try it under LC_ALL=de_DE.UTF-8",
                       writeRoll44Point5},
+    ScreenshotFixture{"missing-original", "three artworks; the selected one's original was deleted", writeMissingOriginal},
+    ScreenshotFixture{"changed-original", "three artworks; the selected one's original now has another pixel size",
+                      writeChangedOriginal},
     ScreenshotFixture{"unreadable-autosave", "an autosaved layout that is not JSON", writeUnreadableAutosave},
     ScreenshotFixture{"journal", "two physical observations, one recorded in Chinese", writeJournal},
 };

@@ -1,5 +1,6 @@
 #include "app/views/roll_workspace_view.h"
 
+#include "app/views/artwork_inspector.h"
 #include "app/views/artwork_list.h"
 #include "app/views/bordered_button.h"
 #include "app/views/display_image_cache.h"
@@ -199,11 +200,10 @@ QScrollArea* RollWorkspaceView::buildSidebar(QWidget* outputControls)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);
-    inspectorPlace_ = new QWidget(content);
-    (new QVBoxLayout(inspectorPlace_))->setContentsMargins(0, 0, 0, 0);
+    inspector_ = new ArtworkInspector(model_, content);
     summary_ = new RollSummaryPanel(model_, content);
     artworkList_ = new ArtworkList(model_, *displayImages_, content);
-    column->addWidget(inspectorPlace_);
+    column->addWidget(inspector_);
     column->addWidget(new Divider(Qt::Horizontal, content));
     column->addWidget(summary_);
     column->addWidget(new Divider(Qt::Horizontal, content));

@@ -3,13 +3,12 @@
 // The work column holds the toolbar (Rotate 90°, Auto Pack, Undo and Redo, the Layout File menu;
 // the canvas width field and Batch Sizes & Optimization), the note on width changes, the roll's
 // size and artwork count, the zoom row, the canvas's place, the notes on dragging and on arrow
-// keys, and the export issue. The sidebar scrolls: the inspector's place, the roll summary, the
+// keys, and the export issue. The sidebar scrolls: the artwork inspector, the roll summary, the
 // artwork list and, at its foot, the output controls the window hands in.
 //
 // The pieces that come later take named places: the roll canvas and the keyboard input go into
-// canvasPlace(), the artwork inspector into inspectorPlace(), the output controls are the
-// constructor's `outputControls`; the batch sizing sheet follows the model's batchSizingPresented,
-// which the Batch button raises.
+// canvasPlace(), the output controls are the constructor's `outputControls`; the batch sizing
+// sheet follows the model's batchSizingPresented, which the Batch button raises.
 //
 // While the model is busy the toolbar is off; during a mouse gesture only the width field is;
 // zoom and snap are always on. A series of arrow-key nudges is committed as one undo step when
@@ -29,6 +28,7 @@ class QSplitter;
 
 namespace vaskel {
 
+class ArtworkInspector;
 class ArtworkList;
 class DisplayImageCache;
 class FileCommands;
@@ -45,10 +45,10 @@ public:
     // The images the artwork list, the canvas and the batch preview draw.
     DisplayImageCache& displayImages() const { return *displayImages_; }
     QWidget& canvasPlace() const { return *canvasPlace_; }
-    QWidget& inspectorPlace() const { return *inspectorPlace_; }
 
     QSplitter& splitter() const { return *splitter_; }
     QScrollArea& sidebar() const { return *sidebar_; }
+    ArtworkInspector& inspector() const { return *inspector_; }
     RollSummaryPanel& summary() const { return *summary_; }
     ArtworkList& artworkList() const { return *artworkList_; }
 
@@ -95,7 +95,7 @@ private:
     DisplayImageCache* displayImages_;
     QSplitter* splitter_;
     QScrollArea* sidebar_;
-    QWidget* inspectorPlace_ = nullptr;
+    ArtworkInspector* inspector_ = nullptr;
     RollSummaryPanel* summary_ = nullptr;
     ArtworkList* artworkList_ = nullptr;
     QPushButton* rotate_ = nullptr;
