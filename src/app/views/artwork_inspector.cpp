@@ -172,9 +172,11 @@ RollArtwork ArtworkInspector::current() const
 
 void ArtworkInspector::sync()
 {
-    shown_ = model_.selectedArtwork();
-    artworkPage_->setVisible(shown_.has_value());
-    promptPage_->setVisible(!shown_);
+    std::optional<RollArtwork> selected = model_.selectedArtwork();
+    // Hidden before the artwork goes, so that a field being edited commits to the artwork it showed.
+    artworkPage_->setVisible(selected.has_value());
+    promptPage_->setVisible(!selected);
+    shown_ = std::move(selected);
     if (!shown_) {
         return;
     }

@@ -40,6 +40,19 @@ ImageMetadata previewOf(const RollArtwork& artwork)
     return preview;
 }
 
+::testing::AssertionResult keepsPlace(const RollArtwork& after, const RollArtwork& before)
+{
+    if (after.id == before.id && after.widthInches == before.widthInches && after.xInches == before.xInches
+        && after.yInches == before.yInches && after.rotationQuarterTurns == before.rotationQuarterTurns) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "width " << after.widthInches << " at (" << after.xInches << ", "
+                                         << after.yInches << "), " << after.rotationQuarterTurns << " turns; was "
+                                         << before.widthInches << " at (" << before.xInches << ", " << before.yInches
+                                         << "), " << before.rotationQuarterTurns << " turns"
+                                         << (after.id == before.id ? "" : ", another identity");
+}
+
 RollModelTest::RollModelTest() : qa_(std::filesystem::path(folder_.path().toStdString()) / "qa")
 {
     std::filesystem::create_directory(qa_);

@@ -28,6 +28,8 @@ RollArtwork makeArtwork(const char* title, double widthInches, double x = 0, dou
 RollLayout appendedLayout(const std::vector<double>& widths, double rollWidth = 60);
 // A preview that matches `artwork` (its URL and pixel size).
 ImageMetadata previewOf(const RollArtwork& artwork);
+// Whether `after` keeps what a relink keeps of `before`: identity, printed width, place and turns.
+::testing::AssertionResult keepsPlace(const RollArtwork& after, const RollArtwork& before);
 
 class RollModelTest : public ::testing::Test {
 protected:

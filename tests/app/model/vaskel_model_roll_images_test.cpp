@@ -430,11 +430,7 @@ TEST_F(RollImagesTest, RelinkKeepsTheArtworksPlaceAndClearsItsWarningAsOneUndoSt
     EXPECT_EQ(readAll(), 1);
 
     const RollArtwork after = artworkAt(0);
-    EXPECT_EQ(after.id, before.id);
-    EXPECT_EQ(after.widthInches, before.widthInches);
-    EXPECT_EQ(after.xInches, before.xInches);
-    EXPECT_EQ(after.yInches, before.yInches);
-    EXPECT_EQ(after.rotationQuarterTurns, before.rotationQuarterTurns);
+    EXPECT_TRUE(testing::keepsPlace(after, before));
     EXPECT_EQ(after.title, QStringLiteral("other.jpg"));
     EXPECT_EQ(after.sourceURL, urlOf(other));
     // The new file is square.

@@ -204,7 +204,17 @@ TEST_P(Inspector, FieldsCommitToTheShownArtworkAndButtonsCallTheirCommands)
     model().moveArtwork(id, 2, std::nullopt);
     settle();
     EXPECT_EQ(inspector().leftField().edit().text(), QStringLiteral("2"));
-    EXPECT_EQ(model().rollUndo().size(), 5U);
+    // A draft still being typed when the selection goes commits to the artwork it was for.
+    inspector().widthField().edit().setFocus();
+    inspector().widthField().edit().selectAll();
+    QTest::keyClicks(&inspector().widthField().edit(), QStringLiteral("12"));
+    model().setSelectedArtworkID(std::nullopt);
+    settle();
+    EXPECT_TRUE(inspector().promptPage().isVisible());
+    EXPECT_EQ(shown().widthInches, 12);
+    model().setSelectedArtworkID(id);
+    settle();
+    EXPECT_EQ(model().rollUndo().size(), 6U);
 
     QTest::mouseClick(&inspector().rotateButton(), Qt::LeftButton);
     EXPECT_EQ(shown().rotationQuarterTurns, 1);
@@ -299,11 +309,7 @@ TEST_P(Inspector, AnOriginalThatCannotBeUsedBlocksExportUntilRelinked)
         QTest::mouseClick(&inspector().relinkButton(), Qt::LeftButton);
         settle();
         const RollArtwork after = model().rollLayout().items.at(0);
-        EXPECT_EQ(after.id, before.id);
-        EXPECT_EQ(after.widthInches, before.widthInches);
-        EXPECT_EQ(after.xInches, before.xInches);
-        EXPECT_EQ(after.yInches, before.yInches);
-        EXPECT_EQ(after.rotationQuarterTurns, before.rotationQuarterTurns);
+        EXPECT_TRUE(testing::keepsPlace(after, before));
         EXPECT_EQ(after.title, QStringLiteral("Portrait study.png"));
         EXPECT_EQ(model().rollUndo().size(), 1U);
         EXPECT_EQ(model().rollUndo()[0].items.at(0), before);
