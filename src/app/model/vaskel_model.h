@@ -249,7 +249,10 @@ public:
     // layout's own export rule, then the first artwork without a current preview ("Cannot read the
     // original: <title>. Relink the file."), then colorPreflight().
     std::optional<QString> rollExportIssue() const;
-    // The colour preconditions of application-managed colour. Nothing yet.
+    // What still stands in the way of application-managed colour, in the current language;
+    // nothing in driver-managed mode or when it is ready. The first that applies: no iccAsset();
+    // an artwork whose current preview (see metadata()) is missing or found no accepted embedded
+    // profile; the colour-correction confirmation missing.
     std::optional<QString> colorPreflight() const;
     // The warning for a roll longer than the driver's known single page (18000 mm); it blocks
     // nothing.
@@ -264,9 +267,6 @@ public:
     // records exactly one undo step, mirrors the selection and autosaves once; one that changes
     // nothing records and writes nothing. A command's failure goes to errorMessage; the failures
     // of drag, handle-resize and nudge steps, and the autosave's outcome, go to rollSaveMessage.
-
-    // The menu's and the workspace's command that arrives with later work. It does nothing yet.
-    void exportRollPDF();
 
     // Writes the workspace to the autosave target, when there is one, and reports the outcome in
     // rollSaveMessage ("Layout autosaved", or "Layout not saved: " and the reason; the file then
@@ -389,6 +389,27 @@ public:
     // layout once more when it ends, and `done` is called after that. No undo step, no autosave.
     void restoreRollPreviews(bool force, Completion done = {});
 
+    // ---- Roll: the PDF
+    //
+    // Both commands refuse silently while busy and report rollExportIssue() in errorMessage. They
+    // take the layout and the colour choices as they stand when they start, hold busy, get the
+    // output ICC bytes (outputICCData) and render the roll on the user-initiated pool titled
+    // "velko print vaskel · Roll Layout" in the language of that moment. A failure goes to
+    // errorMessage; a render stopped by stopBackgroundWork() reports nothing. Neither one prints.
+
+    // Asks where to save the PDF, proposing "velko-<rollWidthLabel>in-roll-layout.pdf", then checks
+    // busy and the gate again (the dialog's event loop may have let a bound preset change the
+    // roll). On success message() gives the roll's width and length with the locale's grouping and
+    // the file is shown in the file manager (a failed reveal is ignored). An existing file at the
+    // chosen place keeps its bytes unless the render succeeds.
+    void exportRollPDF();
+    // Renders into the job queue's folder as "<UPPER-CASE UUID>.pdf" and adds the job (see
+    // makeStagedJob) at the front of the queue: the queue file is saved before jobs() changes, then
+    // message() counts the artworks and the print queue tab is shown. Any failure deletes that PDF
+    // and leaves jobs(), the queue file and tab() as they were. Without a job queue store it does
+    // nothing at all.
+    void stageRollPDF();
+
     // ---- Roll view
 
     double rollZoom() const { return rollZoom_; }
@@ -416,7 +437,9 @@ public:
     const DocumentSettings& settings() const { return settings_; }
     void setSettings(DocumentSettings value) { assign(settings_, std::move(value), Facet::output); }
     const ColorWorkflow& colorWorkflow() const { return colorWorkflow_; }
-    void setColorWorkflow(ColorWorkflow value) { assign(colorWorkflow_, value, Facet::output); }
+    // A workflow of another mode than the current one arrives with the colour-correction
+    // confirmation cleared, whoever writes it: the operator confirms again for the new mode.
+    void setColorWorkflow(ColorWorkflow value);
     const std::optional<OutputICCProfile>& icc() const { return icc_; }
     void setIcc(std::optional<OutputICCProfile> value) { assign(icc_, std::move(value), Facet::output); }
     const std::optional<ManagedICCAsset>& iccAsset() const { return iccAsset_; }
@@ -426,6 +449,27 @@ public:
     // The driver's "Resolution" choice; empty to keep the printer's current quality.
     const QString& qualityChoice() const { return qualityChoice_; }
     void setQualityChoice(QString value) { assign(qualityChoice_, std::move(value), Facet::output); }
+
+    // ---- Output: the output ICC
+
+    // Asks for one ".icc" or ".icm" file, inspects it as an output profile and copies it into the
+    // preset store's managed profiles (a copy with the same bytes is kept, not written again).
+    // Then icc() describes the copy, iccAsset() names it, the colour-correction confirmation is
+    // cleared and message() asks the operator to check the match. A cancelled dialog, or no preset
+    // store, changes nothing; a file the inspection or the store refuses goes to errorMessage and
+    // changes nothing else. The colour mode stays as it is.
+    void inspectICC();
+    // Forgets the output ICC (icc and iccAsset; the managed copy stays) and clears the
+    // colour-correction confirmation.
+    void clearICC();
+    // The output profile bytes to render `workflow` with: nothing for driver-managed colour;
+    // otherwise the bytes of `asset`'s managed copy, read once and verified on those very bytes.
+    // Throws VaskelError "An output ICC is missing." without an asset or a preset store, and the
+    // store's message when the copy is missing, replaced or no profile.
+    std::optional<QByteArray> outputICCData(const ColorWorkflow& workflow,
+                                            const std::optional<ManagedICCAsset>& asset) const;
+
+    // ---- Output: printing
 
     // Whether the current roll may be printed now. False until printing exists.
     bool canPrintCurrent() const;
@@ -449,6 +493,9 @@ public:
     void setCanvasDefaultName(std::optional<QString> value) { assign(canvasDefaultName_, std::move(value), Facet::presets); }
     bool presetsAvailable() const { return presetsAvailable_; }
     void setPresetsAvailable(bool value) { assign(presetsAvailable_, value, Facet::presets); }
+    // The first of presets() whose id as upper-case UUID text equals selectedPresetID() exactly;
+    // null when none does. Valid until presets changes.
+    const PrintPreset* selectedPreset() const;
 
     const std::optional<PresetStore>& presetStore() const { return presetStore_; }
     const std::optional<CanvasPreference>& canvasPreference() const { return canvasPreference_; }

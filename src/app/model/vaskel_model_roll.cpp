@@ -65,12 +65,6 @@ std::optional<QString> VaskelModel::rollExportIssue() const
     return colorPreflight();
 }
 
-// Application-managed colour arrives with the output profile actions.
-std::optional<QString> VaskelModel::colorPreflight() const
-{
-    return std::nullopt;
-}
-
 std::optional<QString> VaskelModel::rollAdvisory() const
 {
     if (!(rollLayout_.lengthInches() > driverSinglePageInches)) {
@@ -135,7 +129,5 @@ void VaskelModel::pruneRollPreviews()
     setSizingDescriptions(std::move(descriptions));
     setRollLoadWarnings(std::move(warnings));
 }
-
-void VaskelModel::exportRollPDF() {}
 
 } // namespace vaskel

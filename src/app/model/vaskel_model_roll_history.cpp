@@ -90,11 +90,4 @@ void VaskelModel::swapRollLayout(std::vector<RollLayout>& from, std::vector<Roll
     restoreRollPreviews(true);
 }
 
-void VaskelModel::clearColorCorrectionConfirmation()
-{
-    ColorWorkflow workflow = colorWorkflow_;
-    workflow.driverColorCorrectionDisabledConfirmed = false;
-    setColorWorkflow(workflow);
-}
-
 } // namespace vaskel

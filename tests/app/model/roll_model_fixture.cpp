@@ -64,6 +64,7 @@ void RollModelTest::start()
     runner_ = runner.get();
     TestServices services(qa_, std::move(runner));
     dialogs_ = services.fileDialogs;
+    urlOpener_ = services.urlOpener;
     model_ = std::make_unique<VaskelModel>(std::move(services.bundle));
     QObject::connect(model_.get(), &VaskelModel::rollLayoutAutosaved, [this] { ++writes_; });
 }

@@ -56,6 +56,7 @@ protected:
     std::filesystem::path qa_;
     ManualRunner* runner_ = nullptr;
     FakeFileDialogs* dialogs_ = nullptr;
+    FakeURLOpener* urlOpener_ = nullptr;
     std::unique_ptr<VaskelModel> model_;
     int writes_ = 0;
 };

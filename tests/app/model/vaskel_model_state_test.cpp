@@ -219,7 +219,6 @@ TEST_F(VaskelModelStateTest, ArtworkPixelsFallBackToTheFullSizeImage)
 TEST_F(VaskelModelStateTest, CommandsThatArriveLaterChangeNothingYet)
 {
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
-    model_.exportRollPDF();
     model_.printCurrentRoll();
     EXPECT_TRUE(emitted().empty());
     EXPECT_FALSE(model_.canPrintCurrent());

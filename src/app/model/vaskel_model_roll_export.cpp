@@ -1,0 +1,152 @@
+#include "app/model/vaskel_model.h"
+
+#include "app/model/roll_staging.h"
+#include "base/decimal_format.h"
+#include "kit/pdf/roll_pdf_renderer.h"
+#include "localization/vaskel_language.h"
+#include "printcore/error_text.h"
+
+#include <QFile>
+
+namespace vaskel {
+namespace {
+
+FileType pdfFileType()
+{
+    return {.name = QStringLiteral("PDF"), .extensions = {QStringLiteral("pdf")}};
+}
+
+// The URL the renderer writes to; a path that has none is left for the renderer to refuse.
+FileURL destinationURL(const std::filesystem::path& file)
+{
+    const std::filesystem::path absolute = file.is_absolute() ? file : std::filesystem::absolute(file);
+    return FileURL::fromPath(absolute).value_or(FileURL::fromStoredText(absolute.string()));
+}
+
+using RenderOutcome = Outcome<std::vector<RollSourceAudit>>;
+
+// The background work of both commands: it owns copies of everything it renders and stops with
+// the model's stop token.
+auto rollRender(RollLayout layout, FileURL destination, ColorWorkflow workflow, std::optional<QByteArray> outputICC)
+{
+    return [layout = std::move(layout), destination = std::move(destination), workflow,
+            outputICC = std::move(outputICC)](std::stop_token) {
+        const QString title = localizedText("velko print vaskel · 卷布排版", "velko print vaskel · Roll Layout");
+        return RollPDFRenderer::render(layout, title, destination, workflow, outputICC);
+    };
+}
+
+} // namespace
+
+void VaskelModel::exportRollPDF()
+{
+    if (busy_) {
+        return;
+    }
+    if (const auto issue = rollExportIssue()) {
+        setErrorMessage(*issue);
+        return;
+    }
+    const auto chosen = services_.fileDialogs->saveFile(
+        localizedText("velko-%1英寸卷布排版.pdf", "velko-%1in-roll-layout.pdf").arg(rollWidthLabel()), pdfFileType());
+    if (!chosen || busy_) {
+        return;
+    }
+    // The refresh may have applied a bound preset while the dialog was open.
+    if (const auto issue = rollExportIssue()) {
+        setErrorMessage(*issue);
+        return;
+    }
+    const std::filesystem::path file = localPath(*chosen);
+    const RollLayout layout = rollLayout_;
+    const ColorWorkflow workflow = colorWorkflow_;
+    const std::optional<ManagedICCAsset> asset = iccAsset_;
+    BusyHold hold = holdBusy();
+    std::optional<QByteArray> outputICC;
+    try {
+        outputICC = outputICCData(workflow, asset);
+    } catch (...) {
+        setErrorMessage(ErrorText::describe(std::current_exception()));
+        return;
+    }
+    runInBackground(BackgroundPriority::userInitiated, rollRender(layout, destinationURL(file), workflow, std::move(outputICC)),
+                    [this, layout, file, hold = std::move(hold)](RenderOutcome outcome) mutable {
+                        const BusyHold finishing = std::move(hold);
+                        if (outcome.cancelled()) {
+                            return;
+                        }
+                        if (!outcome.succeeded()) {
+                            setErrorMessage(outcome.errorDescription());
+                            return;
+                        }
+                        setMessage(localizedText("卷布 PDF 已导出：%1 × %2 英寸，包含手裁虚线。",
+                                                 "Roll PDF exported: %1 × %2 in, including manual trim dashes.")
+                                       .arg(formatDecimal(layout.widthInches, 3, true),
+                                            formatDecimal(layout.lengthInches(), 3, true)));
+                        // The PDF is written; a file manager that cannot show it changes nothing.
+                        services_.urlOpener->revealFile(file);
+                    });
+}
+
+void VaskelModel::stageRollPDF()
+{
+    if (busy_ || !store_) {
+        return;
+    }
+    if (const auto issue = rollExportIssue()) {
+        setErrorMessage(*issue);
+        return;
+    }
+    const PrintPreset* preset = selectedPreset();
+    RollStagingSnapshot snapshot{.id = QUuid::createUuid(),
+                                 .layout = rollLayout_,
+                                 .colorWorkflow = colorWorkflow_,
+                                 .iccAsset = iccAsset_,
+                                 .mediaName = mediaName_,
+                                 .qualityChoice = qualityChoice_,
+                                 .presetName = preset ? std::optional(preset->name) : std::nullopt,
+                                 .printerName = selectedPrinterName_};
+    const std::filesystem::path pdf = store_->pdfURL(StagedJob{.id = snapshot.id});
+    BusyHold hold = holdBusy();
+    // Whatever fails, the job's PDF does not stay without its record.
+    const auto fail = [this, pdf] {
+        QFile::remove(QFile::decodeName(QByteArray::fromStdString(pdf.native())));
+        setErrorMessage(ErrorText::describe(std::current_exception()));
+    };
+    std::optional<QByteArray> outputICC;
+    try {
+        outputICC = outputICCData(snapshot.colorWorkflow, snapshot.iccAsset);
+    } catch (...) {
+        fail();
+        return;
+    }
+    auto render = rollRender(snapshot.layout, destinationURL(pdf), snapshot.colorWorkflow, std::move(outputICC));
+    runInBackground(
+        BackgroundPriority::userInitiated, std::move(render),
+        [this, snapshot = std::move(snapshot), fail, hold = std::move(hold)](RenderOutcome outcome) mutable {
+            const BusyHold finishing = std::move(hold);
+            if (outcome.cancelled()) {
+                return;
+            }
+            try {
+                if (!outcome.succeeded()) {
+                    std::rethrow_exception(outcome.error());
+                }
+                std::vector<StagedJob> queue{makeStagedJob(snapshot, std::move(outcome.value()), services_.clock->now())};
+                queue.insert(queue.end(), jobs_.begin(), jobs_.end());
+                // Stored first, so the list on screen never shows a job the file lacks.
+                store_->save(queue);
+                setJobs(std::move(queue));
+            } catch (...) {
+                fail();
+                return;
+            }
+            setMessage(localizedText("卷布 PDF 已准备，包含 %1 幅作品与裁剪虚线；未发送到机器。",
+                                     "Roll PDF prepared with %1 artworks and trim dashes. It has not been sent to the "
+                                     "printer.")
+                           .arg(QString::number(snapshot.layout.items.size())));
+            setTab(1);
+        });
+}
+
+} // namespace vaskel

@@ -1,0 +1,385 @@
+#include "app/model/vaskel_model.h"
+
+#include "base/file_bytes.h"
+#include "base/uuid_text.h"
+#include "icc_fixtures.h"
+#include "image_writers.h"
+#include "kit/pdf/native_print_document.h"
+#include "kit/pdf/pdf_render_steps.h"
+#include "kit/pdf/roll_pdf_renderer.h"
+#include "localization/vaskel_language.h"
+#include "printcore/error_text.h"
+#include "qstring_printer.h"
+#include "roll_model_fixture.h"
+#include "scoped_default_locale.h"
+#include "thrown_message.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace vaskel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeFileDialogs;
+using testing::previewOf;
+using testing::RollModelTest;
+
+void writeBytes(const fs::path& file, const QByteArray& bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
+}
+
+// The names in `folder`, hidden ones included.
+std::vector<fs::path> listing(const fs::path& folder)
+{
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Reads `pdf` with both of the kit's readers and expects one page of W × L inches.
+void expectPageInches(const fs::path& pdf, double width, double length)
+{
+    EXPECT_NO_THROW(NativePrintFactory::openDocument(*FileURL::fromPath(pdf), width, length));
+    const auto pages = PDFRenderSteps::readPageSizes(pdf);
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->size(), 1u);
+    EXPECT_NEAR(pages->front().width, width * 72, 0.01);
+    EXPECT_NEAR(pages->front().height, length * 72, 0.01);
+}
+
+ColorWorkflow appManaged(bool confirmed)
+{
+    return {.mode = ColorManagementMode::appManaged,
+            .intent = ColorRenderingIntent::relativeColorimetric,
+            .driverColorCorrectionDisabledConfirmed = confirmed};
+}
+
+// Rolls of two small generated PNGs, rendered for real by the commands.
+class RollExportTest : public RollModelTest {
+protected:
+    RollExportTest() : base_(folder_.path().toStdString())
+    {
+        fs::create_directory(base_ / "art");
+        fs::create_directory(base_ / "out");
+    }
+
+    // A 60-inch roll (or `width`) `length` inches long: a 40 × 30 pixel artwork 10 inches wide at
+    // the top left, and a 20 × 20 one 5 inches wide whose trim frame ends the roll.
+    RollLayout twoArtworkRoll(double length, double width = 60)
+    {
+        RollLayout layout;
+        layout.widthInches = width;
+        layout.items = {artworkFrom("Harbour.png", 40, 30, 10, 0, 0), artworkFrom("Field.png", 20, 20, 5, 20, length - 10)};
+        return layout;
+    }
+
+    RollArtwork artworkFrom(const char* name, std::uint32_t width, std::uint32_t height, double widthInches, double x, double y)
+    {
+        const fs::path file = base_ / "art" / name;
+        writeBytes(file, testing::writePng({.width = width, .height = height, .samples = testing::solid({200, 120, 40})}));
+        const ImageMetadata image = ImageMetadata::load(*FileURL::fromPath(file));
+        return RollArtwork::make(QUuid::createUuid(), image.url, std::nullopt, image.pixelWidth, image.pixelHeight,
+                                 image.originalWidthInches, image.originalHeightInches, widthInches, x, y, 0);
+    }
+
+    fs::path destination() const { return base_ / "out" / "x.pdf"; }
+    void answer(const fs::path& file) { dialogs_->answers.push_back({QString::fromStdString(file.string())}); }
+
+    // Exports to destination() and lets the render finish.
+    void exportRoll()
+    {
+        answer(destination());
+        model_->exportRollPDF();
+        runner_->finishAll();
+    }
+
+    // Imports an output profile, makes every preview tagged and confirms app-managed colour, so
+    // that the gate lets the roll pass.
+    void useAppManagedColour()
+    {
+        const fs::path profile = base_ / "Canvas.icc";
+        writeBytes(profile, testing::icc::cmykPrinter());
+        answer(profile);
+        model_->inspectICC();
+        std::map<QUuid, ImageMetadata> previews = model_->artworkPreviews();
+        for (auto& [id, preview] : previews) {
+            preview.sourceColorProfile = {.embeddedICCData = testing::icc::srgbDisplay(), .name = "sRGB"};
+        }
+        model_->setArtworkPreviews(std::move(previews));
+        model_->setColorWorkflow(appManaged(false));
+        model_->setColorWorkflow(appManaged(true));
+        ASSERT_EQ(model_->rollExportIssue(), std::nullopt);
+    }
+
+    fs::path base_;
+};
+
+TEST_F(RollExportTest, ExportWritesTheRollAtActualSizeAndShowsItInTheFileManager)
+{
+    start();
+    const RollLayout layout = twoArtworkRoll(1200);
+    place(layout);
+    {
+        const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+        const ScopedDefaultLocale us("en_US");
+        answer(destination());
+        model_->exportRollPDF();
+        ASSERT_EQ(dialogs_->requests.size(), 1u);
+        EXPECT_EQ(dialogs_->requests[0].kind, FakeFileDialogs::Kind::saveFile);
+        EXPECT_EQ(dialogs_->requests[0].suggestedName, "velko-60in-roll-layout.pdf");
+        EXPECT_EQ(dialogs_->requests[0].types, (QList<FileType>{{"PDF", {"pdf"}}}));
+        EXPECT_TRUE(model_->busy());
+        EXPECT_EQ(runner_->waitingPriorities(), std::vector{BackgroundPriority::userInitiated});
+
+        runner_->finishAll();
+        EXPECT_FALSE(model_->busy());
+        EXPECT_EQ(model_->errorMessage(), std::nullopt);
+        EXPECT_EQ(model_->message(), "Roll PDF exported: 60 × 1,200 in, including manual trim dashes.");
+        EXPECT_EQ(urlOpener_->revealedFiles, std::vector{destination()});
+        expectPageInches(destination(), 60, 1200);
+        EXPECT_EQ(listing(base_ / "out"), std::vector<fs::path>{"x.pdf"});
+    }
+
+    // The message groups as the locale does; the proposed name never does.
+    const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
+    const ScopedDefaultLocale german("de_DE");
+    urlOpener_->succeeds = false;
+    exportRoll();
+    EXPECT_EQ(dialogs_->requests[1].suggestedName, "velko-60英寸卷布排版.pdf");
+    EXPECT_EQ(model_->message(), "卷布 PDF 已导出：60 × 1.200 英寸，包含手裁虚线。");
+    EXPECT_EQ(model_->errorMessage(), std::nullopt);
+    EXPECT_EQ(urlOpener_->revealedFiles.size(), 2u);
+}
+
+TEST_F(RollExportTest, TheProposedNameCarriesTheWidthWithoutGroupingAndACancelChangesNothing)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    const ScopedDefaultLocale german("de_DE");
+    start();
+    place(twoArtworkRoll(30, 44.5));
+    const QString message = model_->message();
+    model_->exportRollPDF();
+    ASSERT_EQ(dialogs_->requests.size(), 1u);
+    EXPECT_EQ(dialogs_->requests[0].suggestedName, "velko-44,5in-roll-layout.pdf");
+    EXPECT_FALSE(model_->busy());
+    EXPECT_EQ(runner_->waitingJobs(), 0u);
+    EXPECT_EQ(model_->message(), message);
+    EXPECT_EQ(model_->errorMessage(), std::nullopt);
+}
+
+TEST_F(RollExportTest, AFailedRenderLeavesTheDestinationAsItWas)
+{
+    start();
+    const RollLayout layout = twoArtworkRoll(30);
+    place(layout);
+    writeBytes(destination(), "an earlier export");
+    fs::remove(base_ / "art" / "Field.png");
+    const QString expected = ErrorText::describe(thrownBy([&] {
+        RollPDFRenderer::render(layout, "probe", *FileURL::fromPath(base_ / "probe.pdf"), {}, std::nullopt);
+    }));
+    ASSERT_FALSE(expected.isEmpty());
+    const QString message = model_->message();
+
+    exportRoll();
+    EXPECT_EQ(model_->errorMessage(), expected);
+    EXPECT_EQ(model_->message(), message);
+    EXPECT_FALSE(model_->busy());
+    EXPECT_TRUE(urlOpener_->revealedFiles.empty());
+    EXPECT_EQ(readFileBytes(destination()), "an earlier export");
+    EXPECT_EQ(listing(base_ / "out"), std::vector<fs::path>{"x.pdf"});
+}
+
+TEST_F(RollExportTest, BusyAndTheGateAreCheckedBeforeTheDialogAndAgainAfterIt)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    start();
+    {
+        const BusyHold hold = model_->holdBusy();
+        model_->exportRollPDF();
+        model_->stageRollPDF();
+    }
+    EXPECT_TRUE(dialogs_->requests.empty());
+    EXPECT_EQ(model_->errorMessage(), std::nullopt);
+
+    model_->exportRollPDF();
+    EXPECT_TRUE(dialogs_->requests.empty());
+    EXPECT_EQ(model_->errorMessage(), RollLayout{}.exportValidationError());
+
+    // While the dialog is open, the refresh applies a preset that asks for app-managed colour.
+    place(twoArtworkRoll(30));
+    model_->setErrorMessage(std::nullopt);
+    dialogs_->whileOpen = [this] { model_->setColorWorkflow(appManaged(true)); };
+    exportRoll();
+    EXPECT_EQ(model_->errorMessage(), "Choose an ICC that matches the printer, canvas and quality.");
+    EXPECT_FALSE(fs::exists(destination()));
+
+    // Or another command raises busy meanwhile.
+    model_->setColorWorkflow({});
+    model_->setErrorMessage(std::nullopt);
+    std::optional<BusyHold> other;
+    dialogs_->whileOpen = [&] { other.emplace(model_->holdBusy()); };
+    exportRoll();
+    EXPECT_EQ(dialogs_->requests.size(), 2u);
+    EXPECT_EQ(model_->errorMessage(), std::nullopt);
+    EXPECT_FALSE(fs::exists(destination()));
+}
+
+TEST_F(RollExportTest, AReplacedProfileCopyStopsExportAndStagingBeforeTheyRender)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    start();
+    place(twoArtworkRoll(30));
+    useAppManagedColour();
+    const std::vector<StagedJob> jobs = model_->jobs();
+    const fs::path copy = qa_ / "presets" / "profiles" / model_->iccAsset()->filename.toStdString();
+    writeBytes(copy, testing::icc::srgbDisplay());
+    const QString verification = "ICC profile verification failed; the file may have been replaced: Canvas.icc.";
+
+    answer(destination());
+    model_->exportRollPDF();
+    EXPECT_EQ(runner_->waitingJobs(), 0u);
+    EXPECT_FALSE(model_->busy());
+    EXPECT_EQ(model_->errorMessage(), verification);
+    EXPECT_FALSE(fs::exists(destination()));
+
+    model_->setErrorMessage(std::nullopt);
+    const std::vector<fs::path> queueFolder = listing(qa_);
+    model_->stageRollPDF();
+    EXPECT_EQ(runner_->waitingJobs(), 0u);
+    EXPECT_FALSE(model_->busy());
+    EXPECT_EQ(model_->errorMessage(), verification);
+    EXPECT_EQ(listing(qa_), queueFolder);
+    EXPECT_EQ(model_->jobs().size(), jobs.size());
+    EXPECT_EQ(model_->tab(), 0);
+}
+
+TEST_F(RollExportTest, StagingQueuesTheRenderedRollNewestFirstAndShowsTheQueue)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    start();
+    const RollLayout layout = twoArtworkRoll(30);
+    place(layout);
+    model_->setSelectedPrinterName("Canon_iPF9400");
+    model_->setQualityChoice("600");
+    model_->setMediaName("Matte canvas");
+    PrintPreset preset;
+    preset.id = QUuid::createUuid();
+    preset.name = "Canvas 60";
+    model_->setPresets({preset});
+    model_->setSelectedPresetID(QString::fromStdString(uuidText(preset.id)));
+
+    model_->stageRollPDF();
+    EXPECT_TRUE(model_->busy());
+    EXPECT_EQ(runner_->waitingPriorities(), std::vector{BackgroundPriority::userInitiated});
+    runner_->finishAll();
+    EXPECT_FALSE(model_->busy());
+    EXPECT_EQ(model_->errorMessage(), std::nullopt);
+    EXPECT_EQ(model_->tab(), 1);
+    EXPECT_EQ(model_->message(), "Roll PDF prepared with 2 artworks and trim dashes. It has not been sent to the printer.");
+
+    const std::vector<StagedJob> stored = LocalQueueStore(qa_).load();
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(model_->jobs().size(), 1u);
+    const StagedJob& job = stored[0];
+    EXPECT_EQ(model_->jobs()[0].id, job.id);
+    EXPECT_EQ(job.title, "Roll Layout · 2 Artworks");
+    EXPECT_EQ(job.printerName, "Canon_iPF9400");
+    EXPECT_EQ(job.createdAt, testing::FakeClock().time);
+    EXPECT_EQ(job.settings.widthMM, 60 * 25.4);
+    EXPECT_EQ(job.settings.heightMM, 30 * 25.4);
+    EXPECT_EQ(job.sourceProfile, "未报告嵌入配置；不推定为 sRGB");
+    EXPECT_EQ(job.driverQuality, (DriverOptionSelection{"Resolution", "600"}));
+    EXPECT_EQ(job.presetName, "Canvas 60");
+    EXPECT_EQ(job.canvasMediaName, "Matte canvas");
+    EXPECT_EQ(job.rollLayout, layout);
+    ASSERT_TRUE(job.rollSourceAudits);
+    EXPECT_EQ(job.rollSourceAudits->size(), 2u);
+    expectPageInches(qa_ / job.pdfFileName().toStdString(), 60, 30);
+
+    // A second job goes first; a preset id in another letter case names no preset.
+    model_->setSelectedPresetID(QString::fromStdString(lowercaseUuidText(preset.id)));
+    model_->setTab(0);
+    model_->stageRollPDF();
+    runner_->finishAll();
+    const std::vector<StagedJob> both = LocalQueueStore(qa_).load();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[1].id, job.id);
+    EXPECT_EQ(both[0].presetName, std::nullopt);
+    ASSERT_EQ(model_->jobs().size(), 2u);
+    EXPECT_EQ(model_->jobs()[0].id, both[0].id);
+    EXPECT_TRUE(fs::exists(qa_ / both[0].pdfFileName().toStdString()));
+}
+
+TEST_F(RollExportTest, AFailedStagingLeavesNoPDFAndKeepsTheQueueAndTheTab)
+{
+    start();
+    const RollLayout layout = twoArtworkRoll(30);
+    place(layout);
+    const auto pdfs = [this] {
+        std::vector<fs::path> found;
+        for (const fs::path& name : listing(qa_)) {
+            if (name.extension() == ".pdf" || name.string().starts_with(".tolve-roll-")) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    };
+
+    // The queue file cannot be replaced: the rendered PDF goes again.
+    fs::create_directory(qa_ / "queue.json");
+    model_->stageRollPDF();
+    runner_->finishAll();
+    EXPECT_TRUE(model_->errorMessage().has_value());
+    EXPECT_TRUE(model_->jobs().empty());
+    EXPECT_EQ(model_->tab(), 0);
+    EXPECT_TRUE(pdfs().empty());
+    EXPECT_FALSE(model_->busy());
+
+    // An original that disappeared after the import.
+    fs::remove(qa_ / "queue.json");
+    fs::remove(base_ / "art" / "Field.png");
+    const QString expected = ErrorText::describe(thrownBy([&] {
+        RollPDFRenderer::render(layout, "probe", *FileURL::fromPath(base_ / "probe.pdf"), {}, std::nullopt);
+    }));
+    model_->stageRollPDF();
+    runner_->finishAll();
+    EXPECT_EQ(model_->errorMessage(), expected);
+    EXPECT_TRUE(model_->jobs().empty());
+    EXPECT_FALSE(fs::exists(qa_ / "queue.json"));
+    EXPECT_TRUE(pdfs().empty());
+}
+
+TEST_F(RollExportTest, StagingWithoutAQueueStoreDoesNothingAtAll)
+{
+    writeBytes(qa_ / "queue.json", "not json");
+    start();
+    ASSERT_FALSE(model_->queueAvailable());
+    place(twoArtworkRoll(30));
+    model_->setErrorMessage(std::nullopt);
+    const QString message = model_->message();
+    model_->stageRollPDF();
+    EXPECT_EQ(runner_->waitingJobs(), 0u);
+    EXPECT_FALSE(model_->busy());
+    EXPECT_EQ(model_->errorMessage(), std::nullopt);
+    EXPECT_EQ(model_->message(), message);
+    EXPECT_EQ(readFileBytes(qa_ / "queue.json"), "not json");
+
+    // The gate speaks first when there is a store.
+    model_.reset();
+    fs::remove(qa_ / "queue.json");
+    start();
+    model_->stageRollPDF();
+    EXPECT_EQ(model_->errorMessage(), RollLayout{}.exportValidationError());
+    EXPECT_EQ(runner_->waitingJobs(), 0u);
+}
+
+} // namespace
+} // namespace vaskel
