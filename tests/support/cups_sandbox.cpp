@@ -1,4 +1,5 @@
 #include "cups_sandbox.h"
+#include "private_bus_config.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -453,17 +454,7 @@ void CupsSandbox::startPrinterSimulator(const std::string& extraAttributes)
     printerPort_ = freePort();
     // ippeveprinter gives up without a D-Bus system bus for its DNS-SD client; a private empty
     // bus will do, and with no avahi-daemon on it nothing is advertised.
-    writeFile(folder_ / "etc/dbus.conf",
-              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-              "<busconfig>\n  <type>custom</type>\n  <listen>unix:path=" + root + "/run/dbus.sock</listen>\n"
-              "  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
-              "    <allow user=\"*\"/> <allow own=\"*\"/>\n"
-              "    <allow send_type=\"method_call\"/> <allow send_type=\"signal\"/>\n"
-              "    <allow send_type=\"method_return\"/> <allow send_type=\"error\"/>\n"
-              "    <allow receive_type=\"method_call\"/> <allow receive_type=\"signal\"/>\n"
-              "    <allow receive_type=\"method_return\"/> <allow receive_type=\"error\"/>\n"
-              "  </policy>\n</busconfig>\n");
+    writeFile(folder_ / "etc/dbus.conf", privateBusConfig(root + "/run/dbus.sock"));
     ChildProcess& bus = startDaemon(
         {"/usr/bin/dbus-daemon", "--config-file=" + root + "/etc/dbus.conf", "--nofork", "--nopidfile"}, {toolPath},
         "dbus.out");
