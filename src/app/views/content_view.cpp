@@ -4,6 +4,7 @@
 #include "app/views/diagnostics_tab.h"
 #include "app/views/divider.h"
 #include "app/views/error_alert.h"
+#include "app/views/output_controls_panel.h"
 #include "app/views/plain_text.h"
 #include "app/views/printer_sidebar.h"
 #include "app/views/roll_workspace_view.h"
@@ -117,7 +118,8 @@ QWidget* ContentView::buildTabColumn(FileCommands& commands)
         // The roll workspace has scrolling views of its own; the other tabs scroll as a whole.
         tabPages_->addWidget(page == 0 ? tabContents_[0] : verticalScrollArea(tabContents_[std::size_t(page)], tabPages_));
     }
-    rollWorkspace_ = new RollWorkspaceView(model_, commands, nullptr, tabContents_[0]);
+    outputControls_ = new OutputControlsPanel(model_);
+    rollWorkspace_ = new RollWorkspaceView(model_, commands, outputControls_, tabContents_[0]);
     tabContents_[0]->layout()->setContentsMargins(0, 0, 0, 0);
     tabContents_[0]->layout()->addWidget(rollWorkspace_);
     layout->addWidget(tabPages_, 1);

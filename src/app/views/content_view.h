@@ -21,6 +21,7 @@ class DeviceLogView;
 class DiagnosticsTab;
 class ErrorAlert;
 class FileCommands;
+class OutputControlsPanel;
 class PrinterSidebar;
 class RollWorkspaceView;
 class SafetyBanner;
@@ -43,6 +44,8 @@ public:
     QStackedWidget& tabPages() const { return *tabPages_; }
     QWidget& tabPage(int page) const;
     RollWorkspaceView& rollWorkspace() const { return *rollWorkspace_; }
+    // Shown at the foot of the roll workspace's sidebar.
+    OutputControlsPanel& outputControls() const { return *outputControls_; }
     StatusFooter& footer() const { return *footer_; }
 
     // Tab 2 and tab 3.
@@ -62,6 +65,7 @@ private:
     QStackedWidget* tabPages_;
     std::array<QWidget*, tabCount> tabContents_{};
     RollWorkspaceView* rollWorkspace_ = nullptr;
+    OutputControlsPanel* outputControls_ = nullptr;
     StatusFooter* footer_;
     ErrorAlert* alert_;
     DiagnosticsTab* diagnostics_;

@@ -113,6 +113,12 @@ void paint(Symbol symbol, Glyph& glyph)
         photoWithBadge(glyph);
         glyph.cutStroke(plus(badgeCentre, 2.4), 1.6);
         return;
+    case Symbol::trayAndArrowDown:
+        glyph.stroke(polyline({{3, 13}, {3, 21}, {21, 21}, {21, 13}}));
+        glyph.stroke(polyline({{3, 16.5}, {8, 16.5}, {9.5, 18.5}, {14.5, 18.5}, {16, 16.5}, {21, 16.5}}));
+        glyph.stroke(polyline({{12, 2.5}, {12, 13.5}}));
+        glyph.stroke(polyline({{8.5, 10}, {12, 13.5}, {15.5, 10}}));
+        return;
     case Symbol::squareAndArrowUp:
         glyph.stroke(polyline({{8.5, 9}, {5, 9}, {5, 21}, {19, 21}, {19, 9}, {15.5, 9}}));
         glyph.stroke(polyline({{12, 2.5}, {12, 15}}));

@@ -26,6 +26,7 @@ enum class Symbol {
     plusMagnifyingGlass, // zooming in
     photoBadgeExclamationmark, // a picture with a warning badge: no preview to show
     xmark,             // a cross: removing
+    trayAndArrowDown,  // an arrow down into a tray: adding to the print queue
 };
 
 // `symbol` in `colour` on a transparent square of `pixelSize` logical pixels at the given

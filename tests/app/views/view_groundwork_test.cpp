@@ -110,7 +110,8 @@ TEST(Symbols, EachPaintsItsColourInsideATransparentSquare)
                                 Symbol::lockShieldFill, Symbol::infoCircle, Symbol::arrowClockwise,
                                 Symbol::pauseCircle, Symbol::waveformPathECG, Symbol::rotateRight,
                                 Symbol::arrowUturnBackward, Symbol::arrowUturnForward, Symbol::minusMagnifyingGlass,
-                                Symbol::plusMagnifyingGlass, Symbol::photoBadgeExclamationmark, Symbol::xmark}) {
+                                Symbol::plusMagnifyingGlass, Symbol::photoBadgeExclamationmark, Symbol::xmark,
+                                Symbol::trayAndArrowDown}) {
         const QImage image = symbolPixmap(symbol, 48, colour).toImage();
         ASSERT_EQ(image.size(), QSize(48, 48));
         int opaque = 0;
