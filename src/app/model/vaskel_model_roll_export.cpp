@@ -30,9 +30,9 @@ using RenderOutcome = Outcome<std::vector<RollSourceAudit>>;
 auto rollRender(RollLayout layout, FileURL destination, ColorWorkflow workflow, std::optional<QByteArray> outputICC)
 {
     return [layout = std::move(layout), destination = std::move(destination), workflow,
-            outputICC = std::move(outputICC)](std::stop_token) {
+            outputICC = std::move(outputICC)](std::stop_token stop) {
         const QString title = localizedText("velko print vaskel · 卷布排版", "velko print vaskel · Roll Layout");
-        return RollPDFRenderer::render(layout, title, destination, workflow, outputICC);
+        return RollPDFRenderer::render(layout, title, destination, workflow, outputICC, std::move(stop));
     };
 }
 

@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace vaskel {
@@ -157,6 +160,52 @@ TEST_F(RollExportTest, ExportWritesTheRollAtActualSizeAndShowsItInTheFileManager
     EXPECT_EQ(model_->message(), "卷布 PDF 已导出：60 × 1.200 英寸，包含手裁虚线。");
     EXPECT_EQ(model_->errorMessage(), std::nullopt);
     EXPECT_EQ(urlOpener_->revealedFiles.size(), 2u);
+}
+
+TEST_F(RollExportTest, QuittingDuringTheRenderEndsTheExportQuietlyAndKeepsTheDestination)
+{
+    start();
+    RollLayout layout = twoArtworkRoll(40);
+    // Noise that takes the compressor a while, so the stop arrives while the page is written.
+    const fs::path noise = base_ / "art" / "Noise.png";
+    writeBytes(noise, testing::writePng({.width = 1200, .height = 1200, .samples = [](std::uint32_t x, std::uint32_t y, int c) {
+                                             return std::uint16_t((x * 7919U + y * 104729U + std::uint32_t(c) * 31U) * 2654435761U >> 24);
+                                         }}));
+    layout.items.push_back(artworkFrom("Noise.png", 1200, 1200, 20, 30, 0));
+    place(layout);
+    writeBytes(destination(), "an earlier export");
+    const QString message = model_->message();
+
+    answer(destination());
+    model_->exportRollPDF();
+    ASSERT_EQ(runner_->waitingJobs(), 1u);
+    // The window closes once the render has begun writing its hidden file.
+    std::atomic<bool> stopped = false;
+    std::jthread quit([&](std::stop_token rendered) {
+        while (!rendered.stop_requested()) {
+            const auto hidden = std::ranges::any_of(listing(base_ / "out"), [](const fs::path& name) {
+                return name.string().starts_with(".tolve-roll-");
+            });
+            if (hidden) {
+                model_->stopBackgroundWork();
+                stopped = true;
+                return;
+            }
+            std::this_thread::yield();
+        }
+    });
+    runner_->runNext();
+    quit.request_stop();
+    quit.join();
+    ASSERT_TRUE(stopped) << "the render ended before the stop";
+    runner_->finishAll();
+
+    EXPECT_FALSE(model_->busy());
+    EXPECT_EQ(model_->message(), message);
+    EXPECT_EQ(model_->errorMessage(), std::nullopt);
+    EXPECT_TRUE(urlOpener_->revealedFiles.empty());
+    EXPECT_EQ(readFileBytes(destination()), "an earlier export");
+    EXPECT_EQ(listing(base_ / "out"), std::vector<fs::path>{"x.pdf"});
 }
 
 TEST_F(RollExportTest, TheProposedNameCarriesTheWidthWithoutGroupingAndACancelChangesNothing)
