@@ -19,8 +19,7 @@ FileType pdfFileType()
 // The URL the renderer writes to; a path that has none is left for the renderer to refuse.
 FileURL destinationURL(const std::filesystem::path& file)
 {
-    const std::filesystem::path absolute = file.is_absolute() ? file : std::filesystem::absolute(file);
-    return FileURL::fromPath(absolute).value_or(FileURL::fromStoredText(absolute.string()));
+    return FileURL::fromPath(file).value_or(FileURL::fromStoredText(file.string()));
 }
 
 using RenderOutcome = Outcome<std::vector<RollSourceAudit>>;
