@@ -53,6 +53,13 @@ ImageMetadata previewOf(const RollArtwork& artwork)
                                          << (after.id == before.id ? "" : ", another identity");
 }
 
+ColorWorkflow appManagedWorkflow(bool confirmed)
+{
+    return {.mode = ColorManagementMode::appManaged,
+            .intent = ColorRenderingIntent::relativeColorimetric,
+            .driverColorCorrectionDisabledConfirmed = confirmed};
+}
+
 RollModelTest::RollModelTest() : qa_(std::filesystem::path(folder_.path().toStdString()) / "qa")
 {
     std::filesystem::create_directory(qa_);
@@ -86,6 +93,14 @@ void RollModelTest::place(const RollLayout& layout, std::optional<QUuid> selecti
     model_->setArtworkPreviews(std::move(previews));
     model_->setSelectedArtworkID(selection);
     model_->syncSelectedArtwork();
+}
+
+void RollModelTest::useWorkflow(const ColorWorkflow& workflow)
+{
+    ColorWorkflow unconfirmed = workflow;
+    unconfirmed.driverColorCorrectionDisabledConfirmed = false;
+    model_->setColorWorkflow(unconfirmed);
+    model_->setColorWorkflow(workflow);
 }
 
 int RollModelTest::takeWrites()

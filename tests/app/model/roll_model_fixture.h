@@ -30,6 +30,8 @@ RollLayout appendedLayout(const std::vector<double>& widths, double rollWidth = 
 ImageMetadata previewOf(const RollArtwork& artwork);
 // Whether `after` keeps what a relink keeps of `before`: identity, printed width, place and turns.
 ::testing::AssertionResult keepsPlace(const RollArtwork& after, const RollArtwork& before);
+// Application-managed colour with the relative colorimetric intent.
+ColorWorkflow appManagedWorkflow(bool confirmed);
 
 class RollModelTest : public ::testing::Test {
 protected:
@@ -46,6 +48,9 @@ protected:
     void place(const RollLayout& layout, std::optional<QUuid> selection = std::nullopt);
     // Autosave writes since the last call.
     int takeWrites();
+    // Gives the model `workflow` as the operator reaches it: the mode first, then the confirmation,
+    // which a change of mode clears.
+    void useWorkflow(const ColorWorkflow& workflow);
 
     std::filesystem::path autosave() const { return qa_ / "roll-layout.json"; }
     static QByteArray fileBytes(const std::filesystem::path& file);

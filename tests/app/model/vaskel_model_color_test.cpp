@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::appendedLayout;
+using testing::appManagedWorkflow;
 using testing::FakeFileDialogs;
 using testing::previewOf;
 using testing::RollModelTest;
@@ -38,13 +39,6 @@ const QString importedMessage = QStringLiteral(
 QString sha256(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-ColorWorkflow appManaged(bool confirmed)
-{
-    return {.mode = ColorManagementMode::appManaged,
-            .intent = ColorRenderingIntent::relativeColorimetric,
-            .driverColorCorrectionDisabledConfirmed = confirmed};
 }
 
 class ColorModelTest : public RollModelTest {
@@ -69,15 +63,7 @@ protected:
         dialogs_->answers.push_back({QString::fromStdString(file.string())});
         model_->inspectICC();
     }
-    // `workflow` as the operator reaches it: the mode first, then the confirmation.
-    void useWorkflow(const ColorWorkflow& workflow)
-    {
-        ColorWorkflow unconfirmed = workflow;
-        unconfirmed.driverColorCorrectionDisabledConfirmed = false;
-        model_->setColorWorkflow(unconfirmed);
-        model_->setColorWorkflow(workflow);
-    }
-    void confirmAppManaged() { useWorkflow(appManaged(true)); }
+    void confirmAppManaged() { useWorkflow(appManagedWorkflow(true)); }
 };
 
 TEST_F(ColorModelTest, ImportDescribesTheManagedCopyAndClearsTheConfirmation)
@@ -101,7 +87,7 @@ TEST_F(ColorModelTest, ImportDescribesTheManagedCopyAndClearsTheConfirmation)
     EXPECT_EQ(model_->icc()->componentCount, 4);
     EXPECT_EQ(model_->icc()->sha256, sha256(bytes));
     EXPECT_EQ(model_->iccAsset(), (ManagedICCAsset{sha256(bytes) + ".icc", sha256(bytes), "Canvas.icc"}));
-    EXPECT_EQ(model_->colorWorkflow(), appManaged(false));
+    EXPECT_EQ(model_->colorWorkflow(), appManagedWorkflow(false));
     EXPECT_EQ(model_->message(), importedMessage);
     EXPECT_EQ(model_->errorMessage(), std::nullopt);
     EXPECT_EQ(readFileBytes(profiles() / (sha256(bytes) + ".icc").toStdString()), bytes);
@@ -188,7 +174,7 @@ TEST_F(ColorModelTest, ClearForgetsTheProfileAndTheConfirmationButKeepsTheCopy)
     model_->clearICC();
     EXPECT_EQ(model_->icc(), std::nullopt);
     EXPECT_EQ(model_->iccAsset(), std::nullopt);
-    EXPECT_EQ(model_->colorWorkflow(), appManaged(false));
+    EXPECT_EQ(model_->colorWorkflow(), appManagedWorkflow(false));
     EXPECT_EQ(model_->message(), message);
     EXPECT_EQ(profileFiles().size(), 1u);
 }
@@ -205,16 +191,16 @@ TEST_F(ColorModelTest, OutputBytesAreTheVerifiedCopyOnlyForAppManagedColour)
     };
 
     EXPECT_EQ(model_->outputICCData(ColorWorkflow{}, asset), std::nullopt);
-    EXPECT_EQ(model_->outputICCData(appManaged(true), asset), bytes);
-    EXPECT_EQ(bytesFor(appManaged(true), std::nullopt), "An output ICC is missing.");
+    EXPECT_EQ(model_->outputICCData(appManagedWorkflow(true), asset), bytes);
+    EXPECT_EQ(bytesFor(appManagedWorkflow(true), std::nullopt), "An output ICC is missing.");
     {
         const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
-        EXPECT_EQ(bytesFor(appManaged(true), std::nullopt), "缺少输出 ICC。");
+        EXPECT_EQ(bytesFor(appManagedWorkflow(true), std::nullopt), "缺少输出 ICC。");
     }
 
     // A copy replaced behind the program's back is never handed to the renderer.
     std::ofstream(profiles() / asset->filename.toStdString(), std::ios::binary | std::ios::app) << "tampered";
-    EXPECT_EQ(bytesFor(appManaged(true), asset),
+    EXPECT_EQ(bytesFor(appManagedWorkflow(true), asset),
               "ICC profile verification failed; the file may have been replaced: Canvas.icc.");
     EXPECT_EQ(model_->outputICCData(ColorWorkflow{}, asset), std::nullopt);
 
@@ -223,7 +209,7 @@ TEST_F(ColorModelTest, OutputBytesAreTheVerifiedCopyOnlyForAppManagedColour)
     fs::remove_all(qa_ / "presets");
     std::ofstream(qa_ / "presets") << "not a folder";
     start();
-    EXPECT_EQ(bytesFor(appManaged(true), asset), "An output ICC is missing.");
+    EXPECT_EQ(bytesFor(appManagedWorkflow(true), asset), "An output ICC is missing.");
 }
 
 TEST_F(ColorModelTest, PreflightNamesTheFirstMissingConditionOfAppManagedColour)
@@ -247,16 +233,16 @@ TEST_F(ColorModelTest, PreflightNamesTheFirstMissingConditionOfAppManagedColour)
         std::optional<QString> expected;
     } cases[] = {
         {"driver-managed", ColorWorkflow{}, false, [](auto& previews, const auto& b) { previews.erase(b.id); }, std::nullopt},
-        {"no ICC", appManaged(true), false, keep, choosePrinterICC},
-        {"ready", appManaged(true), true, keep, std::nullopt},
-        {"untagged source", appManaged(true), true, [](auto& previews, const auto& b) { previews.insert_or_assign(b.id, previewOf(b)); },
+        {"no ICC", appManagedWorkflow(true), false, keep, choosePrinterICC},
+        {"ready", appManagedWorkflow(true), true, keep, std::nullopt},
+        {"untagged source", appManagedWorkflow(true), true, [](auto& previews, const auto& b) { previews.insert_or_assign(b.id, previewOf(b)); },
          unconfirmedSource},
-        {"no preview", appManaged(true), true, [](auto& previews, const auto& b) { previews.erase(b.id); }, unconfirmedSource},
-        {"preview of another file", appManaged(true), true,
+        {"no preview", appManagedWorkflow(true), true, [](auto& previews, const auto& b) { previews.erase(b.id); }, unconfirmedSource},
+        {"preview of another file", appManagedWorkflow(true), true,
          [](auto& previews, const auto& b) { previews.at(b.id).url = *FileURL::fromPath("/art/other.jpg"); }, unconfirmedSource},
-        {"preview of another pixel size", appManaged(true), true,
+        {"preview of another pixel size", appManagedWorkflow(true), true,
          [](auto& previews, const auto& b) { previews.at(b.id).pixelHeight += 1; }, unconfirmedSource},
-        {"not confirmed", appManaged(false), true, keep, confirmCorrectionOff},
+        {"not confirmed", appManagedWorkflow(false), true, keep, confirmCorrectionOff},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
@@ -274,7 +260,7 @@ TEST_F(ColorModelTest, PreflightNamesTheFirstMissingConditionOfAppManagedColour)
 
     // An empty roll has no source to confirm; the gate still names the preflight after the layout.
     model_->setRollLayout(RollLayout{});
-    model_->setColorWorkflow(appManaged(false));
+    model_->setColorWorkflow(appManagedWorkflow(false));
     EXPECT_EQ(model_->colorPreflight(), confirmCorrectionOff);
     const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
     EXPECT_EQ(model_->colorPreflight(), "需核对佳能颜色校正已关闭，避免两次管理颜色；应用不会修改此设置。");
@@ -286,7 +272,7 @@ TEST_F(ColorModelTest, TheExportGateEndsWithThePreflight)
     start();
     place(appendedLayout({20}));
     EXPECT_EQ(model_->rollExportIssue(), std::nullopt);
-    model_->setColorWorkflow(appManaged(true));
+    model_->setColorWorkflow(appManagedWorkflow(true));
     EXPECT_EQ(model_->rollExportIssue(), choosePrinterICC);
 }
 

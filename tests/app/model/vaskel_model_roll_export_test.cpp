@@ -27,6 +27,7 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::appManagedWorkflow;
 using testing::FakeFileDialogs;
 using testing::previewOf;
 using testing::RollModelTest;
@@ -56,13 +57,6 @@ void expectPageInches(const fs::path& pdf, double width, double length)
     ASSERT_EQ(pages->size(), 1u);
     EXPECT_NEAR(pages->front().width, width * 72, 0.01);
     EXPECT_NEAR(pages->front().height, length * 72, 0.01);
-}
-
-ColorWorkflow appManaged(bool confirmed)
-{
-    return {.mode = ColorManagementMode::appManaged,
-            .intent = ColorRenderingIntent::relativeColorimetric,
-            .driverColorCorrectionDisabledConfirmed = confirmed};
 }
 
 // Rolls of two small generated PNGs, rendered for real by the commands.
@@ -117,8 +111,7 @@ protected:
             preview.sourceColorProfile = {.embeddedICCData = testing::icc::srgbDisplay(), .name = "sRGB"};
         }
         model_->setArtworkPreviews(std::move(previews));
-        model_->setColorWorkflow(appManaged(false));
-        model_->setColorWorkflow(appManaged(true));
+        useWorkflow(appManagedWorkflow(true));
         ASSERT_EQ(model_->rollExportIssue(), std::nullopt);
     }
 
@@ -265,7 +258,7 @@ TEST_F(RollExportTest, BusyAndTheGateAreCheckedBeforeTheDialogAndAgainAfterIt)
     // While the dialog is open, the refresh applies a preset that asks for app-managed colour.
     place(twoArtworkRoll(30));
     model_->setErrorMessage(std::nullopt);
-    dialogs_->whileOpen = [this] { model_->setColorWorkflow(appManaged(true)); };
+    dialogs_->whileOpen = [this] { model_->setColorWorkflow(appManagedWorkflow(true)); };
     exportRoll();
     EXPECT_EQ(model_->errorMessage(), "Choose an ICC that matches the printer, canvas and quality.");
     EXPECT_FALSE(fs::exists(destination()));
