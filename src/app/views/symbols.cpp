@@ -119,6 +119,11 @@ void paint(Symbol symbol, Glyph& glyph)
         glyph.stroke(polyline({{12, 2.5}, {12, 13.5}}));
         glyph.stroke(polyline({{8.5, 10}, {12, 13.5}, {15.5, 10}}));
         return;
+    case Symbol::rectangle3Group:
+        glyph.stroke(roundedRect(QRectF(2.5, 3.5, 9, 17), 1.5));
+        glyph.stroke(roundedRect(QRectF(14, 3.5, 7.5, 7.5), 1.5));
+        glyph.stroke(roundedRect(QRectF(14, 13, 7.5, 7.5), 1.5));
+        return;
     case Symbol::squareAndArrowUp:
         glyph.stroke(polyline({{8.5, 9}, {5, 9}, {5, 21}, {19, 21}, {19, 9}, {15.5, 9}}));
         glyph.stroke(polyline({{12, 2.5}, {12, 15}}));

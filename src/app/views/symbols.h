@@ -12,6 +12,7 @@ namespace vaskel {
 
 enum class Symbol {
     photoBadgePlus,    // a picture with a plus badge: adding artworks
+    rectangle3Group,   // one tall and two stacked rectangles: a packed layout
     squareAndArrowUp,  // a tray with an arrow out of it: exporting
     printer,
     lockShieldFill,    // a filled shield with a lock cut out: the safety banner

@@ -106,7 +106,7 @@ TEST(PlainText, MarkupFromOutsideShowsLiterally)
 TEST(Symbols, EachPaintsItsColourInsideATransparentSquare)
 {
     const QColor colour = VaskelTheme::danger.color();
-    for (const Symbol symbol : {Symbol::photoBadgePlus, Symbol::squareAndArrowUp, Symbol::printer,
+    for (const Symbol symbol : {Symbol::photoBadgePlus, Symbol::rectangle3Group, Symbol::squareAndArrowUp, Symbol::printer,
                                 Symbol::lockShieldFill, Symbol::infoCircle, Symbol::arrowClockwise,
                                 Symbol::pauseCircle, Symbol::waveformPathECG, Symbol::rotateRight,
                                 Symbol::arrowUturnBackward, Symbol::arrowUturnForward, Symbol::minusMagnifyingGlass,
