@@ -1,6 +1,8 @@
 #include "app/views/vaskel_window.h"
 
+#include "app/views/batch_sizing_presenter.h"
 #include "app/views/content_view.h"
+#include "app/views/display_image_cache.h"
 #include "app/views/file_commands.h"
 #include "localization/vaskel_language.h"
 
@@ -29,8 +31,11 @@ VaskelWindow::VaskelWindow(VaskelModel& model, std::optional<WindowTask> task, Q
     content_ = new ContentView(model, *commands_, this);
     content_->setMinimumSize(minimumContentSize);
     setCentralWidget(content_);
+    batchSizing_ = std::make_unique<BatchSizingPresenter>(model, *new DisplayImageCache(model, this), *this);
     resize(defaultSize);
 }
+
+VaskelWindow::~VaskelWindow() = default;
 
 QLocale VaskelWindow::windowLocale()
 {

@@ -11,10 +11,12 @@
 #include <QMainWindow>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace vaskel {
 
+class BatchSizingPresenter;
 class ContentView;
 class FileCommands;
 
@@ -35,10 +37,13 @@ public:
 
     // The window's task is WindowTask::of(model) unless `task` replaces it.
     explicit VaskelWindow(VaskelModel& model, std::optional<WindowTask> task = std::nullopt, QWidget* parent = nullptr);
+    ~VaskelWindow() override;
 
     ContentView& content() const { return *content_; }
     FileCommands& commands() const { return *commands_; }
     RefreshLoop& refreshLoop() const { return *refreshLoop_; }
+    // The batch sizing sheet over this window, while the model presents it.
+    BatchSizingPresenter& batchSizing() const { return *batchSizing_; }
 
     // "zh-Hans" for Chinese, "en_US" for English: the locale of the window's own Qt widgets.
     static QLocale windowLocale();
@@ -54,6 +59,7 @@ private:
     FileCommands* commands_;
     ContentView* content_;
     RefreshLoop* refreshLoop_;
+    std::unique_ptr<BatchSizingPresenter> batchSizing_;
 };
 
 } // namespace vaskel
