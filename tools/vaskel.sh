@@ -2,14 +2,14 @@
 # Sets up a Debian 12 machine for Tolve Print Vaskel, builds it and starts it or runs its tests.
 #   tools/vaskel.sh run    optimised build, then the program
 #   tools/vaskel.sh test   build with AddressSanitizer and UndefinedBehaviorSanitizer, then every test
-#   tools/vaskel.sh screenshot FIXTURE zh|en [--tab N] [--size WIDTHxHEIGHT] [--scheduler ready|disabled]
+#   tools/vaskel.sh screenshot FIXTURE zh|en [--tab N] [--size WIDTHxHEIGHT] [--scheduler ready|disabled] [--batch open|calculated]
 #                          optimised build, then a PNG of the window on a QA workspace made from
 #                          FIXTURE, under a private X server
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mode=${1:-}
-usage="usage: $0 run | test | screenshot FIXTURE zh|en [--tab N] [--size WIDTHxHEIGHT] [--scheduler ready|disabled]"
+usage="usage: $0 run | test | screenshot FIXTURE zh|en [--tab N] [--size WIDTHxHEIGHT] [--scheduler ready|disabled] [--batch open|calculated]"
 case "$mode" in
     run | test | screenshot) ;;
     *) echo "$usage" >&2; exit 2 ;;
@@ -46,6 +46,9 @@ elif [[ "$mode" == screenshot ]]; then
             # A private print scheduler from the tests' harness (needs root, as the tests do).
             --scheduler) [[ "${2:-}" =~ ^(ready|disabled)$ ]] || { echo "$usage" >&2; exit 2; }
                 options+=(--scheduler "$2"); name+="-scheduler-$2"; shift 2 ;;
+            # The batch sizing sheet over the window, as it opens or with its calculated preview.
+            --batch) [[ "${2:-}" =~ ^(open|calculated)$ ]] || { echo "$usage" >&2; exit 2; }
+                options+=(--batch "$2"); name+="-batch-$2"; shift 2 ;;
             *) echo "$usage" >&2; exit 2 ;;
         esac
     done

@@ -1,12 +1,18 @@
 // vaskel-screenshot: a developer tool, not installed. It fills a fresh QA workspace from a named
 // fixture, starts the program's window on it in the chosen language (optionally on a tab and at a
 // size), optionally against a private print scheduler with queues, ink levels and state reasons,
-// waits until the window's background work has settled and saves the window, with the dialogs open
-// over it, as a PNG.
+// waits until the window's background work has settled, optionally opens the batch sizing sheet
+// (and calculates its preview) and saves the window, with the dialogs open over it, as a PNG.
 // tools/vaskel.sh screenshot runs it under Xvfb.
 #include "screenshot_fixture.h"
 #include "screenshot_scheduler.h"
 
+#include "app/model/batch_sizing_state.h"
+#include "app/views/batch_sizing_presenter.h"
+#include "app/views/batch_sizing_sheet.h"
+#include "app/views/content_view.h"
+#include "app/views/display_image_cache.h"
+#include "app/views/roll_workspace_view.h"
 #include "app/views/vaskel_application.h"
 #include "localization/vaskel_language.h"
 
@@ -15,9 +21,11 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -27,12 +35,16 @@ namespace {
 
 using namespace vaskel;
 
+// How far the batch sizing sheet is taken before the picture.
+enum class BatchStage { open, calculated };
+
 struct Request {
     const ScreenshotFixture* fixture = nullptr;
     VaskelLanguage language = VaskelLanguage::simplifiedChinese;
     std::optional<int> tab;
     QSize size = VaskelWindow::defaultSize;
     std::optional<ScreenshotSchedulerState> scheduler;
+    std::optional<BatchStage> batch;
     QString output;
 };
 
@@ -52,8 +64,11 @@ Request parse(const QStringList& arguments)
     const QCommandLineOption scheduler(QStringLiteral("scheduler"),
                                        QStringLiteral("Start against a private print scheduler: ready or disabled."),
                                        QStringLiteral("state"));
+    const QCommandLineOption batch(QStringLiteral("batch"),
+                                   QStringLiteral("Open the batch sizing sheet: open, or calculated with its preview."),
+                                   QStringLiteral("stage"));
     const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("PNG file to write."), QStringLiteral("file"));
-    parser.addOptions({fixture, language, tab, size, scheduler, output});
+    parser.addOptions({fixture, language, tab, size, scheduler, batch, output});
     parser.process(arguments);
 
     Request request;
@@ -96,6 +111,15 @@ Request parse(const QStringList& arguments)
             fail(QStringLiteral("the scheduler state is ready or disabled"));
         }
     }
+    if (parser.isSet(batch)) {
+        if (parser.value(batch) == QStringLiteral("open")) {
+            request.batch = BatchStage::open;
+        } else if (parser.value(batch) == QStringLiteral("calculated")) {
+            request.batch = BatchStage::calculated;
+        } else {
+            fail(QStringLiteral("the batch stage is open or calculated"));
+        }
+    }
     request.output = parser.value(output);
     if (request.output.isEmpty()) {
         fail(QStringLiteral("--output names the PNG file"));
@@ -124,6 +148,47 @@ QImage windowImage(QWidget& window)
 bool settled(VaskelApplication& vaskel)
 {
     return vaskel.window().refreshLoop().waiting() && !vaskel.model().busy() && !vaskel.model().refreshing();
+}
+
+// Runs the events until `done` holds; fails after two minutes.
+template <typename Done>
+void waitUntil(Done done, const char* what)
+{
+    const QDeadlineTimer deadline(std::chrono::minutes(2));
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            fail(QString::fromUtf8(what) + QStringLiteral(" did not settle"));
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+}
+
+// Raises the model's flag and, for `calculated`, runs the preview calculation and waits until the
+// drawing has the display image of every artwork that has a preview.
+void openBatchSheet(VaskelApplication& vaskel, BatchStage stage)
+{
+    VaskelWindow& window = vaskel.window();
+    vaskel.model().setBatchSizingPresented(true);
+    waitUntil([&window] { return window.batchSizing().sheet() != nullptr; }, "the batch sizing sheet");
+    if (stage == BatchStage::open) {
+        return;
+    }
+    BatchSizingSheet& sheet = *window.batchSizing().sheet();
+    sheet.calculateButton().click();
+    waitUntil([&sheet] { return !sheet.state().calculating(); }, "the batch preview");
+    if (!sheet.state().preview()) {
+        return;
+    }
+    DisplayImageCache& images = window.content().rollWorkspace().displayImages();
+    waitUntil(
+        [&] {
+            const RollLayout& proposal = sheet.state().preview()->layout;
+            return std::ranges::all_of(proposal.items, [&](const RollArtwork& artwork) {
+                return vaskel.model().metadata(artwork) == nullptr || !images.image(artwork).isNull();
+            });
+        },
+        "the preview images");
 }
 
 } // namespace
@@ -158,13 +223,9 @@ int main(int argc, char** argv)
     vaskel.window().resize(request.size);
     vaskel.showWindow();
 
-    const QDeadlineTimer deadline(std::chrono::minutes(2));
-    while (!settled(vaskel)) {
-        if (deadline.hasExpired()) {
-            fail(QStringLiteral("the window's background work did not settle"));
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
+    waitUntil([&vaskel] { return settled(vaskel); }, "the window's background work");
+    if (request.batch) {
+        openBatchSheet(vaskel, *request.batch);
     }
     // The last changes reach the views through zero-timeout timers.
     QCoreApplication::processEvents();

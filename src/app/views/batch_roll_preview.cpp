@@ -121,8 +121,8 @@ void BatchRollPreview::paintEvent(QPaintEvent*)
         painter.drawRect(artwork.trim);
         painter.setPen(Qt::black);
         const QSizeF box(4 * numberPixelSize, 2 * numberPixelSize);
-        painter.drawText(QRectF(artwork.numberCentre - QPointF(box.width() / 2, box.height() / 2), box), Qt::AlignCenter,
-                         QString::number(index + 1));
+        const QRectF numberBox(artwork.numberCentre - QPointF(box.width() / 2, box.height() / 2), box);
+        painter.drawText(numberBox, Qt::AlignCenter, QString::number(index + 1));
     }
 }
 

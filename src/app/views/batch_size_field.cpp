@@ -13,7 +13,8 @@ constexpr int verticalPadding = 12;
 
 QString accessibleFieldName(std::size_t index, BatchDimension dimension)
 {
-    return localizedText("第 %1 幅%2（英寸）", "Artwork %1, %2, inches").arg(QString::number(index + 1), batchDimensionLabel(dimension));
+    return localizedText("第 %1 幅%2（英寸）", "Artwork %1, %2, inches")
+        .arg(QString::number(index + 1), batchDimensionLabel(dimension));
 }
 
 } // namespace

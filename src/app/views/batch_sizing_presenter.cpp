@@ -5,7 +5,8 @@
 namespace vaskel {
 
 BatchSizingPresenter::BatchSizingPresenter(VaskelModel& model, DisplayImageCache& images, QWidget& window)
-    : model_(model), images_(images), window_(window), sync_(window, model, VaskelModel::Facet::status, [this] { sync(); })
+    : model_(model), images_(images), window_(window),
+      sync_(window, model, VaskelModel::Facet::status, [this] { sync(); })
 {
     sync();
 }

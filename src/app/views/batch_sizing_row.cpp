@@ -46,8 +46,7 @@ BatchSizingRow::BatchSizingRow(const BatchSizeDraft& row, std::size_t index, QWi
     title_ = new LineLimitedLabel(2, rowTitleRole, texts);
     title_->setText(QString::number(index + 1) + QStringLiteral(". ") + row.item.title);
     textColumn->addWidget(title_);
-    issue_ = plainLabel(TextRoles::warning, {}, texts);
-    issue_->setWordWrap(true);
+    issue_ = wrappedLabel(TextRoles::warning, {}, texts);
     textColumn->addWidget(issue_);
     textColumn->addStretch(1);
     layout->addWidget(texts, 1);

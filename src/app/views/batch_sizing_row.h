@@ -30,7 +30,10 @@ public:
     QCheckBox& checkBox() const { return *checkBox_; }
     LineLimitedLabel& title() const { return *title_; }
     QLabel& issue() const { return *issue_; }
-    BatchSizeField& field(BatchDimension dimension) const { return dimension == BatchDimension::width ? *width_ : *height_; }
+    BatchSizeField& field(BatchDimension dimension) const
+    {
+        return dimension == BatchDimension::width ? *width_ : *height_;
+    }
 
     static constexpr int checkBoxWidth = 20;
 

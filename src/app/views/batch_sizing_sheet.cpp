@@ -81,13 +81,6 @@ QPushButton* smallButton(const QString& text, QWidget* parent)
     return button;
 }
 
-QLabel* wrapped(const TextRole& role, const QString& text, QWidget* parent)
-{
-    QLabel* label = plainLabel(role, text, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 QHBoxLayout* row(int spacing)
 {
     auto* layout = new QHBoxLayout;
@@ -119,22 +112,24 @@ BatchSizingSheet::BatchSizingSheet(VaskelModel& model, DisplayImageCache& images
     layout->setContentsMargins(sheetPadding, sheetPadding, sheetPadding, sheetPadding);
     layout->setSpacing(12);
     layout->addWidget(plainLabel(titleRole, title, this));
-    layout->addWidget(wrapped(explanationRole,
-                              localizedText("画面尺寸不含白边；宽高同时按 1/4 英寸取最接近的等比尺寸，作品不会变形。输入后按回车或离开输入框确认。",
-                                            "Artwork sizes exclude borders. Both dimensions use the nearest proportional "
-                                            "quarter-inch size without distortion. Press Return or leave the field to confirm."),
-                              this));
+    layout->addWidget(wrappedLabel(explanationRole,
+                                   localizedText("画面尺寸不含白边；宽高同时按 1/4 英寸取最接近的等比尺寸，作品不会变形。输入后按回车或离开输入框确认。",
+                                                 "Artwork sizes exclude borders. Both dimensions use the nearest "
+                                                 "proportional quarter-inch size without distortion. Press Return "
+                                                 "or leave the field to confirm."),
+                                   this));
     QHBoxLayout* columns = row(16);
     columns->addWidget(buildSizingColumn(), 1);
     columns->addWidget(buildPreviewColumn(model, images), 0);
     layout->addLayout(columns, 1);
-    messageLine_ = wrapped(messageRole, {}, this);
+    messageLine_ = wrappedLabel(messageRole, {}, this);
     layout->addWidget(messageLine_);
     layout->addWidget(new Divider(Qt::Horizontal, this));
     layout->addLayout(buildFooter());
 
     connect(state_, &BatchSizingState::changed, this, &BatchSizingSheet::sync);
-    focusTracking_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { trackFocus(now); });
+    focusTracking_ = connect(qApp, &QApplication::focusChanged, this,
+                             [this](QWidget*, QWidget* now) { trackFocus(now); });
     sync();
 }
 
@@ -203,8 +198,8 @@ QWidget* BatchSizingSheet::buildCommonControls(QWidget* parent)
     applyTextRole(*commonSize_, controlRole);
     commonSize_->setPlaceholderText(localizedText("统一尺寸", "Common size"));
     // Wide enough for its title in any language.
-    commonSize_->setFixedWidth(
-        std::max(commonSizeWidth, commonSize_->fontMetrics().horizontalAdvance(commonSize_->placeholderText()) + lineEditMargins));
+    const int titleWidth = commonSize_->fontMetrics().horizontalAdvance(commonSize_->placeholderText());
+    commonSize_->setFixedWidth(std::max(commonSizeWidth, titleWidth + lineEditMargins));
     commonSize_->setAccessibleName(commonSize_->placeholderText());
     connect(commonSize_, &QLineEdit::textEdited, state_, &BatchSizingState::setCommonSize);
 
@@ -266,11 +261,12 @@ QWidget* BatchSizingSheet::buildPasteArea(QWidget* parent)
 
     pasteArea_ = new QWidget(group);
     QVBoxLayout* area = column(pasteArea_, 8);
-    area->addWidget(wrapped(TextRoles::note,
-                            localizedText("按上方勾选作品的顺序，每行一组宽 × 高，例如 24 × 16。可直接粘贴两列；宽高须符合原图比例。",
-                                          "Enter width × height on each line, such as 24 × 16, in the selected artwork "
-                                          "order. You can paste two columns. Sizes must match each original’s aspect ratio."),
-                            pasteArea_));
+    area->addWidget(wrappedLabel(TextRoles::note,
+                                 localizedText("按上方勾选作品的顺序，每行一组宽 × 高，例如 24 × 16。可直接粘贴两列；宽高须符合原图比例。",
+                                               "Enter width × height on each line, such as 24 × 16, in the selected "
+                                               "artwork order. You can paste two columns. Sizes must match each "
+                                               "original’s aspect ratio."),
+                                 pasteArea_));
     pasteEditor_ = new QPlainTextEdit(pasteArea_);
     applyTextRole(*pasteEditor_, controlRole);
     pasteEditor_->setFixedHeight(pasteEditorHeight);
@@ -310,17 +306,18 @@ QWidget* BatchSizingSheet::buildPreviewColumn(VaskelModel& model, DisplayImageCa
     applyTextRole(*rotation_, controlRole);
     connect(rotation_, &QCheckBox::toggled, state_, &BatchSizingState::setAllowRotation);
     layout->addWidget(rotation_);
-    layout->addWidget(wrapped(TextRoles::note,
-                              localizedText("只调整勾选作品的尺寸；全部作品一起重新排版。每幅四边各留 2.5 英寸白边，外框之间不加间隔。",
-                                            "Only selected artworks are resized; all artworks are rearranged together. Each "
-                                            "keeps a 2.5-inch border on every side, with no extra gap between trim frames."),
-                              previewColumn));
+    layout->addWidget(wrappedLabel(TextRoles::note,
+                                   localizedText("只调整勾选作品的尺寸；全部作品一起重新排版。每幅四边各留 2.5 英寸白边，外框之间不加间隔。",
+                                                 "Only selected artworks are resized; all artworks are rearranged "
+                                                 "together. Each keeps a 2.5-inch border on every side, with no extra "
+                                                 "gap between trim frames."),
+                                   previewColumn));
 
     previewArea_ = new QStackedWidget(previewColumn);
     auto* result = new QWidget;
     QVBoxLayout* resultLayout = column(result, 12);
     sizeLine_ = plainLabel(TextRoles::sectionTitle, {}, result);
-    detailLines_ = wrapped(TextRoles::note, {}, result);
+    detailLines_ = wrappedLabel(TextRoles::note, {}, result);
     rollPreview_ = new BatchRollPreview(model, images, result);
     resultLayout->addWidget(sizeLine_);
     resultLayout->addWidget(detailLines_);
@@ -332,7 +329,7 @@ QWidget* BatchSizingSheet::buildPreviewColumn(VaskelModel& model, DisplayImageCa
     auto* symbol = new QLabel(placeholder);
     symbol->setPixmap(symbolPixmap(Symbol::rectangle3Group, placeholderSymbolSize, VaskelTheme::muted.color(),
                                    devicePixelRatioF()));
-    placeholderText_ = wrapped(placeholderRole, {}, placeholder);
+    placeholderText_ = wrappedLabel(placeholderRole, {}, placeholder);
     placeholderText_->setAlignment(Qt::AlignCenter);
     placeholderLayout->addStretch(1);
     placeholderLayout->addWidget(symbol, 0, Qt::AlignHCenter);
@@ -341,21 +338,22 @@ QWidget* BatchSizingSheet::buildPreviewColumn(VaskelModel& model, DisplayImageCa
     previewArea_->insertWidget(placeholderPage, placeholder);
     layout->addWidget(previewArea_, 1);
 
-    layout->addWidget(wrapped(TextRoles::note,
-                              localizedText("比较多种摆放方案，选用布较短的结果；保留输入尺寸，不为填满画布缩小作品。",
-                                            "Compares multiple arrangements and chooses a shorter layout. Keeps the "
-                                            "requested sizes without shrinking artworks to fill the canvas."),
-                              previewColumn));
+    layout->addWidget(wrappedLabel(TextRoles::note,
+                                   localizedText("比较多种摆放方案，选用布较短的结果；保留输入尺寸，不为填满画布缩小作品。",
+                                                 "Compares multiple arrangements and chooses a shorter layout. "
+                                                 "Keeps the requested sizes without shrinking artworks to fill the "
+                                                 "canvas."),
+                                   previewColumn));
     return previewColumn;
 }
 
 QLayout* BatchSizingSheet::buildFooter()
 {
     QHBoxLayout* footer = row(8);
-    footer->addWidget(wrapped(TextRoles::note,
-                              localizedText("预览不会修改当前作品；应用后可一次撤销。",
-                                            "Preview leaves your artwork unchanged. Apply, then undo in one step."),
-                              this),
+    footer->addWidget(wrappedLabel(TextRoles::note,
+                                   localizedText("预览不会修改当前作品；应用后可一次撤销。",
+                                                 "Preview leaves your artwork unchanged. Apply, then undo in one step."),
+                                   this),
                       1);
     progress_ = new BusyIndicator(this);
     cancel_ = sheetButton(localizedText("取消", "Cancel"), std::nullopt, this);

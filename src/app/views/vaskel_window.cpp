@@ -2,7 +2,7 @@
 
 #include "app/views/batch_sizing_presenter.h"
 #include "app/views/content_view.h"
-#include "app/views/display_image_cache.h"
+#include "app/views/roll_workspace_view.h"
 #include "app/views/file_commands.h"
 #include "localization/vaskel_language.h"
 
@@ -31,7 +31,7 @@ VaskelWindow::VaskelWindow(VaskelModel& model, std::optional<WindowTask> task, Q
     content_ = new ContentView(model, *commands_, this);
     content_->setMinimumSize(minimumContentSize);
     setCentralWidget(content_);
-    batchSizing_ = std::make_unique<BatchSizingPresenter>(model, *new DisplayImageCache(model, this), *this);
+    batchSizing_ = std::make_unique<BatchSizingPresenter>(model, content_->rollWorkspace().displayImages(), *this);
     resize(defaultSize);
 }
 

@@ -178,7 +178,8 @@ TEST(BatchRollPreview, NamesTheRollForAccessibility)
     const RollLayout layout = rollOf({square(5, 0, 0), square(5.5, 10, 0)});
     {
         const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
-        EXPECT_EQ(BatchRollPreview::accessibleLabel(layout), "Optimized preview, 60 inches wide, 10,5 inches long, 2 artworks");
+        EXPECT_EQ(BatchRollPreview::accessibleLabel(layout),
+                  "Optimized preview, 60 inches wide, 10,5 inches long, 2 artworks");
     }
     const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
     EXPECT_EQ(BatchRollPreview::accessibleLabel(layout), "省布预览，60 英寸宽，10,5 英寸长，2 幅作品");

@@ -9,8 +9,10 @@
 #include "app/views/batch_sizing_row.h"
 #include "app/views/batch_sizing_sheet.h"
 #include "app/views/busy_indicator.h"
+#include "app/views/content_view.h"
 #include "app/views/file_commands.h"
 #include "app/views/line_limited_label.h"
+#include "app/views/roll_workspace_view.h"
 #include "base/decimal_format.h"
 
 #include "qstring_printer.h"
@@ -101,7 +103,10 @@ protected:
         QTest::keyClicks(&field, text);
     }
 
-    static bool showsPreview(const BatchSizingSheet& sheet) { return sheet.previewArea().currentWidget() == sheet.sizeLine().parentWidget(); }
+    static bool showsPreview(const BatchSizingSheet& sheet)
+    {
+        return sheet.previewArea().currentWidget() == sheet.sizeLine().parentWidget();
+    }
 
     ScopedDefaultLocale locale_{"en_US"};
     ManualRunner* runner_ = nullptr;
@@ -359,6 +364,21 @@ TEST_P(BatchSizingSheetTest, EscapeTheMenuAndTheFlagOpenAndCloseFreshSheets)
     settle();
     EXPECT_FALSE(sheetOpen());
     EXPECT_EQ(shell_.model.rollLayout(), original_);
+}
+
+TEST_P(BatchSizingSheetTest, TheScreensButtonCommitsANudgeSeriesAsOneStepThenOpensTheSheetOverIt)
+{
+    shell_.model.setSelectedArtworkID(original_.items[0].id);
+    for (int step = 0; step < 3; ++step) {
+        shell_.model.nudgeSelectedArtwork(RollNudgeDirection::down, false);
+    }
+    const RollLayout nudged = shell_.model.rollLayout();
+    ASSERT_NE(nudged, original_);
+    QTest::mouseClick(&window().content().rollWorkspace().batchButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(sheetOpen());
+    EXPECT_EQ(shell_.model.rollUndo().size(), 1u);
+    EXPECT_EQ(window().batchSizing().sheet()->state().original(), nudged);
 }
 
 TEST(BatchSizingSheetText, DetailLinesShowOneDigitPercentagesAndNeverANegativeSaving)

@@ -106,8 +106,8 @@ TEST(PlainText, MarkupFromOutsideShowsLiterally)
 TEST(Symbols, EachPaintsItsColourInsideATransparentSquare)
 {
     const QColor colour = VaskelTheme::danger.color();
-    for (const Symbol symbol : {Symbol::photoBadgePlus, Symbol::rectangle3Group, Symbol::squareAndArrowUp, Symbol::printer,
-                                Symbol::lockShieldFill, Symbol::infoCircle, Symbol::arrowClockwise,
+    for (const Symbol symbol : {Symbol::photoBadgePlus, Symbol::rectangle3Group, Symbol::squareAndArrowUp,
+                                Symbol::printer, Symbol::lockShieldFill, Symbol::infoCircle, Symbol::arrowClockwise,
                                 Symbol::pauseCircle, Symbol::waveformPathECG, Symbol::rotateRight,
                                 Symbol::arrowUturnBackward, Symbol::arrowUturnForward, Symbol::minusMagnifyingGlass,
                                 Symbol::plusMagnifyingGlass, Symbol::photoBadgeExclamationmark, Symbol::xmark,
