@@ -213,6 +213,18 @@ void paint(Symbol symbol, Glyph& glyph)
         glyph.stroke(polyline({{5.5, 5.5}, {18.5, 18.5}}), 2.2);
         glyph.stroke(polyline({{18.5, 5.5}, {5.5, 18.5}}), 2.2);
         return;
+    case Symbol::arrowUpLeftAndArrowDownRight:
+        glyph.stroke(polyline({{5, 5}, {19, 19}}));
+        glyph.stroke(polyline({{5, 11.5}, {5, 5}, {11.5, 5}}));
+        glyph.stroke(polyline({{12.5, 19}, {19, 19}, {19, 12.5}}));
+        return;
+    case Symbol::rectangleOnRectangleAngled: {
+        const QRectF front(2.5, 9, 14, 11);
+        glyph.stroke(QTransform().translate(14, 10).rotate(-14).translate(-14, -10).map(roundedRect(QRectF(7.5, 4, 14, 11), 2)));
+        glyph.cut(roundedRect(front.adjusted(-1.6, -1.6, 1.6, 1.6), 3));
+        glyph.stroke(roundedRect(front, 2));
+        return;
+    }
     }
 }
 

@@ -28,6 +28,8 @@ enum class Symbol {
     photoBadgeExclamationmark, // a picture with a warning badge: no preview to show
     xmark,             // a cross: removing
     trayAndArrowDown,  // an arrow down into a tray: adding to the print queue
+    arrowUpLeftAndArrowDownRight, // a diagonal double arrow: the canvas's resize handle
+    rectangleOnRectangleAngled, // a sheet over a tilted one: the empty roll canvas
 };
 
 // `symbol` in `colour` on a transparent square of `pixelSize` logical pixels at the given

@@ -111,7 +111,8 @@ TEST(Symbols, EachPaintsItsColourInsideATransparentSquare)
                                 Symbol::pauseCircle, Symbol::waveformPathECG, Symbol::rotateRight,
                                 Symbol::arrowUturnBackward, Symbol::arrowUturnForward, Symbol::minusMagnifyingGlass,
                                 Symbol::plusMagnifyingGlass, Symbol::photoBadgeExclamationmark, Symbol::xmark,
-                                Symbol::trayAndArrowDown}) {
+                                Symbol::trayAndArrowDown, Symbol::arrowUpLeftAndArrowDownRight,
+                                Symbol::rectangleOnRectangleAngled}) {
         const QImage image = symbolPixmap(symbol, 48, colour).toImage();
         ASSERT_EQ(image.size(), QSize(48, 48));
         int opaque = 0;
