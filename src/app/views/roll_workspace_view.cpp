@@ -7,6 +7,7 @@
 #include "app/views/divider.h"
 #include "app/views/file_commands.h"
 #include "app/views/plain_text.h"
+#include "app/views/roll_board_view.h"
 #include "app/views/roll_inch_field.h"
 #include "app/views/roll_summary_panel.h"
 #include "base/machine_number.h"
@@ -77,6 +78,8 @@ RollWorkspaceView::RollWorkspaceView(VaskelModel& model, FileCommands& commands,
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
     layout->addWidget(splitter_);
+    board_ = new RollBoardView(model_, *displayImages_, canvasPlace_);
+    canvasPlace_->layout()->addWidget(board_);
     sync();
 }
 

@@ -6,7 +6,7 @@
 // keys, and the export issue. The sidebar scrolls: the artwork inspector, the roll summary, the
 // artwork list and, at its foot, the output controls the window hands in.
 //
-// The pieces that come later take named places: the roll canvas and the keyboard input go into
+// The pieces that come later take named places: the roll canvas (RollBoardView) lies in
 // canvasPlace(), the output controls are the constructor's `outputControls`; the batch sizing
 // sheet follows the model's batchSizingPresented, which the Batch button raises.
 //
@@ -32,6 +32,7 @@ class ArtworkInspector;
 class ArtworkList;
 class DisplayImageCache;
 class FileCommands;
+class RollBoardView;
 class RollInchField;
 class RollSummaryPanel;
 
@@ -45,6 +46,7 @@ public:
     // The images the artwork list, the canvas and the batch preview draw.
     DisplayImageCache& displayImages() const { return *displayImages_; }
     QWidget& canvasPlace() const { return *canvasPlace_; }
+    RollBoardView& board() const { return *board_; }
 
     QSplitter& splitter() const { return *splitter_; }
     QScrollArea& sidebar() const { return *sidebar_; }
@@ -113,6 +115,7 @@ private:
     QPushButton* fitWidth_ = nullptr;
     QCheckBox* snap_ = nullptr;
     QWidget* canvasPlace_ = nullptr;
+    RollBoardView* board_ = nullptr;
     QLabel* exportIssue_ = nullptr;
     bool sidebarSized_ = false;
     ViewSync sync_;
