@@ -9,6 +9,7 @@
 #include "app/views/plain_text.h"
 #include "app/views/roll_board_view.h"
 #include "app/views/roll_inch_field.h"
+#include "app/views/roll_keyboard_input.h"
 #include "app/views/roll_summary_panel.h"
 #include "base/machine_number.h"
 #include "localization/vaskel_language.h"
@@ -80,6 +81,7 @@ RollWorkspaceView::RollWorkspaceView(VaskelModel& model, FileCommands& commands,
     layout->addWidget(splitter_);
     board_ = new RollBoardView(model_, *displayImages_, canvasPlace_);
     canvasPlace_->layout()->addWidget(board_);
+    keyboardInput_ = new RollKeyboardInput(this);
     sync();
 }
 
@@ -293,6 +295,19 @@ void RollWorkspaceView::sync()
     const std::optional<QString> issue = empty ? std::nullopt : model_.rollExportIssue();
     setLabelText(*exportIssue_, issue.value_or(QString()));
     exportIssue_->setVisible(issue.has_value());
+    syncKeyboardInput();
+}
+
+void RollWorkspaceView::syncKeyboardInput()
+{
+    const bool enabled = !model_.busy() && !model_.batchSizingPresented() && !model_.arrangingGesture()
+        && model_.selectedArtwork().has_value();
+    keyboardInput_->sync(
+        model_.rollKeyboardFocusRequest(), enabled,
+        [&model = model_](RollNudgeDirection direction, bool accelerated) {
+            model.nudgeSelectedArtwork(direction, accelerated);
+        },
+        [&model = model_] { model.endKeyboardNudge(); });
 }
 
 } // namespace vaskel

@@ -8,7 +8,9 @@
 //
 // The pieces that come later take named places: the roll canvas (RollBoardView) lies in
 // canvasPlace(), the output controls are the constructor's `outputControls`; the batch sizing
-// sheet follows the model's batchSizingPresented, which the Batch button raises.
+// sheet follows the model's batchSizingPresented, which the Batch button raises. Behind everything
+// lies the keyboard view, which nudges the selected artwork with the arrow keys while the model is
+// not busy, the batch sheet is closed and no mouse gesture runs.
 //
 // While the model is busy the toolbar is off; during a mouse gesture only the width field is;
 // zoom and snap are always on. A series of arrow-key nudges is committed as one undo step when
@@ -34,6 +36,7 @@ class DisplayImageCache;
 class FileCommands;
 class RollBoardView;
 class RollInchField;
+class RollKeyboardInput;
 class RollSummaryPanel;
 
 class RollWorkspaceView : public QWidget {
@@ -47,6 +50,7 @@ public:
     DisplayImageCache& displayImages() const { return *displayImages_; }
     QWidget& canvasPlace() const { return *canvasPlace_; }
     RollBoardView& board() const { return *board_; }
+    RollKeyboardInput& keyboardInput() const { return *keyboardInput_; }
 
     QSplitter& splitter() const { return *splitter_; }
     QScrollArea& sidebar() const { return *sidebar_; }
@@ -92,6 +96,7 @@ private:
     QScrollArea* buildSidebar(QWidget* outputControls);
     void openBatchSizing();
     void sync();
+    void syncKeyboardInput();
 
     VaskelModel& model_;
     DisplayImageCache* displayImages_;
@@ -116,6 +121,7 @@ private:
     QCheckBox* snap_ = nullptr;
     QWidget* canvasPlace_ = nullptr;
     RollBoardView* board_ = nullptr;
+    RollKeyboardInput* keyboardInput_ = nullptr;
     QLabel* exportIssue_ = nullptr;
     bool sidebarSized_ = false;
     ViewSync sync_;

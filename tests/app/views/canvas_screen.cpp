@@ -38,6 +38,11 @@ RollCanvasWidget& CanvasScreen::canvas() const
     return board().canvas();
 }
 
+RollKeyboardInput& CanvasScreen::keys() const
+{
+    return view().keyboardInput();
+}
+
 void CanvasScreen::fitScale(double scale)
 {
     const double wanted = 48 + shell.model.rollLayout().widthInches * scale;

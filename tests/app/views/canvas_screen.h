@@ -14,6 +14,7 @@ namespace vaskel {
 
 class RollBoardView;
 class RollCanvasWidget;
+class RollKeyboardInput;
 class RollWorkspaceView;
 
 namespace testing {
@@ -26,6 +27,7 @@ public:
     RollWorkspaceView& view() const;
     RollBoardView& board() const;
     RollCanvasWidget& canvas() const;
+    RollKeyboardInput& keys() const;
 
     // Resizes the window until the canvas draws its roll at `scale` pixels per inch at zoom 1.
     void fitScale(double scale);
