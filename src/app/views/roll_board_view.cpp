@@ -7,7 +7,6 @@
 #include "app/views/symbols.h"
 #include "localization/vaskel_language.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,7 +46,6 @@ RollBoardView::RollBoardView(VaskelModel& model, DisplayImageCache& images, QWid
     scrollArea_->viewport()->setAutoFillBackground(false);
     scrollArea_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scrollArea_->setWidget(canvas_);
-    scrollArea_->viewport()->installEventFilter(this);
     pages_->addWidget(buildEmptyPage());
     pages_->addWidget(scrollArea_);
     sync();
@@ -101,14 +99,6 @@ void RollBoardView::resizeEvent(QResizeEvent* event)
     canvas_->refresh(offeredWidth());
 }
 
-bool RollBoardView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == scrollArea_->viewport() && event->type() == QEvent::Wheel && scrollLocked_) {
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void RollBoardView::sync()
 {
     const bool empty = model_.rollLayout().items.empty();
@@ -116,9 +106,10 @@ void RollBoardView::sync()
     setLabelText(*emptyTitle_, model_.rollWidthLabel() + localizedText(" 英寸卷布画板", "-inch Roll Canvas"));
     import_->setEnabled(!model_.busy());
 
-    scrollLocked_ = model_.arrangingGesture();
-    scrollArea_->horizontalScrollBar()->setEnabled(!scrollLocked_);
-    scrollArea_->verticalScrollBar()->setEnabled(!scrollLocked_);
+    // Disabled scroll bars take no wheel either.
+    const bool scrolls = !model_.arrangingGesture();
+    scrollArea_->horizontalScrollBar()->setEnabled(scrolls);
+    scrollArea_->verticalScrollBar()->setEnabled(scrolls);
     canvas_->refresh(offeredWidth());
 }
 

@@ -36,13 +36,10 @@ public:
 
     // The width the canvas is fitted into.
     double offeredWidth() const;
-    // Whether scrolling is locked (a mouse gesture runs).
-    bool scrollLocked() const { return scrollLocked_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildEmptyPage();
@@ -55,7 +52,6 @@ private:
     QPushButton* import_ = nullptr;
     QScrollArea* scrollArea_;
     RollCanvasWidget* canvas_;
-    bool scrollLocked_ = false;
     ViewSync sync_;
 };
 

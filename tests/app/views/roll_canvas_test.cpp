@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,17 @@ using testing::saveScreenshot;
 using testing::settle;
 
 const QColor accent = VaskelTheme::accent.color();
+
+// Whether turning the mouse wheel down over the area scrolls it.
+bool wheelScrolls(QScrollArea& area)
+{
+    const int before = area.verticalScrollBar()->value();
+    const QPointF centre = QRectF(area.viewport()->rect()).center();
+    QWheelEvent wheel(centre, area.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(area.viewport(), &wheel);
+    return area.verticalScrollBar()->value() != before;
+}
 
 bool isAccent(const QImage& image, QPointF at)
 {
@@ -305,12 +317,15 @@ TEST_F(CanvasGestures, ADragPastTheRollEndStopsAtTheLengthItBeganWith)
     pointer_.moveBy({0, 40});
     pointer_.moveBy({0, 4000});
     EXPECT_EQ(model().rollGestureFrameLength(), length);
-    EXPECT_TRUE(screen_.board().scrollLocked());
-    EXPECT_FALSE(screen_.board().scrollArea().verticalScrollBar()->isEnabled());
+    // The scroll area stands still under the drag.
+    QScrollArea& area = screen_.board().scrollArea();
+    ASSERT_GT(area.verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(area.verticalScrollBar()->isEnabled());
+    EXPECT_FALSE(wheelScrolls(area));
     pointer_.release();
     EXPECT_EQ(artwork(0).yInches, length - height);
     EXPECT_EQ(model().rollLayout().lengthInches(), length);
-    EXPECT_FALSE(screen_.board().scrollLocked());
+    EXPECT_TRUE(wheelScrolls(area));
 }
 
 TEST_F(CanvasGestures, TheRollAreaKeepsTheFrozenLengthWhileTheLowestArtworkMovesUp)
