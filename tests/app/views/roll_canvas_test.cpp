@@ -6,7 +6,6 @@
 #include "app/views/roll_canvas_widget.h"
 #include "app/views/roll_workspace_view.h"
 #include "app/views/vaskel_theme.h"
-#include "kit/image/image_metadata.h"
 #include "kit/layout/quarter_inch_artwork_sizing.h"
 #include "kit/layout/roll_interaction.h"
 #include "printcore/error_text.h"
@@ -21,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -89,6 +89,9 @@ TEST_P(RollCanvas, AnEmptyRollShowsThePromptWhoseImportIsOffWhileBusy)
     }
     settle();
     EXPECT_TRUE(board.importButton().isEnabled());
+    QTest::mouseClick(&board.importButton(), Qt::LeftButton);
+    ASSERT_EQ(screen.shell.fileDialogs.requests.size(), 1U);
+    EXPECT_EQ(screen.shell.fileDialogs.requests[0].title, text("加入更多作品到同一卷布", "Add More Artworks to This Roll"));
 
     placeRoll(screen.shell.model, appendedLayout({20}));
     settle();
@@ -134,15 +137,10 @@ TEST_P(RollCanvas, ThreeArtworksAtFitWidthAndAtTwiceTheZoomScrolled)
     ASSERT_EQ(model.rollLayout().items.size(), 3U);
     screen.shell.window().resize(1600, 1300);
     settle();
-    saveScreenshot(screen.shell.window(), QStringLiteral("roll-canvas-three-artworks-placeholders"));
-
-    // The fixture's images as an import would have measured them; the last one is turned a quarter.
-    std::map<QUuid, ImageMetadata> previews;
+    // The window restored the previews; the last artwork is turned a quarter.
     for (const RollArtwork& artwork : model.rollLayout().items) {
-        previews.emplace(artwork.id, ImageMetadata::load(artwork.sourceURL));
+        EXPECT_NE(model.metadata(artwork), nullptr) << artwork.title.toStdString();
     }
-    model.setArtworkPreviews(std::move(previews));
-    settle();
     saveScreenshot(screen.shell.window(), QStringLiteral("roll-canvas-three-artworks"));
     QScrollArea& area = screen.board().scrollArea();
     area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
