@@ -2,10 +2,13 @@
 #include "roll_view_fixture.h"
 #include "view_harness.h"
 
+#include "app/views/batch_sizing_presenter.h"
+#include "app/views/batch_sizing_sheet.h"
 #include "app/views/roll_canvas_widget.h"
 #include "app/views/roll_inch_field.h"
 #include "app/views/roll_keyboard_input.h"
 #include "app/views/roll_workspace_view.h"
+#include "app/views/vaskel_window.h"
 
 #include "qstring_printer.h"
 
@@ -13,6 +16,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -141,23 +145,26 @@ TEST_F(RollKeyboard, KeysDoNothingWhileBusyOrWithTheBatchDialogOpen)
     }
     settle();
 
-    // A window-modal dialog stands for the batch sheet.
-    QDialog sheet(&screen_.shell.window());
-    sheet.setWindowModality(Qt::WindowModal);
-    model().setBatchSizingPresented(true);
-    sheet.show();
+    // The batch sheet, a window-modal dialog, over the window.
+    QTest::mouseClick(&screen_.view().batchButton(), Qt::LeftButton);
     settle();
+    ASSERT_NE(screen_.shell.window().batchSizing().sheet(), nullptr);
+    EXPECT_TRUE(screen_.shell.window().batchSizing().sheet()->isVisible());
     EXPECT_FALSE(screen_.keys().logic().inputEnabled());
     QTest::keyClick(&screen_.keys(), Qt::Key_Right);
     EXPECT_EQ(x(), start);
-    // The modal dialog alone stops the keys too.
     model().setBatchSizingPresented(false);
+    settle();
+
+    // Any modal dialog stops the keys too, whatever the model's flags say.
+    QDialog dialog(&screen_.shell.window());
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.show();
     settle();
     ASSERT_TRUE(screen_.keys().logic().inputEnabled());
     QTest::keyClick(&screen_.keys(), Qt::Key_Right);
     EXPECT_EQ(x(), start);
-
-    sheet.close();
+    dialog.close();
     EXPECT_EQ(model().rollUndo().size(), 0U);
 }
 
