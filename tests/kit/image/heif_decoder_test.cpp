@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "address_space_growth.h"
 #include "heif_boxes.h"
+#include "memory_bound.h"
 #include "thrown_message.h"
 #include "tiff_heif_writers.h"
 
@@ -199,11 +199,11 @@ TEST(HeifDecoderHostileFiles, SizesTheItemsDoNotDeclareAreRefusedBeforeDecoding)
     const std::string decodeMessage = cannotDecodeImageError().what();
     for (const Case& c : cases) {
         ASSERT_EQ(heifProperties(c.file).pixelWidth, 64u) << c.what;
-        const testing::ChildOutcome outcome = testing::runInChild([&] {
-            return thrownMessage<VaskelError>([&] { decodeHeif(c.file, {64, 64, 1}); }) == decodeMessage ? 0 : 1;
+        const MeasuredRun run = runMeasuringAddressSpace([&] {
+            return thrownMessage<VaskelError>([&] { decodeHeif(c.file, {64, 64, 1}); });
         });
-        EXPECT_EQ(outcome.exitCode, 0) << c.what;
-        EXPECT_LT(outcome.peakGrowthBytes, 200u << 20) << c.what;
+        EXPECT_EQ(run.result, decodeMessage) << c.what;
+        EXPECT_LT(run.peakGrowth, 200u << 20) << c.what;
     }
 }
 

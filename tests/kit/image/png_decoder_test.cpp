@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "address_space_growth.h"
 #include "image_writers.h"
+#include "memory_bound.h"
 #include "thrown_message.h"
 
 namespace vaskel {
@@ -222,9 +222,9 @@ TEST(PngDecoderHostileFiles, DeclaredSizesBeyondTheFileAreRefusedBeforeAllocatin
         {"huge image, full size", [&] { decodePng(hugeImage, {20000, 20000, 1}); }, decodeMessage},
     };
     for (const Case& c : cases) {
-        const testing::ChildOutcome outcome = testing::runInChild([&] { return thrownMessage<VaskelError>(c.call) == c.message ? 0 : 1; });
-        EXPECT_EQ(outcome.exitCode, 0) << c.what;
-        EXPECT_LT(outcome.peakGrowthBytes, 200u << 20) << c.what;
+        const MeasuredRun run = runMeasuringAddressSpace([&] { return thrownMessage<VaskelError>(c.call); });
+        EXPECT_EQ(run.result, c.message) << c.what;
+        EXPECT_LT(run.peakGrowth, 200u << 20) << c.what;
     }
 }
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "address_space_growth.h"
 #include "image_writers.h"
+#include "memory_bound.h"
 #include "thrown_message.h"
 #include "tiff_heif_writers.h"
 
@@ -377,11 +377,11 @@ TEST(TiffDecoderHostileFiles, DeclaredSizesBeyondTheFileAreRefusedBeforeAllocati
         const ImageProperties properties = tiffProperties(c.file);
         const RasterRequest request = c.fullSize ? RasterRequest{properties.pixelWidth, properties.pixelHeight, 1}
                                                  : rasterRequest(properties, 2400);
-        const testing::ChildOutcome outcome = testing::runInChild([&] {
-            return thrownMessage<VaskelError>([&] { decodeTiff(c.file, request); }) == decodeMessage() ? 0 : 1;
+        const MeasuredRun run = runMeasuringAddressSpace([&] {
+            return thrownMessage<VaskelError>([&] { decodeTiff(c.file, request); });
         });
-        EXPECT_EQ(outcome.exitCode, 0) << c.what;
-        EXPECT_LT(outcome.peakGrowthBytes, 200u << 20) << c.what;
+        EXPECT_EQ(run.result, decodeMessage()) << c.what;
+        EXPECT_LT(run.peakGrowth, 200u << 20) << c.what;
     }
 }
 
