@@ -34,6 +34,18 @@ struct CanvasPreference {
     // (std::filesystem::filesystem_error) and decoding errors (CodingError) pass through. Never
     // writes.
     static std::optional<CanvasPreference> read(const std::filesystem::path& file);
+    // Replaces `file` atomically with the binding in the file's format; on failure (CodingError,
+    // std::filesystem::filesystem_error) the previous file stays as it was.
+    void write(const std::filesystem::path& file) const;
 };
+
+// The marker beside the binding file saying that the one-time move of the bound preset to the
+// bordered inch layout has run in this data folder. Only its existence is ever read; its content
+// (pretty-printed, sorted keys) states the policy for a person looking at the folder.
+namespace InchLayoutMarker {
+inline constexpr const char* fileName = "inch-layout-policy-v1.json";
+// Replaces `file` atomically with the marker; errors pass through.
+void write(const std::filesystem::path& file);
+} // namespace InchLayoutMarker
 
 } // namespace vaskel

@@ -497,6 +497,31 @@ public:
     // null when none does. Valid until presets changes.
     const PrintPreset* selectedPreset() const;
 
+    // ---- Presets: operations (they change only the model and the preset files, never the
+    // printer, its queue or its driver; a failure goes to errorMessage)
+
+    // The preset picker: applies the preset whose upper-case id text is `id` and resizes the
+    // selected artwork to its page (see applyPreset). Any other text, the empty one of custom
+    // settings included, only empties selectedPresetID().
+    void choosePreset(const QString& id);
+    // Saves the output settings under presetName(): as a new preset, or over selectedPreset() (a
+    // new one when none is selected). Nothing without a preset store; a non-empty quality choice
+    // that qualityChoices() does not hold exactly is refused. Then reloads presets(), selects the
+    // stored preset, renames the bound default when it is this preset, and says so in message().
+    // A refused or failed save leaves presets(), the selection and message() as they were.
+    void savePreset(bool asNew);
+    // Deletes selectedPreset() (its managed ICC copy stays), after removing the canvas-default
+    // binding file first when it names this preset (a failure there keeps the preset), then
+    // reloads presets() and empties selectedPresetID(). The output values stay as they are.
+    // Nothing without a selected preset or a preset store.
+    void deletePreset();
+    // Binds selectedPreset() to the selected printer as its default canvas, replacing any earlier
+    // binding: writes "canvas-default.json" atomically, then sets canvasPreference(),
+    // canvasDefaultName() and canvasApplied(), so that the refresh cycle does not apply it again for
+    // this selection. Without a preset, the binding file's place or a printer it reports "Save a
+    // local preset and select a printer first." and writes nothing; a failed write changes nothing.
+    void bindCanvasDefault();
+
     const std::optional<PresetStore>& presetStore() const { return presetStore_; }
     const std::optional<CanvasPreference>& canvasPreference() const { return canvasPreference_; }
     bool canvasApplied() const { return canvasApplied_; }
@@ -613,7 +638,12 @@ private:
     void openPresetGroup();
     void openJournalGroup();
     void openBaselineGroup();
-    // Converts the bound preset to the bordered inch layout once per data folder.
+    // Converts the bound preset to the bordered inch layout once per data folder: unless the
+    // marker "inch-layout-policy-v1.json" exists beside the binding file, backs the bound preset's
+    // file up into "layout-backup-before-inches" (an existing backup is kept), gives the preset the
+    // bordered page of its width for an 18000 × 12000 image, replaces the legacy name, saves and
+    // reloads the presets, and writes the marker last. Nothing without the binding file's place or
+    // a preset store. Throws on any failure, leaving no marker, so the next start runs it again.
     void migrateDefaultCanvasToInches();
     // Loads the data folder's "roll-layout.json" without an undo step and makes it the autosave
     // target; without that file the roll stays empty. A file that cannot be read or does not
@@ -690,6 +720,14 @@ private:
     void resetPrinterChoices();
     // Applies the canvas preset bound to the selected printer, once per selection.
     void applyBoundCanvasPreset();
+
+    // Copies `preset` into the output values (page of its width for artworkPixels(), media,
+    // quality, colour workflow with the confirmation cleared, ICC, name and selection); with
+    // `resizeSelection` the selected artwork is resized by width to the page less its borders, as
+    // one undo step. The selection is mirrored again and message() names the preset. With a preset
+    // store the managed ICC copy is resolved and inspected first: when that fails errorMessage()
+    // says why, nothing changes and false is returned.
+    bool applyPreset(const PrintPreset& preset, bool resizeSelection);
     // The settings check that ends every refresh cycle; `done` is called once it is over.
     void checkProtectedSettings(Completion done);
     void applySettingsCapture(const ProtectedSettingsSnapshot& snapshot);

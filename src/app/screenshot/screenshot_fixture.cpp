@@ -1,10 +1,15 @@
 #include "screenshot_fixture.h"
 
+#include "app/model/canvas_preference.h"
 #include "app/model/roll_workspace_file.h"
 #include "base/uuid_text.h"
 #include "kit/color/color_workflow.h"
+#include "kit/color/system_srgb_profile.h"
 #include "kit/image/image_metadata.h"
+#include "kit/layout/art_print_layout.h"
+#include "kit/layout/bordered_artwork_layout.h"
 #include "kit/store/canvas_media.h"
+#include "kit/store/preset_store.h"
 #include "kit/store/print_journal_store.h"
 #include "localization/vaskel_language.h"
 
@@ -173,6 +178,60 @@ void writeJournal(const std::filesystem::path& workspace)
     journal.append(second);
 }
 
+// The queue of the screenshot command's private scheduler that bound presets name.
+constexpr const char* boundQueue = "Canon_iPF9400";
+
+// A driver-managed preset of the bordered page `widthInches` wide for an 18000 × 12000 image.
+PrintPreset borderedPreset(const char* name, double widthInches)
+{
+    return {.id = QUuid::createUuid(),
+            .name = QString::fromUtf8(name),
+            .settings = BorderedArtworkLayout::settingsForPageWidth(widthInches, ArtPrintLayout::velkoPixelWidth,
+                                                                    ArtPrintLayout::velkoPixelHeight, DocumentSettings{}),
+            .mediaName = QString::fromUtf8(CanvasMedia::name)};
+}
+
+// Two presets in a folder where the inch migration has run: "Matte roll" (60 inches, bound to the
+// scheduler's iPF9400 queue) and, saved later and so listed first, an app-managed 36-inch proof
+// preset with a 600 dpi quality record and a managed ICC copy.
+void writePresets(const std::filesystem::path& workspace)
+{
+    const PresetStore store(workspace / "presets");
+    const PrintPreset matte = store.save(borderedPreset("Matte roll", 60));
+
+    const std::filesystem::path profile = workspace / "Proof sRGB.icc";
+    std::ofstream(profile, std::ios::binary) << systemSRGBProfile().toStdString();
+    PrintPreset proof = borderedPreset("Gloss proof · 36 in", 36);
+    proof.mediaName = QStringLiteral("Canon Glossy Photo Paper");
+    proof.driverQuality = DriverOptionSelection{QStringLiteral("Resolution"), QStringLiteral("600dpi")};
+    proof.colorWorkflow = {.mode = ColorManagementMode::appManaged, .intent = ColorRenderingIntent::perceptual};
+    proof.iccAsset = store.importICC(profile);
+    std::filesystem::remove(profile);
+    store.save(proof);
+
+    CanvasPreference{.printerName = QString::fromUtf8(boundQueue), .presetID = matte.id}
+        .write(workspace / CanvasPreference::fileName);
+    InchLayoutMarker::write(workspace / InchLayoutMarker::fileName);
+}
+
+// A data folder from before the bordered inch layout: the 60 × 40-inch preset under its old name,
+// bound to the scheduler's iPF9400 queue, and no migration marker.
+void writeLegacyCanvasPreset(const std::filesystem::path& workspace)
+{
+    const PresetStore store(workspace / "presets");
+    DocumentSettings page;
+    page.widthMM = 1524;
+    page.heightMM = 1016;
+    page.marginMM = 12.7;
+    page.driverPageSize = QStringLiteral("Roll60x40");
+    const PrintPreset legacy = store.save({.id = QUuid::createUuid(),
+                                           .name = QStringLiteral("HP J3E87B · VELKO 60 × 40"),
+                                           .settings = page,
+                                           .mediaName = QString::fromUtf8(CanvasMedia::name)});
+    CanvasPreference{.printerName = QString::fromUtf8(boundQueue), .presetID = legacy.id}
+        .write(workspace / CanvasPreference::fileName);
+}
+
 constexpr std::array fixtures{
     ScreenshotFixture{"empty", "a first start: no layout, no stores, no queues", writeNothing},
     ScreenshotFixture{"three-artworks", "three artworks on a 60-inch roll, one turned a quarter", writeThreeArtworks},
@@ -184,6 +243,9 @@ constexpr std::array fixtures{
                       writeChangedOriginal},
     ScreenshotFixture{"unreadable-autosave", "an autosaved layout that is not JSON", writeUnreadableAutosave},
     ScreenshotFixture{"journal", "two physical observations, one recorded in Chinese", writeJournal},
+    ScreenshotFixture{"presets", "two presets, one bound to the private scheduler's iPF9400 queue", writePresets},
+    ScreenshotFixture{"legacy-canvas-preset", "a bound 60-inch preset with its legacy name, not yet migrated to inches",
+                      writeLegacyCanvasPreset},
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 // services pointed at it through the scheduler address.
 #include "app/model/vaskel_model.h"
 
+#include "app/screenshot/screenshot_fixture.h"
+#include "base/uuid_text.h"
 #include "cups_sandbox.h"
 #include "forked_child.h"
 #include "localization/vaskel_language.h"
@@ -180,6 +182,50 @@ TEST_F(PrinterRefreshSchedulerTest, AStoppedSchedulerKeepsTheListAndIsReported)
         EXPECT_EQ(model.telemetry(), std::nullopt);
         EXPECT_TRUE(model.telemetryError());
     }
+}
+
+// The "presets" fixture binds its "Matte roll" preset to the screenshot scheduler's iPF9400 queue.
+TEST_F(PrinterRefreshSchedulerTest, TheBoundPresetIsAppliedOncePerSelectionOfItsQueue)
+{
+    const std::unique_ptr<CupsSandbox> scheduler = CupsSandbox::startEmpty();
+    for (const char* queue : {"Canon_iPF9400", "Office_Plotter"}) {
+        scheduler->runTool("/usr/sbin/lpadmin", {"-p", queue, "-E", "-v", "file:///dev/null"});
+    }
+    const fs::path qa = root() / "qa";
+    fs::create_directories(qa);
+    ScreenshotFixture::named("presets")->write(qa);
+    VaskelModel model(servicesFor(*scheduler, root() / "home", qa));
+    const auto matte = std::ranges::find(model.presets(), QStringLiteral("Matte roll"), &PrintPreset::name);
+    ASSERT_NE(matte, model.presets().end());
+    const QString matteID = QString::fromStdString(uuidText(matte->id));
+    const QString loaded = QStringLiteral("The local canvas preset was loaded automatically. Printer panel and Canon "
+                                          "settings are unchanged.");
+    const auto choose = [&model](const QString& queue) {
+        model.selectPrinter(queue);
+        ASSERT_TRUE(QTest::qWaitFor([&model] { return !model.refreshing(); }, 120'000));
+    };
+
+    cycle(model);
+    EXPECT_EQ(model.selectedPrinterName(), "Canon_iPF9400");
+    EXPECT_EQ(model.message(), loaded);
+    EXPECT_EQ(model.selectedPresetID(), matteID);
+    EXPECT_EQ(model.presetName(), "Matte roll");
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+
+    model.setPresetName(QStringLiteral("edited"));
+    model.setMessage(QString());
+    cycle(model);
+    EXPECT_EQ(model.presetName(), "edited");
+    EXPECT_EQ(model.message(), "");
+
+    choose(QStringLiteral("Office_Plotter"));
+    cycle(model);
+    EXPECT_EQ(model.presetName(), "edited");
+    EXPECT_EQ(model.message(), "");
+
+    choose(QStringLiteral("Canon_iPF9400"));
+    EXPECT_EQ(model.presetName(), "Matte roll");
+    EXPECT_EQ(model.message(), loaded);
 }
 
 // Debian's scheduler writes each queue's PPD readable only by root and lp: an ordinary user gets

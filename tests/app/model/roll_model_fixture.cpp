@@ -72,6 +72,7 @@ void RollModelTest::start()
     TestServices services(qa_, std::move(runner));
     dialogs_ = services.fileDialogs;
     urlOpener_ = services.urlOpener;
+    printing_ = services.printingSystem;
     model_ = std::make_unique<VaskelModel>(std::move(services.bundle));
     QObject::connect(model_.get(), &VaskelModel::rollLayoutAutosaved, [this] { ++writes_; });
 }

@@ -62,6 +62,7 @@ protected:
     ManualRunner* runner_ = nullptr;
     FakeFileDialogs* dialogs_ = nullptr;
     FakeURLOpener* urlOpener_ = nullptr;
+    FakePrintingSystem* printing_ = nullptr;
     std::unique_ptr<VaskelModel> model_;
     int writes_ = 0;
 };

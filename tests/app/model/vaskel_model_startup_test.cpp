@@ -239,7 +239,10 @@ TEST(VaskelModelStartUp, OpensEachStoreOnItsOwnAndReportsTheLastFailure)
                 EXPECT_EQ(model->errorMessage(), std::nullopt);
             }
             if (expected.error || !expected.baselineOpen) {
-                EXPECT_EQ(fileDigests(qa), before);
+                // The one file a start with readable presets writes is the inch migration's marker.
+                auto after = fileDigests(qa);
+                after.erase("inch-layout-policy-v1.json");
+                EXPECT_EQ(after, before);
             }
             // With the QA option, presets live in its "presets" subfolder and everything else in
             // the folder itself.
