@@ -1,0 +1,127 @@
+#include "app/views/preset_controls.h"
+
+#include "app/views/plain_text.h"
+#include "app/views/underlined_line_edit.h"
+#include "app/views/wrapping_button.h"
+#include "base/uuid_text.h"
+#include "localization/vaskel_language.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace vaskel {
+
+namespace {
+
+constexpr int itemSpacing = 12;
+// A destructive action's text: the body size in the warning colour.
+constexpr TextRole destructiveRole{VaskelTheme::basePixelSize, QFont::Normal, VaskelTheme::danger};
+
+} // namespace
+
+PresetControls::PresetControls(VaskelModel& model, QWidget* parent)
+    : QWidget(parent), model_(model),
+      sync_(*this, model, VaskelModel::Facet::presets | VaskelModel::Facet::printers | VaskelModel::Facet::status,
+            [this] { sync(); })
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(itemSpacing);
+    stack->addWidget(plainLabel(TextRoles::sectionTitle, localizedText("打印预设", "Print presets"), this));
+
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->addWidget(plainLabel(TextRoles::body, localizedText("载入", "Load"), this));
+    picker_ = new QComboBox(this);
+    picker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker_->setMinimumContentsLength(8);
+    pickerRow->addWidget(picker_, 1);
+    stack->addLayout(pickerRow);
+    connect(picker_, &QComboBox::activated, &model,
+            [this](int index) { model_.choosePreset(picker_->itemData(index).toString()); });
+
+    name_ = new UnderlinedLineEdit(10, this);
+    name_->setPlaceholderText(localizedText("预设名称", "Preset name"));
+    stack->addWidget(name_);
+    connect(name_, &QLineEdit::textEdited, &model, [&model](const QString& text) { model.setPresetName(text); });
+
+    saveRow_ = new QWidget(this);
+    auto* buttons = new QHBoxLayout(saveRow_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    // Buttons that wrap their text, so that the three fit the narrowest panel in either language.
+    saveNew_ = new WrappingButton(localizedText("另存预设", "Save new preset"), TextRoles::body, saveRow_);
+    update_ = new WrappingButton(localizedText("更新", "Update"), TextRoles::body, saveRow_);
+    delete_ = new WrappingButton(localizedText("删除", "Delete"), destructiveRole, saveRow_);
+    for (WrappingButton* button : {saveNew_, update_, delete_}) {
+        buttons->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    buttons->addStretch(1);
+    stack->addWidget(saveRow_);
+    connect(saveNew_, &QAbstractButton::clicked, &model, [&model] { model.savePreset(true); });
+    connect(update_, &QAbstractButton::clicked, &model, [&model] { model.savePreset(false); });
+    connect(delete_, &QAbstractButton::clicked, &model, [&model] { model.deletePreset(); });
+
+    default_ = new WrappingButton(localizedText("设为此打印机的默认 Canvas 预设", "Use as this printer’s default canvas preset"),
+                                  TextRoles::body, this);
+    stack->addWidget(default_);
+    connect(default_, &QAbstractButton::clicked, &model, [&model] { model.bindCanvasDefault(); });
+
+    binding_ = wrappedLabel(TextRoles::note, {}, this);
+    stack->addWidget(binding_);
+    unavailable_ = wrappedLabel(TextRoles::warning,
+                                localizedText("预设存储不可用，原有文件已保留。",
+                                              "Preset storage is unavailable; existing files are preserved."),
+                                this);
+    stack->addWidget(unavailable_);
+    sync();
+}
+
+void PresetControls::sync()
+{
+    const bool idle = !model_.busy();
+    const bool loaded = model_.selectedPreset() != nullptr;
+    syncPicker();
+    picker_->setEnabled(idle);
+    if (name_->text() != model_.presetName()) {
+        name_->setText(model_.presetName());
+    }
+    name_->setEnabled(idle);
+    saveRow_->setEnabled(idle && model_.presetsAvailable());
+    update_->setEnabled(loaded);
+    delete_->setEnabled(loaded);
+    default_->setEnabled(idle && loaded && model_.selectedPrinter() != nullptr);
+    const std::optional<QString>& bound = model_.canvasDefaultName();
+    setLabelText(*binding_, bound ? localizedText("自动载入：", "Auto-load: ") + *bound
+                                  : localizedText("保存后可绑定默认预设，重开应用自动载入。",
+                                                  "Save a preset, then make it the default to load automatically on "
+                                                  "reopening."));
+    unavailable_->setVisible(!model_.presetsAvailable());
+}
+
+void PresetControls::syncPicker()
+{
+    const QSignalBlocker blocker(picker_);
+    QStringList ids{QString()};
+    QStringList names{localizedText("自定义工作参数", "Custom settings")};
+    for (const PrintPreset& preset : model_.presets()) {
+        ids << QString::fromStdString(uuidText(preset.id));
+        names << preset.name;
+    }
+    QStringList shownIDs;
+    QStringList shownNames;
+    for (int index = 0; index < picker_->count(); ++index) {
+        shownIDs << picker_->itemData(index).toString();
+        shownNames << picker_->itemText(index);
+    }
+    if (ids != shownIDs || names != shownNames) {
+        picker_->clear();
+        for (qsizetype index = 0; index < ids.size(); ++index) {
+            picker_->addItem(names[index], ids[index]);
+        }
+    }
+    picker_->setCurrentIndex(int(ids.indexOf(model_.selectedPresetID())));
+}
+
+} // namespace vaskel
