@@ -5,6 +5,7 @@
 #include "app/views/divider.h"
 #include "app/views/media_controls.h"
 #include "app/views/plain_text.h"
+#include "app/views/preset_controls.h"
 #include "localization/vaskel_language.h"
 
 #include <QLabel>
@@ -24,9 +25,8 @@ OutputControlsPanel::OutputControlsPanel(VaskelModel& model, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
 
-    presetPlace_ = new QWidget(this);
-    (new QVBoxLayout(presetPlace_))->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(presetPlace_);
+    presets_ = new PresetControls(model, this);
+    column->addWidget(presets_);
     column->addWidget(wrappedLabel(TextRoles::note,
                                    localizedText("载入预设会将尺寸应用于所选作品；画布宽度由卷宽输入独立控制。保存排版可保留卷宽、作品尺寸与位置。",
                                                  "Loading a preset applies its dimensions to the selected artwork. Roll "
@@ -64,7 +64,7 @@ OutputControlsPanel::OutputControlsPanel(VaskelModel& model, QWidget* parent)
 
 void OutputControlsPanel::sync()
 {
-    presetPlace_->setEnabled(!model_.busy());
+    presets_->setEnabled(!model_.busy());
     // The export check runs only while the model is idle.
     stage_->setEnabled(!model_.busy() && !model_.rollExportIssue() && model_.queueAvailable());
     queueNote_->setVisible(!model_.queueAvailable());

@@ -1,6 +1,6 @@
 // The output controls at the foot of the roll workspace's sidebar: everything that decides how
-// the roll leaves the program. From top to bottom: the presets' place (disabled while busy) with
-// the note on loading presets, the media section, the colour section, "Add roll to print queue"
+// the roll leaves the program. From top to bottom: the preset section (disabled as a whole while
+// busy) with the note on loading presets, the media section, the colour section, "Add roll to print queue"
 // (off while busy, while the roll cannot be exported and without the local queue, which a red
 // note then explains), "Print roll…" (on only when the roll can be printed now) and its note.
 // The window builds it and hands it to the roll workspace; it keeps no state of its own.
@@ -18,13 +18,13 @@ namespace vaskel {
 
 class ColorControls;
 class MediaControls;
+class PresetControls;
 
 class OutputControlsPanel : public QWidget {
 public:
     explicit OutputControlsPanel(VaskelModel& model, QWidget* parent = nullptr);
 
-    // Where the preset section goes (an empty vertical box until then).
-    QWidget& presetPlace() const { return *presetPlace_; }
+    PresetControls& presets() const { return *presets_; }
     MediaControls& media() const { return *media_; }
     ColorControls& colour() const { return *colour_; }
     QPushButton& stageButton() const { return *stage_; }
@@ -35,7 +35,7 @@ private:
     void sync();
 
     VaskelModel& model_;
-    QWidget* presetPlace_;
+    PresetControls* presets_;
     MediaControls* media_;
     ColorControls* colour_;
     QPushButton* stage_;

@@ -1,15 +1,14 @@
 #include "app/views/preset_controls.h"
 
 #include "app/views/plain_text.h"
+#include "app/views/titled_picker.h"
 #include "app/views/underlined_line_edit.h"
 #include "app/views/wrapping_button.h"
 #include "base/uuid_text.h"
 #include "localization/vaskel_language.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace vaskel {
@@ -24,23 +23,16 @@ constexpr TextRole destructiveRole{VaskelTheme::basePixelSize, QFont::Normal, Va
 
 PresetControls::PresetControls(VaskelModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
-      sync_(*this, model, VaskelModel::Facet::presets | VaskelModel::Facet::printers | VaskelModel::Facet::status,
-            [this] { sync(); })
+      sync_(*this, model, VaskelModel::Facet::presets | VaskelModel::Facet::printers, [this] { sync(); })
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(itemSpacing);
     stack->addWidget(plainLabel(TextRoles::sectionTitle, localizedText("打印预设", "Print presets"), this));
 
-    auto* pickerRow = new QHBoxLayout;
-    pickerRow->addWidget(plainLabel(TextRoles::body, localizedText("载入", "Load"), this));
-    picker_ = new QComboBox(this);
-    picker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    picker_->setMinimumContentsLength(8);
-    pickerRow->addWidget(picker_, 1);
-    stack->addLayout(pickerRow);
-    connect(picker_, &QComboBox::activated, &model,
-            [this](int index) { model_.choosePreset(picker_->itemData(index).toString()); });
+    picker_ = new TitledPicker(localizedText("载入", "Load"), this);
+    stack->addWidget(picker_);
+    connect(picker_, &TitledPicker::valueChosen, &model, [&model](const QString& id) { model.choosePreset(id); });
 
     name_ = new UnderlinedLineEdit(10, this);
     name_->setPlaceholderText(localizedText("预设名称", "Preset name"));
@@ -80,48 +72,26 @@ PresetControls::PresetControls(VaskelModel& model, QWidget* parent)
 
 void PresetControls::sync()
 {
-    const bool idle = !model_.busy();
     const bool loaded = model_.selectedPreset() != nullptr;
-    syncPicker();
-    picker_->setEnabled(idle);
+    std::vector<TitledPicker::Entry> entries{{localizedText("自定义工作参数", "Custom settings"), QString()}};
+    for (const PrintPreset& preset : model_.presets()) {
+        entries.emplace_back(preset.name, QString::fromStdString(uuidText(preset.id)));
+    }
+    picker_->setEntries(entries, model_.selectedPresetID());
     if (name_->text() != model_.presetName()) {
         name_->setText(model_.presetName());
+        name_->setCursorPosition(0);
     }
-    name_->setEnabled(idle);
-    saveRow_->setEnabled(idle && model_.presetsAvailable());
+    saveRow_->setEnabled(model_.presetsAvailable());
     update_->setEnabled(loaded);
     delete_->setEnabled(loaded);
-    default_->setEnabled(idle && loaded && model_.selectedPrinter() != nullptr);
+    default_->setEnabled(loaded && model_.selectedPrinter() != nullptr);
     const std::optional<QString>& bound = model_.canvasDefaultName();
     setLabelText(*binding_, bound ? localizedText("自动载入：", "Auto-load: ") + *bound
                                   : localizedText("保存后可绑定默认预设，重开应用自动载入。",
                                                   "Save a preset, then make it the default to load automatically on "
                                                   "reopening."));
     unavailable_->setVisible(!model_.presetsAvailable());
-}
-
-void PresetControls::syncPicker()
-{
-    const QSignalBlocker blocker(picker_);
-    QStringList ids{QString()};
-    QStringList names{localizedText("自定义工作参数", "Custom settings")};
-    for (const PrintPreset& preset : model_.presets()) {
-        ids << QString::fromStdString(uuidText(preset.id));
-        names << preset.name;
-    }
-    QStringList shownIDs;
-    QStringList shownNames;
-    for (int index = 0; index < picker_->count(); ++index) {
-        shownIDs << picker_->itemData(index).toString();
-        shownNames << picker_->itemText(index);
-    }
-    if (ids != shownIDs || names != shownNames) {
-        picker_->clear();
-        for (qsizetype index = 0; index < ids.size(); ++index) {
-            picker_->addItem(names[index], ids[index]);
-        }
-    }
-    picker_->setCurrentIndex(int(ids.indexOf(model_.selectedPresetID())));
 }
 
 } // namespace vaskel

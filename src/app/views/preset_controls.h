@@ -2,8 +2,8 @@
 // "Custom settings"), the name the next save uses, saving as a new preset or over the loaded one,
 // deleting the loaded one, binding it as the selected printer's default canvas preset, which
 // preset is bound, and a warning when the preset storage could not be opened. It keeps no state
-// of its own: every control reads the model and calls its preset operations, none asks for
-// confirmation, and every control is off while the model is busy.
+// of its own: every control reads the model and calls its preset operations, and none asks for
+// confirmation. The output panel turns the whole section off while the model is busy.
 #pragma once
 
 #include "app/model/vaskel_model.h"
@@ -11,21 +11,21 @@
 
 #include <QWidget>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 
 namespace vaskel {
 
+class TitledPicker;
 class WrappingButton;
 
 class PresetControls : public QWidget {
 public:
     explicit PresetControls(VaskelModel& model, QWidget* parent = nullptr);
 
-    // "Custom settings" (its data the empty text), then one entry per preset in the model's order,
-    // labelled with its name, its data the upper-case id text.
-    QComboBox& picker() const { return *picker_; }
+    // "Load": "Custom settings" (its value the empty text), then one entry per preset in the
+    // model's order, labelled with its name, its value the upper-case id text.
+    TitledPicker& picker() const { return *picker_; }
     QLineEdit& nameField() const { return *name_; }
     WrappingButton& saveNewButton() const { return *saveNew_; }
     WrappingButton& updateButton() const { return *update_; }
@@ -36,12 +36,9 @@ public:
 
 private:
     void sync();
-    // Rebuilds the entries only when the presets differ from those shown, so that a re-sync
-    // leaves an open list alone; never reports a choice.
-    void syncPicker();
 
     VaskelModel& model_;
-    QComboBox* picker_;
+    TitledPicker* picker_;
     QLineEdit* name_;
     QWidget* saveRow_;
     WrappingButton* saveNew_;

@@ -14,7 +14,7 @@ namespace vaskel {
 namespace {
 
 constexpr int largeHeight = 32;
-constexpr int horizontalPadding = 12;
+constexpr int horizontalPadding = 8;
 constexpr int verticalPadding = 6;
 
 // The widest piece of `text` between two places where a line may break (spaces, and between

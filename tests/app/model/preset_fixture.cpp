@@ -1,5 +1,6 @@
 #include "preset_fixture.h"
 
+#include "base/uuid_text.h"
 #include "kit/color/system_srgb_profile.h"
 #include "kit/layout/print_units.h"
 
@@ -20,6 +21,11 @@ PrintPreset makePreset(const QString& name, double pageWidthInches)
     preset.settings.mediaNote = QStringLiteral("Lot 7");
     preset.settings.driverPageSize = QStringLiteral("Roll36");
     return preset;
+}
+
+QString idText(const PrintPreset& preset)
+{
+    return QString::fromStdString(uuidText(preset.id));
 }
 
 ManagedICCAsset importProfile(const PresetStore& store, const QString& displayName)

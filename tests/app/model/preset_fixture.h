@@ -13,6 +13,9 @@ namespace vaskel::testing {
 // parts came from.
 PrintPreset makePreset(const QString& name, double pageWidthInches);
 
+// The preset's id as the model and the picker name it: upper-case UUID text.
+QString idText(const PrintPreset& preset);
+
 // Copies the program's sRGB profile into `store` from a file called `displayName` and returns
 // its managed asset.
 ManagedICCAsset importProfile(const PresetStore& store, const QString& displayName);

@@ -31,16 +31,12 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::idText;
 using testing::makePreset;
 
 const QString legacyName = QStringLiteral("HP J3E87B · VELKO 60 × 40");
 const QString inchName = QStringLiteral("HP J3E87B · 60 英寸 · 白边 2.5 英寸");
 const QString needsPresetAndPrinter = QStringLiteral("Save a local preset and select a printer first.");
-
-QString idText(const PrintPreset& preset)
-{
-    return QString::fromStdString(uuidText(preset.id));
-}
 
 class CanvasDefaultTest : public ::testing::Test {
 protected:

@@ -22,14 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::appendedLayout;
 using testing::importProfile;
+using testing::idText;
 using testing::makePreset;
 
 const QString boundQueue = QStringLiteral("Canon_iPF9400");
-
-QString idText(const PrintPreset& preset)
-{
-    return QString::fromStdString(uuidText(preset.id));
-}
 
 // The bordered page an artwork `widthInches` wide of a 3 : 2 image prints on.
 double borderedHeightMM(double widthInches)

@@ -6,6 +6,7 @@
 #include "app/views/content_view.h"
 #include "app/views/media_controls.h"
 #include "app/views/output_controls_panel.h"
+#include "app/views/preset_controls.h"
 #include "app/views/roll_workspace_view.h"
 
 #include "qstring_printer.h"
@@ -317,12 +318,12 @@ TEST_P(OutputControlsTest, StagingNeedsAnIdleModelAnExportableRollAndTheQueue)
         const BusyHold hold = shell.model.holdBusy();
         settle();
         EXPECT_FALSE(panel.stageButton().isEnabled());
-        EXPECT_FALSE(panel.presetPlace().isEnabled());
+        EXPECT_FALSE(panel.presets().isEnabled());
         EXPECT_TRUE(panel.media().isEnabled());
         EXPECT_TRUE(panel.colour().isEnabled());
     }
     settle();
-    EXPECT_TRUE(panel.presetPlace().isEnabled());
+    EXPECT_TRUE(panel.presets().isEnabled());
     QTest::mouseClick(&panel.stageButton(), Qt::LeftButton);
     EXPECT_TRUE(shell.model.busy());
     EXPECT_EQ(manual.waitingJobs(), 1u);

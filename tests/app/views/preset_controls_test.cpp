@@ -1,7 +1,10 @@
 #include "shell_fixture.h"
 #include "view_harness.h"
 
+#include "app/views/output_controls_panel.h"
 #include "app/views/preset_controls.h"
+#include "app/views/roll_workspace_view.h"
+#include "app/views/titled_picker.h"
 #include "app/views/wrapping_button.h"
 #include "base/uuid_text.h"
 #include "preset_fixture.h"
@@ -12,7 +15,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,19 +29,21 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::idText;
 using testing::makePreset;
 using testing::saveScreenshot;
 using testing::settle;
 using testing::Shell;
 
-// The output panel's width in a sidebar of its ideal width.
-constexpr int panelWidth = 292;
-// The output panel's width in the narrowest sidebar.
-constexpr int narrowestPanel = 252;
+// The output panel's width in a sidebar of its ideal width (less its margins and scroll bar).
+constexpr int panelWidth = 276;
+constexpr int sidebarMargins = 48;
 
-QString idText(const PrintPreset& preset)
+// The output panel's width in the narrowest sidebar.
+int narrowestPanel()
 {
-    return QString::fromStdString(uuidText(preset.id));
+    return RollWorkspaceView::sidebarMinimumWidth - sidebarMargins
+           - QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 void serveQueue(Shell& shell, const QString& name)
@@ -81,7 +88,7 @@ QStringList entries(const QComboBox& picker)
 // The operator picks the entry at `index`, as the list reports it also for the entry shown.
 void pick(PresetControls& section, int index)
 {
-    emit section.picker().activated(index);
+    emit section.picker().comboBox().activated(index);
     settle();
 }
 
@@ -109,8 +116,9 @@ TEST_P(PresetControlsTest, WithoutPresetsOnlyCustomSettingsAndSavingAreOffered)
     SectionWindow window(shell.model);
     PresetControls& section = window.section;
 
-    EXPECT_EQ(entries(section.picker()), QStringList{text("自定义工作参数", "Custom settings")});
-    EXPECT_EQ(section.picker().currentIndex(), 0);
+    EXPECT_EQ(section.picker().title().text(), text("载入", "Load"));
+    EXPECT_EQ(entries(section.picker().comboBox()), QStringList{text("自定义工作参数", "Custom settings")});
+    EXPECT_EQ(section.picker().comboBox().currentIndex(), 0);
     EXPECT_EQ(section.nameField().text(), shell.model.presetName());
     EXPECT_EQ(section.nameField().placeholderText(), text("预设名称", "Preset name"));
     EXPECT_TRUE(section.saveNewButton().isEnabled());
@@ -119,7 +127,7 @@ TEST_P(PresetControlsTest, WithoutPresetsOnlyCustomSettingsAndSavingAreOffered)
     EXPECT_FALSE(section.defaultButton().isEnabled());
     EXPECT_EQ(section.bindingLine().text(), hint());
     EXPECT_FALSE(section.unavailableNote().isVisible());
-    EXPECT_LE(section.minimumSizeHint().width(), narrowestPanel);
+    EXPECT_LE(section.minimumSizeHint().width(), narrowestPanel());
     window.fit();
     saveScreenshot(section, QStringLiteral("preset-controls-empty"));
 }
@@ -141,8 +149,8 @@ TEST_P(PresetControlsTest, SavingPickingUpdatingAndDeletingThroughTheSection)
     ASSERT_NE(shell.model.selectedPreset(), nullptr);
     const PrintPreset saved = *shell.model.selectedPreset();
     EXPECT_TRUE(fs::is_regular_file(presets / (lowercaseUuidText(saved.id) + ".json")));
-    EXPECT_EQ(entries(section.picker()), (QStringList{text("自定义工作参数", "Custom settings"), "Matte roll"}));
-    EXPECT_EQ(section.picker().currentIndex(), 1);
+    EXPECT_EQ(entries(section.picker().comboBox()), (QStringList{text("自定义工作参数", "Custom settings"), "Matte roll"}));
+    EXPECT_EQ(section.picker().comboBox().currentIndex(), 1);
     EXPECT_TRUE(section.updateButton().isEnabled());
     EXPECT_TRUE(section.deleteButton().isEnabled());
     EXPECT_TRUE(section.defaultButton().isEnabled());
@@ -172,8 +180,8 @@ TEST_P(PresetControlsTest, SavingPickingUpdatingAndDeletingThroughTheSection)
     settle();
     EXPECT_FALSE(fs::exists(shell.folder() / CanvasPreference::fileName));
     EXPECT_TRUE(PresetStore(presets).load().empty());
-    EXPECT_EQ(entries(section.picker()), QStringList{text("自定义工作参数", "Custom settings")});
-    EXPECT_EQ(section.picker().currentIndex(), 0);
+    EXPECT_EQ(entries(section.picker().comboBox()), QStringList{text("自定义工作参数", "Custom settings")});
+    EXPECT_EQ(section.picker().comboBox().currentIndex(), 0);
     EXPECT_EQ(section.bindingLine().text(), hint());
     EXPECT_EQ(shell.model.errorMessage(), std::nullopt);
 }
@@ -185,13 +193,13 @@ TEST_P(PresetControlsTest, ThePresetsFixtureShowsBothPresetsAndTheBoundOne)
     PresetControls& section = window.section;
 
     ASSERT_EQ(shell.model.presets().size(), 2u);
-    EXPECT_EQ(entries(section.picker()),
+    EXPECT_EQ(entries(section.picker().comboBox()),
               (QStringList{text("自定义工作参数", "Custom settings"), "Gloss proof · 36 in", "Matte roll"}));
     EXPECT_EQ(section.bindingLine().text(), text("自动载入：Matte roll", "Auto-load: Matte roll"));
 
     // A loaded preset without a printer can be updated and deleted, not bound.
     pick(section, 2);
-    EXPECT_EQ(section.picker().currentIndex(), 2);
+    EXPECT_EQ(section.picker().comboBox().currentIndex(), 2);
     EXPECT_TRUE(section.updateButton().isEnabled());
     EXPECT_TRUE(section.deleteButton().isEnabled());
     EXPECT_FALSE(section.defaultButton().isEnabled());
@@ -219,9 +227,9 @@ TEST_P(PresetControlsTest, PresetsOfOneNameAreTwoEntriesPickedByIdentity)
     SectionWindow window(shell.model);
     PresetControls& section = window.section;
 
-    ASSERT_EQ(entries(section.picker()), (QStringList{text("自定义工作参数", "Custom settings"), "Matte roll", "Matte roll"}));
-    EXPECT_EQ(section.picker().itemData(1).toString(), idText(newer));
-    EXPECT_EQ(section.picker().itemData(2).toString(), idText(older));
+    ASSERT_EQ(entries(section.picker().comboBox()), (QStringList{text("自定义工作参数", "Custom settings"), "Matte roll", "Matte roll"}));
+    EXPECT_EQ(section.picker().comboBox().itemData(1).toString(), idText(newer));
+    EXPECT_EQ(section.picker().comboBox().itemData(2).toString(), idText(older));
     pick(section, 2);
     EXPECT_EQ(shell.model.selectedPresetID(), idText(older));
     pick(section, 1);
@@ -233,8 +241,8 @@ TEST_P(PresetControlsTest, PresetsOfOneNameAreTwoEntriesPickedByIdentity)
     EXPECT_EQ(shell.model.mediaName(), newer.mediaName);
 
     // The keyboard picks too.
-    section.picker().setFocus();
-    QTest::keyClick(&section.picker(), Qt::Key_Down);
+    section.picker().comboBox().setFocus();
+    QTest::keyClick(&section.picker().comboBox(), Qt::Key_Down);
     EXPECT_EQ(shell.model.selectedPresetID(), idText(older));
 }
 
@@ -251,12 +259,12 @@ TEST_P(PresetControlsTest, RebuildingTheListNeverChoosesAPreset)
     // A list that loses the entry shown, and an id that names no entry.
     shell.model.setPresets({shell.model.presets().back()});
     settle();
-    EXPECT_EQ(section.picker().count(), 2);
-    EXPECT_EQ(section.picker().currentIndex(), -1);
+    EXPECT_EQ(section.picker().comboBox().count(), 2);
+    EXPECT_EQ(section.picker().comboBox().currentIndex(), -1);
     EXPECT_EQ(shell.model.selectedPresetID(), idText(first));
     shell.model.setSelectedPresetID(QStringLiteral("not an id"));
     settle();
-    EXPECT_EQ(section.picker().currentIndex(), -1);
+    EXPECT_EQ(section.picker().comboBox().currentIndex(), -1);
     EXPECT_EQ(shell.model.selectedPresetID(), "not an id");
     EXPECT_EQ(shell.model.message(), "kept");
     EXPECT_EQ(shell.model.mediaName(), "kept");
@@ -283,27 +291,33 @@ TEST_P(PresetControlsTest, UnavailableStorageTurnsTheSaveRowOffAndSaysSo)
     saveScreenshot(section, QStringLiteral("preset-controls-unavailable"));
 }
 
-TEST_P(PresetControlsTest, EveryControlIsOffWhileTheModelIsBusy)
+TEST_P(PresetControlsTest, TheOutputPanelTurnsEveryControlOffWhileTheModelIsBusy)
 {
     Shell shell(*ScreenshotFixture::named("presets"));
     serveQueue(shell, QStringLiteral("Canon_iPF9400"));
-    SectionWindow window(shell.model);
-    PresetControls& section = window.section;
+    OutputControlsPanel panel(shell.model);
+    panel.resize(panelWidth, 2000);
+    panel.show();
+    settle();
+    PresetControls& section = panel.presets();
+    ASSERT_EQ(panel.layout()->indexOf(&section), 0) << "the section is the panel's top";
+    pick(section, 2);
     ASSERT_TRUE(section.defaultButton().isEnabled());
+    const std::initializer_list<QWidget*> controls{&section.picker().comboBox(),       &section.nameField(),
+                                                   &section.saveNewButton(), &section.updateButton(),
+                                                   &section.deleteButton(),  &section.defaultButton()};
 
     {
         const BusyHold busy = shell.model.holdBusy();
         settle();
-        for (QWidget* control : std::initializer_list<QWidget*>{
-                 &section.picker(), &section.nameField(), &section.saveNewButton(), &section.updateButton(),
-                 &section.deleteButton(), &section.defaultButton()}) {
+        for (QWidget* control : controls) {
             EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
         }
     }
     settle();
-    EXPECT_TRUE(section.picker().isEnabled());
-    EXPECT_TRUE(section.updateButton().isEnabled());
-    EXPECT_TRUE(section.defaultButton().isEnabled());
+    for (QWidget* control : controls) {
+        EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
+    }
 }
 
 TEST_P(PresetControlsTest, TheDefaultButtonWrapsItsWholeTextWithinThePanel)
