@@ -11,12 +11,11 @@
 
 #include "qstring_printer.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QApplication>
-#include <QPushButton>
 #include <QStyle>
 #include <QTest>
 
