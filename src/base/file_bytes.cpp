@@ -19,7 +19,7 @@ namespace {
 
 } // namespace
 
-std::optional<QByteArray> readRegularFile(const std::filesystem::path& path, qsizetype maximumSize)
+std::optional<OpenedFile> openRegularFileForReading(const std::filesystem::path& path)
 {
     // Opening a device or FIFO can have effects of its own: look first, open only regular files.
     struct stat status {};
@@ -34,19 +34,29 @@ std::optional<QByteArray> readRegularFile(const std::filesystem::path& path, qsi
     if (opened < 0) {
         throwReadError(path, errno);
     }
-    const FileDescriptor file(opened);
+    FileDescriptor file(opened);
     if (::fstat(file.get(), &status) != 0) {
         throwReadError(path, errno);
     }
     if (!S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
-    if (status.st_size > maximumSize) {
+    return OpenedFile{std::move(file), std::uint64_t(status.st_size)};
+}
+
+std::optional<QByteArray> readRegularFile(const std::filesystem::path& path, qsizetype maximumSize)
+{
+    std::optional<OpenedFile> opened = openRegularFileForReading(path);
+    if (!opened) {
+        return std::nullopt;
+    }
+    const FileDescriptor& file = opened->descriptor;
+    if (opened->size > std::uint64_t(maximumSize)) {
         throwReadError(path, EFBIG);
     }
     try {
         // Sized from fstat, but read to the end: the file may change while it is read.
-        QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+        QByteArray bytes(qsizetype(opened->size) + 1, Qt::Uninitialized);
         qsizetype filled = 0;
         for (;;) {
             if (filled > maximumSize) {

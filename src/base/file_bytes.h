@@ -1,14 +1,29 @@
 // Reading a whole file into memory, once, with read() (a file truncated while it is mapped would
-// crash the program, so nothing is mapped).
+// crash the program, so nothing is mapped), and opening one to be read in pieces.
 #pragma once
+
+#include "base/file_descriptor.h"
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <optional>
 
 namespace vaskel {
+
+struct OpenedFile {
+    FileDescriptor descriptor;
+    // The size fstat() reported once it was open.
+    std::uint64_t size = 0;
+};
+
+// The regular file at `path`, open for reading; nothing when `path` names a folder, FIFO, device or
+// other non-regular file, which is neither read nor waited for. Throws
+// std::filesystem::filesystem_error naming the path and the system's reason when it cannot be
+// opened.
+std::optional<OpenedFile> openRegularFileForReading(const std::filesystem::path& path);
 
 // All bytes of the regular file at `path`; nothing when `path` names a folder, FIFO, device or
 // other non-regular file, which is neither read nor waited for. Throws

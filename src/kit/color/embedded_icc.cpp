@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 
 namespace vaskel::EmbeddedICC {
@@ -51,7 +53,7 @@ constexpr DirectoryFormat bigTIFF{8, 20, 8, 12};
 
 // The offset of the first entry with `tag` in the directory at `ifd`, whose entry count must be
 // between 1 and the number of whole entries the data holds after it.
-std::optional<std::uint64_t> findEntry(QByteArrayView data, std::uint64_t ifd, const DirectoryFormat& format,
+std::optional<std::uint64_t> findEntry(ByteSourceReader& data, std::uint64_t ifd, const DirectoryFormat& format,
                                        std::uint16_t tag, bool little)
 {
     const auto count = uint(data, ifd, format.countSize, little);
@@ -59,7 +61,7 @@ std::optional<std::uint64_t> findEntry(QByteArrayView data, std::uint64_t ifd, c
         return std::nullopt;
     }
     const std::uint64_t start = ifd + format.countSize;
-    const std::uint64_t room = (lengthOf(data) - start) / format.entrySize;
+    const std::uint64_t room = (data.size() - start) / format.entrySize;
     if (*count < 1 || *count > room) {
         return std::nullopt;
     }
@@ -70,6 +72,15 @@ std::optional<std::uint64_t> findEntry(QByteArrayView data, std::uint64_t ifd, c
         }
     }
     return std::nullopt;
+}
+
+std::uint64_t number(std::span<const std::uint8_t> bytes, bool little)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        value = (value << 8) | bytes[little ? bytes.size() - 1 - i : i];
+    }
+    return value;
 }
 
 std::optional<QByteArray> pngICCP(QByteArrayView chunkData)
@@ -100,12 +111,19 @@ std::optional<std::uint64_t> uint(QByteArrayView data, std::uint64_t offset, std
     if (!bytes) {
         return std::nullopt;
     }
-    std::uint64_t value = 0;
-    for (qsizetype i = 0; i < bytes->size(); ++i) {
-        const auto byte = std::uint8_t((*bytes)[little ? bytes->size() - 1 - i : i]);
-        value = (value << 8) | byte;
+    return number({reinterpret_cast<const std::uint8_t*>(bytes->data()), std::size_t(size)}, little);
+}
+
+std::optional<std::uint64_t> uint(ByteSourceReader& reader, std::uint64_t offset, std::uint64_t size, bool little)
+{
+    if (size < 1 || size > 8) {
+        return std::nullopt;
     }
-    return value;
+    const auto bytes = reader.bytes(offset, size);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return number(*bytes, little);
 }
 
 std::optional<QByteArray> slice(QByteArrayView data, std::uint64_t offset, std::uint64_t length)
@@ -231,23 +249,98 @@ bool exifDeclaresSRGB(QByteArrayView block)
     if (!little && !block.startsWith("MM")) {
         return false;
     }
-    if (uint(block, 2, 2, little) != 42u) {
+    const ByteSource source(block);
+    ByteSourceReader data(source);
+    if (uint(data, 2, 2, little) != 42u) {
         return false;
     }
-    const auto ifd0 = uint(block, 4, 4, little);
-    const auto pointer = ifd0 ? findEntry(block, *ifd0, classicTIFF, exifIFDPointerTag, little) : std::nullopt;
-    if (!pointer || uint(block, *pointer + 2, 2, little) != typeLong || uint(block, *pointer + 4, 4, little) != 1u) {
+    const auto ifd0 = uint(data, 4, 4, little);
+    const auto pointer = ifd0 ? findEntry(data, *ifd0, classicTIFF, exifIFDPointerTag, little) : std::nullopt;
+    if (!pointer || uint(data, *pointer + 2, 2, little) != typeLong || uint(data, *pointer + 4, 4, little) != 1u) {
         return false;
     }
-    const auto exifIFD = uint(block, *pointer + 8, 4, little);
-    const auto colorSpace = exifIFD ? findEntry(block, *exifIFD, classicTIFF, exifColorSpaceTag, little) : std::nullopt;
-    return colorSpace && uint(block, *colorSpace + 2, 2, little) == typeShort
-        && uint(block, *colorSpace + 4, 4, little) == 1u && uint(block, *colorSpace + 8, 2, little) == 1u;
+    const auto exifIFD = uint(data, *pointer + 8, 4, little);
+    const auto colorSpace = exifIFD ? findEntry(data, *exifIFD, classicTIFF, exifColorSpaceTag, little) : std::nullopt;
+    return colorSpace && uint(data, *colorSpace + 2, 2, little) == typeShort
+        && uint(data, *colorSpace + 4, 4, little) == 1u && uint(data, *colorSpace + 8, 2, little) == 1u;
 }
 
-std::optional<QByteArray> tiff(QByteArrayView data)
+QByteArray jpegHeader(const ByteSource& file)
 {
-    const bool little = data.startsWith("II");
+    ByteSourceReader reader(file);
+    const auto byte = [&reader](std::uint64_t at) -> std::optional<std::uint8_t> {
+        const auto bytes = reader.bytes(at, 1);
+        return bytes ? std::optional((*bytes)[0]) : std::nullopt;
+    };
+    const std::uint64_t size = file.size();
+    // The bytes up to `end`, and at least two more, so that a reader that stops at a marker sees
+    // what it would see in the whole file.
+    const auto upTo = [&](std::uint64_t end) { return file.read(0, std::min(size, end + 2)); };
+    std::uint64_t offset = 2;
+    for (;;) {
+        if (byte(offset) != 0xFF) {
+            return upTo(offset + 1);
+        }
+        std::uint64_t at = offset;
+        while (byte(at) == 0xFF) {
+            ++at;
+        }
+        const std::optional<std::uint8_t> marker = byte(at);
+        if (!marker || *marker == 0xD9 || *marker == 0xDA) {
+            return upTo(at + 1);
+        }
+        if (*marker == 0x01 || (*marker >= 0xD0 && *marker <= 0xD7)) {
+            offset = at + 1;
+            continue;
+        }
+        const auto length = reader.bytes(at + 1, 2);
+        const std::uint64_t segment = length ? std::uint64_t((*length)[0]) << 8 | (*length)[1] : 0;
+        // A segment that does not fit ends every reader of the markers.
+        if (!length || segment < 2 || segment > size - at - 1) {
+            return upTo(at + 1);
+        }
+        offset = at + 1 + segment;
+    }
+}
+
+QByteArray pngHeader(const ByteSource& file)
+{
+    const std::uint64_t size = file.size();
+    std::array<std::uint8_t, 8> header{};
+    for (std::uint64_t chunk = 8; size >= 12 && chunk <= size - 12;) {
+        file.read(chunk, header);
+        const std::uint64_t length = std::uint64_t(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
+        // The image data, or a chunk that does not fit, ends every reader of the chunks.
+        if (std::memcmp(header.data() + 4, "IDAT", 4) == 0 || std::memcmp(header.data() + 4, "IEND", 4) == 0
+            || length > size - chunk - 12) {
+            return file.read(0, chunk + 8);
+        }
+        chunk += 12 + length;
+    }
+    return file.read(0, size);
+}
+
+std::optional<QByteArray> declared(const ByteSource& file)
+{
+    static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+    const QByteArray start = file.read(0, pngSignature.size());
+    if (start.startsWith(pngSignature)) {
+        return png(pngHeader(file));
+    }
+    if (start.startsWith("\xff\xd8")) {
+        return jpeg(jpegHeader(file));
+    }
+    if (start.startsWith("II") || start.startsWith("MM")) {
+        return tiff(file);
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> tiff(const ByteSource& file)
+{
+    ByteSourceReader data(file);
+    const auto order = data.bytes(0, 2);
+    const bool little = order && (*order)[0] == 'I' && (*order)[1] == 'I';
     const auto magic = uint(data, 2, 2, little);
     std::optional<std::uint64_t> ifd0;
     const DirectoryFormat* format = nullptr;
@@ -270,7 +363,10 @@ std::optional<QByteArray> tiff(QByteArrayView data)
         return std::nullopt;
     }
     const auto offset = uint(data, *entry + format->valueOffset, format->fieldSize, little);
-    return offset ? slice(data, *offset, *length) : std::nullopt;
+    if (!offset || *offset > file.size() || *length > file.size() - *offset) {
+        return std::nullopt;
+    }
+    return file.read(*offset, *length);
 }
 
 } // namespace vaskel::EmbeddedICC

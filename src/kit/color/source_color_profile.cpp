@@ -1,30 +1,16 @@
 #include "kit/color/source_color_profile.h"
 
-#include "base/file_bytes.h"
 #include "kit/color/color_processor.h"
 #include "kit/color/embedded_icc.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
+#include <system_error>
+
 namespace vaskel {
 namespace {
 
 const char* const untaggedName = "未报告嵌入配置；不推定为 sRGB";
-
-std::optional<QByteArray> declaredProfile(const QByteArray& data)
-{
-    static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
-    if (data.startsWith(pngSignature)) {
-        return EmbeddedICC::png(data);
-    }
-    if (data.startsWith("\xff\xd8")) {
-        return EmbeddedICC::jpeg(data);
-    }
-    if (data.startsWith("II") || data.startsWith("MM")) {
-        return EmbeddedICC::tiff(data);
-    }
-    return std::nullopt;
-}
 
 bool describesRaster(IccColorModel profileModel, RasterColorModel rasterModel)
 {
@@ -54,9 +40,22 @@ QString SourceColorProfile::displayName() const
     return name;
 }
 
-SourceColorProfile SourceColorProfile::detect(const QByteArray& data, const Raster& image)
+SourceColorProfile SourceColorProfile::detect(const ByteSource& data, const Raster& image)
 {
-    const std::optional<QByteArray> profileData = declaredProfile(data);
+    return fromDeclared(EmbeddedICC::declared(data), image);
+}
+
+SourceColorProfile SourceColorProfile::detect(const std::filesystem::path& source, const Raster& image)
+{
+    const std::optional<ByteSource> file = ByteSource::openRegularFile(source);
+    if (!file) {
+        throw std::filesystem::filesystem_error("Cannot read the file", source, std::make_error_code(std::errc::invalid_argument));
+    }
+    return detect(*file, image);
+}
+
+SourceColorProfile SourceColorProfile::fromDeclared(const std::optional<QByteArray>& profileData, const Raster& image)
+{
     if (!profileData) {
         return untagged();
     }
@@ -69,11 +68,6 @@ SourceColorProfile SourceColorProfile::detect(const QByteArray& data, const Rast
     } catch (const VaskelError&) {
         return untagged();
     }
-}
-
-SourceColorProfile SourceColorProfile::detect(const std::filesystem::path& source, const Raster& image)
-{
-    return detect(readFileBytes(source), image);
 }
 
 } // namespace vaskel

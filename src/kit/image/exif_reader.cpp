@@ -74,29 +74,30 @@ std::int64_t signExtended(std::uint64_t raw, std::uint64_t bytes)
 
 // Classic TIFF has 2-byte entry counts and 4-byte value fields; BigTIFF 8-byte ones.
 struct Structure {
-    QByteArrayView data;
+    ByteSourceReader* data;
     bool little;
     std::uint64_t countSize;
     std::uint64_t fieldSize;
     // Where the header keeps the offset of IFD0.
     std::uint64_t firstDirectoryField;
 
-    std::uint64_t size() const { return std::uint64_t(data.size()); }
+    std::uint64_t size() const { return data->size(); }
     std::uint64_t entrySize() const { return 4 + 2 * fieldSize; }
     std::optional<std::uint64_t> uint(std::uint64_t offset, std::uint64_t length) const
     {
-        return EmbeddedICC::uint(data, offset, length, little);
+        return EmbeddedICC::uint(*data, offset, length, little);
     }
 };
 
-std::optional<Structure> structureOf(QByteArrayView data)
+std::optional<Structure> structureOf(ByteSourceReader& data)
 {
-    const bool little = data.startsWith("II");
-    if (!little && !data.startsWith("MM")) {
+    const auto order = data.bytes(0, 2);
+    const bool little = order && (*order)[0] == 'I' && (*order)[1] == 'I';
+    if (!little && !(order && (*order)[0] == 'M' && (*order)[1] == 'M')) {
         return std::nullopt;
     }
-    const Structure classic{data, little, 2, 4, 4};
-    const Structure big{data, little, 8, 8, 8};
+    const Structure classic{&data, little, 2, 4, 4};
+    const Structure big{&data, little, 8, 8, 8};
     const auto magic = classic.uint(2, 2);
     if (magic == 42u) {
         return classic;
@@ -220,10 +221,11 @@ std::optional<double> number(const Structure& structure, std::uint64_t entry)
 
 } // namespace
 
-ExifFields readExifFields(QByteArrayView tiffStructure)
+ExifFields readExifFields(const ByteSource& tiffStructure)
 {
     ExifFields fields;
-    const auto structure = structureOf(tiffStructure);
+    ByteSourceReader reader(tiffStructure);
+    const auto structure = structureOf(reader);
     if (!structure) {
         return fields;
     }

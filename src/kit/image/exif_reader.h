@@ -6,7 +6,7 @@
 // Resolutions may be stored in any numeric type (the integers, RATIONAL, SRATIONAL, FLOAT, DOUBLE).
 #pragma once
 
-#include <QByteArrayView>
+#include "base/byte_source.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,7 +28,8 @@ struct ExifFields {
     friend bool operator==(const ExifFields&, const ExifFields&) = default;
 };
 
-ExifFields readExifFields(QByteArrayView tiffStructure);
+// Only the directories and the values they point to are read. Throws what ByteSource::read() throws.
+ExifFields readExifFields(const ByteSource& tiffStructure);
 
 // The resolution in pixels per inch the fields state: X and Y resolution with unit 2 (or absent)
 // as they are, with unit 3 multiplied by 2.54; nothing for each axis otherwise.

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 // libheif is used without heif_init()/heif_deinit(): it registers its codecs once, on first use,
@@ -28,17 +31,64 @@ struct HeifDeleter {
 template <typename T>
 using HeifPointer = std::unique_ptr<T, HeifDeleter>;
 
+// libheif reads the file through these, a box or an item's data at a time. C callbacks must not
+// throw, and libheif asserts that a read it has checked against the file's size succeeds: bytes
+// that cannot be read (the file has been shortened since it was opened) are given as zeros, and the
+// failure is reported once libheif is done.
+struct HeifFileReader {
+    const ByteSource* file = nullptr;
+    std::uint64_t position = 0;
+    bool failed = false;
+
+    static HeifFileReader& of(void* userdata) { return *static_cast<HeifFileReader*>(userdata); }
+
+    static int64_t tell(void* userdata) { return int64_t(of(userdata).position); }
+
+    static int read(void* data, size_t size, void* userdata)
+    {
+        HeifFileReader& reader = of(userdata);
+        const std::span out(static_cast<std::uint8_t*>(data), size);
+        std::size_t count = 0;
+        try {
+            count = reader.file->read(reader.position, out);
+        } catch (const std::exception&) {
+            reader.failed = true;
+        }
+        std::fill(out.begin() + std::ptrdiff_t(count), out.end(), std::uint8_t(0));
+        reader.failed = reader.failed || count != size;
+        reader.position += size;
+        return 0;
+    }
+
+    static int seek(int64_t position, void* userdata)
+    {
+        if (position < 0) {
+            return 1;
+        }
+        of(userdata).position = std::uint64_t(position);
+        return 0;
+    }
+
+    static heif_reader_grow_status waitForFileSize(int64_t target, void* userdata)
+    {
+        return target >= 0 && std::uint64_t(target) <= of(userdata).file->size() ? heif_reader_grow_status_size_reached
+                                                                                 : heif_reader_grow_status_size_beyond_eof;
+    }
+};
+
+constexpr heif_reader fileReader{1, HeifFileReader::tell, HeifFileReader::read, HeifFileReader::seek,
+                                 HeifFileReader::waitForFileSize};
+
 // The primary image of the file (which keeps the context alive), or null when libheif cannot read
-// the file. `data` must outlive the handle: libheif reads it in place.
-HeifPointer<const heif_image_handle> primaryImage(QByteArrayView data)
+// the file. `reader` must outlive the handle: libheif reads through it as it goes.
+HeifPointer<const heif_image_handle> primaryImage(HeifFileReader& reader)
 {
     const HeifPointer<heif_context> context(heif_context_alloc());
     if (!context) {
         throw std::bad_alloc();
     }
     heif_image_handle* handle = nullptr;
-    if (heif_context_read_from_memory_without_copy(context.get(), data.data(), std::size_t(data.size()), nullptr).code
-            != heif_error_Ok
+    if (heif_context_read_from_reader(context.get(), &fileReader, &reader, nullptr).code != heif_error_Ok
         || heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok) {
         return nullptr;
     }
@@ -66,10 +116,18 @@ ExifFields exifFields(const heif_image_handle* handle)
     return readExifFields(QByteArrayView(item).sliced(4 + offset));
 }
 
-void decode(QByteArrayView data, const RowSinkFactory& sinks)
+void decode(const ByteSource& data, const RowSinkFactory& sinks)
 {
-    const auto handle = primaryImage(data);
-    if (!handle || !heifItemSizesAreDeclared(data)) {
+    HeifFileReader reader{&data};
+    const auto handle = primaryImage(reader);
+    const auto sizesDeclared = [&data] {
+        try {
+            return heifItemSizesAreDeclared(data);
+        } catch (const std::filesystem::filesystem_error&) {
+            return false;
+        }
+    };
+    if (!handle || !sizesDeclared()) {
         throw cannotDecodeImageError();
     }
     const bool hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
@@ -86,7 +144,7 @@ void decode(QByteArrayView data, const RowSinkFactory& sinks)
     heif_image* decoded = nullptr;
     const heif_error error = heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, chroma, options.get());
     const HeifPointer<const heif_image> image(decoded);
-    if (error.code != heif_error_Ok || !image) {
+    if (error.code != heif_error_Ok || !image || reader.failed) {
         throw cannotDecodeImageError();
     }
 
@@ -134,11 +192,12 @@ void decode(QByteArrayView data, const RowSinkFactory& sinks)
 
 } // namespace
 
-ImageProperties heifProperties(QByteArrayView data)
+ImageProperties heifProperties(const ByteSource& data)
 {
     try {
-        const auto handle = primaryImage(data);
-        if (!handle) {
+        HeifFileReader reader{&data};
+        const auto handle = primaryImage(reader);
+        if (!handle || reader.failed) {
             throw cannotReadImageError();
         }
         const int width = heif_image_handle_get_width(handle.get());
@@ -160,7 +219,7 @@ ImageProperties heifProperties(QByteArrayView data)
     }
 }
 
-void decodeHeif(QByteArrayView data, const RasterRequest&, const RowSinkFactory& sinks)
+void decodeHeif(const ByteSource& data, const RasterRequest&, const RowSinkFactory& sinks)
 {
     try {
         decode(data, sinks);
@@ -169,7 +228,7 @@ void decodeHeif(QByteArrayView data, const RasterRequest&, const RowSinkFactory&
     }
 }
 
-Raster decodeHeif(QByteArrayView data, const RasterRequest& request)
+Raster decodeHeif(const ByteSource& data, const RasterRequest& request)
 {
     return buildRaster(request, [&](const RowSinkFactory& sinks) { decodeHeif(data, request, sinks); });
 }

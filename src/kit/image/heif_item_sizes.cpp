@@ -94,6 +94,33 @@ std::vector<Box> boxes(QByteArrayView bytes)
     return found;
 }
 
+// The payload of the first top-level 'meta' box, read on its own: the boxes before it are passed
+// over by their headers. Nothing when the boxes end, or one does not fit, before a 'meta' box.
+std::optional<QByteArray> topLevelMeta(const ByteSource& file)
+{
+    std::uint64_t start = 0;
+    while (file.size() - start >= 8) {
+        const QByteArray head = file.read(start, 16);
+        Reader reader(head);
+        std::uint64_t size = reader.number(4);
+        const auto type = FourCC(reader.number(4));
+        if (size == 1) {
+            size = reader.number(8);
+        } else if (size == 0) {
+            size = file.size() - start;
+        }
+        const std::uint64_t header = reader.position();
+        if (reader.failed() || size < header || size > file.size() - start) {
+            return std::nullopt;
+        }
+        if (type == fourCC("meta")) {
+            return file.read(start + header, size - header);
+        }
+        start += size;
+    }
+    return std::nullopt;
+}
+
 // A full box's version; its flags go to `flags` when asked for.
 std::uint64_t fullBoxVersion(Reader& reader, std::uint64_t* flags = nullptr)
 {
@@ -234,21 +261,22 @@ std::optional<Meta> readMeta(QByteArrayView payload)
 
 // The first derivedHeaderBytes of the item's data (fewer when the data is shorter); nothing when
 // its extents lie outside the file or it lies in another file or in other items.
-std::optional<QByteArray> itemHeader(QByteArrayView file, const Meta& meta, const Item& item)
+std::optional<QByteArray> itemHeader(const ByteSource& file, const Meta& meta, const Item& item)
 {
     if (item.dataReference != 0 || item.constructionMethod > 1) {
         return std::nullopt;
     }
-    const QByteArrayView source = item.constructionMethod == 0 ? file : meta.itemData;
+    const ByteSource itemData(meta.itemData);
+    const ByteSource& source = item.constructionMethod == 0 ? file : itemData;
     QByteArray header;
     for (const Extent& extent : item.extents) {
-        const auto size = std::uint64_t(source.size());
+        const std::uint64_t size = source.size();
         if (extent.offset > size || extent.length > size - extent.offset) {
             return std::nullopt;
         }
         const std::uint64_t length = extent.length == 0 ? size - extent.offset : extent.length;
         const std::uint64_t wanted = std::min(length, derivedHeaderBytes - std::uint64_t(header.size()));
-        header.append(source.sliced(qsizetype(extent.offset), qsizetype(wanted)));
+        header.append(source.read(extent.offset, wanted));
         if (std::uint64_t(header.size()) == derivedHeaderBytes) {
             break;
         }
@@ -422,14 +450,13 @@ bool codedWithin(const Meta& meta, const Item& item, const Size& declared)
 
 } // namespace
 
-bool heifItemSizesAreDeclared(QByteArrayView file)
+bool heifItemSizesAreDeclared(const ByteSource& file)
 {
-    const std::vector<Box> top = boxes(file);
-    const auto metaBox = std::ranges::find(top, fourCC("meta"), &Box::type);
-    if (metaBox == top.end()) {
+    const std::optional<QByteArray> metaPayload = topLevelMeta(file);
+    if (!metaPayload) {
         return true;
     }
-    const std::optional<Meta> meta = readMeta(metaBox->payload);
+    const std::optional<Meta> meta = readMeta(*metaPayload);
     if (!meta) {
         return false;
     }

@@ -6,7 +6,7 @@
 // read leaves the bytes and no value from the file can make an offset wrap.
 #pragma once
 
-#include <QByteArrayView>
+#include "base/byte_source.h"
 
 namespace vaskel {
 
@@ -15,6 +15,8 @@ namespace vaskel {
 // pixels (the largest coding block). False as well when such an item has no readable ispe, its
 // grid or overlay data cannot be read, or its HEVC configuration cannot be parsed; true for a
 // file without such items or without a readable 'meta' box (libheif refuses those itself).
-bool heifItemSizesAreDeclared(QByteArrayView file);
+// Only the 'meta' box and the first bytes of grid and overlay items are read. Throws what
+// ByteSource::read() throws.
+bool heifItemSizesAreDeclared(const ByteSource& file);
 
 } // namespace vaskel

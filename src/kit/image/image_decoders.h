@@ -1,5 +1,6 @@
-// The decoders behind ImageSource, one pair of functions per format. Each reads from the complete
-// file bytes. `...Properties` throws cannotReadImageError() when the dimensions cannot be read;
+// The decoders behind ImageSource, one pair of functions per format. Each reads the file a piece at
+// a time, as its library asks; a file that cannot be read, or has become shorter, reads as a
+// truncated one. `...Properties` throws cannotReadImageError() when the dimensions cannot be read;
 // `decode...` reads the first image's header, asks `sinks` for the sink of its rows, and delivers
 // every row to it, top to bottom as stored, at the size `request` allows (a JPEG decodes at the
 // smallest of libjpeg's scales that covers the request's target; the others at full size), in the
@@ -9,16 +10,15 @@
 // corrupt data included) or when memory runs out, and pass on what the sink throws. The overloads
 // without a factory build the raster the request asks for (untagged).
 //
-// Decoders stream rows, so neither a preview nor a full-size draw holds the image whole, with two
-// exceptions: an interlaced PNG is read whole before its rows are streamed, and libheif decodes
-// HEIC only whole, into the one raster it allocates itself.
+// Decoders stream rows, so neither a preview nor a full-size draw holds the image (or its file)
+// whole, with two exceptions: an interlaced PNG is read whole before its rows are streamed, and
+// libheif decodes HEIC only whole, into the one raster it allocates itself.
 #pragma once
 
+#include "base/byte_source.h"
 #include "kit/image/image_format.h"
 #include "kit/image/row_sink.h"
 #include "kit/raster.h"
-
-#include <QByteArrayView>
 
 #include <cstdint>
 
@@ -31,24 +31,24 @@ class WorkerPool;
 // refused before anything of that size is allocated.
 constexpr std::uint64_t maximumDeflateExpansion = 1032;
 
-ImageProperties jpegProperties(QByteArrayView data);
-void decodeJpeg(QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks);
-Raster decodeJpeg(QByteArrayView data, const RasterRequest& request);
+ImageProperties jpegProperties(const ByteSource& data);
+void decodeJpeg(const ByteSource& data, const RasterRequest& request, const RowSinkFactory& sinks);
+Raster decodeJpeg(const ByteSource& data, const RasterRequest& request);
 
-ImageProperties pngProperties(QByteArrayView data);
-void decodePng(QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks);
-Raster decodePng(QByteArrayView data, const RasterRequest& request);
+ImageProperties pngProperties(const ByteSource& data);
+void decodePng(const ByteSource& data, const RasterRequest& request, const RowSinkFactory& sinks);
+Raster decodePng(const ByteSource& data, const RasterRequest& request);
 
-ImageProperties tiffProperties(QByteArrayView data);
+ImageProperties tiffProperties(const ByteSource& data);
 // With `workers`, the strips of an image whose samples lie together are decoded on them.
-void decodeTiff(QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks,
+void decodeTiff(const ByteSource& data, const RasterRequest& request, const RowSinkFactory& sinks,
                 WorkerPool* workers = nullptr);
-Raster decodeTiff(QByteArrayView data, const RasterRequest& request);
+Raster decodeTiff(const ByteSource& data, const RasterRequest& request);
 
 // The size after the file's own rotation and mirroring (which the decoder applies), so the
 // orientation is always 1.
-ImageProperties heifProperties(QByteArrayView data);
-void decodeHeif(QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks);
-Raster decodeHeif(QByteArrayView data, const RasterRequest& request);
+ImageProperties heifProperties(const ByteSource& data);
+void decodeHeif(const ByteSource& data, const RasterRequest& request, const RowSinkFactory& sinks);
+Raster decodeHeif(const ByteSource& data, const RasterRequest& request);
 
 } // namespace vaskel

@@ -47,7 +47,7 @@ ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop, Work
     const std::int64_t height = turned ? properties.pixelWidth : properties.pixelHeight;
 
     Raster preview = source.raster(previewMaximum, stop, workers);
-    SourceColorProfile profile = SourceColorProfile::detect(source.bytes(), preview);
+    SourceColorProfile profile = SourceColorProfile::fromDeclared(source.declaredProfile(), preview);
     throwIfCancelled(stop);
     PhysicalResolution resolution = physicalResolution(properties.dpiWidth, properties.dpiHeight);
 

@@ -1,6 +1,5 @@
 #include "kit/image/image_source.h"
 
-#include "base/file_bytes.h"
 #include "kit/color/embedded_icc.h"
 #include "kit/image/image_decoders.h"
 #include "kit/image/raster_builder.h"
@@ -10,7 +9,7 @@
 namespace vaskel {
 namespace {
 
-ImageProperties propertiesOf(ImageFormat format, QByteArrayView data)
+ImageProperties propertiesOf(ImageFormat format, const ByteSource& data)
 {
     switch (format) {
     case ImageFormat::jpeg:
@@ -25,7 +24,7 @@ ImageProperties propertiesOf(ImageFormat format, QByteArrayView data)
     throw cannotReadImageError();
 }
 
-void decode(ImageFormat format, QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks,
+void decode(ImageFormat format, const ByteSource& data, const RasterRequest& request, const RowSinkFactory& sinks,
             WorkerPool* workers = nullptr)
 {
     switch (format) {
@@ -41,20 +40,16 @@ void decode(ImageFormat format, QByteArrayView data, const RasterRequest& reques
     throw cannotDecodeImageError();
 }
 
-// The ICC profile the file embeds; HEIC profiles are not read, so HEIC rasters stay untagged.
-std::optional<QByteArray> embeddedProfile(ImageFormat format, QByteArrayView data)
+// The first bytes, enough to tell the formats apart: a HEIC's whole 'ftyp' box with its brands.
+QByteArray formatSignature(const ByteSource& data)
 {
-    switch (format) {
-    case ImageFormat::jpeg:
-        return EmbeddedICC::jpeg(data);
-    case ImageFormat::png:
-        return EmbeddedICC::png(data);
-    case ImageFormat::tiff:
-        return EmbeddedICC::tiff(data);
-    case ImageFormat::heic:
-        break;
+    constexpr std::uint64_t signatureBytes = 16;
+    QByteArray head = data.read(0, signatureBytes);
+    if (head.size() == qsizetype(signatureBytes) && QByteArrayView(head).sliced(4, 4) == "ftyp") {
+        const std::uint64_t boxSize = *EmbeddedICC::uint(head, 0, 4, false);
+        return data.read(0, boxSize == 0 ? data.size() : boxSize);
     }
-    return std::nullopt;
+    return head;
 }
 
 // Whether the profile header's colour space (bytes 16 to 19) is the raster's colour model.
@@ -79,29 +74,35 @@ bool describesModel(const QByteArray& profile, RasterColorModel model)
 
 ImageSource ImageSource::open(const std::filesystem::path& path)
 {
-    auto bytes = readRegularFile(path);
-    if (!bytes) {
+    std::optional<ByteSource> file = ByteSource::openRegularFile(path);
+    if (!file) {
         throw cannotReadImageError();
     }
-    return fromBytes(std::move(*bytes));
+    return ImageSource(std::move(*file));
 }
 
 ImageSource ImageSource::fromBytes(QByteArray data)
 {
-    const auto format = sniffImageFormat(data);
-    if (!format) {
-        throw cannotReadImageError();
-    }
-    const ImageProperties properties = propertiesOf(*format, data);
-    if (properties.pixelWidth < 1 || properties.pixelHeight < 1) {
-        throw cannotReadImageError();
-    }
-    return ImageSource(std::move(data), *format, properties);
+    return ImageSource(ByteSource(std::move(data)));
 }
 
-ImageSource::ImageSource(QByteArray data, ImageFormat format, ImageProperties properties)
-    : bytes_(std::move(data)), format_(format), properties_(properties)
+ImageSource::ImageSource(ByteSource file) : file_(std::move(file))
 {
+    try {
+        const auto format = sniffImageFormat(formatSignature(file_));
+        if (!format) {
+            throw cannotReadImageError();
+        }
+        format_ = *format;
+        properties_ = propertiesOf(format_, file_);
+        if (properties_.pixelWidth < 1 || properties_.pixelHeight < 1) {
+            throw cannotReadImageError();
+        }
+        // HEIC profiles are not read, so HEIC rasters stay untagged.
+        declaredProfile_ = EmbeddedICC::declared(file_);
+    } catch (const std::bad_alloc&) {
+        throw cannotReadImageError();
+    }
 }
 
 Raster ImageSource::raster(std::uint32_t maximum, std::stop_token stop, WorkerPool* workers) const
@@ -109,7 +110,7 @@ Raster ImageSource::raster(std::uint32_t maximum, std::stop_token stop, WorkerPo
     try {
         const RasterRequest request = rasterRequest(properties_, maximum);
         Raster raster =
-            buildRaster(request, [&](const RowSinkFactory& sinks) { decode(format_, bytes_, request, sinks, workers); },
+            buildRaster(request, [&](const RowSinkFactory& sinks) { decode(format_, file_, request, sinks, workers); },
                         std::move(stop));
         tag(raster);
         return raster;
@@ -122,7 +123,7 @@ void ImageSource::decodeRows(const std::function<RowSink&(const Raster& layout)>
 {
     try {
         const RasterRequest request{properties_.pixelWidth, properties_.pixelHeight, 1};
-        decode(format_, bytes_, request,
+        decode(format_, file_, request,
                [&](std::uint32_t width, std::uint32_t height, std::uint8_t bits, RasterColorModel model,
                    RasterAlpha alpha) -> RowSink& {
                    // The header's size is what the caller has checked and placed.
@@ -141,8 +142,8 @@ void ImageSource::decodeRows(const std::function<RowSink&(const Raster& layout)>
 
 void ImageSource::tag(Raster& raster) const
 {
-    if (auto profile = embeddedProfile(format_, bytes_); profile && describesModel(*profile, raster.model)) {
-        raster.colorProfile = std::move(profile);
+    if (declaredProfile_ && describesModel(*declaredProfile_, raster.model)) {
+        raster.colorProfile = declaredProfile_;
     }
 }
 

@@ -1,8 +1,10 @@
-// An image file read once into memory, with what the reader reports about its first image: the
-// stand-in for the platform's image source. Properties, preview, full-size raster and profile
-// detection all come from the same bytes.
+// An image file with what the reader reports about its first image and the ICC profile it
+// declares: the stand-in for the platform's image source. The file is read a piece at a time as
+// its decoder asks, never mapped and never held whole; properties, preview, full-size rows and
+// profile detection all come from the file opened once.
 #pragma once
 
+#include "base/byte_source.h"
 #include "kit/image/image_format.h"
 #include "kit/image/row_sink.h"
 #include "kit/raster.h"
@@ -11,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stop_token>
 
 namespace vaskel {
@@ -19,24 +22,28 @@ class WorkerPool;
 
 class ImageSource {
 public:
-    // Reads a regular file (a FIFO or device is refused without being read) and its properties.
-    // Throws std::filesystem::filesystem_error when the file cannot be read, and
-    // cannotReadImageError() when it is no JPEG, PNG, TIFF or HEIC image with readable dimensions
-    // of at least 1 × 1.
+    // Opens a regular file (a FIFO or device is refused without being opened) and reads its
+    // properties and declared profile. Throws std::filesystem::filesystem_error when the file
+    // cannot be opened or read, and cannotReadImageError() when it is no JPEG, PNG, TIFF or HEIC
+    // image with readable dimensions of at least 1 × 1.
     static ImageSource open(const std::filesystem::path& path);
     // The same for bytes already in memory.
     static ImageSource fromBytes(QByteArray data);
 
     ImageFormat format() const { return format_; }
-    const QByteArray& bytes() const { return bytes_; }
+    // The file, for readers that need more of it than this source gives.
+    const ByteSource& file() const { return file_; }
     const ImageProperties& properties() const { return properties_; }
+    // The ICC profile the file declares, found as SourceColorProfile::detect() finds it in the
+    // file's bytes, whatever its colour model; HEIC files declare none here.
+    const std::optional<QByteArray>& declaredProfile() const { return declaredProfile_; }
 
     // The first image with its orientation applied, scaled so that its longer side is at most
     // `maximum` pixels (never upscaled); with `maximum` equal to the longer side, the image at full
     // size. Tagged with the file's embedded profile when the profile's colour model is the
-    // raster's. Throws cannotDecodeImageError(), and OperationCancelled once `stop` is requested
-    // (looked at every few rows). Formats that can (TIFF in strips) decode parts of the image on
-    // `workers`.
+    // raster's. Throws cannotDecodeImageError() (also when the file can no longer be read), and
+    // OperationCancelled once `stop` is requested (looked at every few rows). Formats that can
+    // (TIFF in strips) decode parts of the image on `workers`.
     Raster raster(std::uint32_t maximum, std::stop_token stop = {}, WorkerPool* workers = nullptr) const;
 
     // The first image at full size as its rows are stored (its orientation not applied), without
@@ -47,13 +54,14 @@ public:
     void decodeRows(const std::function<RowSink&(const Raster& layout)>& open, WorkerPool* workers = nullptr) const;
 
 private:
-    ImageSource(QByteArray data, ImageFormat format, ImageProperties properties);
-    // Tags `raster` with the file's embedded profile when the profile's colour model is the raster's.
+    explicit ImageSource(ByteSource file);
+    // Tags `raster` with the declared profile when the profile's colour model is the raster's.
     void tag(Raster& raster) const;
 
-    QByteArray bytes_;
-    ImageFormat format_;
+    ByteSource file_;
+    ImageFormat format_ = ImageFormat::jpeg;
     ImageProperties properties_;
+    std::optional<QByteArray> declaredProfile_;
 };
 
 } // namespace vaskel

@@ -6,8 +6,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -17,8 +20,19 @@ namespace {
 
 // libjpeg reports failures with longjmp. Every library call that can fail runs inside one of the
 // small functions below whose frames hold nothing with a destructor, so the jump never skips one.
+// libjpeg's source: the file, read a block at a time as the library asks.
+struct FileSource {
+    static constexpr std::size_t blockSize = std::size_t(256) << 10;
+
+    jpeg_source_mgr manager{};
+    const ByteSource* file = nullptr;
+    std::uint64_t position = 0;
+    std::unique_ptr<JOCTET[]> block;
+};
+
 struct JpegContext {
     jpeg_decompress_struct info{};
+    FileSource source;
     jpeg_error_mgr errors{};
     std::jmp_buf jump{};
     // Decoding fails on a warning (corrupt or missing data, which libjpeg would fill with grey);
@@ -56,12 +70,60 @@ public:
     JpegContext context;
 };
 
-bool readHeader(JpegContext* c, const unsigned char* data, unsigned long size)
+void startSource(j_decompress_ptr)
+{
+}
+
+// At the end of the file, or when it can no longer be read, the data ends in an inserted EOI
+// marker after a warning, as libjpeg's own sources do: decoding fails on the warning.
+boolean fillSource(j_decompress_ptr info)
+{
+    static const JOCTET endOfImage[] = {0xFF, JPEG_EOI};
+    FileSource& source = static_cast<JpegContext*>(info->client_data)->source;
+    std::size_t count = 0;
+    try {
+        count = source.file->read(source.position, {source.block.get(), FileSource::blockSize});
+    } catch (const std::exception&) {
+        count = 0;
+    }
+    source.position += count;
+    if (count == 0) {
+        WARNMS(info, JWRN_JPEG_EOF);
+        source.manager.next_input_byte = endOfImage;
+        source.manager.bytes_in_buffer = sizeof endOfImage;
+        return TRUE;
+    }
+    source.manager.next_input_byte = source.block.get();
+    source.manager.bytes_in_buffer = count;
+    return TRUE;
+}
+
+void skipSource(j_decompress_ptr info, long count)
+{
+    FileSource& source = static_cast<JpegContext*>(info->client_data)->source;
+    if (count <= 0) {
+        return;
+    }
+    const auto skipped = static_cast<std::size_t>(count);
+    if (skipped <= source.manager.bytes_in_buffer) {
+        source.manager.next_input_byte += skipped;
+        source.manager.bytes_in_buffer -= skipped;
+        return;
+    }
+    source.position += skipped - source.manager.bytes_in_buffer;
+    source.manager.bytes_in_buffer = 0;
+}
+
+void endSource(j_decompress_ptr)
+{
+}
+
+bool readHeader(JpegContext* c)
 {
     if (setjmp(c->jump) != 0)
         return false;
     jpeg_create_decompress(&c->info);
-    jpeg_mem_src(&c->info, data, size);
+    c->info.src = &c->source.manager;
     // Adobe's APP14 needs no saving: libjpeg reads it itself (saw_Adobe_marker).
     jpeg_save_markers(&c->info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&c->info, TRUE);
@@ -111,10 +173,17 @@ bool finishDecompress(JpegContext* c)
     return true;
 }
 
-bool readHeader(JpegContext* c, QByteArrayView data)
+bool readHeader(JpegContext* c, const ByteSource& file)
 {
-    return std::in_range<unsigned long>(data.size())
-        && readHeader(c, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+    FileSource& source = c->source;
+    source.file = &file;
+    source.block = std::make_unique_for_overwrite<JOCTET[]>(FileSource::blockSize);
+    source.manager.init_source = startSource;
+    source.manager.fill_input_buffer = fillSource;
+    source.manager.skip_input_data = skipSource;
+    source.manager.resync_to_restart = jpeg_resync_to_restart;
+    source.manager.term_source = endSource;
+    return readHeader(c);
 }
 
 ExifFields exifFields(const jpeg_decompress_struct& info)
@@ -172,7 +241,7 @@ std::optional<RasterColorModel> chooseOutputModel(jpeg_decompress_struct& info)
 
 } // namespace
 
-ImageProperties jpegProperties(QByteArrayView data)
+ImageProperties jpegProperties(const ByteSource& data)
 {
     JpegDecompression jpeg(false);
     if (!readHeader(&jpeg.context, data))
@@ -180,7 +249,7 @@ ImageProperties jpegProperties(QByteArrayView data)
     return properties(jpeg.context.info);
 }
 
-void decodeJpeg(QByteArrayView data, const RasterRequest& request, const RowSinkFactory& sinks)
+void decodeJpeg(const ByteSource& data, const RasterRequest& request, const RowSinkFactory& sinks)
 {
     try {
         JpegDecompression jpeg(true);
@@ -216,7 +285,7 @@ void decodeJpeg(QByteArrayView data, const RasterRequest& request, const RowSink
     }
 }
 
-Raster decodeJpeg(QByteArrayView data, const RasterRequest& request)
+Raster decodeJpeg(const ByteSource& data, const RasterRequest& request)
 {
     return buildRaster(request, [&](const RowSinkFactory& sinks) { decodeJpeg(data, request, sinks); });
 }

@@ -6,7 +6,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <exception>
+#include <filesystem>
+#include <optional>
 #include <cstring>
 #include <new>
 #include <span>
@@ -21,9 +25,9 @@ namespace {
 struct PngContext {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    const png_byte* data = nullptr;
-    std::size_t size = 0;
-    std::size_t position = 0;
+    const ByteSource* file = nullptr;
+    std::optional<ByteSourceReader> reader;
+    std::uint64_t position = 0;
     // Decoding fails on a warning (a damaged chunk, extra or missing data), and so reads no
     // metadata chunk: libpng only warns about a bad one, which would fail a file whose pixels are
     // sound. Reading the header ignores warnings, because the dimensions are sound and decoding
@@ -42,21 +46,28 @@ void warnPng(png_structp png, png_const_charp)
         png_longjmp(png, 1);
 }
 
+// A C callback must not throw: a file that cannot be read ends the data here, as a truncated one.
 void readPngBytes(png_structp png, png_bytep out, std::size_t length)
 {
     auto* c = static_cast<PngContext*>(png_get_io_ptr(png));
-    if (length > c->size - c->position)
+    std::optional<std::span<const std::uint8_t>> bytes;
+    try {
+        bytes = c->reader->bytes(c->position, length);
+    } catch (const std::exception&) {
+        bytes.reset();
+    }
+    if (!bytes)
         png_error(png, "truncated");
-    std::memcpy(out, c->data + c->position, length);
+    std::memcpy(out, bytes->data(), length);
     c->position += length;
 }
 
 class PngReading {
 public:
-    PngReading(QByteArrayView data, bool decoding)
+    PngReading(const ByteSource& file, bool decoding)
     {
-        context.data = reinterpret_cast<const png_byte*>(data.data());
-        context.size = std::size_t(data.size());
+        context.file = &file;
+        context.reader.emplace(file);
         context.decoding = decoding;
         context.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, failPng, warnPng);
         if (context.png)
@@ -82,7 +93,7 @@ bool readInfo(PngContext* c)
     // about any chunk above 8 MB, such as a large XMP packet. Only the eXIf chunk is ever held, and
     // no chunk can be larger than the file: a length beyond it is refused before it is allocated.
     png_set_user_limits(c->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_chunk_malloc_max(c->png, std::max<png_alloc_size_t>(c->size, 1));
+    png_set_chunk_malloc_max(c->png, png_alloc_size_t(std::clamp<std::uint64_t>(c->file->size(), 1, PNG_SIZE_MAX)));
     // Chunks a pass does not use are skipped unread (their CRC is still checked), so that
     // libpng's complaints about, say, a dubious colour profile cannot fail the decode; profiles
     // are found in the file's bytes elsewhere. The decode keeps only tRNS.
@@ -180,16 +191,23 @@ ImageProperties properties(const PngContext& c)
     return result;
 }
 
-// The image data the file holds: the bytes of its IDAT chunks that are present.
-std::uint64_t compressedImageBytes(QByteArrayView data)
+// The image data the file holds: the bytes of its IDAT chunks that are present, as far as the file
+// can be read. Only the chunks' headers are read.
+std::uint64_t compressedImageBytes(const ByteSource& file)
 {
     constexpr std::uint64_t signatureBytes = 8;
-    const auto size = std::uint64_t(data.size());
+    const std::uint64_t size = file.size();
     std::uint64_t compressed = 0;
+    std::array<std::uint8_t, 8> header{};
     for (std::uint64_t chunk = signatureBytes; size >= 8 && chunk <= size - 8;) {
-        const auto* header = reinterpret_cast<const std::uint8_t*>(data.data() + chunk);
+        try {
+            file.read(chunk, header);
+        } catch (const std::filesystem::filesystem_error&) {
+            // The decode meets the same end of the file.
+            break;
+        }
         const std::uint64_t length = std::uint64_t(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
-        if (std::memcmp(header + 4, "IDAT", 4) == 0) {
+        if (std::memcmp(header.data() + 4, "IDAT", 4) == 0) {
             compressed += std::min(length, size - chunk - 8);
         }
         chunk += 12 + length;
@@ -207,7 +225,7 @@ bool imageDataCanHoldRows(const PngContext& c)
     std::uint64_t filteredBytes = 0;
     std::uint64_t expandable = 0;
     return !__builtin_mul_overflow(rowBytes, std::uint64_t(png_get_image_height(c.png, c.info)), &filteredBytes)
-        && !__builtin_mul_overflow(compressedImageBytes({c.data, qsizetype(c.size)}), maximumDeflateExpansion, &expandable)
+        && !__builtin_mul_overflow(compressedImageBytes(*c.file), maximumDeflateExpansion, &expandable)
         && filteredBytes <= expandable;
 }
 
@@ -257,7 +275,7 @@ void addRows(PngContext* c, RowSink& sink, std::uint32_t height)
 
 } // namespace
 
-ImageProperties pngProperties(QByteArrayView data)
+ImageProperties pngProperties(const ByteSource& data)
 {
     try {
         PngReading reading(data, false);
@@ -269,7 +287,7 @@ ImageProperties pngProperties(QByteArrayView data)
     }
 }
 
-void decodePng(QByteArrayView data, const RasterRequest&, const RowSinkFactory& sinks)
+void decodePng(const ByteSource& data, const RasterRequest&, const RowSinkFactory& sinks)
 {
     try {
         PngReading reading(data, true);
@@ -294,7 +312,7 @@ void decodePng(QByteArrayView data, const RasterRequest&, const RowSinkFactory& 
     }
 }
 
-Raster decodePng(QByteArrayView data, const RasterRequest& request)
+Raster decodePng(const ByteSource& data, const RasterRequest& request)
 {
     return buildRaster(request, [&](const RowSinkFactory& sinks) { decodePng(data, request, sinks); });
 }

@@ -3,7 +3,6 @@
 #include "base/operation_cancelled.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -60,17 +59,19 @@ struct RasterBuilder::State {
     std::uint32_t rowsReceived = 0;
 
     // Area averaging, in units where a source pixel is target-size wide and a target pixel
-    // source-size wide, so every overlap is a whole number. Sums of the current source row per
-    // target column, then of the target row being filled, weighted by overlap.
-    std::vector<double> columnSums;
-    std::vector<double> rowSums;
+    // source-size wide, so every overlap is a whole number, and every sum an exact integer. Sums of
+    // the current source row per target column (at most sourceWidth × 65535² < 2^64), then of the
+    // target row being filled, weighted by overlap (up to 2^96).
+    using RowSum = unsigned __int128;
+    std::vector<std::uint64_t> columnSums;
+    std::vector<RowSum> rowSums;
     std::vector<std::uint8_t> targetRow;
     std::uint32_t targetRowsDone = 0;
 
     bool scales() const { return request.targetWidth != sourceWidth || request.targetHeight != sourceHeight; }
     std::size_t pixelBytes() const { return components * bytesPerSample; }
 
-    double sample(const std::uint8_t* at) const
+    std::uint32_t sample(const std::uint8_t* at) const
     {
         if (bytesPerSample == 1) {
             return *at;
@@ -80,16 +81,25 @@ struct RasterBuilder::State {
         return value;
     }
 
-    void store(double value, std::uint8_t* at) const
+    void store(std::uint64_t value, std::uint8_t* at) const
     {
-        const double maximum = bytesPerSample == 1 ? 255.0 : 65535.0;
-        const double rounded = std::min(std::floor(value + 0.5), maximum);
         if (bytesPerSample == 1) {
-            *at = std::uint8_t(rounded);
+            *at = std::uint8_t(std::min<std::uint64_t>(value, 255));
         } else {
-            const auto wide = std::uint16_t(rounded);
+            const auto wide = std::uint16_t(std::min<std::uint64_t>(value, 65535));
             std::memcpy(at, &wide, sizeof wide);
         }
+    }
+
+    // sum ÷ divisor, rounded to nearest; 64-bit division where the numbers allow, as they do for
+    // any image below four gigapixels.
+    static std::uint64_t quotient(RowSum sum, RowSum divisor)
+    {
+        const RowSum rounded = sum + divisor / 2;
+        if (rounded >> 64 == 0) {
+            return std::uint64_t(rounded) / std::uint64_t(divisor);
+        }
+        return std::uint64_t(rounded / divisor);
     }
 
     // Puts row y of the (scaled) image in stored orientation at its turned place.
@@ -135,21 +145,20 @@ struct RasterBuilder::State {
     // straight alpha is weighted by its alpha too, so transparent pixels lend no colour.
     void addPixel(const std::uint8_t* pixel, std::uint64_t weight, std::uint64_t column)
     {
-        double* sums = columnSums.data() + column * components;
-        const double w = double(weight);
-        const double alpha = straightAlpha ? sample(pixel + (components - 1) * bytesPerSample) : 1.0;
+        std::uint64_t* sums = columnSums.data() + column * components;
+        const std::uint64_t w = straightAlpha ? weight * sample(pixel + (components - 1) * bytesPerSample) : weight;
         const std::size_t colours = straightAlpha ? components - 1 : components;
         for (std::size_t c = 0; c < colours; ++c) {
-            sums[c] += w * alpha * sample(pixel + c * bytesPerSample);
+            sums[c] += w * sample(pixel + c * bytesPerSample);
         }
         if (straightAlpha) {
-            sums[components - 1] += w * alpha;
+            sums[components - 1] += w;
         }
     }
 
     void sumColumns(const std::uint8_t* row)
     {
-        std::fill(columnSums.begin(), columnSums.end(), 0.0);
+        std::fill(columnSums.begin(), columnSums.end(), 0);
         const std::uint64_t sourceSpan = request.targetWidth;
         std::uint64_t column = 0;
         std::uint64_t boundary = sourceWidth;
@@ -172,30 +181,29 @@ struct RasterBuilder::State {
 
     void addColumnSums(std::uint64_t weight)
     {
-        const double w = double(weight);
         for (std::size_t i = 0; i < rowSums.size(); ++i) {
-            rowSums[i] += w * columnSums[i];
+            rowSums[i] += RowSum(weight) * columnSums[i];
         }
     }
 
     void emitTargetRow()
     {
-        const double area = double(sourceWidth) * double(sourceHeight);
+        const RowSum area = RowSum(sourceWidth) * sourceHeight;
         const std::size_t colours = straightAlpha ? components - 1 : components;
         for (std::size_t x = 0; x < request.targetWidth; ++x) {
-            const double* sums = rowSums.data() + x * components;
+            const RowSum* sums = rowSums.data() + x * components;
             std::uint8_t* out = targetRow.data() + x * pixelBytes();
-            const double alphaSum = straightAlpha ? sums[components - 1] : area;
+            const RowSum alphaSum = straightAlpha ? sums[components - 1] : area;
             for (std::size_t c = 0; c < colours; ++c) {
-                store(alphaSum > 0 ? sums[c] / alphaSum : 0.0, out + c * bytesPerSample);
+                store(alphaSum > 0 ? quotient(sums[c], alphaSum) : 0, out + c * bytesPerSample);
             }
             if (straightAlpha) {
-                store(alphaSum / area, out + colours * bytesPerSample);
+                store(quotient(alphaSum, area), out + colours * bytesPerSample);
             }
         }
         placeRow(targetRow.data(), targetRowsDone);
         ++targetRowsDone;
-        std::fill(rowSums.begin(), rowSums.end(), 0.0);
+        std::fill(rowSums.begin(), rowSums.end(), 0);
     }
 
     void addScaledRow(const std::uint8_t* row)
@@ -249,8 +257,8 @@ RasterBuilder::RasterBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeig
     s.pixels = allocated<std::vector<std::uint8_t>>(outputBytes);
     if (s.scales()) {
         const std::size_t sums = checkedProduct({request.targetWidth, s.components});
-        s.columnSums = allocated<std::vector<double>>(sums);
-        s.rowSums = allocated<std::vector<double>>(sums);
+        s.columnSums = allocated<std::vector<std::uint64_t>>(sums);
+        s.rowSums = allocated<std::vector<State::RowSum>>(sums);
         s.targetRow = allocated<std::vector<std::uint8_t>>(checkedProduct({sums, s.bytesPerSample}));
     }
     state_ = std::move(state);

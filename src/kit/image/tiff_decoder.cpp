@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -45,22 +46,26 @@ int noteWarning(TIFF*, void* diagnostics, const char*, const char*, va_list)
     return 1;
 }
 
-struct MemoryFile {
-    QByteArrayView data;
+// What one libtiff handle reads: the file, through a position of its own.
+struct HandleFile {
+    const ByteSource* file = nullptr;
     std::uint64_t position = 0;
 };
 
-tmsize_t readMemory(thandle_t handle, void* buffer, tmsize_t size)
+// A C callback must not throw: a file that cannot be read reads as one that ends here.
+tmsize_t readFile(thandle_t handle, void* buffer, tmsize_t size)
 {
-    auto* file = static_cast<MemoryFile*>(handle);
+    auto* file = static_cast<HandleFile*>(handle);
     if (size < 0) {
         return -1;
     }
-    const auto length = std::uint64_t(file->data.size());
-    const std::uint64_t count = std::min(std::uint64_t(size), length - std::min(file->position, length));
-    std::memcpy(buffer, file->data.data() + std::min(file->position, length), count);
-    file->position += count;
-    return tmsize_t(count);
+    try {
+        const std::size_t count = file->file->read(file->position, {static_cast<std::uint8_t*>(buffer), std::size_t(size)});
+        file->position += count;
+        return tmsize_t(count);
+    } catch (const std::exception&) {
+        return -1;
+    }
 }
 
 tmsize_t refuseWrite(thandle_t, void*, tmsize_t)
@@ -68,9 +73,9 @@ tmsize_t refuseWrite(thandle_t, void*, tmsize_t)
     return -1;
 }
 
-toff_t seekMemory(thandle_t handle, toff_t offset, int whence)
+toff_t seekFile(thandle_t handle, toff_t offset, int whence)
 {
-    auto* file = static_cast<MemoryFile*>(handle);
+    auto* file = static_cast<HandleFile*>(handle);
     constexpr auto failure = toff_t(-1);
     std::int64_t base = 0;
     switch (whence) {
@@ -80,7 +85,7 @@ toff_t seekMemory(thandle_t handle, toff_t offset, int whence)
         base = std::int64_t(file->position);
         break;
     case SEEK_END:
-        base = std::int64_t(file->data.size());
+        base = std::int64_t(file->file->size());
         break;
     default:
         return failure;
@@ -94,36 +99,31 @@ toff_t seekMemory(thandle_t handle, toff_t offset, int whence)
     return file->position;
 }
 
-int closeMemory(thandle_t)
+int closeFile(thandle_t)
 {
     return 0;
 }
 
-toff_t memorySize(thandle_t handle)
+toff_t fileSize(thandle_t handle)
 {
-    return toff_t(static_cast<MemoryFile*>(handle)->data.size());
+    return toff_t(static_cast<HandleFile*>(handle)->file->size());
 }
 
-// Hands libtiff the bytes themselves, so strips are decoded from where they lie instead of being
-// copied first (a single compressed strip can be most of the file). libtiff maps files read-only
-// itself (PROT_READ) and so never writes through a mapping.
-int mapMemory(thandle_t handle, void** base, toff_t* size)
+// The file is never mapped: libtiff reads what it decodes.
+int refuseMapping(thandle_t, void**, toff_t*)
 {
-    const auto* file = static_cast<MemoryFile*>(handle);
-    *base = const_cast<char*>(file->data.data());
-    *size = toff_t(file->data.size());
-    return 1;
+    return 0;
 }
 
-void unmapMemory(thandle_t, void*, toff_t)
+void unmapNothing(thandle_t, void*, toff_t)
 {
 }
 
-// One libtiff handle on the caller's bytes; get() is null when libtiff cannot read the first
-// directory. Pinned in memory: libtiff keeps the address of its MemoryFile.
+// One libtiff handle on the caller's file; get() is null when libtiff cannot read the first
+// directory. Pinned in memory: libtiff keeps the address of its HandleFile.
 class TiffFile {
 public:
-    TiffFile(QByteArrayView data, TiffDiagnostics& diagnostics) : file_{data}
+    TiffFile(const ByteSource& data, TiffDiagnostics& diagnostics) : file_{&data}
     {
         const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
                                                                                       TIFFOpenOptionsFree);
@@ -132,8 +132,8 @@ public:
         }
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), noteError, &diagnostics);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), noteWarning, &diagnostics);
-        tiff_.reset(TIFFClientOpenExt("image", "r", &file_, readMemory, refuseWrite, seekMemory, closeMemory,
-                                      memorySize, mapMemory, unmapMemory, options.get()));
+        tiff_.reset(TIFFClientOpenExt("image", "r", &file_, readFile, refuseWrite, seekFile, closeFile, fileSize,
+                                      refuseMapping, unmapNothing, options.get()));
         if (diagnostics.failed) {
             tiff_.reset();
         }
@@ -144,11 +144,11 @@ public:
     TIFF* get() const { return tiff_.get(); }
 
 private:
-    MemoryFile file_;
+    HandleFile file_;
     std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff_{nullptr, TIFFClose};
 };
 
-std::unique_ptr<TiffFile> openForDecoding(QByteArrayView data, TiffDiagnostics& diagnostics)
+std::unique_ptr<TiffFile> openForDecoding(const ByteSource& data, TiffDiagnostics& diagnostics)
 {
     auto file = std::make_unique<TiffFile>(data, diagnostics);
     if (!file->get()) {
@@ -402,7 +402,7 @@ void readStrips(const std::vector<std::unique_ptr<TiffFile>>& files, const TiffD
 
 // Strips of an image whose samples lie together, decoded whole on the workers, each through a
 // handle of its own, and handed on in order; a few strips per worker are in memory at a time.
-void readStripsOnWorkers(QByteArrayView data, TIFF* tiff, const TiffLayout& layout, WorkerPool& workers, RowWriter& writer)
+void readStripsOnWorkers(const ByteSource& data, TIFF* tiff, const TiffLayout& layout, WorkerPool& workers, RowWriter& writer)
 {
     const std::uint64_t rowBytes = layout.packedBytes(layout.width);
     std::uint32_t rowsPerStrip = 0;
@@ -582,13 +582,13 @@ bool stripsAndTilesFit(TIFF* tiff, const TiffLayout& layout, std::uint64_t fileS
     return true;
 }
 
-void decode(QByteArrayView data, const RowSinkFactory& sinks, WorkerPool* workers)
+void decode(const ByteSource& data, const RowSinkFactory& sinks, WorkerPool* workers)
 {
     TiffDiagnostics diagnostics;
     std::vector<std::unique_ptr<TiffFile>> files;
     files.push_back(openForDecoding(data, diagnostics));
     const TiffLayout layout = readLayout(files.front()->get());
-    if (!stripsAndTilesFit(files.front()->get(), layout, std::uint64_t(data.size()))) {
+    if (!stripsAndTilesFit(files.front()->get(), layout, data.size())) {
         throw cannotDecodeImageError();
     }
     // Separate planes in strips are read through one handle each, so that every handle decodes
@@ -613,7 +613,7 @@ void decode(QByteArrayView data, const RowSinkFactory& sinks, WorkerPool* worker
 
 } // namespace
 
-ImageProperties tiffProperties(QByteArrayView data)
+ImageProperties tiffProperties(const ByteSource& data)
 {
     try {
         TiffDiagnostics diagnostics;
@@ -637,7 +637,7 @@ ImageProperties tiffProperties(QByteArrayView data)
     }
 }
 
-void decodeTiff(QByteArrayView data, const RasterRequest&, const RowSinkFactory& sinks, WorkerPool* workers)
+void decodeTiff(const ByteSource& data, const RasterRequest&, const RowSinkFactory& sinks, WorkerPool* workers)
 {
     try {
         decode(data, sinks, workers);
@@ -646,7 +646,7 @@ void decodeTiff(QByteArrayView data, const RasterRequest&, const RowSinkFactory&
     }
 }
 
-Raster decodeTiff(QByteArrayView data, const RasterRequest& request)
+Raster decodeTiff(const ByteSource& data, const RasterRequest& request)
 {
     return buildRaster(request, [&](const RowSinkFactory& sinks) { decodeTiff(data, request, sinks); });
 }

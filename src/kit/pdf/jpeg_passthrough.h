@@ -19,6 +19,8 @@ struct JpegPassthrough {
     // Whether the reader must turn the components from YCbCr (or YCCK) into RGB (or CMYK): the
     // /ColorTransform of the image's decode parameters.
     bool colorTransform = false;
+
+    friend bool operator==(const JpegPassthrough&, const JpegPassthrough&) = default;
 };
 
 // For a baseline or progressive Huffman-coded JPEG of 8-bit samples with 1, 3 or 4 components,

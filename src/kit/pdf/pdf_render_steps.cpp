@@ -84,7 +84,7 @@ std::optional<FullSizeImage> decodeFullSize(const FileURL& url, std::int64_t lon
     // reports it.
     const auto maximum = std::uint32_t(std::clamp<std::int64_t>(longerSide, 1, std::numeric_limits<std::uint32_t>::max()));
     Raster raster = ImageMetadata::raster(*source, maximum);
-    SourceColorProfile profile = SourceColorProfile::detect(source->bytes(), raster);
+    SourceColorProfile profile = SourceColorProfile::fromDeclared(source->declaredProfile(), raster);
     return FullSizeImage{std::move(raster), std::move(profile)};
 }
 

@@ -148,6 +148,17 @@ public:
     }
     void commit(std::size_t count) { used_ += count; }
 
+    // Appends every byte of `source`; what ByteSource::read() throws passes on.
+    void copy(const ByteSource& source)
+    {
+        for (std::uint64_t done = 0; done < source.size();) {
+            const std::span<unsigned char> space = freeSpace();
+            const std::size_t count = source.read(done, {reinterpret_cast<std::uint8_t*>(space.data()), space.size()});
+            commit(count);
+            done += count;
+        }
+    }
+
     void finish()
     {
         flush();
@@ -880,7 +891,7 @@ void PDFWriter::beginImage(const Raster& layout, const Rect& rect, const PDFImag
     });
 }
 
-void PDFWriter::drawJpeg(const Raster& layout, std::span<const std::uint8_t> jpeg, const JpegPassthrough& passthrough,
+void PDFWriter::drawJpeg(const Raster& layout, const ByteSource& jpeg, const JpegPassthrough& passthrough,
                          const Rect& rect, const PDFImageOptions& options)
 {
     State& s = state_->usable();
@@ -900,7 +911,7 @@ void PDFWriter::drawJpeg(const Raster& layout, std::span<const std::uint8_t> jpe
         const int imageObject = s.newObject();
         s.beginObject(imageObject);
         s.output.write("<< " + dictionary + " >>\nstream\n");
-        s.writeBytes(jpeg);
+        s.output.copy(jpeg);
         s.output.write("\nendstream\nendobj\n");
         s.imageResources += entries.name + " " + reference(imageObject);
         ++s.imageCount;

@@ -12,6 +12,7 @@
 // "startxref" end the file. Numbers are written locale-free in plain decimal notation.
 #pragma once
 
+#include "base/byte_source.h"
 #include "kit/color/color_processor.h"
 #include "kit/layout/rect.h"
 #include "kit/pdf/deflate_chunk.h"
@@ -133,13 +134,13 @@ public:
     void addImageRows(std::shared_ptr<const void> owner, std::span<const std::uint8_t> rows);
     void endImage();
 
-    // Writes the JPEG `jpeg` as it is, as a /DCTDecode image XObject whose samples are those
+    // Writes the JPEG `jpeg` as it is, copied a block at a time, as a /DCTDecode image XObject whose samples are those
     // `layout` describes (its size, 8 bits, its colour model and profile, no alpha; its pixels are
     // not looked at), and paints it as drawImage() does. `passthrough` says how a reader decodes it
     // (jpegPassthrough()). Throws std::invalid_argument for a layout that is not 8-bit, has alpha,
     // or whose model is not the one the JPEG decodes to; filesystem_error when writing fails.
-    void drawJpeg(const Raster& layout, std::span<const std::uint8_t> jpeg, const JpegPassthrough& passthrough,
-                  const Rect& rect, const PDFImageOptions& options = {});
+    void drawJpeg(const Raster& layout, const ByteSource& jpeg, const JpegPassthrough& passthrough, const Rect& rect,
+                  const PDFImageOptions& options = {});
 
     // Writes the page, its content stream, the cross-reference table and the trailer, flushes
     // the file to storage and closes it. Throws std::filesystem::filesystem_error when writing

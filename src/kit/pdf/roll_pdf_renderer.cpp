@@ -3,6 +3,7 @@
 #include "base/operation_cancelled.h"
 #include "base/worker_pool.h"
 #include "kit/color/color_processor.h"
+#include "kit/color/embedded_icc.h"
 #include "kit/image/image_metadata.h"
 #include "kit/image/image_source.h"
 #include "kit/image/row_sink.h"
@@ -175,7 +176,7 @@ struct DrawPass {
         options.orientation = std::uint8_t(stored.orientation);
         std::optional<JpegPassthrough> passthrough;
         if (workflow.mode == ColorManagementMode::driverManaged && source->format() == ImageFormat::jpeg) {
-            passthrough = jpegPassthrough(source->bytes());
+            passthrough = jpegPassthrough(EmbeddedICC::jpegHeader(source->file()));
         }
 
         SourceColorProfile profile = SourceColorProfile::untagged();
@@ -188,7 +189,7 @@ struct DrawPass {
         // The full-size decode happens once, row by row: every row goes on to the writer, or, for
         // a JPEG drawn as it is, the decode only checks the file and the rows are dropped.
         source->decodeRows([&](const Raster& layout) -> RowSink& {
-            profile = SourceColorProfile::detect(source->bytes(), layout);
+            profile = SourceColorProfile::fromDeclared(source->declaredProfile(), layout);
             drawn = layout;
             if (passthrough && passthrough->model == layout.model && layout.bitsPerComponent == 8
                 && layout.alpha == RasterAlpha::none) {
@@ -216,9 +217,7 @@ struct DrawPass {
             });
         }, &workers);
         if (passthrough) {
-            const QByteArray& jpeg = source->bytes();
-            writer.drawJpeg(drawn, {reinterpret_cast<const std::uint8_t*>(jpeg.constData()), std::size_t(jpeg.size())},
-                            *passthrough, placement, options);
+            writer.drawJpeg(drawn, source->file(), *passthrough, placement, options);
         } else {
             rows->flush();
             writer.endImage();

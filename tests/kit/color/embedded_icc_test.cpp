@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <limits>
+#include <string_view>
 
 using namespace vaskel;
 using namespace vaskel::testing;
@@ -365,10 +366,15 @@ TEST(EmbeddedICCTruncation, NoPrefixOfAValidFileReadsOutsideItOrGivesAPartialPro
              Case{"BigTIFF", bigTIFF, EmbeddedICC::tiff, profile, bigTIFF.size()},
          }) {
         ASSERT_EQ(reader(file), expected) << name;
+        // A whole file is read through its header (or directory) alone, with the same result.
+        const bool wholeFile = std::string_view(name) != "Exif block";
         for (qsizetype length = 0; length < file.size(); ++length) {
             // An allocation of exactly the prefix, so the sanitizer sees any read past its end.
             const std::vector<char> prefix(file.begin(), file.begin() + length);
             const Bytes result = reader(QByteArrayView(prefix.data(), length));
+            if (wholeFile) {
+                EXPECT_EQ(EmbeddedICC::declared(QByteArrayView(prefix.data(), length)), result) << name << " " << length;
+            }
             if (length < complete) {
                 EXPECT_EQ(result, std::nullopt) << name << " " << length;
             } else if (result) {

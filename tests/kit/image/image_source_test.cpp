@@ -2,6 +2,7 @@
 
 #include "base/operation_cancelled.h"
 #include "image_writers.h"
+#include "tiff_heif_writers.h"
 #include "kit/color/system_srgb_profile.h"
 #include "kit/image/raster_builder.h"
 #include "localization/vaskel_language.h"
@@ -210,6 +211,36 @@ TEST(ImageSource, CheckingAJpegWithoutItsRowsStillFindsDamage)
     };
     EXPECT_NO_THROW(check(whole));
     EXPECT_EQ(thrownMessage<VaskelError>([&] { check(damaged); }), thrownMessage<VaskelError>([] { throw cannotDecodeImageError(); }));
+}
+
+// The file is read as it is decoded, never mapped: one shortened by someone else after it was opened
+// fails to decode, as a damaged file does, instead of crashing the program.
+TEST(ImageSource, AFileShortenedAfterOpeningFailsToDecode)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    const std::string decodeMessage = cannotDecodeImageError().what();
+    QTemporaryDir folder;
+    const auto samples = testing::quadrants(96, 64, {{{250, 0, 0}, {0, 250, 0}, {0, 0, 250}, {250, 250, 0}}});
+    std::vector<std::uint16_t> tiffSamples(96 * 64 * 3);
+    for (std::size_t i = 0; i < tiffSamples.size(); ++i) {
+        tiffSamples[i] = std::uint16_t(i * 7 % 256);
+    }
+    struct Case { const char* name; QByteArray file; };
+    const Case cases[] = {
+        {"photo.jpg", testing::writeJpeg({.width = 96, .height = 64, .samples = samples, .quality = 90})},
+        {"picture.png", png(96, 64, PNG_FORMAT_RGB, std::vector<std::uint8_t>(96 * 64 * 3, 90))},
+        {"scan.tif", testing::writeTiff({.width = 96, .height = 64, .samples = tiffSamples, .iccProfile = systemSRGBProfile()})},
+        {"phone.heic", testing::writeHeic({.width = 96, .height = 64, .samples = tiffSamples})},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path path = writeFile(folder, c.name, c.file);
+        const ImageSource source = ImageSource::open(path);
+        EXPECT_EQ(source.raster(96).width, 96u) << c.name;
+        std::filesystem::resize_file(path, std::uintmax_t(c.file.size() / 2));
+        EXPECT_EQ(thrownMessage<VaskelError>([&] { source.raster(96); }), decodeMessage) << c.name;
+    }
+    // The profile was found when the file was opened, though it lies after the pixels.
+    EXPECT_EQ(ImageSource::fromBytes(cases[2].file).declaredProfile(), systemSRGBProfile());
 }
 
 TEST(ImageSource, StopIsHonouredWhileTheRowsAreDecoded)

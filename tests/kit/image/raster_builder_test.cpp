@@ -147,6 +147,10 @@ TEST(RasterBuilder, DownscalingAveragesCoveredAreas)
         {"premultiplied alpha", {{255, 0, 0, 255, 0, 255, 0, 0}}, 2, 8, RasterColorModel::rgb,
          RasterAlpha::premultiplied, {1, 1, 1}, {128, 128, 0, 128}},
         {"fully transparent", {{9, 0}, {7, 0}}, 1, 8, RasterColorModel::gray, RasterAlpha::straight, {1, 1, 1}, {0, 0}},
+        // Exact sums: 65535 weighted by alpha 1 against 0 weighted by 65535 gives 65535 / 65536,
+        // which rounds to 1; the alphas average to 32768.
+        {"16-bit straight alpha", {bytesOf16({65535, 1, 0, 65535})}, 2, 16, RasterColorModel::gray,
+         RasterAlpha::straight, {1, 1, 1}, bytesOf16({1, 32768})},
         // Scaled, then turned: rotate 90 clockwise puts the left half's average at the top.
         {"scaled and turned", {{10, 20, 200, 220}}, 4, 8, RasterColorModel::gray, RasterAlpha::none, {2, 1, 6}, {15, 210}},
     };

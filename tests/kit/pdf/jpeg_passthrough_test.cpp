@@ -2,6 +2,7 @@
 
 #include "icc_fixtures.h"
 #include "image_writers.h"
+#include "kit/color/embedded_icc.h"
 #include "kit/image/image_source.h"
 #include "kit/pdf/pdf_writer.h"
 
@@ -107,6 +108,10 @@ TEST(JpegPassthrough, ReadsTheComponentsAsTheDecoderDoes)
         EXPECT_EQ(passthrough->invertedCMYK, invertedCMYK);
         EXPECT_EQ(passthrough->colorTransform, colorTransform);
         EXPECT_EQ(ImageSource::fromBytes(file).raster(24).model, model);
+        // The file's header alone, without the scans, is read the same.
+        const QByteArray header = EmbeddedICC::jpegHeader(file);
+        EXPECT_LT(header.size(), file.size());
+        EXPECT_EQ(jpegPassthrough(header), passthrough);
     }
 }
 
@@ -131,6 +136,7 @@ TEST(JpegPassthrough, RefusesWhatAReaderCouldReadOtherwise)
     };
     for (const auto& [name, file] : refused) {
         EXPECT_FALSE(jpegPassthrough(file)) << name;
+        EXPECT_FALSE(jpegPassthrough(EmbeddedICC::jpegHeader(file))) << name;
     }
 }
 
@@ -184,8 +190,8 @@ TEST(JpegPassthrough, EmbeddedFileShowsAsItsDecodedRaster)
         ASSERT_TRUE(passthrough);
         {
             PDFWriter writer(embedded, rect.width, rect.height, {}, {});
-            writer.drawJpeg(layout, {reinterpret_cast<const std::uint8_t*>(file.constData()), std::size_t(file.size())},
-                            *passthrough, rect, {.interpolate = false, .intent = {}, .orientation = std::uint8_t(stored.orientation)});
+            writer.drawJpeg(layout, file, *passthrough, rect,
+                            {.interpolate = false, .intent = {}, .orientation = std::uint8_t(stored.orientation)});
             writer.finish();
         }
         {
@@ -212,11 +218,10 @@ TEST(JpegPassthrough, EmbeddedFileShowsAsItsDecodedRaster)
 
     PDFWriter writer(embedded, 10, 10, {}, {});
     const QByteArray rgb = jpeg(JpegColors::rgb);
-    const std::span bytes(reinterpret_cast<const std::uint8_t*>(rgb.constData()), std::size_t(rgb.size()));
     Raster gray{24, 16, 8, RasterColorModel::gray, RasterAlpha::none, std::nullopt, nullptr};
-    EXPECT_THROW(writer.drawJpeg(gray, bytes, *jpegPassthrough(rgb), {0, 0, 1, 1}), std::invalid_argument);
+    EXPECT_THROW(writer.drawJpeg(gray, rgb, *jpegPassthrough(rgb), {0, 0, 1, 1}), std::invalid_argument);
     Raster deep{24, 16, 16, RasterColorModel::rgb, RasterAlpha::none, std::nullopt, nullptr};
-    EXPECT_THROW(writer.drawJpeg(deep, bytes, *jpegPassthrough(rgb), {0, 0, 1, 1}), std::invalid_argument);
+    EXPECT_THROW(writer.drawJpeg(deep, rgb, *jpegPassthrough(rgb), {0, 0, 1, 1}), std::invalid_argument);
 }
 
 } // namespace
