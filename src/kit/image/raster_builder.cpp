@@ -59,27 +59,20 @@ struct RasterBuilder::State {
     std::uint32_t rowsReceived = 0;
 
     // Area averaging, in units where a source pixel is target-size wide and a target pixel
-    // source-size wide, so every overlap is a whole number, and every sum an exact integer. Sums of
+    // source-size wide, so every overlap is a whole number and every sum an exact integer: sums of
     // the current source row per target column (at most sourceWidth × 65535² < 2^64), then of the
-    // target row being filled, weighted by overlap (up to 2^96).
-    using RowSum = unsigned __int128;
+    // target row being filled, weighted by overlap (up to 2^96; held in 64 bits when they cannot
+    // exceed it, as for any image below four gigapixels).
+    using WideSum = unsigned __int128;
     std::vector<std::uint64_t> columnSums;
-    std::vector<RowSum> rowSums;
+    std::vector<std::uint64_t> rowSums;
+    std::vector<WideSum> wideRowSums;
+    void (State::*sumColumns)(const std::uint8_t* row) = nullptr;
     std::vector<std::uint8_t> targetRow;
     std::uint32_t targetRowsDone = 0;
 
     bool scales() const { return request.targetWidth != sourceWidth || request.targetHeight != sourceHeight; }
     std::size_t pixelBytes() const { return components * bytesPerSample; }
-
-    std::uint32_t sample(const std::uint8_t* at) const
-    {
-        if (bytesPerSample == 1) {
-            return *at;
-        }
-        std::uint16_t value;
-        std::memcpy(&value, at, sizeof value);
-        return value;
-    }
 
     void store(std::uint64_t value, std::uint8_t* at) const
     {
@@ -91,11 +84,10 @@ struct RasterBuilder::State {
         }
     }
 
-    // sum ÷ divisor, rounded to nearest; 64-bit division where the numbers allow, as they do for
-    // any image below four gigapixels.
-    static std::uint64_t quotient(RowSum sum, RowSum divisor)
+    // sum ÷ divisor, rounded to nearest; 64-bit division where the numbers allow.
+    static std::uint64_t quotient(WideSum sum, WideSum divisor)
     {
-        const RowSum rounded = sum + divisor / 2;
+        const WideSum rounded = sum + divisor / 2;
         if (rounded >> 64 == 0) {
             return std::uint64_t(rounded) / std::uint64_t(divisor);
         }
@@ -141,59 +133,90 @@ struct RasterBuilder::State {
         }
     }
 
-    // Adds `weight` times source pixel `pixel` to target column `column` of columnSums. Colour of
-    // straight alpha is weighted by its alpha too, so transparent pixels lend no colour.
-    void addPixel(const std::uint8_t* pixel, std::uint64_t weight, std::uint64_t column)
+    // Sums source row `row` into columnSums, for pixels of N samples of type Sample. Colour of
+    // straight alpha is weighted by its alpha too, so transparent pixels lend no colour. Pixels
+    // wholly inside a target column are added up first and weighted once.
+    template <typename Sample, std::size_t N, bool Straight>
+    void sumColumnsOf(const std::uint8_t* row)
     {
-        std::uint64_t* sums = columnSums.data() + column * components;
-        const std::uint64_t w = straightAlpha ? weight * sample(pixel + (components - 1) * bytesPerSample) : weight;
-        const std::size_t colours = straightAlpha ? components - 1 : components;
-        for (std::size_t c = 0; c < colours; ++c) {
-            sums[c] += w * sample(pixel + c * bytesPerSample);
-        }
-        if (straightAlpha) {
-            sums[components - 1] += w;
+        constexpr std::size_t colours = Straight ? N - 1 : N;
+        const std::uint64_t span = request.targetWidth;
+        std::fill(columnSums.begin(), columnSums.end(), 0);
+        // The pixel's N sums.
+        const auto weighted = [row](std::uint64_t x, std::uint64_t* out) {
+            Sample samples[N];
+            std::memcpy(samples, row + x * sizeof samples, sizeof samples);
+            const std::uint64_t alpha = Straight ? samples[N - 1] : 1;
+            for (std::size_t c = 0; c < colours; ++c) {
+                out[c] = alpha * samples[c];
+            }
+            if constexpr (Straight) {
+                out[N - 1] = alpha;
+            }
+        };
+        std::uint64_t x = 0;
+        for (std::uint64_t column = 0; column < request.targetWidth; ++column) {
+            const std::uint64_t end = (column + 1) * sourceWidth;
+            std::uint64_t whole[N] = {};
+            for (; (x + 1) * span <= end; ++x) {
+                std::uint64_t pixel[N];
+                weighted(x, pixel);
+                for (std::size_t c = 0; c < N; ++c) {
+                    whole[c] += pixel[c];
+                }
+            }
+            std::uint64_t* sums = columnSums.data() + column * N;
+            for (std::size_t c = 0; c < N; ++c) {
+                sums[c] += span * whole[c];
+            }
+            // A pixel across the boundary shares itself with the next column.
+            if (x < sourceWidth && x * span < end) {
+                std::uint64_t pixel[N];
+                weighted(x, pixel);
+                const std::uint64_t here = end - x * span;
+                for (std::size_t c = 0; c < N; ++c) {
+                    sums[c] += here * pixel[c];
+                    sums[N + c] += (span - here) * pixel[c];
+                }
+                ++x;
+            }
         }
     }
 
-    void sumColumns(const std::uint8_t* row)
+    template <typename Sample>
+    static void (State::*columnSummer(std::size_t components, bool straight))(const std::uint8_t*)
     {
-        std::fill(columnSums.begin(), columnSums.end(), 0);
-        const std::uint64_t sourceSpan = request.targetWidth;
-        std::uint64_t column = 0;
-        std::uint64_t boundary = sourceWidth;
-        for (std::uint64_t x = 0; x < sourceWidth; ++x) {
-            const std::uint64_t start = x * sourceSpan;
-            const std::uint64_t end = start + sourceSpan;
-            const std::uint8_t* pixel = row + x * pixelBytes();
-            if (end <= boundary) {
-                addPixel(pixel, sourceSpan, column);
-            } else {
-                addPixel(pixel, boundary - start, column);
-                addPixel(pixel, end - boundary, column + 1);
-            }
-            if (end >= boundary) {
-                ++column;
-                boundary += sourceWidth;
-            }
+        switch (components) {
+        case 1: return &State::sumColumnsOf<Sample, 1, false>;
+        case 2: return straight ? &State::sumColumnsOf<Sample, 2, true> : &State::sumColumnsOf<Sample, 2, false>;
+        case 3: return &State::sumColumnsOf<Sample, 3, false>;
+        case 4: return straight ? &State::sumColumnsOf<Sample, 4, true> : &State::sumColumnsOf<Sample, 4, false>;
+        default: return straight ? &State::sumColumnsOf<Sample, 5, true> : &State::sumColumnsOf<Sample, 5, false>;
         }
     }
 
     void addColumnSums(std::uint64_t weight)
     {
+        if (!wideRowSums.empty()) {
+            for (std::size_t i = 0; i < wideRowSums.size(); ++i) {
+                wideRowSums[i] += WideSum(weight) * columnSums[i];
+            }
+            return;
+        }
         for (std::size_t i = 0; i < rowSums.size(); ++i) {
-            rowSums[i] += RowSum(weight) * columnSums[i];
+            rowSums[i] += weight * columnSums[i];
         }
     }
 
-    void emitTargetRow()
+    template <typename Sum>
+    void emitTargetRow(std::vector<Sum>& rowTotals)
     {
-        const RowSum area = RowSum(sourceWidth) * sourceHeight;
+        const WideSum area = WideSum(sourceWidth) * sourceHeight;
         const std::size_t colours = straightAlpha ? components - 1 : components;
         for (std::size_t x = 0; x < request.targetWidth; ++x) {
-            const RowSum* sums = rowSums.data() + x * components;
+            const Sum* sums = rowTotals.data() + x * components;
             std::uint8_t* out = targetRow.data() + x * pixelBytes();
-            const RowSum alphaSum = straightAlpha ? sums[components - 1] : area;
+            const WideSum alphaSum = straightAlpha ? sums[components - 1] : area;
             for (std::size_t c = 0; c < colours; ++c) {
                 store(alphaSum > 0 ? quotient(sums[c], alphaSum) : 0, out + c * bytesPerSample);
             }
@@ -203,12 +226,21 @@ struct RasterBuilder::State {
         }
         placeRow(targetRow.data(), targetRowsDone);
         ++targetRowsDone;
-        std::fill(rowSums.begin(), rowSums.end(), 0);
+        std::fill(rowTotals.begin(), rowTotals.end(), 0);
+    }
+
+    void emitTargetRow()
+    {
+        if (!wideRowSums.empty()) {
+            emitTargetRow(wideRowSums);
+        } else {
+            emitTargetRow(rowSums);
+        }
     }
 
     void addScaledRow(const std::uint8_t* row)
     {
-        sumColumns(row);
+        (this->*sumColumns)(row);
         const std::uint64_t sourceSpan = request.targetHeight;
         const std::uint64_t start = std::uint64_t(rowsReceived) * sourceSpan;
         const std::uint64_t end = start + sourceSpan;
@@ -258,7 +290,17 @@ RasterBuilder::RasterBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeig
     if (s.scales()) {
         const std::size_t sums = checkedProduct({request.targetWidth, s.components});
         s.columnSums = allocated<std::vector<std::uint64_t>>(sums);
-        s.rowSums = allocated<std::vector<State::RowSum>>(sums);
+        // The largest row total: the largest sample (times the largest alpha) over the whole area.
+        const std::uint64_t largestSample = s.bytesPerSample == 1 ? 255 : 65535;
+        const std::uint64_t largestProduct = s.straightAlpha ? largestSample * largestSample : largestSample;
+        std::uint64_t largestTotal = 0;
+        if (__builtin_mul_overflow(std::uint64_t(sourceWidth) * sourceHeight, largestProduct, &largestTotal)) {
+            s.wideRowSums = allocated<std::vector<State::WideSum>>(sums);
+        } else {
+            s.rowSums = allocated<std::vector<std::uint64_t>>(sums);
+        }
+        s.sumColumns = s.bytesPerSample == 1 ? State::columnSummer<std::uint8_t>(s.components, s.straightAlpha)
+                                             : State::columnSummer<std::uint16_t>(s.components, s.straightAlpha);
         s.targetRow = allocated<std::vector<std::uint8_t>>(checkedProduct({sums, s.bytesPerSample}));
     }
     state_ = std::move(state);
