@@ -4,11 +4,16 @@
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -160,7 +165,21 @@ struct ColorProcessor::BandConverter::Engine {
     Raster result;
     bool keepAlpha = false;
     std::uint64_t paper = 0;
+    // What makes the conversion's table of every pixel the same as another's: the profiles' bytes,
+    // the intent and the layouts (empty for conversions made without profile bytes).
+    QByteArray tableKey;
 };
+
+struct ColorProcessor::LookupTables::State {
+    std::mutex mutex;
+    std::map<QByteArray, std::shared_future<std::shared_ptr<const std::vector<std::uint32_t>>>> tables;
+};
+
+ColorProcessor::LookupTables::LookupTables() : state_(std::make_unique<State>())
+{
+}
+
+ColorProcessor::LookupTables::~LookupTables() = default;
 
 namespace {
 
@@ -253,9 +272,10 @@ void ColorProcessor::BandConverter::convert(const std::uint8_t* source, std::uin
             }
             in = prepared.data();
         }
-        if (lookup_.empty()) {
+        if (!lookup_) {
             cmsDoTransform(e.transform.get(), in, out, cmsUInt32Number(count));
         } else {
+            const std::uint32_t* const table = lookup_->data();
             std::uint8_t* pixel = out;
             for (std::size_t index = 0; index < count; ++index, pixel += outputPixelBytes) {
                 std::uint32_t key = *in++;
@@ -263,7 +283,7 @@ void ColorProcessor::BandConverter::convert(const std::uint8_t* source, std::uin
                     key = key << 16 | std::uint32_t(in[0]) << 8 | in[1];
                     in += 2;
                 }
-                std::memcpy(pixel, &lookup_[key], outputPixelBytes);
+                std::memcpy(pixel, &table[key], outputPixelBytes);
             }
         }
         if (e.keepAlpha) {
@@ -273,32 +293,62 @@ void ColorProcessor::BandConverter::convert(const std::uint8_t* source, std::uin
     }
 }
 
-void ColorProcessor::BandConverter::buildLookupTable(WorkerPool& pool)
+void ColorProcessor::BandConverter::buildLookupTable(WorkerPool& pool, LookupTables* tables)
 {
     const Engine& e = *engine_;
     const int colours = e.image.colorComponentCount();
-    if (e.image.bitsPerComponent != 8 || e.result.bitsPerComponent != 8 || e.keepAlpha || colours > 3 || !lookup_.empty()) {
+    if (e.image.bitsPerComponent != 8 || e.result.bitsPerComponent != 8 || e.keepAlpha || colours > 3 || lookup_) {
         return;
     }
-    const std::size_t outputPixelBytes = std::size_t(e.result.colorComponentCount());
-    std::vector<std::uint32_t> table(std::size_t(1) << (8 * colours));
-    // One task per value of the first sample, each with every value of the others.
-    const std::size_t perTask = table.size() >> 8;
-    pool.forEach(256, [&](std::size_t first) {
-        std::vector<std::uint8_t> in(perTask * std::size_t(colours));
-        std::vector<std::uint8_t> out(perTask * outputPixelBytes);
-        for (std::size_t rest = 0; rest < perTask; ++rest) {
-            const std::size_t index = first << (8 * (colours - 1)) | rest;
-            for (int c = 0; c < colours; ++c) {
-                in[rest * std::size_t(colours) + std::size_t(c)] = std::uint8_t(index >> (8 * (colours - 1 - c)));
+    const auto make = [&] {
+        const std::size_t outputPixelBytes = std::size_t(e.result.colorComponentCount());
+        auto table = std::make_shared<std::vector<std::uint32_t>>(std::size_t(1) << (8 * colours));
+        // One task per value of the first sample, each with every value of the others.
+        const std::size_t perTask = table->size() >> 8;
+        pool.forEach(256, [&](std::size_t first) {
+            std::vector<std::uint8_t> in(perTask * std::size_t(colours));
+            std::vector<std::uint8_t> out(perTask * outputPixelBytes);
+            for (std::size_t rest = 0; rest < perTask; ++rest) {
+                const std::size_t index = first << (8 * (colours - 1)) | rest;
+                for (int c = 0; c < colours; ++c) {
+                    in[rest * std::size_t(colours) + std::size_t(c)] = std::uint8_t(index >> (8 * (colours - 1 - c)));
+                }
             }
+            cmsDoTransform(e.transform.get(), in.data(), out.data(), cmsUInt32Number(perTask));
+            for (std::size_t rest = 0; rest < perTask; ++rest) {
+                std::memcpy(&(*table)[first * perTask + rest], out.data() + rest * outputPixelBytes, outputPixelBytes);
+            }
+        });
+        return std::shared_ptr<const std::vector<std::uint32_t>>(std::move(table));
+    };
+    if (!tables || e.tableKey.isEmpty()) {
+        lookup_ = make();
+        return;
+    }
+    // The first converter of a conversion makes its table; the others wait for it.
+    std::promise<std::shared_ptr<const std::vector<std::uint32_t>>> made;
+    std::shared_future<std::shared_ptr<const std::vector<std::uint32_t>>> table;
+    bool maker = false;
+    {
+        LookupTables::State& shared = *tables->state_;
+        const std::lock_guard lock(shared.mutex);
+        const auto found = shared.tables.find(e.tableKey);
+        if (found != shared.tables.end()) {
+            table = found->second;
+        } else {
+            table = made.get_future().share();
+            shared.tables.emplace(e.tableKey, table);
+            maker = true;
         }
-        cmsDoTransform(e.transform.get(), in.data(), out.data(), cmsUInt32Number(perTask));
-        for (std::size_t rest = 0; rest < perTask; ++rest) {
-            std::memcpy(&table[first * perTask + rest], out.data() + rest * outputPixelBytes, outputPixelBytes);
+    }
+    if (maker) {
+        try {
+            made.set_value(make());
+        } catch (...) {
+            made.set_exception(std::current_exception());
         }
-    });
-    lookup_ = std::move(table);
+    }
+    lookup_ = table.get();
 }
 
 Raster ColorProcessor::BandConverter::convertAll(const Raster& image) const
@@ -384,6 +434,14 @@ std::unique_ptr<ColorProcessor::BandConverter> ColorProcessor::prepare(const Ras
     auto engine = makeEngine(image, profiles, *rasterModel(output.colorModel), image.bitsPerComponent,
                              workflow.intent.lcmsIntent(), AlphaTreatment::flattenOntoPaper);
     engine->result.colorProfile = outputICC;
+    // Digests of fixed size, so that no two pairs of profiles read as the same bytes.
+    QCryptographicHash key(QCryptographicHash::Sha256);
+    key.addData(QCryptographicHash::hash(*sourceProfile.embeddedICCData, QCryptographicHash::Sha256));
+    key.addData(QCryptographicHash::hash(*outputICC, QCryptographicHash::Sha256));
+    const std::uint8_t shape[] = {std::uint8_t(workflow.intent.lcmsIntent()), std::uint8_t(image.model),
+                                  std::uint8_t(engine->result.model)};
+    key.addData(QByteArrayView(reinterpret_cast<const char*>(shape), sizeof shape));
+    engine->tableKey = key.result();
     engine->source = std::move(source);
     engine->output = std::move(output);
     return std::make_unique<BandConverter>(std::move(engine));

@@ -105,6 +105,23 @@ enum class AlphaTreatment : unsigned char {
 Raster convertPixels(const Raster& image, std::span<void* const> profiles, RasterColorModel outputModel,
                      int outputBitsPerComponent, cmsUInt32Number intent, AlphaTreatment alphaTreatment);
 
+// Tables of every 8-bit pixel's conversion, made by BandConverter::buildLookupTable() and kept for
+// the converters of other images with the same conversion (the same source and output profile
+// bytes, intent and pixel layouts), so that a render makes and holds each table once. Safe to use
+// from several threads at once.
+class LookupTables {
+public:
+    LookupTables();
+    ~LookupTables();
+    LookupTables(const LookupTables&) = delete;
+    LookupTables& operator=(const LookupTables&) = delete;
+
+private:
+    friend class BandConverter;
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // The conversion of one image, prepared once and then applied to its rows band by band, on as
 // many threads at once as the caller likes: one colour-engine transform shared by all.
 class BandConverter {
@@ -134,12 +151,14 @@ public:
     // for every possible source pixel (2^24 for RGB, 64 MiB) on the pool's workers, after which
     // convert() looks pixels up instead of computing them, with exactly the transform's results.
     // Other conversions are left as they are. Call before the converter is shared between threads.
-    void buildLookupTable(WorkerPool& pool);
-    bool hasLookupTable() const { return !lookup_.empty(); }
+    // With `tables`, the table of a converter of prepare() for the same conversion is taken from
+    // there (waiting while another thread makes it), and one made here is kept there.
+    void buildLookupTable(WorkerPool& pool, LookupTables* tables = nullptr);
+    bool hasLookupTable() const { return lookup_ != nullptr; }
 
 private:
     std::unique_ptr<Engine> engine_;
-    std::vector<std::uint32_t> lookup_;
+    std::shared_ptr<const std::vector<std::uint32_t>> lookup_;
 };
 
 // The checks of apply(), in the same order with the same messages, for an image of `image`'s

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -156,12 +157,12 @@ bool readRow(JpegContext* c, JSAMPROW row)
 
 // libjpeg skips rows without the inverse transform and colour conversion, but entropy-decodes
 // them (a progressive file was read whole when decompression started). It would skip the last
-// rows unread, so the last row is decoded.
-bool skipAllButLastRow(JpegContext* c)
+// rows unread, so the last row is decoded. Skips at most `most` rows, and never the last.
+bool skipRows(JpegContext* c, JDIMENSION most)
 {
     if (setjmp(c->jump) != 0)
         return false;
-    const JDIMENSION rows = c->info.output_height - 1;
+    const JDIMENSION rows = std::min(most, c->info.output_height - 1 - c->info.output_scanline);
     return jpeg_skip_scanlines(&c->info, rows) == rows;
 }
 
@@ -262,8 +263,15 @@ void decodeJpeg(const ByteSource& data, const RasterRequest& request, const RowS
         RowSink& sink = sinks(c->info.output_width, c->info.output_height, 8, *model, RasterAlpha::none);
         std::vector<std::uint8_t> row(sink.sourceRowBytes());
         if (!sink.wantsRows()) {
-            // Damaged data fails as it would when drawn.
-            if (!skipAllButLastRow(c) || !readRow(c, row.data()) || !finishDecompress(c))
+            // Damaged data fails as it would when drawn. Skipped in runs of whole iMCU rows, so
+            // that the sink hears of the progress.
+            constexpr JDIMENSION skippedRun = 512;
+            while (c->info.output_scanline + 1 < c->info.output_height) {
+                if (!skipRows(c, skippedRun))
+                    throw cannotDecodeImageError();
+                sink.rowsSkipped();
+            }
+            if (!readRow(c, row.data()) || !finishDecompress(c))
                 throw cannotDecodeImageError();
             return;
         }

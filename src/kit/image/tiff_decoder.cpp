@@ -412,7 +412,7 @@ void readStripsOnWorkers(const ByteSource& data, TIFF* tiff, const TiffLayout& l
     if (TIFFScanlineSize64(tiff) != rowBytes || strips == 0 || TIFFNumberOfStrips(tiff) != strips) {
         throw cannotDecodeImageError();
     }
-    checkedProduct(rowBytes, rowsPerStrip);
+    const std::size_t stripBytes = checkedProduct(rowBytes, rowsPerStrip);
 
     struct Reader {
         TiffDiagnostics diagnostics;
@@ -420,13 +420,20 @@ void readStripsOnWorkers(const ByteSource& data, TIFF* tiff, const TiffLayout& l
     };
     std::mutex mutex;
     std::vector<std::unique_ptr<Reader>> idle;
+    // Strip buffers handed on and back, so that the image passes through the same few.
+    std::vector<Buffer> spare;
     const auto decodeStrip = [&](std::uint32_t strip) {
         std::unique_ptr<Reader> reader;
+        Buffer buffer;
         {
             const std::lock_guard lock(mutex);
             if (!idle.empty()) {
                 reader = std::move(idle.back());
                 idle.pop_back();
+            }
+            if (!spare.empty()) {
+                buffer = std::move(spare.back());
+                spare.pop_back();
             }
         }
         if (!reader) {
@@ -438,7 +445,9 @@ void readStripsOnWorkers(const ByteSource& data, TIFF* tiff, const TiffLayout& l
         }
         const std::uint32_t rows = std::min(rowsPerStrip, layout.height - strip * rowsPerStrip);
         const auto bytes = tmsize_t(rowBytes * rows);
-        Buffer buffer = uninitialised(std::size_t(bytes));
+        if (!buffer) {
+            buffer = uninitialised(stripBytes);
+        }
         if (TIFFReadEncodedStrip(reader->file->get(), strip, buffer.get(), bytes) != bytes || reader->diagnostics.failed) {
             throw cannotDecodeImageError();
         }
@@ -463,12 +472,14 @@ void readStripsOnWorkers(const ByteSource& data, TIFF* tiff, const TiffLayout& l
             }
             std::future<Buffer> oldest = std::move(pending.front());
             pending.pop_front();
-            const Buffer buffer = oldest.get();
+            Buffer buffer = oldest.get();
             const std::uint32_t rows = std::min(rowsPerStrip, layout.height - strip * rowsPerStrip);
             for (std::uint32_t row = 0; row < rows; ++row) {
                 const std::uint8_t* const planes[] = {buffer.get() + row * rowBytes};
                 writer.add(planes);
             }
+            const std::lock_guard lock(mutex);
+            spare.push_back(std::move(buffer));
         }
     } catch (...) {
         waitForAll();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -18,26 +19,38 @@ namespace {
 // worst case.
 constexpr std::size_t flushReserve = 64;
 
-// Bytes `out` may grow to before the engine has finished; grown by half whenever it runs out.
+// The compressor's output, in a buffer it keeps from chunk to chunk and grows by half whenever it
+// runs out; each chunk gets a copy of exactly its size, so that the chunks waiting to be written
+// hold no room they do not use.
 struct Output {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t capacity = 0;
+    std::unique_ptr<std::uint8_t[]>& bytes;
+    std::size_t& capacity;
     std::size_t size = 0;
 
-    explicit Output(std::size_t initial) : bytes(new std::uint8_t[initial]), capacity(initial) {}
+    Output(std::unique_ptr<std::uint8_t[]>& buffer, std::size_t& bufferCapacity, std::size_t initial)
+        : bytes(buffer), capacity(bufferCapacity)
+    {
+        if (capacity < initial) {
+            bytes.reset();
+            bytes = std::make_unique_for_overwrite<std::uint8_t[]>(initial);
+            capacity = initial;
+        }
+    }
 
     void grow()
     {
         const std::size_t larger = capacity + capacity / 2 + flushReserve;
-        std::unique_ptr<std::uint8_t[]> moved(new std::uint8_t[larger]);
+        auto moved = std::make_unique_for_overwrite<std::uint8_t[]>(larger);
         std::copy_n(bytes.get(), size, moved.get());
         bytes = std::move(moved);
         capacity = larger;
     }
 
-    DeflateChunk chunk(std::span<const std::uint8_t> input, std::uint32_t adler)
+    DeflateChunk chunk(std::span<const std::uint8_t> input, std::uint32_t adler) const
     {
-        return {std::move(bytes), size, adler, input.size()};
+        auto exact = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(size, 1));
+        std::copy_n(bytes.get(), size, exact.get());
+        return {std::move(exact), size, adler, input.size()};
     }
 };
 
@@ -68,6 +81,8 @@ int largestDeflateLevel(DeflateEngine engine)
 }
 
 struct ChunkDeflater::State {
+    std::unique_ptr<std::uint8_t[]> output;
+    std::size_t outputCapacity = 0;
     z_stream zlib{};
     bool zlibReady = false;
 #if VASKEL_HAVE_ISAL
@@ -117,7 +132,7 @@ ChunkDeflater::~ChunkDeflater() = default;
 
 DeflateChunk ChunkDeflater::compress(std::span<const std::uint8_t> input)
 {
-    Output out(initialCapacity(input.size()));
+    Output out(state_->output, state_->outputCapacity, initialCapacity(input.size()));
     if (engine_ == DeflateEngine::zlib) {
         z_stream& stream = state_->zlib;
         std::uint32_t adler = 1;

@@ -7,11 +7,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <chrono>
 #include <cstring>
-#include <deque>
-#include <future>
-#include <limits>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -29,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t outputBufferSize = std::size_t(1) << 20;
+// Bytes written before storage is asked to start on them.
+constexpr std::uint64_t storageRun = std::uint64_t(64) << 20;
 // A cross-reference entry has ten digits for the offset.
 constexpr std::uint64_t largestOffset = 9'999'999'999;
 
@@ -128,6 +127,12 @@ public:
 
     void write(std::string_view bytes)
     {
+        // What would fill the buffer goes to the file as it is, without a copy.
+        if (bytes.size() >= outputBufferSize) {
+            flush();
+            writeAll(bytes.data(), bytes.size());
+            return;
+        }
         while (!bytes.empty()) {
             const auto space = freeSpace();
             const std::size_t count = std::min(space.size(), bytes.size());
@@ -181,9 +186,15 @@ public:
 private:
     void flush()
     {
+        writeAll(buffer_.get(), used_);
+        used_ = 0;
+    }
+
+    void writeAll(const void* bytes, std::size_t size)
+    {
         std::size_t done = 0;
-        while (done < used_) {
-            const ssize_t count = ::write(fd_, buffer_.get() + done, used_ - done);
+        while (done < size) {
+            const ssize_t count = ::write(fd_, static_cast<const char*>(bytes) + done, size - done);
             if (count < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -192,232 +203,22 @@ private:
             }
             done += std::size_t(count);
         }
-        written_ += used_;
-        used_ = 0;
+        written_ += size;
+        // Storage starts on what is written while the rest is made, so that the flush at the end
+        // has little left to wait for; a file system that cannot is flushed at the end alone.
+        if (written_ - startedToStorage_ >= storageRun) {
+            ::sync_file_range(fd_, off_t(startedToStorage_), off_t(written_ - startedToStorage_), SYNC_FILE_RANGE_WRITE);
+            startedToStorage_ = written_;
+        }
     }
 
     fs::path path_;
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
+    std::uint64_t startedToStorage_ = 0;
     int fd_ = -1;
 };
-
-enum class Plane { colour, alpha };
-
-template <typename Sample>
-Sample loadSample(const std::uint8_t* at)
-{
-    Sample sample;
-    std::memcpy(&sample, at, sizeof sample);
-    return sample;
-}
-
-template <typename Sample>
-std::uint8_t* storeBigEndian(std::uint8_t* out, Sample sample)
-{
-    if constexpr (sizeof(Sample) == 2) {
-        *out++ = std::uint8_t(sample >> 8);
-    }
-    *out++ = std::uint8_t(sample);
-    return out;
-}
-
-template <typename Sample>
-Sample unpremultiplied(Sample colour, Sample alpha)
-{
-    constexpr std::uint64_t maximum = std::numeric_limits<Sample>::max();
-    if (alpha == 0) {
-        return 0;
-    }
-    return Sample(std::min(maximum, (colour * maximum + alpha / 2) / alpha));
-}
-
-// Writes one plane of `pixelCount` pixels from `in` to `out` as PDF samples; returns the end.
-template <typename Sample>
-std::uint8_t* packPlane(const Raster& image, Plane plane, const std::uint8_t* in, std::size_t pixelCount,
-                        std::uint8_t* out)
-{
-    const std::size_t colours = std::size_t(image.colorComponentCount());
-    const std::size_t pixelBytes = std::size_t(image.componentsPerPixel()) * sizeof(Sample);
-    const bool divide = plane == Plane::colour && image.alpha == RasterAlpha::premultiplied;
-    for (std::size_t pixel = 0; pixel < pixelCount; ++pixel, in += pixelBytes) {
-        const Sample alpha = image.alpha == RasterAlpha::none ? 0 : loadSample<Sample>(in + colours * sizeof(Sample));
-        if (plane == Plane::alpha) {
-            out = storeBigEndian(out, alpha);
-            continue;
-        }
-        for (std::size_t component = 0; component < colours; ++component) {
-            const Sample sample = loadSample<Sample>(in + component * sizeof(Sample));
-            out = storeBigEndian(out, divide ? unpremultiplied(sample, alpha) : sample);
-        }
-    }
-    return out;
-}
-
-// The filter's cost of a filtered byte: its distance from 0 when read as a signed value.
-inline std::uint8_t filterCost(std::uint8_t value)
-{
-    return std::min(value, std::uint8_t(-value));
-}
-
-// The costs of `bytes` bytes `row[i] - reference[i]` (the byte itself without a reference), summed
-// in blocks small enough for 32-bit sums, which the compiler turns into vector code.
-std::uint64_t filteredCost(const std::uint8_t* row, const std::uint8_t* reference, std::size_t bytes)
-{
-    constexpr std::size_t block = std::size_t(1) << 16;
-    std::uint64_t total = 0;
-    for (std::size_t start = 0; start < bytes; start += block) {
-        const std::size_t end = std::min(bytes, start + block);
-        std::uint32_t sum = 0;
-        if (reference) {
-            for (std::size_t i = start; i < end; ++i) {
-                sum += filterCost(std::uint8_t(row[i] - reference[i]));
-            }
-        } else {
-            for (std::size_t i = start; i < end; ++i) {
-                sum += filterCost(row[i]);
-            }
-        }
-        total += sum;
-    }
-    return total;
-}
-
-// Appends the filter byte and the row `row` filtered with the PNG predictor (None, Sub or Up,
-// whichever gives the smallest sum of the filtered bytes read as signed values) to `out`; `above`
-// is the row before, or null for a row that must not depend on one. Returns the end.
-std::uint8_t* predictRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, std::size_t pixelBytes,
-                         std::uint8_t* out)
-{
-    const std::size_t head = std::min(pixelBytes, bytes);
-    const std::uint64_t none = filteredCost(row, nullptr, bytes);
-    const std::uint64_t sub = filteredCost(row, nullptr, head) + filteredCost(row + head, row, bytes - head);
-    const bool useUp = above && [&] {
-        const std::uint64_t up = filteredCost(row, above, bytes);
-        return up < none && up < sub;
-    }();
-    const bool useSub = !useUp && sub < none;
-    *out++ = useUp ? 2 : useSub ? 1 : 0;
-    if (useUp) {
-        for (std::size_t i = 0; i < bytes; ++i) {
-            out[i] = std::uint8_t(row[i] - above[i]);
-        }
-    } else if (useSub) {
-        std::copy_n(row, head, out);
-        for (std::size_t i = head; i < bytes; ++i) {
-            out[i] = std::uint8_t(row[i] - row[i - pixelBytes]);
-        }
-    } else {
-        std::copy_n(row, bytes, out);
-    }
-    return out + bytes;
-}
-
-// What every band of one image needs to know, shared by the workers.
-struct ImagePlan {
-    // The rows as they arrive, and as written (after conversion).
-    Raster arriving;
-    Raster written;
-    std::shared_ptr<const ColorProcessor::BandConverter> converter;
-    PDFCompression compression;
-
-    std::size_t colourRowBytes() const
-    {
-        return std::size_t(written.width) * std::size_t(written.colorComponentCount()) * (written.bitsPerComponent / 8u);
-    }
-    std::size_t alphaRowBytes() const { return std::size_t(written.width) * (written.bitsPerComponent / 8u); }
-};
-
-struct Band {
-    std::shared_ptr<const void> owner;
-    const std::uint8_t* rows = nullptr;
-    std::uint32_t count = 0;
-};
-
-struct CompressedBand {
-    DeflateChunk colour;
-    DeflateChunk alpha;
-};
-
-// The compressor of the calling worker thread, kept from band to band.
-ChunkDeflater& workerDeflater(const PDFCompression& compression)
-{
-    thread_local std::unique_ptr<ChunkDeflater> deflater;
-    thread_local int level = -1;
-    if (!deflater || deflater->engine() != compression.engine || level != compression.level) {
-        deflater = std::make_unique<ChunkDeflater>(compression.engine, compression.level);
-        level = compression.level;
-    }
-    return *deflater;
-}
-
-// A buffer of the calling thread that keeps its memory from band to band.
-std::uint8_t* scratch(std::vector<std::uint8_t>& buffer, std::size_t size)
-{
-    if (buffer.size() < size) {
-        buffer.resize(size);
-    }
-    return buffer.data();
-}
-
-// Converts, splits, filters and compresses one band; runs on a worker.
-CompressedBand compressBand(const ImagePlan& plan, const Band& band)
-{
-    thread_local std::vector<std::uint8_t> converted;
-    thread_local std::vector<std::uint8_t> colourRows;
-    thread_local std::vector<std::uint8_t> alphaRows;
-    thread_local std::vector<std::uint8_t> packedRows;
-    const Raster& image = plan.written;
-    const std::uint8_t* in = band.rows;
-    if (plan.converter) {
-        std::uint8_t* out = scratch(converted, image.bytesPerRow() * band.count);
-        plan.converter->convert(in, out, band.count);
-        in = out;
-    }
-    const bool deep = image.bitsPerComponent == 16;
-    const std::size_t sampleBytes = deep ? 2 : 1;
-    const std::size_t colourBytes = plan.colourRowBytes();
-    const std::size_t alphaBytes = plan.alphaRowBytes();
-    const bool hasAlpha = image.alpha != RasterAlpha::none;
-    // Rows that need no unpacking are filtered where they lie.
-    const bool packs = deep || hasAlpha;
-    std::uint8_t* packed = packs ? scratch(packedRows, 2 * (colourBytes + alphaBytes)) : nullptr;
-    std::uint8_t* colourOut = scratch(colourRows, (colourBytes + 1) * band.count);
-    std::uint8_t* alphaOut = hasAlpha ? scratch(alphaRows, (alphaBytes + 1) * band.count) : nullptr;
-    const std::uint8_t* colourEnd = colourOut;
-    const std::uint8_t* alphaEnd = alphaOut;
-    const std::size_t colourPixelBytes = std::size_t(image.colorComponentCount()) * sampleBytes;
-    const std::size_t rowBytes = image.bytesPerRow();
-    for (std::uint32_t row = 0; row < band.count; ++row, in += rowBytes) {
-        // Two rows of each plane in turn: the current one and the one above.
-        const std::size_t current = row % 2;
-        const std::uint8_t* colour = in;
-        const std::uint8_t* colourAbove = row == 0 ? nullptr : in - rowBytes;
-        if (packs) {
-            std::uint8_t* colourRow = packed + current * colourBytes;
-            deep ? packPlane<std::uint16_t>(image, Plane::colour, in, image.width, colourRow)
-                 : packPlane<std::uint8_t>(image, Plane::colour, in, image.width, colourRow);
-            colour = colourRow;
-            colourAbove = row == 0 ? nullptr : packed + (1 - current) * colourBytes;
-        }
-        colourOut = predictRow(colour, colourAbove, colourBytes, colourPixelBytes, colourOut);
-        if (hasAlpha) {
-            std::uint8_t* alphaRow = packed + 2 * colourBytes + current * alphaBytes;
-            deep ? packPlane<std::uint16_t>(image, Plane::alpha, in, image.width, alphaRow)
-                 : packPlane<std::uint8_t>(image, Plane::alpha, in, image.width, alphaRow);
-            const std::uint8_t* alphaAbove = row == 0 ? nullptr : packed + 2 * colourBytes + (1 - current) * alphaBytes;
-            alphaOut = predictRow(alphaRow, alphaAbove, alphaBytes, sampleBytes, alphaOut);
-        }
-    }
-    ChunkDeflater& deflater = workerDeflater(plan.compression);
-    CompressedBand result;
-    result.colour = deflater.compress({colourRows.data(), std::size_t(colourOut - colourEnd)});
-    if (hasAlpha) {
-        result.alpha = deflater.compress({alphaRows.data(), std::size_t(alphaOut - alphaEnd)});
-    }
-    return result;
-}
 
 // The decode parameters of the PNG predictor for rows of `colours` samples of `image`.
 std::string predictor(const Raster& image, int colours)
@@ -448,32 +249,12 @@ std::array<double, 6> placementMatrix(const Rect& rect, std::uint8_t orientation
     }
 }
 
-// Sizes checked here, where a 32-bit size_t could wrap, so that bytesPerRow() is exact afterwards;
-// returns the size of all rows.
-std::size_t requireLayout(const Raster& image)
-{
-    const std::size_t pixelBytes = std::size_t(image.componentsPerPixel()) * (image.bitsPerComponent / 8u);
-    std::size_t rowBytes = 0;
-    std::size_t totalBytes = 0;
-    if ((image.bitsPerComponent != 8 && image.bitsPerComponent != 16) || image.width == 0 || image.height == 0
-        || __builtin_mul_overflow(std::size_t(image.width), pixelBytes, &rowBytes)
-        || __builtin_mul_overflow(rowBytes, std::size_t(image.height), &totalBytes)) {
-        throw std::invalid_argument("the image's pixels do not match its size and layout");
-    }
-    return totalBytes;
-}
-
 void requireDrawable(const Raster& image)
 {
-    if (const std::size_t totalBytes = requireLayout(image); !image.pixels || image.pixels->size() != totalBytes) {
+    if (const std::size_t totalBytes = PDFImageStream::requireLayout(image); !image.pixels || image.pixels->size() != totalBytes) {
         throw std::invalid_argument("the image's pixels do not match its size and layout");
     }
 }
-
-// A band wants a few MiB of rows: enough to keep a worker busy, little enough for many in flight.
-constexpr std::size_t bandBytes = std::size_t(4) << 20;
-// Bands waiting or in work per worker.
-constexpr std::size_t bandsPerWorker = 3;
 
 } // namespace
 
@@ -488,19 +269,19 @@ struct PDFWriter::State {
     {
     }
 
-    // The image whose rows are arriving.
+    // The image being written.
     struct OpenImage {
-        std::shared_ptr<const ImagePlan> plan;
+        // The stream of beginImage(), or the caller's of drawImage().
+        std::unique_ptr<PDFImageStream> ownStream;
+        PDFImageStream* stream = nullptr;
         int imageObject = 0;
         int maskObject = 0;
         int lengthObject = 0;
         std::uint64_t streamStart = 0;
-        std::uint32_t rowsReceived = 0;
         DeflateStreamChecksum colourChecksum;
         DeflateStreamChecksum alphaChecksum;
         // The soft mask follows the image in the file, so its compressed bands wait in memory.
         std::vector<DeflateChunk> maskChunks;
-        std::deque<std::future<CompressedBand>> pending;
         std::string entries;
         std::string maskEntries;
         std::string placement;
@@ -657,20 +438,10 @@ struct PDFWriter::State {
                                     : std::string(deviceSpaces.at(std::size_t(written.model)));
     }
 
-    std::uint32_t bandRows(const Raster& layout) const
-    {
-        if (compression.bandRows != 0) {
-            return compression.bandRows;
-        }
-        return std::uint32_t(std::clamp<std::size_t>(bandBytes / std::max<std::size_t>(layout.bytesPerRow(), 1), 1, 1024));
-    }
-
-    // Writes the oldest band once it is compressed.
-    void writeOldestBand()
+    // Writes `band`, the next of the open image.
+    void writeBand(PDFImageStream::Band band)
     {
         OpenImage& open = *image;
-        CompressedBand band = open.pending.front().get();
-        open.pending.pop_front();
         writeBytes(band.colour.compressed());
         open.colourChecksum.add(band.colour);
         if (open.maskObject != 0) {
@@ -679,25 +450,38 @@ struct PDFWriter::State {
         }
     }
 
-    void addBand(Band band)
+    // Begins the image object of `stream`, painted into `rect`.
+    void beginImage(PDFImageStream& stream, std::unique_ptr<PDFImageStream> ownStream, const Rect& rect,
+                    const PDFImageOptions& options)
     {
-        OpenImage& open = *image;
-        open.pending.push_back(
-            pool.submit([plan = open.plan, band = std::move(band)] { return compressBand(*plan, band); }));
-        while (open.pending.size() > bandsPerWorker * pool.size()) {
-            writeOldestBand();
-        }
-        while (!open.pending.empty()
-               && open.pending.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            writeOldestBand();
-        }
+        const Raster& written = stream.written();
+        ImageEntries entries = imageEntries(written, rect, options);
+        writing([&] {
+            OpenImage open;
+            const std::string space = colourSpace(written);
+            open.ownStream = std::move(ownStream);
+            open.stream = &stream;
+            open.imageObject = newObject();
+            open.maskObject = written.alpha == RasterAlpha::none ? 0 : newObject();
+            open.entries = entries.image + " /ColorSpace " + space;
+            if (open.maskObject != 0) {
+                open.entries += " /SMask " + reference(open.maskObject);
+                open.maskEntries = entries.mask + " /ColorSpace /DeviceGray" + predictor(written, 1);
+            }
+            open.entries += predictor(written, written.colorComponentCount());
+            open.placement = std::move(entries.placement);
+            open.resource = std::move(entries.name) + " " + reference(open.imageObject);
+            std::tie(open.lengthObject, open.streamStart) = beginFlateStream(open.imageObject, open.entries);
+            image = std::move(open);
+        });
     }
 
+    // Writes the rest of the open image's bands as they are compressed, and ends the image.
     void endImage()
     {
         OpenImage& open = *image;
-        while (!open.pending.empty()) {
-            writeOldestBand();
+        while (std::optional<PDFImageStream::Band> band = open.stream->take(true)) {
+            writeBand(std::move(*band));
         }
         endFlateStream(open.colourChecksum, open.lengthObject, open.streamStart);
         if (open.maskObject != 0) {
@@ -722,6 +506,9 @@ struct PDFWriter::State {
             step();
         } catch (...) {
             output.abandon();
+            if (image) {
+                image->stream->abandon();
+            }
             image.reset();
             throw;
         }
@@ -854,48 +641,27 @@ void PDFWriter::drawImage(const Raster& image, const Rect& rect, const PDFImageO
     endImage();
 }
 
+void PDFWriter::drawImage(PDFImageStream& stream, const Rect& rect, const PDFImageOptions& options)
+{
+    State& s = state_->usable();
+    s.beginImage(stream, nullptr, rect, options);
+    s.writing([&s] { s.endImage(); });
+}
+
 void PDFWriter::beginImage(const Raster& layout, const Rect& rect, const PDFImageOptions& options,
                            std::shared_ptr<const ColorProcessor::BandConverter> converter)
 {
     State& s = state_->usable();
-    requireLayout(layout);
-    const Raster& written = converter ? converter->output() : layout;
-    if (converter && (written.width != layout.width || written.height != layout.height
-                      || converter->sourceRowBytes() != layout.bytesPerRow())) {
-        throw std::invalid_argument("the converter was prepared for another layout");
-    }
-    State::ImageEntries entries = s.imageEntries(written, rect, options);
-    auto plan = std::make_shared<ImagePlan>();
-    plan->arriving = layout;
-    plan->arriving.pixels = nullptr;
-    plan->written = written;
-    plan->written.pixels = nullptr;
-    plan->converter = std::move(converter);
-    plan->compression = s.compression;
-    s.writing([&] {
-        State::OpenImage open;
-        const std::string space = s.colourSpace(written);
-        open.plan = std::move(plan);
-        open.imageObject = s.newObject();
-        open.maskObject = written.alpha == RasterAlpha::none ? 0 : s.newObject();
-        open.entries = entries.image + " /ColorSpace " + space;
-        if (open.maskObject != 0) {
-            open.entries += " /SMask " + reference(open.maskObject);
-            open.maskEntries = entries.mask + " /ColorSpace /DeviceGray" + predictor(written, 1);
-        }
-        open.entries += predictor(written, written.colorComponentCount());
-        open.placement = std::move(entries.placement);
-        open.resource = std::move(entries.name) + " " + reference(open.imageObject);
-        std::tie(open.lengthObject, open.streamStart) = s.beginFlateStream(open.imageObject, open.entries);
-        s.image = std::move(open);
-    });
+    auto stream = std::make_unique<PDFImageStream>(layout, std::move(converter), s.compression, s.pool);
+    PDFImageStream& opened = *stream;
+    s.beginImage(opened, std::move(stream), rect, options);
 }
 
 void PDFWriter::drawJpeg(const Raster& layout, const ByteSource& jpeg, const JpegPassthrough& passthrough,
                          const Rect& rect, const PDFImageOptions& options)
 {
     State& s = state_->usable();
-    requireLayout(layout);
+    PDFImageStream::requireLayout(layout);
     if (layout.bitsPerComponent != 8 || layout.alpha != RasterAlpha::none || layout.model != passthrough.model) {
         throw std::invalid_argument("a JPEG holds 8-bit samples of its own model without alpha");
     }
@@ -921,8 +687,7 @@ void PDFWriter::drawJpeg(const Raster& layout, const ByteSource& jpeg, const Jpe
 
 std::uint32_t PDFWriter::bandRows() const
 {
-    State::OpenImage& open = state_->openImage();
-    return state_->bandRows(open.plan->arriving);
+    return state_->openImage().stream->bandRows();
 }
 
 void PDFWriter::addImageRows(std::vector<std::uint8_t> rows)
@@ -935,29 +700,25 @@ void PDFWriter::addImageRows(std::vector<std::uint8_t> rows)
 void PDFWriter::addImageRows(std::shared_ptr<const void> owner, std::span<const std::uint8_t> rows)
 {
     State& s = *state_;
-    State::OpenImage& open = s.openImage();
+    PDFImageStream& stream = *s.openImage().stream;
     s.writing([&] {
-        const std::size_t rowBytes = open.plan->arriving.bytesPerRow();
-        const std::size_t count = rows.size() / rowBytes;
-        if (rows.size() % rowBytes != 0 || count > open.plan->arriving.height - open.rowsReceived) {
-            throw std::invalid_argument("rows do not fit the image");
+        // The writer is the producer here: it makes room by writing what is compressed.
+        while (!stream.hasRoom()) {
+            s.writeBand(*stream.take(true));
         }
-        if (count == 0) {
-            return;
+        stream.addRows(std::move(owner), rows);
+        while (std::optional<PDFImageStream::Band> band = stream.take(false)) {
+            s.writeBand(std::move(*band));
         }
-        s.addBand({std::move(owner), rows.data(), std::uint32_t(count)});
-        open.rowsReceived += std::uint32_t(count);
     });
 }
 
 void PDFWriter::endImage()
 {
     State& s = *state_;
-    State::OpenImage& open = s.openImage();
+    PDFImageStream& stream = *s.openImage().stream;
     s.writing([&] {
-        if (open.rowsReceived != open.plan->arriving.height) {
-            throw std::invalid_argument("rows of the image are missing");
-        }
+        stream.finish();
         s.endImage();
     });
 }

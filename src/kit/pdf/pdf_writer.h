@@ -15,8 +15,8 @@
 #include "base/byte_source.h"
 #include "kit/color/color_processor.h"
 #include "kit/layout/rect.h"
-#include "kit/pdf/deflate_chunk.h"
 #include "kit/pdf/jpeg_passthrough.h"
+#include "kit/pdf/pdf_image_stream.h"
 #include "kit/raster.h"
 
 #include <QByteArray>
@@ -47,21 +47,6 @@ struct PDFImageOptions {
     // is painted turned and mirrored as the orientation says, so that what a reader shows fills
     // the rectangle upright, without the rows being reordered.
     std::uint8_t orientation = 1;
-};
-
-// How image samples are compressed. Every image stream is one zlib stream whose bands are filtered
-// and compressed on worker threads and written in order.
-struct PDFCompression {
-    DeflateEngine engine = fastestDeflateEngine();
-    // 0 to largestDeflateLevel(engine).
-    int level = 1;
-    // Worker threads; 0 gives one per processor.
-    unsigned threads = 0;
-    // Workers to share with the caller instead of starting `threads` of the writer's own; they
-    // must outlive the writer.
-    WorkerPool* workers = nullptr;
-    // Rows per band; 0 lets the writer choose bands of a few MiB.
-    std::uint32_t bandRows = 0;
 };
 
 class PDFWriter {
@@ -115,6 +100,12 @@ public:
     // filesystem_error when writing fails.
     void drawImage(const Raster& image, const Rect& rect, const PDFImageOptions& options = {},
                    std::shared_ptr<const ColorProcessor::BandConverter> converter = nullptr);
+
+    // drawImage() for the rows of `stream`, which a producer may be feeding on another thread:
+    // writes its bands as they are compressed, waiting for them, until the producer finish()es
+    // the stream. The producer's failure, or a compression failure, passes through and leaves the
+    // file unusable, as any failure once the image has begun does (the stream is then abandoned).
+    void drawImage(PDFImageStream& stream, const Rect& rect, const PDFImageOptions& options = {});
 
     // drawImage() for rows that arrive a band at a time: beginImage() takes the layout (the pixels
     // of `layout` are not looked at), addImageRows() the rows from top to bottom, a band per call,

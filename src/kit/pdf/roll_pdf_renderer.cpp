@@ -23,6 +23,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace vaskel::RollPDFRenderer {
@@ -90,12 +93,15 @@ QString colorModelName(RasterColorModel model)
     return QStringLiteral("RGB");
 }
 
-// Hands decoded rows on to the writer a band at a time; `afterBand` runs after each band with the
-// rows handed over so far, and may stop the decode by throwing.
+// Hands decoded rows on to an image stream a band at a time; `afterBand` runs after each band with
+// the rows handed over so far, and may stop the decode by throwing.
 class BandedRows final : public RowSink {
 public:
-    BandedRows(PDFWriter& writer, std::size_t rowBytes, std::uint32_t bandRows, std::function<void(std::uint32_t rows)> afterBand)
-        : writer_(writer), rowBytes_(rowBytes), bandRows_(bandRows), afterBand_(std::move(afterBand))
+    BandedRows(PDFImageStream& stream, std::function<void(std::uint32_t rows)> afterBand)
+        : stream_(stream),
+          rowBytes_(stream.arriving().bytesPerRow()),
+          bandRows_(stream.bandRows()),
+          afterBand_(std::move(afterBand))
     {
     }
 
@@ -107,8 +113,7 @@ public:
             throw std::invalid_argument("a row of the wrong size");
         }
         if (!band_) {
-            // Filled before it is read: no need to clear it first.
-            band_.reset(new std::uint8_t[rowBytes_ * bandRows_]);
+            band_ = stream_.newBand();
         }
         std::memcpy(band_.get() + filled_ * rowBytes_, row.data(), rowBytes_);
         if (++filled_ == bandRows_) {
@@ -123,14 +128,14 @@ public:
             return;
         }
         const std::span<const std::uint8_t> rows(band_.get(), filled_ * rowBytes_);
-        writer_.addImageRows(std::move(band_), rows);
+        stream_.addRows(std::move(band_), rows);
         done_ += std::uint32_t(filled_);
         filled_ = 0;
         afterBand_(done_);
     }
 
 private:
-    PDFWriter& writer_;
+    PDFImageStream& stream_;
     std::size_t rowBytes_;
     std::size_t bandRows_;
     std::function<void(std::uint32_t)> afterBand_;
@@ -139,114 +144,236 @@ private:
     std::uint32_t done_ = 0;
 };
 
-struct DrawPass {
-    PDFWriter& writer;
+// What the draw of one artwork has found once its source's header is read: all the writer needs.
+struct OpenedArtwork {
+    std::shared_ptr<const ImageSource> source;
+    // As shown: the header's size, turned by the orientation.
+    std::int64_t pixelWidth = 0;
+    std::int64_t pixelHeight = 0;
+    SourceColorProfile profile = SourceColorProfile::untagged();
+    // The image drawn: the decoded layout, or the conversion's output (pixels absent).
+    Raster drawn;
+    // A JPEG embedded as it is, whose decode only checks it; otherwise the stream of its rows.
+    std::optional<JpegPassthrough> passthrough;
+    std::shared_ptr<PDFImageStream> stream;
+};
+
+// Everything the draws of a render share.
+struct DrawContext {
+    const RollLayout& layout;
+    const std::vector<FileStamp>& stamps;
     WorkerPool& workers;
     const ColorWorkflow& workflow;
     const std::optional<QByteArray>& outputICC;
-    double pageHeight;
     const detail::StageHooks& hooks;
     const std::stop_token& stop;
+};
 
-    RollSourceAudit draw(std::size_t index, const RollArtwork& artwork, const FileStamp& stamp) const
+// The draws of the artworks up to their decode, each on a thread of its own, a few artworks ahead
+// of the writer, which takes them in layout order: the next artwork's decode overlaps the
+// compression of the one being written, and a JPEG's check overlaps everything else. Bands compress
+// on the shared workers. A draw's failure reaches the writer when it takes that artwork, so the
+// failure reported is that of the first failing artwork in layout order.
+class ArtworkDraws {
+public:
+    explicit ArtworkDraws(const DrawContext& context)
+        : context_(context), opened_(context.layout.items.size()), threads_(unsigned(std::min(drawsAhead, opened_.size())))
     {
-        throwIfCancelled(stop);
-        if (FileStamp::read(artwork.sourceURL) != stamp) {
+        for (std::size_t index = 0; index < opened_.size(); ++index) {
+            openedResults_.push_back(opened_[index].get_future());
+            finished_.push_back(threads_.submit([this, index] { run(index); }));
+        }
+    }
+
+    // A draw blocked on its stream is woken and refused; the threads end before the draws' state.
+    ~ArtworkDraws()
+    {
+        abandon_.request_stop();
+        const std::lock_guard lock(mutex_);
+        for (const std::shared_ptr<PDFImageStream>& stream : streams_) {
+            stream->abandon();
+        }
+    }
+    ArtworkDraws(const ArtworkDraws&) = delete;
+    ArtworkDraws& operator=(const ArtworkDraws&) = delete;
+
+    // Artwork `index` once its header is read; its failure until then.
+    OpenedArtwork opened(std::size_t index) { return openedResults_.at(index).get(); }
+    // Waits for the end of artwork `index`'s decode; its failure.
+    void finished(std::size_t index) { finished_.at(index).get(); }
+
+private:
+    static constexpr std::size_t drawsAhead = 4;
+
+    void run(std::size_t index)
+    {
+        std::shared_ptr<PDFImageStream> stream;
+        bool published = false;
+        try {
+            decode(index, stream, published);
+        } catch (...) {
+            if (!published) {
+                opened_[index].set_exception(std::current_exception());
+            } else if (stream) {
+                stream->fail(std::current_exception());
+            }
+            throw;
+        }
+    }
+
+    // Stops the decode once the render is stopped or given up.
+    void checkStop() const
+    {
+        throwIfCancelled(context_.stop);
+        throwIfCancelled(abandon_.get_token());
+    }
+
+    void decode(std::size_t index, std::shared_ptr<PDFImageStream>& stream, bool& published)
+    {
+        const RollArtwork& artwork = context_.layout.items[index];
+        checkStop();
+        if (FileStamp::read(artwork.sourceURL) != context_.stamps[index]) {
             throw artworkError(artwork, "作品在预检后发生变化：", "Artwork changed after preflight: ", "。请重新导入。",
                                ". Import it again.");
         }
-        const std::optional<ImageSource> source = PDFRenderSteps::openSource(artwork.sourceURL);
-        if (!source) {
+        std::optional<ImageSource> opened = PDFRenderSteps::openSource(artwork.sourceURL);
+        if (!opened) {
             throw artworkError(artwork, "无法重新读取作品：", "Cannot read the artwork again: ", "。", ".");
         }
+        OpenedArtwork result;
+        result.source = std::make_shared<const ImageSource>(std::move(*opened));
+        const ImageSource& source = *result.source;
         // The rows are drawn as stored and turned by the placement, so the size shown is the
         // header's, turned.
-        const ImageProperties& stored = source->properties();
+        const ImageProperties& stored = source.properties();
         const bool turned = stored.orientation >= 5;
-        const std::int64_t pixelWidth = turned ? stored.pixelHeight : stored.pixelWidth;
-        const std::int64_t pixelHeight = turned ? stored.pixelWidth : stored.pixelHeight;
-        requireDimensions(artwork, pixelWidth, pixelHeight);
+        result.pixelWidth = turned ? stored.pixelHeight : stored.pixelWidth;
+        result.pixelHeight = turned ? stored.pixelWidth : stored.pixelHeight;
+        requireDimensions(artwork, result.pixelWidth, result.pixelHeight);
+        std::optional<JpegPassthrough> passthrough;
+        if (context_.workflow.mode == ColorManagementMode::driverManaged && source.format() == ImageFormat::jpeg) {
+            passthrough = jpegPassthrough(EmbeddedICC::jpegHeader(source.file()));
+        }
 
+        std::optional<DiscardedRows> checkOnly;
+        std::optional<BandedRows> rows;
+        const auto publish = [&] {
+            opened_[index].set_value(result);
+            published = true;
+        };
+        // The full-size decode happens once, row by row: every row goes on to the stream, or, for
+        // a JPEG drawn as it is, the decode only checks the file and the rows are dropped.
+        source.decodeRows([&](const Raster& layout) -> RowSink& {
+            result.profile = SourceColorProfile::fromDeclared(source.declaredProfile(), layout);
+            result.drawn = layout;
+            if (passthrough && passthrough->model == layout.model && layout.bitsPerComponent == 8
+                && layout.alpha == RasterAlpha::none) {
+                result.passthrough = passthrough;
+                publish();
+                return checkOnly.emplace(layout.bytesPerRow(), [this] { checkStop(); });
+            }
+            // The conversion happens band by band on the workers, so no converted copy of the
+            // artwork ever exists.
+            std::shared_ptr<ColorProcessor::BandConverter> converter =
+                ColorProcessor::prepare(layout, result.profile, context_.workflow, context_.outputICC);
+            // A table of every 8-bit pixel costs as much as converting that many pixels: it pays
+            // only for artworks larger than itself.
+            if (converter && std::uint64_t(layout.width) * layout.height > lookupTablePixels) {
+                converter->buildLookupTable(context_.workers, &lookupTables_);
+            }
+            if (converter) {
+                result.drawn = converter->output();
+            }
+            stream = std::make_shared<PDFImageStream>(layout, std::move(converter), context_.hooks.compression,
+                                                      context_.workers);
+            keep(stream);
+            result.stream = stream;
+            publish();
+            return rows.emplace(*stream, [this, index](std::uint32_t done) {
+                checkStop();
+                if (context_.hooks.afterBand) {
+                    context_.hooks.afterBand(index, done);
+                }
+            });
+        }, &context_.workers);
+        if (rows) {
+            rows->flush();
+            stream->finish();
+        }
+    }
+
+    // Keeps `stream` to be abandoned with the render; at once when that has happened.
+    void keep(const std::shared_ptr<PDFImageStream>& stream)
+    {
+        const std::lock_guard lock(mutex_);
+        streams_.push_back(stream);
+        if (abandon_.stop_requested()) {
+            stream->abandon();
+        }
+    }
+
+    const DrawContext& context_;
+    std::vector<std::promise<OpenedArtwork>> opened_;
+    std::vector<std::future<OpenedArtwork>> openedResults_;
+    std::vector<std::future<void>> finished_;
+    std::stop_source abandon_;
+    // Artworks of the same source profile share the table of their conversion.
+    ColorProcessor::LookupTables lookupTables_;
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<PDFImageStream>> streams_;
+    // Last, so that the threads have ended before anything they use goes.
+    WorkerPool threads_;
+};
+
+// Writes every artwork in layout order as its draw delivers it; returns the audits.
+std::vector<RollSourceAudit> drawArtworks(PDFWriter& writer, const DrawContext& context, double pageHeight)
+{
+    ArtworkDraws draws(context);
+    std::vector<RollSourceAudit> audits;
+    for (std::size_t index = 0; index < context.layout.items.size(); ++index) {
+        const RollArtwork& artwork = context.layout.items[index];
+        const OpenedArtwork opened = draws.opened(index);
         const Rect rect = pageRectFromInches(artwork.artworkRectInches(), pageHeight);
         const bool turnedSideways = artwork.rotationQuarterTurns % 2 != 0;
         const double drawnWidth = turnedSideways ? rect.height : rect.width;
         const double drawnHeight = turnedSideways ? rect.width : rect.height;
         const Rect placement{-drawnWidth / 2, -drawnHeight / 2, drawnWidth, drawnHeight};
-        PDFImageOptions options = PDFRenderSteps::artworkImageOptions(workflow);
-        options.orientation = std::uint8_t(stored.orientation);
-        std::optional<JpegPassthrough> passthrough;
-        if (workflow.mode == ColorManagementMode::driverManaged && source->format() == ImageFormat::jpeg) {
-            passthrough = jpegPassthrough(EmbeddedICC::jpegHeader(source->file()));
-        }
-
-        SourceColorProfile profile = SourceColorProfile::untagged();
-        Raster drawn;
-        std::optional<DiscardedRows> checkOnly;
-        std::optional<BandedRows> rows;
+        PDFImageOptions options = PDFRenderSteps::artworkImageOptions(context.workflow);
+        options.orientation = std::uint8_t(opened.source->properties().orientation);
         writer.saveState();
         writer.translate(rect.midX(), rect.midY());
         writer.rotateQuarterTurns(-int(artwork.rotationQuarterTurns));
-        // The full-size decode happens once, row by row: every row goes on to the writer, or, for
-        // a JPEG drawn as it is, the decode only checks the file and the rows are dropped.
-        source->decodeRows([&](const Raster& layout) -> RowSink& {
-            profile = SourceColorProfile::fromDeclared(source->declaredProfile(), layout);
-            drawn = layout;
-            if (passthrough && passthrough->model == layout.model && layout.bitsPerComponent == 8
-                && layout.alpha == RasterAlpha::none) {
-                return checkOnly.emplace(layout.bytesPerRow());
-            }
-            passthrough.reset();
-            // The conversion happens band by band on the workers, so no converted copy of the
-            // artwork ever exists.
-            std::shared_ptr<ColorProcessor::BandConverter> converter =
-                ColorProcessor::prepare(layout, profile, workflow, outputICC);
-            // A table of every 8-bit pixel costs as much as converting that many pixels: it pays
-            // only for artworks larger than itself.
-            if (converter && std::uint64_t(layout.width) * layout.height > lookupTablePixels) {
-                converter->buildLookupTable(workers);
-            }
-            if (converter) {
-                drawn = converter->output();
-            }
-            writer.beginImage(layout, placement, options, std::move(converter));
-            return rows.emplace(writer, layout.bytesPerRow(), writer.bandRows(), [&](std::uint32_t done) {
-                throwIfCancelled(stop);
-                if (hooks.afterBand) {
-                    hooks.afterBand(index, done);
-                }
-            });
-        }, &workers);
-        if (passthrough) {
-            writer.drawJpeg(drawn, source->file(), *passthrough, placement, options);
+        if (opened.passthrough) {
+            writer.drawJpeg(opened.drawn, opened.source->file(), *opened.passthrough, placement, options);
         } else {
-            rows->flush();
-            writer.endImage();
+            writer.drawImage(*opened.stream, placement, options);
         }
         writer.restoreState();
+        draws.finished(index);
 
-        if (hooks.whileReading) {
-            hooks.whileReading(index);
+        if (context.hooks.whileReading) {
+            context.hooks.whileReading(index);
         }
-        if (FileStamp::read(artwork.sourceURL) != stamp) {
+        if (FileStamp::read(artwork.sourceURL) != context.stamps[index]) {
             throw artworkError(artwork, "作品在读取时发生变化：", "Artwork changed while being read: ", "。请重新导入。",
                                ". Import it again.");
         }
-
-        const std::optional<QByteArray>& profileBytes = profile.embeddedICCData;
-        return {
+        const std::optional<QByteArray>& profileBytes = opened.profile.embeddedICCData;
+        audits.push_back({
             .artworkID = artwork.id,
             .sourceURL = artwork.sourceURL,
-            .sourceProfileName = profile.name,
+            .sourceProfileName = opened.profile.name,
             .sourceProfileSHA256 = profileBytes ? std::optional(QString::fromLatin1(
                                                       QCryptographicHash::hash(*profileBytes, QCryptographicHash::Sha256).toHex()))
                                                 : std::nullopt,
-            .pixelWidth = pixelWidth,
-            .pixelHeight = pixelHeight,
-            .renderedBitsPerComponent = drawn.bitsPerComponent,
-            .renderedColorModel = colorModelName(drawn.model),
-        };
+            .pixelWidth = opened.pixelWidth,
+            .pixelHeight = opened.pixelHeight,
+            .renderedBitsPerComponent = opened.drawn.bitsPerComponent,
+            .renderedColorModel = colorModelName(opened.drawn.model),
+        });
     }
-};
+    return audits;
+}
 
 void strokeTrimLines(PDFWriter& writer, const RollLayout& layout, double pageHeight)
 {
@@ -319,10 +446,7 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
         writer->scale(1 / userUnit, 1 / userUnit);
         writer->setFillGray(1);
         writer->fillRect({0, 0, width, length});
-        const DrawPass pass{*writer, workers, colorWorkflow, outputICC, length, hooks, stop};
-        for (std::size_t index = 0; index < layout.items.size(); ++index) {
-            audits.push_back(pass.draw(index, layout.items[index], stamps[index]));
-        }
+        audits = drawArtworks(*writer, {layout, stamps, workers, colorWorkflow, outputICC, hooks, stop}, length);
         strokeTrimLines(*writer, layout, length);
         throwIfCancelled(stop);
         writer->finish();

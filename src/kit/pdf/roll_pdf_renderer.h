@@ -49,11 +49,13 @@ namespace vaskel::RollPDFRenderer {
 // honoured between artworks and between bands of an artwork's rows: the call then throws
 // OperationCancelled, with the same cleanup as any failure.
 //
-// The work is spread over one worker thread per processor: the artworks are measured in parallel
-// (a failure is reported for the first failing artwork in layout order), and each artwork is
-// decoded at full size once, its rows as stored (the placement turns them as the file says),
-// converted, filtered and compressed in bands while the next rows are decoded, so no artwork is
-// ever held whole in memory (except what a HEIC or an interlaced PNG decoder needs). In
+// The work is spread over one worker thread per processor: the artworks are measured in parallel,
+// and drawn a few at a time, each decoded at full size once on a thread of its own, its rows as
+// stored (the placement turns them as the file says), converted, filtered and compressed in bands
+// on the workers while the next rows are decoded; the file receives the artworks in layout order,
+// a later one waiting in memory, up to a bound, while an earlier one is written. A failure is
+// always reported for the first failing artwork in layout order. No artwork, and no source file,
+// is ever held whole in memory (except what a HEIC or an interlaced PNG decoder needs). In
 // driver-managed mode a JPEG that a PDF reader decodes exactly as the program does goes into the
 // PDF as it is; its decode then only checks the file.
 std::vector<RollSourceAudit> render(const RollLayout& layout, const QString& title, const FileURL& destination,

@@ -341,6 +341,31 @@ TEST(ColorConversion, BandConverterOnManyThreadsMatchesTheWholeImage)
     }
 }
 
+// A shared table serves only converters of the same conversion: another source profile, or another
+// layout, gets a table of its own, and every conversion stays exact.
+TEST(ColorConversion, LookupTablesAreSharedOnlyBetweenTheSameConversions)
+{
+    const QByteArray cmyk = icc::cmykPrinter();
+    const Raster images[] = {
+        noise(61, 40, 8, RasterColorModel::rgb, RasterAlpha::none, icc::srgbDisplay()),
+        noise(17, 9, 8, RasterColorModel::rgb, RasterAlpha::straight, icc::srgbDisplay()),
+        noise(23, 11, 8, RasterColorModel::rgb, RasterAlpha::none, icc::linearRgbDisplay()),
+        noise(31, 7, 8, RasterColorModel::gray, RasterAlpha::none, icc::grayDisplay()),
+    };
+    WorkerPool pool(4);
+    ColorProcessor::LookupTables tables;
+    for (const Raster& image : images) {
+        const SourceColorProfile profile = tagged(*image.colorProfile);
+        std::unique_ptr<ColorProcessor::BandConverter> converter = ColorProcessor::prepare(image, profile, appManaged, cmyk);
+        converter->buildLookupTable(pool, &tables);
+        ASSERT_TRUE(converter->hasLookupTable());
+        std::vector<std::uint8_t> converted(converter->output().bytesPerRow() * image.height);
+        converter->convert(image.pixels->data(), converted.data(), image.height);
+        EXPECT_EQ(converted, *ColorProcessor::apply(image, profile, appManaged, cmyk).pixels)
+            << image.width << " × " << image.height;
+    }
+}
+
 TEST(ColorConversion, DriverManagedPreparesNoConverter)
 {
     const Raster image = noise(2, 2, 8, RasterColorModel::rgb, RasterAlpha::none, icc::srgbDisplay());

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "base/file_bytes.h"
+#include "base/operation_cancelled.h"
+#include "base/worker_pool.h"
 #include "qstring_printer.h"
 #include "scoped_default_locale.h"
 
@@ -19,6 +21,7 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -574,6 +577,64 @@ TEST_F(PDFWriterTest, RowsArrivingInBandsMakeTheSameImage)
     EXPECT_THROW(idle.endImage(), std::logic_error);
     EXPECT_THROW(idle.beginImage(layout, {0, 0, 1, 1}, {.interpolate = false, .intent = {}, .orientation = 9}), std::invalid_argument);
     idle.finish();
+}
+
+// Producers feed their images on threads of their own, the second running ahead while the first is
+// written and then waiting for the writer; the file is the one rows handed over in turn make.
+TEST_F(PDFWriterTest, ImagesFedOnOtherThreadsMakeTheSameFile)
+{
+    WorkerPool pool(2);
+    const PDFCompression compression{.workers = &pool, .bandRows = 2, .waitingBytes = 1};
+    const Raster images[] = {
+        raster(5, 11, 16, RasterColorModel::rgb, RasterAlpha::straight, nativeBytes(randomSamples(5 * 11 * 4))),
+        raster(7, 9, 8, RasterColorModel::gray, RasterAlpha::none, Bytes(7 * 9, 40)),
+    };
+    const auto feed = [](PDFImageStream& stream, const Raster& image) {
+        const std::size_t rowBytes = image.bytesPerRow();
+        for (std::uint32_t row = 0; row < image.height; row += stream.bandRows()) {
+            const std::size_t bytes = std::min(stream.bandRows(), image.height - row) * rowBytes;
+            std::shared_ptr<std::uint8_t[]> band = stream.newBand();
+            std::memcpy(band.get(), image.pixels->data() + row * rowBytes, bytes);
+            const std::span<const std::uint8_t> rows(band.get(), bytes);
+            stream.addRows(std::move(band), rows);
+        }
+        stream.finish();
+    };
+    const fs::path fed = path("fed.pdf");
+    {
+        std::vector<std::unique_ptr<PDFImageStream>> streams;
+        std::vector<std::jthread> producers;
+        for (const Raster& image : images) {
+            streams.push_back(std::make_unique<PDFImageStream>(image, nullptr, compression, pool));
+            producers.emplace_back(feed, std::ref(*streams.back()), std::cref(image));
+        }
+        PDFWriter writer(fed, 100, 200, QStringLiteral("t"), QStringLiteral("c"), compression);
+        for (const std::unique_ptr<PDFImageStream>& stream : streams) {
+            writer.drawImage(*stream, {0, 0, 10, 10});
+        }
+        writer.finish();
+    }
+    const fs::path handed = written([&](PDFWriter& writer) {
+        for (const Raster& image : images) {
+            writer.drawImage(image, {0, 0, 10, 10});
+        }
+    }, "handed.pdf", {.bandRows = 2});
+    EXPECT_EQ(readFileBytes(fed), readFileBytes(handed));
+
+    // A producer waiting for the writer is let go when the image is given up, and a producer's
+    // failure reaches the writer.
+    PDFImageStream abandoned(images[1], nullptr, compression, pool);
+    std::jthread waiting([&] { EXPECT_THROW(feed(abandoned, images[1]), OperationCancelled); });
+    while (abandoned.hasRoom()) {
+        std::this_thread::yield();
+    }
+    abandoned.abandon();
+    waiting.join();
+    PDFImageStream failed(images[1], nullptr, compression, pool);
+    failed.fail(std::make_exception_ptr(std::runtime_error("damaged")));
+    PDFWriter writer(path("failed.pdf"), 100, 200, {}, {}, compression);
+    EXPECT_THROW(writer.drawImage(failed, {0, 0, 1, 1}), std::runtime_error);
+    EXPECT_THROW(writer.finish(), std::logic_error);
 }
 
 TEST_F(PDFWriterTest, ConvertedImagesHoldTheConversionsSamples)

@@ -588,6 +588,26 @@ TEST_F(RollPDFRendererTest, StopOrFailureAtAnyPointKeepsTheEarlierFileAndLeavesN
     }
 }
 
+// The artworks are drawn at once, but the failure reported is the first artwork's in layout order,
+// though a later one fails sooner.
+TEST_F(RollPDFRendererTest, TheFirstFailingArtworkInLayoutOrderIsReported)
+{
+    const RollLayout layout = roll({placed("A", save("a.png", quadrantPng()), 20, 30, 10),
+                                    placed("B", save("b.png", quadrantPng()), 20, 30, 10, 15)});
+    StageHooks hooks;
+    hooks.compression.bandRows = 2;
+    hooks.afterBand = [](std::size_t index, std::uint32_t rows) {
+        if (index == 1) {
+            throw VaskelError::invalid(QStringLiteral("B is damaged"));
+        }
+        if (rows == 20) {
+            throw VaskelError::invalid(QStringLiteral("A is damaged"));
+        }
+    };
+    EXPECT_EQ(thrownMessage<VaskelError>([&] { render(layout, driverManaged, std::nullopt, hooks); }), "A is damaged");
+    EXPECT_TRUE(stagedFiles().empty());
+}
+
 TEST_F(RollPDFRendererTest, PreflightFailureCreatesNoFile)
 {
     const RollLayout layout = roll({placed("plain", save("plain.png", solidPng(20, 30)), 20, 30, 10)});
