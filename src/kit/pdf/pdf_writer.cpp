@@ -1,5 +1,6 @@
 #include "kit/pdf/pdf_writer.h"
 
+#include "base/file_descriptor.h"
 #include "base/machine_number.h"
 #include "base/worker_pool.h"
 
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace vaskel {
@@ -249,6 +251,83 @@ std::array<double, 6> placementMatrix(const Rect& rect, std::uint8_t orientation
     }
 }
 
+// The compressed soft mask of the image being written, which follows the image in the file: held in
+// memory up to a bound, the rest in an unnamed file beside the PDF, so that a mask that compresses
+// badly costs no more memory than one that compresses well.
+class HeldMask {
+public:
+    HeldMask(fs::path folder, std::size_t bytesInMemory) : folder_(std::move(folder)), bytesInMemory_(bytesInMemory) {}
+
+    void add(DeflateChunk chunk)
+    {
+        if (!spill_.isOpen() && held_ + chunk.size <= bytesInMemory_) {
+            held_ += chunk.size;
+            chunks_.push_back(std::move(chunk));
+            return;
+        }
+        if (!spill_.isOpen()) {
+            openSpill();
+        }
+        const std::span<const std::uint8_t> bytes = chunk.compressed();
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t count = ::pwrite(spill_.get(), bytes.data() + done, bytes.size() - done, off_t(spilled_ + done));
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                fail("cannot write", folder_, count < 0 ? errno : EIO);
+            }
+            done += std::size_t(count);
+        }
+        spilled_ += bytes.size();
+    }
+
+    // Appends the mask's bytes, in the order they came, to `output`.
+    void writeTo(Output& output) const
+    {
+        for (const DeflateChunk& chunk : chunks_) {
+            const std::span<const std::uint8_t> bytes = chunk.compressed();
+            output.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        }
+        for (std::uint64_t done = 0; done < spilled_;) {
+            const std::span<unsigned char> space = output.freeSpace();
+            const ssize_t count =
+                ::pread(spill_.get(), space.data(), std::size_t(std::min<std::uint64_t>(space.size(), spilled_ - done)), off_t(done));
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                fail("cannot read", folder_, count < 0 ? errno : EIO);
+            }
+            output.commit(std::size_t(count));
+            done += std::uint64_t(count);
+        }
+    }
+
+private:
+    // Unnamed where the file system allows it; otherwise named, hidden, and unlinked at once.
+    void openSpill()
+    {
+        spill_.reset(::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (spill_.isOpen()) {
+            return;
+        }
+        std::string name = (folder_ / ".tolve-mask-XXXXXX").string();
+        spill_.reset(::mkostemp(name.data(), O_CLOEXEC));
+        if (!spill_.isOpen()) {
+            fail("cannot create", folder_, errno);
+        }
+        ::unlink(name.c_str());
+    }
+
+    fs::path folder_;
+    std::size_t bytesInMemory_;
+    std::vector<DeflateChunk> chunks_;
+    std::size_t held_ = 0;
+    FileDescriptor spill_;
+    std::uint64_t spilled_ = 0;
+};
+
 void requireDrawable(const Raster& image)
 {
     if (const std::size_t totalBytes = PDFImageStream::requireLayout(image); !image.pixels || image.pixels->size() != totalBytes) {
@@ -280,8 +359,7 @@ struct PDFWriter::State {
         std::uint64_t streamStart = 0;
         DeflateStreamChecksum colourChecksum;
         DeflateStreamChecksum alphaChecksum;
-        // The soft mask follows the image in the file, so its compressed bands wait in memory.
-        std::vector<DeflateChunk> maskChunks;
+        std::optional<HeldMask> mask;
         std::string entries;
         std::string maskEntries;
         std::string placement;
@@ -446,7 +524,7 @@ struct PDFWriter::State {
         open.colourChecksum.add(band.colour);
         if (open.maskObject != 0) {
             open.alphaChecksum.add(band.alpha);
-            open.maskChunks.push_back(std::move(band.alpha));
+            open.mask->add(std::move(band.alpha));
         }
     }
 
@@ -467,6 +545,7 @@ struct PDFWriter::State {
             if (open.maskObject != 0) {
                 open.entries += " /SMask " + reference(open.maskObject);
                 open.maskEntries = entries.mask + " /ColorSpace /DeviceGray" + predictor(written, 1);
+                open.mask.emplace(output.path().parent_path(), compression.maskBytesInMemory);
             }
             open.entries += predictor(written, written.colorComponentCount());
             open.placement = std::move(entries.placement);
@@ -486,9 +565,7 @@ struct PDFWriter::State {
         endFlateStream(open.colourChecksum, open.lengthObject, open.streamStart);
         if (open.maskObject != 0) {
             const auto [lengthObject, start] = beginFlateStream(open.maskObject, open.maskEntries);
-            for (const DeflateChunk& chunk : open.maskChunks) {
-                writeBytes(chunk.compressed());
-            }
+            open.mask->writeTo(output);
             endFlateStream(open.alphaChecksum, lengthObject, start);
         }
         imageResources += open.resource;

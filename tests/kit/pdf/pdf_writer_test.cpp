@@ -126,7 +126,8 @@ std::vector<PDFCompression> compressionVariants()
                                          {.engine = DeflateEngine::zlib, .level = 6, .threads = 1, .bandRows = 0}};
     if (deflateEngineAvailable(DeflateEngine::isal)) {
         variants.push_back({.engine = DeflateEngine::isal, .level = 1, .threads = 4, .bandRows = 3});
-        variants.push_back({.engine = DeflateEngine::isal, .level = 1, .threads = 2, .bandRows = 0});
+        // Soft masks beyond their first chunk wait in a file.
+        variants.push_back({.engine = DeflateEngine::isal, .level = 1, .threads = 2, .bandRows = 0, .maskBytesInMemory = 1});
     } else {
         ADD_FAILURE() << "this build has no ISA-L";
     }
@@ -137,7 +138,7 @@ std::string describe(const PDFCompression& compression)
 {
     return std::string(compression.engine == DeflateEngine::isal ? "ISA-L" : "zlib") + " level "
         + std::to_string(compression.level) + ", " + std::to_string(compression.threads) + " threads, bands of "
-        + std::to_string(compression.bandRows) + " rows";
+        + std::to_string(compression.bandRows) + " rows, " + std::to_string(compression.maskBytesInMemory) + " mask bytes held";
 }
 
 std::string text(const Bytes& bytes)
