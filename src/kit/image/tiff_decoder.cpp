@@ -52,7 +52,8 @@ struct HandleFile {
     std::uint64_t position = 0;
 };
 
-// A C callback must not throw: a file that cannot be read reads as one that ends here.
+// A C callback must not throw: a file that cannot be read reads as one that ends here (a count of
+// 0; libtiff takes a negative count for bytes read when it fills what is missing).
 tmsize_t readFile(thandle_t handle, void* buffer, tmsize_t size)
 {
     auto* file = static_cast<HandleFile*>(handle);
@@ -64,7 +65,7 @@ tmsize_t readFile(thandle_t handle, void* buffer, tmsize_t size)
         file->position += count;
         return tmsize_t(count);
     } catch (const std::exception&) {
-        return -1;
+        return 0;
     }
 }
 
