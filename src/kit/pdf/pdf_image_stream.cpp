@@ -182,12 +182,6 @@ PDFImageStream::Band compressBand(const ImagePlan& plan, const RowBand& band)
     thread_local std::vector<std::uint8_t> alphaRows;
     thread_local std::vector<std::uint8_t> packedRows;
     const Raster& image = plan.written;
-    const std::uint8_t* in = band.rows;
-    if (plan.converter) {
-        std::uint8_t* out = scratch(converted, image.bytesPerRow() * band.count);
-        plan.converter->convert(in, out, band.count);
-        in = out;
-    }
     const bool deep = image.bitsPerComponent == 16;
     const std::size_t sampleBytes = deep ? 2 : 1;
     const std::size_t colourBytes = plan.colourRowBytes();
@@ -195,18 +189,27 @@ PDFImageStream::Band compressBand(const ImagePlan& plan, const RowBand& band)
     const bool hasAlpha = image.alpha != RasterAlpha::none;
     // Rows that need no unpacking are filtered where they lie.
     const bool packs = deep || hasAlpha;
+    const std::size_t rowBytes = image.bytesPerRow();
+    const std::size_t arrivingRowBytes = plan.arriving.bytesPerRow();
+    // Rows are converted one at a time, into two rows in turn: the current one and the one above.
+    std::uint8_t* convertedRow = plan.converter ? scratch(converted, 2 * rowBytes) : nullptr;
     std::uint8_t* packed = packs ? scratch(packedRows, 2 * (colourBytes + alphaBytes)) : nullptr;
     std::uint8_t* colourOut = scratch(colourRows, (colourBytes + 1) * band.count);
     std::uint8_t* alphaOut = hasAlpha ? scratch(alphaRows, (alphaBytes + 1) * band.count) : nullptr;
     const std::uint8_t* colourEnd = colourOut;
     const std::uint8_t* alphaEnd = alphaOut;
     const std::size_t colourPixelBytes = std::size_t(image.colorComponentCount()) * sampleBytes;
-    const std::size_t rowBytes = image.bytesPerRow();
-    for (std::uint32_t row = 0; row < band.count; ++row, in += rowBytes) {
-        // Two rows of each plane in turn: the current one and the one above.
+    const std::uint8_t* above = nullptr;
+    for (std::uint32_t row = 0; row < band.count; ++row) {
         const std::size_t current = row % 2;
+        const std::uint8_t* in = band.rows + row * arrivingRowBytes;
+        if (plan.converter) {
+            std::uint8_t* out = convertedRow + current * rowBytes;
+            plan.converter->convert(in, out, 1);
+            in = out;
+        }
         const std::uint8_t* colour = in;
-        const std::uint8_t* colourAbove = row == 0 ? nullptr : in - rowBytes;
+        const std::uint8_t* colourAbove = above;
         if (packs) {
             std::uint8_t* colourRow = packed + current * colourBytes;
             deep ? packPlane<std::uint16_t>(image, Plane::colour, in, image.width, colourRow)
@@ -222,6 +225,7 @@ PDFImageStream::Band compressBand(const ImagePlan& plan, const RowBand& band)
             const std::uint8_t* alphaAbove = row == 0 ? nullptr : packed + 2 * colourBytes + (1 - current) * alphaBytes;
             alphaOut = predictRow(alphaRow, alphaAbove, alphaBytes, sampleBytes, alphaOut);
         }
+        above = in;
     }
     ChunkDeflater& deflater = workerDeflater(plan.compression);
     PDFImageStream::Band result;

@@ -36,7 +36,7 @@ struct PDFCompression {
     std::uint32_t bandRows = 0;
     // How much of an image may lie compressed and unwritten before its producer waits for the
     // writer: room to run ahead while an earlier image is written.
-    std::size_t waitingBytes = std::size_t(48) << 20;
+    std::size_t waitingBytes = std::size_t(32) << 20;
     // How much of an image's compressed soft mask, which follows the image in the file, is held in
     // memory; the rest waits in an unnamed file beside the PDF.
     std::size_t maskBytesInMemory = std::size_t(32) << 20;
