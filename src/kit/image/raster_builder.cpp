@@ -3,6 +3,11 @@
 #include "base/operation_cancelled.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -339,31 +344,163 @@ Raster RasterBuilder::finish()
     return raster;
 }
 
+namespace {
+
+// Passes rows on to the builder, looking for a stop every few rows. When the builder scales, the
+// rows go over in runs to a thread of its own that averages them while the decoder goes on.
+class BuiltRows final : public RowSink {
+public:
+    BuiltRows(RasterBuilder builder, bool scales, std::stop_token stop)
+        : builder_(std::move(builder)), stop_(std::move(stop))
+    {
+        if (scales) {
+            runRows_ = std::max<std::size_t>(1, runBytes / builder_.sourceRowBytes());
+            averaging_ = std::jthread([this] { average(); });
+        }
+    }
+
+    ~BuiltRows() override
+    {
+        if (averaging_.joinable()) {
+            {
+                const std::lock_guard lock(mutex_);
+                abandoned_ = true;
+            }
+            wake_.notify_all();
+        }
+    }
+
+    std::size_t sourceRowBytes() const override { return builder_.sourceRowBytes(); }
+
+    void addRow(std::span<const std::uint8_t> row) override
+    {
+        if (++rows_ % 64 == 0) {
+            throwIfCancelled(stop_);
+        }
+        if (!averaging_.joinable()) {
+            builder_.addRow(row);
+            return;
+        }
+        if (row.size() != builder_.sourceRowBytes()) {
+            throw cannotDecodeImageError();
+        }
+        if (run_.empty()) {
+            run_ = spareRun();
+        }
+        run_.insert(run_.end(), row.begin(), row.end());
+        if (run_.size() == runRows_ * row.size()) {
+            handOver();
+        }
+    }
+
+    Raster finish()
+    {
+        if (averaging_.joinable()) {
+            handOver();
+            {
+                const std::lock_guard lock(mutex_);
+                ended_ = true;
+            }
+            wake_.notify_all();
+            averaging_.join();
+            if (error_) {
+                std::rethrow_exception(error_);
+            }
+        }
+        return builder_.finish();
+    }
+
+private:
+    static constexpr std::size_t runBytes = std::size_t(1) << 20;
+    static constexpr std::size_t runsWaiting = 3;
+
+    std::vector<std::uint8_t> spareRun()
+    {
+        std::vector<std::uint8_t> run;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                run = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        run.clear();
+        run.reserve(runRows_ * builder_.sourceRowBytes());
+        return run;
+    }
+
+    void handOver()
+    {
+        if (run_.empty()) {
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return runs_.size() < runsWaiting || error_; });
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        runs_.push_back(std::move(run_));
+        run_.clear();
+        lock.unlock();
+        wake_.notify_all();
+    }
+
+    // The averaging thread: runs the builder on every run handed over until the rows end.
+    void average()
+    {
+        for (;;) {
+            std::vector<std::uint8_t> run;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !runs_.empty() || ended_ || abandoned_; });
+                if (abandoned_ || runs_.empty()) {
+                    return;
+                }
+                run = std::move(runs_.front());
+                runs_.pop_front();
+            }
+            wake_.notify_all();
+            try {
+                const std::size_t rowBytes = builder_.sourceRowBytes();
+                for (std::size_t offset = 0; offset < run.size(); offset += rowBytes) {
+                    builder_.addRow(std::span(run).subspan(offset, rowBytes));
+                }
+            } catch (...) {
+                const std::lock_guard lock(mutex_);
+                error_ = std::current_exception();
+                wake_.notify_all();
+                return;
+            }
+            const std::lock_guard lock(mutex_);
+            spare_.push_back(std::move(run));
+        }
+    }
+
+    RasterBuilder builder_;
+    std::stop_token stop_;
+    std::uint32_t rows_ = 0;
+    std::size_t runRows_ = 0;
+    std::vector<std::uint8_t> run_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::vector<std::uint8_t>> runs_;
+    std::vector<std::vector<std::uint8_t>> spare_;
+    bool ended_ = false;
+    bool abandoned_ = false;
+    std::exception_ptr error_;
+    // Last, so that the thread has ended before what it uses goes.
+    std::jthread averaging_;
+};
+
+} // namespace
+
 Raster buildRaster(const RasterRequest& request, const std::function<void(const RowSinkFactory& sinks)>& decode,
                    std::stop_token stop)
 {
-    // Passes rows on to the builder, looking for a stop every few rows.
-    class Rows final : public RowSink {
-    public:
-        Rows(RasterBuilder builder, std::stop_token stop) : builder_(std::move(builder)), stop_(std::move(stop)) {}
-        std::size_t sourceRowBytes() const override { return builder_.sourceRowBytes(); }
-        void addRow(std::span<const std::uint8_t> row) override
-        {
-            if (++rows_ % 64 == 0) {
-                throwIfCancelled(stop_);
-            }
-            builder_.addRow(row);
-        }
-        Raster finish() { return builder_.finish(); }
-
-    private:
-        RasterBuilder builder_;
-        std::stop_token stop_;
-        std::uint32_t rows_ = 0;
-    };
-    std::optional<Rows> rows;
+    std::optional<BuiltRows> rows;
     decode([&](std::uint32_t width, std::uint32_t height, std::uint8_t bits, RasterColorModel model, RasterAlpha alpha) -> RowSink& {
-        return rows.emplace(RasterBuilder(width, height, bits, model, alpha, request), stop);
+        const bool scales = request.targetWidth != width || request.targetHeight != height;
+        return rows.emplace(RasterBuilder(width, height, bits, model, alpha, request), scales, stop);
     });
     if (!rows) {
         throw cannotDecodeImageError();
