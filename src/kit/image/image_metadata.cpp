@@ -22,7 +22,7 @@ bool usable(const std::optional<double>& dpi)
     return dpi && std::isfinite(*dpi) && *dpi > 0;
 }
 
-// The file is read once, so every failure to read it is a failure to open the image.
+// A file that cannot be opened, or whose header cannot be read, is an image that cannot be opened.
 ImageSource openSource(const std::filesystem::path& path)
 {
     try {

@@ -45,7 +45,8 @@ private:
 
 // Runs `decode` with a RasterBuilder for `request` as the sink of its rows and returns the finished
 // raster; the decode message when `decode` asks for no sink, OperationCancelled (every few rows)
-// once `stop` is requested.
+// once `stop` is requested. When the request scales, the rows are averaged on a thread of its own
+// while the decoder goes on.
 Raster buildRaster(const RasterRequest& request, const std::function<void(const RowSinkFactory& sinks)>& decode,
                    std::stop_token stop = {});
 
