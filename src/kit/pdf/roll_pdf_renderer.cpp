@@ -177,7 +177,9 @@ struct DrawContext {
 class ArtworkDraws {
 public:
     explicit ArtworkDraws(const DrawContext& context)
-        : context_(context), opened_(context.layout.items.size()), threads_(unsigned(std::min(drawsAhead, opened_.size())))
+        : context_(context),
+          opened_(context.layout.items.size()),
+          threads_(unsigned(std::clamp<std::size_t>(opened_.size(), 1, drawsAhead)))
     {
         for (std::size_t index = 0; index < opened_.size(); ++index) {
             openedResults_.push_back(opened_[index].get_future());
