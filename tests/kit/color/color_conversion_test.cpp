@@ -15,6 +15,8 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace vaskel {
 namespace {
@@ -342,22 +344,35 @@ TEST(ColorConversion, BandConverterOnManyThreadsMatchesTheWholeImage)
 }
 
 // A shared table serves only converters of the same conversion: another source profile, or another
-// layout, gets a table of its own, and every conversion stays exact.
+// layout, gets a table of its own, and every conversion stays exact. The tables are asked for from
+// threads of their own at once, as the renderer's draws do, so that a converter may wait for the
+// table another one is making.
 TEST(ColorConversion, LookupTablesAreSharedOnlyBetweenTheSameConversions)
 {
     const QByteArray cmyk = icc::cmykPrinter();
     const Raster images[] = {
         noise(61, 40, 8, RasterColorModel::rgb, RasterAlpha::none, icc::srgbDisplay()),
         noise(17, 9, 8, RasterColorModel::rgb, RasterAlpha::straight, icc::srgbDisplay()),
+        noise(29, 5, 8, RasterColorModel::rgb, RasterAlpha::none, icc::srgbDisplay()),
         noise(23, 11, 8, RasterColorModel::rgb, RasterAlpha::none, icc::linearRgbDisplay()),
         noise(31, 7, 8, RasterColorModel::gray, RasterAlpha::none, icc::grayDisplay()),
     };
     WorkerPool pool(4);
     ColorProcessor::LookupTables tables;
+    std::vector<std::unique_ptr<ColorProcessor::BandConverter>> converters;
     for (const Raster& image : images) {
+        converters.push_back(ColorProcessor::prepare(image, tagged(*image.colorProfile), appManaged, cmyk));
+    }
+    {
+        std::vector<std::jthread> threads;
+        for (const auto& converter : converters) {
+            threads.emplace_back([&pool, &tables, &converter] { converter->buildLookupTable(pool, &tables); });
+        }
+    }
+    for (std::size_t index = 0; index < std::size(images); ++index) {
+        const Raster& image = images[index];
         const SourceColorProfile profile = tagged(*image.colorProfile);
-        std::unique_ptr<ColorProcessor::BandConverter> converter = ColorProcessor::prepare(image, profile, appManaged, cmyk);
-        converter->buildLookupTable(pool, &tables);
+        const std::unique_ptr<ColorProcessor::BandConverter>& converter = converters[index];
         ASSERT_TRUE(converter->hasLookupTable());
         std::vector<std::uint8_t> converted(converter->output().bytesPerRow() * image.height);
         converter->convert(image.pixels->data(), converted.data(), image.height);
