@@ -3,6 +3,9 @@
 #include "app/model/thread_pool_runner.h"
 #include "localization/vaskel_qa_workspace.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +20,10 @@ void ModelServices::requireComplete() const
         {"applicationInformation", applicationInformation != nullptr},
         {"runner", runner != nullptr},
         {"printingSystem", printingSystem != nullptr},
+        {"nativePrinting", nativePrinting != nullptr},
+        {"printDialogs", printDialogs != nullptr},
+        {"endTextEditing", static_cast<bool>(endTextEditing)},
+        {"temporaryFolder", !temporaryFolder.empty()},
     };
     for (const auto& [name, isPresent] : present) {
         if (!isPresent) {
@@ -32,6 +39,8 @@ ModelServices productionModelServices(const ToolLocations& tools)
     services.applicationInformation = std::make_unique<InstalledApplicationInformation>();
     services.runner = std::make_unique<ThreadPoolRunner>();
     services.printingSystem = std::make_unique<LocalPrintingSystem>(tools);
+    services.nativePrinting = std::make_unique<LocalNativePrinting>(tools);
+    services.temporaryFolder = QFile::encodeName(QDir::tempPath()).toStdString();
     if (const auto folder = VaskelQAWorkspace::directory()) {
         services.qaFolder = folder->path();
     }

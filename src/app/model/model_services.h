@@ -9,12 +9,15 @@
 #include "app/model/clock.h"
 #include "app/model/file_dialogs.h"
 #include "app/model/monitor_launcher.h"
+#include "app/model/native_printing.h"
+#include "app/model/print_dialogs.h"
 #include "app/model/printing_system.h"
 #include "app/model/settings_path_provider.h"
 #include "app/model/url_opener.h"
 #include "printcore/tool_locations.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +30,14 @@ struct ModelServices {
     std::unique_ptr<ApplicationInformation> applicationInformation;
     std::unique_ptr<BackgroundRunner> runner;
     std::unique_ptr<PrintingSystem> printingSystem;
+    // Printing: the submission, the print dialog, and the window's hook that ends the text
+    // editing in progress (a field being edited commits its value, synchronously).
+    std::unique_ptr<NativePrinting> nativePrinting;
+    std::unique_ptr<PrintDialogs> printDialogs;
+    std::function<void()> endTextEditing;
+    // Where a print's temporary folder is made: the system's temporary folder unless a test
+    // names another.
+    std::filesystem::path temporaryFolder;
     // Installed places unless a test names others.
     MonitorLauncher monitorLauncher;
     // The user's and the system's settings files unless a test names others.
@@ -39,11 +50,12 @@ struct ModelServices {
 };
 
 // The production services that need only QtCore: the system clock, the installed application
-// information, the thread pools, this machine's printing system at the scheduler address of
-// `tools` (the program always uses the default; the screenshot tool may name a private
-// scheduler), the maker's monitor where its installers put it, the user's settings files and the
-// QA folder of this process's command line. The file dialogs and the URL opener stay empty for the
-// views to fill in.
+// information, the thread pools, this machine's printing system and print submission at the
+// scheduler address of `tools` (the program always uses the default; the screenshot tool may name
+// a private scheduler), the maker's monitor where its installers put it, the user's settings
+// files, the system's temporary folder and the QA folder of this process's command line. The file
+// dialogs, the URL opener, the print dialog and the end of text editing stay empty for the views
+// to fill in.
 ModelServices productionModelServices(const ToolLocations& tools = {});
 
 } // namespace vaskel

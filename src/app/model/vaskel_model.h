@@ -35,6 +35,7 @@
 #include "app/model/canvas_preference.h"
 #include "app/model/model_services.h"
 #include "app/model/roll_workspace_file.h"
+#include "base/file_url.h"
 #include "kit/color/color_workflow.h"
 #include "kit/color/output_icc_profile.h"
 #include "kit/image/image_metadata.h"
@@ -64,6 +65,7 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -470,14 +472,60 @@ public:
                                             const std::optional<ManagedICCAsset>& asset) const;
 
     // ---- Output: printing
+    //
+    // Printing is the only road by which the program submits a job. Both paths confirm the queue
+    // ready from a reading taken at that moment, check the PDF for exactly that queue at its
+    // physical size and 100 % scale (NativePrinting), and open the print dialog (PrintDialogs);
+    // only the operator's Print there sends the job, with the model's stop token. busy() is held
+    // from the start until the submission has ended. A fresh reading is published to telemetry()
+    // and telemetryError() only while its queue is still the selected printer; the print goes to
+    // the queue it started with, whatever is selected meanwhile. Each path ends with one of:
+    // - a failure before the dialog: errorMessage() says why (the readiness texts: "Could not
+    //   confirm, without changing settings, that the system print queue can accept jobs. …" and
+    //   the reading's error, the policy's blocking reason or "The system print queue is not
+    //   ready. Printing was not opened."; the kit's, the renderer's or the file system's), and
+    //   message() "Printing has not been submitted." (the current roll) or "Printing has not been
+    //   submitted; the saved PDF is unchanged." (a staged job);
+    // - Cancel: message() "Printing was not submitted or was cancelled. Local artwork and PDFs are
+    //   unchanged.", no error;
+    // - a submission the scheduler refused: errorMessage() its text, message() the same "not
+    //   submitted or was cancelled" text;
+    // - a submission the scheduler took whole: message() "The system print workflow has
+    //   finished. …";
+    // and after the dialog a printer refresh starts. A submission stopped by stopBackgroundWork()
+    // is cancelled at the scheduler and reports nothing. Stored jobs, their PDFs and the roll are
+    // never changed by printing.
 
-    // Whether the current roll may be printed now. False until printing exists.
+    // Whether the current roll may be printed now: not busy, the batch sheet not presented, no
+    // print request pending, a printer selected, no rollExportIssue(), and no cached readiness
+    // that says unavailable (unknown, or none, leaves it to the checks at print time).
     bool canPrintCurrent() const;
     // The readiness judged from the stored telemetry when it belongs to the selected queue and was
     // sampled at most 45 seconds before or after now; nothing otherwise. Judged anew at every call.
     std::optional<NativePrintReadinessAssessment> cachedNativePrintReadiness() const;
-    // Prints the roll through the print dialog. Does nothing yet.
+    // Accepts a print of the current roll, unless busy, the batch sheet is presented or a request
+    // is pending: raises nativePrintRequestPending(), ends the window's text editing (a field
+    // being edited commits), and at the next turn of the event loop lowers the flag and prepares
+    // the print. The preparation does nothing when busy has risen meanwhile; it reports
+    // rollExportIssue(), or "Select a configured printer first." without a printer, in
+    // errorMessage(). Otherwise it takes the layout, the colour workflow, the ICC asset and the
+    // queue as they stand, says "Preparing an original-resolution print file for the roll…", and
+    // then: readiness; a temporary folder ("velko-print-<UUID>" in the temporary folder, made
+    // only now); outputICCData(); the render into its "velko-卷布打印.pdf" on the user-initiated
+    // pool; readiness again; the check of that PDF at the roll's width and length for the queue,
+    // titled "velko print vaskel · <n> artworks"; the dialog with the queue's driver options from
+    // its last inspection. The folder is removed once the print has ended, before busy drops.
     void printCurrentRoll();
+    // Prints a staged job's stored PDF (LocalQueueStore::pdfURL) as it is, for the print queue
+    // tab. Does nothing while busy, while the batch sheet is presented or without the job queue
+    // store; the pending request flag is not consulted and text editing is not ended. The queue
+    // is the selected printer, or without one the job's printerName ("Select a configured printer
+    // first." when both are empty). One readiness check, then the check of the PDF at the job's
+    // settings.widthMM and heightMM / 25.4 inches under the job's title ("The saved PDF
+    // dimensions do not match the job record. Print was not opened." for a PDF replaced by one of
+    // another size), then the dialog with the job's colour workflow, or the default one for a job
+    // stored without it.
+    void printSavedJob(const StagedJob& job);
 
     // ---- Presets
 
@@ -537,7 +585,9 @@ public:
     void setQueueAvailable(bool value) { assign(queueAvailable_, value, Facet::jobs); }
 
     const std::optional<LocalQueueStore>& store() const { return store_; }
+    // Up from the moment a print of the current roll is accepted until its preparation starts.
     bool nativePrintRequestPending() const { return nativePrintRequestPending_; }
+    void setNativePrintRequestPending(bool value) { assign(nativePrintRequestPending_, value, Facet::status); }
 
     // ---- Journal
 
@@ -731,6 +781,19 @@ private:
     // The settings check that ends every refresh cycle; `done` is called once it is over.
     void checkProtectedSettings(Completion done);
     void applySettingsCapture(const ProtectedSettingsSnapshot& snapshot);
+    // A telemetry reading of `queue`, or its failure, applied while `queue` is still selected.
+    void publishTelemetryReading(const QString& queue, const Outcome<PrinterTelemetrySnapshot>& outcome);
+
+    // Printing: one print from its start to the end of its submission is a NativePrintRun shared
+    // by its steps; a step that fails ends it, and dropping the last step ends the print.
+    struct NativePrintRun;
+    void prepareCurrentRollForPrinting();
+    // Reads `queue`'s telemetry now and calls `then` with nothing when the queue is ready, else
+    // with the failure; a stopped reading calls nothing.
+    void requireFreshNativePrintReadiness(const QString& queue, std::function<void(std::exception_ptr)> then);
+    void buildNativePrint(std::shared_ptr<NativePrintRun> run, FileURL pdf, QString title,
+                          std::optional<double> widthInches, std::optional<double> heightInches);
+    void runNativePrintWindow(std::shared_ptr<NativePrintRun> run, std::shared_ptr<NativePrintJob> job);
 
     ModelServices services_;
     std::stop_source stopSource_;
@@ -762,7 +825,7 @@ private:
     std::optional<std::filesystem::path> rollDocumentURL_; // plain
     bool rollPreviewsRestored_ = false; // plain
     std::weak_ptr<PreviewRestoration> previewRestoration_; // plain
-    bool nativePrintRequestPending_ = false; // plain
+    bool nativePrintRequestPending_ = false;
     DocumentSettings settings_;
     std::map<QString, Size> paperGeometry_;
     ColorWorkflow colorWorkflow_;

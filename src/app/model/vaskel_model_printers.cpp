@@ -140,17 +140,23 @@ void VaskelModel::readTelemetry(const QString& queue, std::shared_ptr<RefreshCyc
             if (outcome.cancelled()) {
                 return;
             }
-            if (selectedPrinterName_ == queue) {
-                if (outcome.succeeded()) {
-                    setTelemetry(std::move(outcome.value()));
-                    setTelemetryError(std::nullopt);
-                } else {
-                    setTelemetry(std::nullopt);
-                    setTelemetryError(outcome.errorDescription());
-                }
-            }
+            publishTelemetryReading(queue, outcome);
             checkProtectedSettings([cycle] { cycle->finish(); });
         });
+}
+
+void VaskelModel::publishTelemetryReading(const QString& queue, const Outcome<PrinterTelemetrySnapshot>& outcome)
+{
+    if (selectedPrinterName_ != queue) {
+        return;
+    }
+    if (outcome.succeeded()) {
+        setTelemetry(outcome.value());
+        setTelemetryError(std::nullopt);
+    } else {
+        setTelemetry(std::nullopt);
+        setTelemetryError(outcome.errorDescription());
+    }
 }
 
 void VaskelModel::selectPrinter(const QString& name)

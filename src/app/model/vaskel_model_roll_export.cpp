@@ -1,8 +1,8 @@
 #include "app/model/vaskel_model.h"
 
+#include "app/model/roll_render_work.h"
 #include "app/model/roll_staging.h"
 #include "base/decimal_format.h"
-#include "kit/pdf/roll_pdf_renderer.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
 
@@ -16,24 +16,7 @@ FileType pdfFileType()
     return {.name = QStringLiteral("PDF"), .extensions = {QStringLiteral("pdf")}};
 }
 
-// The URL the renderer writes to; a path that has none is left for the renderer to refuse.
-FileURL destinationURL(const std::filesystem::path& file)
-{
-    return FileURL::fromPath(file).value_or(FileURL::fromStoredText(file.string()));
-}
-
 using RenderOutcome = Outcome<std::vector<RollSourceAudit>>;
-
-// The background work of both commands: it owns copies of everything it renders and stops with
-// the model's stop token.
-auto rollRender(RollLayout layout, FileURL destination, ColorWorkflow workflow, std::optional<QByteArray> outputICC)
-{
-    return [layout = std::move(layout), destination = std::move(destination), workflow,
-            outputICC = std::move(outputICC)](std::stop_token stop) {
-        const QString title = localizedText("velko print vaskel · 卷布排版", "velko print vaskel · Roll Layout");
-        return RollPDFRenderer::render(layout, title, destination, workflow, outputICC, std::move(stop));
-    };
-}
 
 } // namespace
 
@@ -68,7 +51,7 @@ void VaskelModel::exportRollPDF()
         setErrorMessage(ErrorText::describe(std::current_exception()));
         return;
     }
-    runInBackground(BackgroundPriority::userInitiated, rollRender(layout, destinationURL(file), workflow, std::move(outputICC)),
+    runInBackground(BackgroundPriority::userInitiated, rollRenderWork(layout, rollPDFURL(file), workflow, std::move(outputICC)),
                     [this, layout, file, hold = std::move(hold)](RenderOutcome outcome) mutable {
                         const BusyHold finishing = std::move(hold);
                         if (outcome.cancelled()) {
@@ -119,7 +102,7 @@ void VaskelModel::stageRollPDF()
         fail();
         return;
     }
-    auto render = rollRender(snapshot.layout, destinationURL(pdf), snapshot.colorWorkflow, std::move(outputICC));
+    auto render = rollRenderWork(snapshot.layout, rollPDFURL(pdf), snapshot.colorWorkflow, std::move(outputICC));
     runInBackground(
         BackgroundPriority::userInitiated, std::move(render),
         [this, snapshot = std::move(snapshot), fail, hold = std::move(hold)](RenderOutcome outcome) mutable {

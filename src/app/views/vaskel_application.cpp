@@ -3,6 +3,7 @@
 #include "app/views/desktop_url_opener.h"
 #include "app/views/vaskel_theme.h"
 #include "app/views/widget_file_dialogs.h"
+#include "app/views/widget_print_dialogs.h"
 #include "localization/vaskel_language.h"
 
 #include <QApplication>
@@ -25,12 +26,17 @@ VaskelApplication::VaskelApplication(QApplication& application, std::optional<st
     WidgetFileDialogs& fileDialogs = *dialogs;
     services.fileDialogs = std::move(dialogs);
     services.urlOpener = std::make_unique<DesktopURLOpener>();
+    auto printDialogs = std::make_unique<WidgetPrintDialogs>();
+    WidgetPrintDialogs& print = *printDialogs;
+    services.printDialogs = std::move(printDialogs);
+    services.endTextEditing = endTextEditing;
     if (qaFolder) {
         services.qaFolder = std::move(qaFolder);
     }
     model_ = std::make_unique<VaskelModel>(std::move(services));
     window_ = std::make_unique<VaskelWindow>(*model_);
     fileDialogs.setWindow(window_.get());
+    print.setWindow(window_.get());
 }
 
 VaskelApplication::~VaskelApplication()

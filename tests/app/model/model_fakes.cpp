@@ -1,5 +1,12 @@
 #include "model_fakes.h"
 
+#include "kit/vaskel_error.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <utility>
+
 namespace vaskel::testing {
 
 QStringList FakeFileDialogs::answer(Request request)
@@ -82,6 +89,55 @@ std::map<QString, Size> FakePrintingSystem::readPaperGeometry(const QString& que
     return paperGeometry(queueName);
 }
 
+int FakeNativePrintJob::submit(const JobOptions& options, std::stop_token)
+{
+    submissions.push_back(options);
+    if (refusal) {
+        throw VaskelError::invalid(*refusal);
+    }
+    return int(submissions.size());
+}
+
+std::unique_ptr<NativePrintJob> FakeNativePrinting::prepare(const FileURL& pdf, const QString& queueName,
+                                                            const QString& title,
+                                                            std::optional<double> expectedWidthInches,
+                                                            std::optional<double> expectedHeightInches) const
+{
+    requests.push_back({pdf, queueName, title, expectedWidthInches, expectedHeightInches});
+    if (refusal) {
+        throw VaskelError::invalid(*refusal);
+    }
+    auto job = std::make_shared<FakeNativePrintJob>();
+    job->paper = {expectedWidthInches.value_or(10) * 72, expectedHeightInches.value_or(10) * 72};
+    job->queue = queueName;
+    job->jobTitle = title;
+    job->refusal = submissionRefusal;
+    jobs.push_back(job);
+    // The model owns what it is given; the fake keeps the job through a handle of its own.
+    struct Handle final : NativePrintJob {
+        std::shared_ptr<FakeNativePrintJob> job;
+        Size paperSizePoints() const override { return job->paperSizePoints(); }
+        QString queueName() const override { return job->queueName(); }
+        QString title() const override { return job->title(); }
+        int submit(const JobOptions& options, std::stop_token stop) override { return job->submit(options, std::move(stop)); }
+    };
+    auto handle = std::make_unique<Handle>();
+    handle->job = job;
+    return handle;
+}
+
+void FakePrintDialogs::open(PrintDialogRequest request, std::function<void(std::optional<JobOptions>)> decided)
+{
+    opened.push_back({std::move(request), std::move(decided)});
+}
+
+void FakePrintDialogs::decide(std::optional<JobOptions> options)
+{
+    // Released before it runs, as a real dialog's callback goes with its dialog.
+    const auto decided = std::exchange(opened.back().decided, nullptr);
+    decided(std::move(options));
+}
+
 TestServices::TestServices(std::optional<std::filesystem::path> qaFolder, std::unique_ptr<BackgroundRunner> runner)
 {
     auto dialogs = std::make_unique<FakeFileDialogs>();
@@ -89,17 +145,25 @@ TestServices::TestServices(std::optional<std::filesystem::path> qaFolder, std::u
     auto fakeClock = std::make_unique<FakeClock>();
     auto information = std::make_unique<FakeApplicationInformation>();
     auto printing = std::make_unique<FakePrintingSystem>();
+    auto submission = std::make_unique<FakeNativePrinting>();
+    auto printDialogFake = std::make_unique<FakePrintDialogs>();
     fileDialogs = dialogs.get();
     urlOpener = opener.get();
     clock = fakeClock.get();
     applicationInformation = information.get();
     printingSystem = printing.get();
+    nativePrinting = submission.get();
+    printDialogs = printDialogFake.get();
     bundle.fileDialogs = std::move(dialogs);
     bundle.urlOpener = std::move(opener);
     bundle.clock = std::move(fakeClock);
     bundle.applicationInformation = std::move(information);
     bundle.runner = std::move(runner);
     bundle.printingSystem = std::move(printing);
+    bundle.nativePrinting = std::move(submission);
+    bundle.printDialogs = std::move(printDialogFake);
+    bundle.endTextEditing = [count = textEditingEnded] { ++*count; };
+    bundle.temporaryFolder = qaFolder.value_or(QFile::encodeName(QDir::tempPath()).toStdString());
     bundle.monitorLauncher = MonitorLauncher(std::vector<std::filesystem::path>());
     bundle.settingsPaths = {.home = "/nonexistent/vaskel-test/home", .cupsConfiguration = "/nonexistent/vaskel-test/cups"};
     bundle.qaFolder = std::move(qaFolder);

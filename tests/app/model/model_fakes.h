@@ -98,9 +98,68 @@ public:
     std::map<QString, Size> readPaperGeometry(const QString& queueName) const override;
 };
 
+// A checked print as FakeNativePrinting makes it; records what it was asked to send.
+class FakeNativePrintJob final : public NativePrintJob {
+public:
+    Size paper;
+    QString queue;
+    QString jobTitle;
+    // Throws instead of sending when set (a VaskelError with this text).
+    std::optional<QString> refusal;
+    // The options of each submission, in order.
+    std::vector<JobOptions> submissions;
+
+    Size paperSizePoints() const override { return paper; }
+    QString queueName() const override { return queue; }
+    QString title() const override { return jobTitle; }
+    int submit(const JobOptions& options, std::stop_token stop) override;
+};
+
+// Prepares prints without reading the PDF or asking a scheduler, and records every request. Its
+// calls come from work functions, so with the inline or the manual runner they run on the test's
+// thread.
+class FakeNativePrinting final : public NativePrinting {
+public:
+    struct Request {
+        FileURL pdf;
+        QString queueName;
+        QString title;
+        std::optional<double> expectedWidthInches;
+        std::optional<double> expectedHeightInches;
+    };
+
+    mutable std::vector<Request> requests;
+    // Throws instead of preparing when set (a VaskelError with this text).
+    std::optional<QString> refusal;
+    // The submissions' refusal for the jobs made from now on.
+    std::optional<QString> submissionRefusal;
+    // The jobs made, in order; they live as long as this fake.
+    mutable std::vector<std::shared_ptr<FakeNativePrintJob>> jobs;
+
+    std::unique_ptr<NativePrintJob> prepare(const FileURL& pdf, const QString& queueName, const QString& title,
+                                            std::optional<double> expectedWidthInches,
+                                            std::optional<double> expectedHeightInches) const override;
+};
+
+// Keeps each dialog open until the test decides it.
+class FakePrintDialogs final : public PrintDialogs {
+public:
+    struct Opened {
+        PrintDialogRequest request;
+        std::function<void(std::optional<JobOptions>)> decided;
+    };
+
+    std::vector<Opened> opened;
+
+    void open(PrintDialogRequest request, std::function<void(std::optional<JobOptions>)> decided) override;
+    // Decides the last dialog opened: Print with `options`, or Cancel with nothing.
+    void decide(std::optional<JobOptions> options);
+};
+
 // A complete bundle of fakes with the given runner and QA folder. The pointers stay valid while
-// the model that received the bundle lives. No monitor application is installed, and the settings
-// files lie in folders that do not exist.
+// the model that received the bundle lives. No monitor application is installed, the settings
+// files lie in folders that do not exist, the end of text editing is counted and a print's
+// temporary folder is made in the QA folder (the system's temporary folder without one).
 struct TestServices {
     explicit TestServices(std::optional<std::filesystem::path> qaFolder, std::unique_ptr<BackgroundRunner> runner);
 
@@ -110,6 +169,9 @@ struct TestServices {
     FakeClock* clock;
     FakeApplicationInformation* applicationInformation;
     FakePrintingSystem* printingSystem;
+    FakeNativePrinting* nativePrinting;
+    FakePrintDialogs* printDialogs;
+    std::shared_ptr<int> textEditingEnded = std::make_shared<int>(0);
 };
 
 } // namespace vaskel::testing

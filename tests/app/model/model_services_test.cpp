@@ -28,6 +28,10 @@ TEST(ModelServices, ProductionBundleLeavesOnlyTheViewsServicesEmpty)
     EXPECT_NE(dynamic_cast<SystemClock*>(services.clock.get()), nullptr);
     EXPECT_NE(dynamic_cast<ThreadPoolRunner*>(services.runner.get()), nullptr);
     EXPECT_NE(dynamic_cast<LocalPrintingSystem*>(services.printingSystem.get()), nullptr);
+    EXPECT_NE(dynamic_cast<LocalNativePrinting*>(services.nativePrinting.get()), nullptr);
+    EXPECT_EQ(services.printDialogs, nullptr);
+    EXPECT_FALSE(services.endTextEditing);
+    EXPECT_EQ(services.temporaryFolder, QDir::tempPath().toStdString());
     EXPECT_EQ(services.settingsPaths.home, QDir::homePath().toStdString());
     EXPECT_EQ(services.settingsPaths.cupsConfiguration, "/etc/cups");
     // This test program is started without the QA option.

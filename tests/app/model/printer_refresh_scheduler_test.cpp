@@ -53,6 +53,8 @@ ModelServices servicesFor(const CupsSandbox& sandbox, const fs::path& home, cons
     ModelServices services = productionModelServices(toolsFor(sandbox));
     services.fileDialogs = std::make_unique<testing::FakeFileDialogs>();
     services.urlOpener = std::make_unique<testing::FakeURLOpener>();
+    services.printDialogs = std::make_unique<testing::FakePrintDialogs>();
+    services.endTextEditing = [] {};
     services.settingsPaths = {.home = home, .cupsConfiguration = sandbox.folder() / "etc"};
     services.qaFolder = qa;
     return services;

@@ -72,7 +72,11 @@ void RollModelTest::start()
     TestServices services(qa_, std::move(runner));
     dialogs_ = services.fileDialogs;
     urlOpener_ = services.urlOpener;
-    printing_ = services.printingSystem;
+    clock_ = services.clock;
+    printingSystem_ = services.printingSystem;
+    nativePrinting_ = services.nativePrinting;
+    printDialogs_ = services.printDialogs;
+    textEditingEnded_ = services.textEditingEnded;
     model_ = std::make_unique<VaskelModel>(std::move(services.bundle));
     QObject::connect(model_.get(), &VaskelModel::rollLayoutAutosaved, [this] { ++writes_; });
 }

@@ -62,7 +62,13 @@ protected:
     ManualRunner* runner_ = nullptr;
     FakeFileDialogs* dialogs_ = nullptr;
     FakeURLOpener* urlOpener_ = nullptr;
-    FakePrintingSystem* printing_ = nullptr;
+    // The printing fakes: readings, the submission, the dialog and the count of the window's
+    // ends of text editing.
+    FakeClock* clock_ = nullptr;
+    FakePrintingSystem* printingSystem_ = nullptr;
+    FakeNativePrinting* nativePrinting_ = nullptr;
+    FakePrintDialogs* printDialogs_ = nullptr;
+    std::shared_ptr<int> textEditingEnded_;
     std::unique_ptr<VaskelModel> model_;
     int writes_ = 0;
 };

@@ -445,7 +445,7 @@ TEST_F(VaskelModelPresetsTest, TheRefreshCycleAppliesTheBoundPresetOncePerSelect
     const PrintPreset proof = storedProof();
     bind(proof);
     startWithThreeArtworks();
-    printing_->queues = [] {
+    printingSystem_->queues = [] {
         return std::vector{printerWithResolutions(boundQueue, {"600dpi"}), printerWithResolutions("Office", {})};
     };
     const QString loaded = QStringLiteral("The local canvas preset was loaded automatically. Printer panel and Canon "
@@ -485,7 +485,7 @@ TEST_F(VaskelModelPresetsTest, ABoundPresetThatCannotBeAppliedIsTriedAgainEveryC
     const PrintPreset proof = storedProof();
     bind(proof);
     start();
-    printing_->queues = [] { return std::vector{printerWithResolutions(boundQueue, {})}; };
+    printingSystem_->queues = [] { return std::vector{printerWithResolutions(boundQueue, {})}; };
     const fs::path copy = store().profilesDirectory() / proof.iccAsset->filename.toStdString();
     const QByteArray original = fileBytes(copy);
     std::ofstream(copy, std::ios::binary | std::ios::app) << "tampered";
@@ -510,7 +510,7 @@ TEST_F(VaskelModelPresetsTest, ABindingWhosePresetIsGoneDoesNothing)
 {
     bind(makePreset(QStringLiteral("Gone"), 60));
     start();
-    printing_->queues = [] { return std::vector{printerWithResolutions(boundQueue, {})}; };
+    printingSystem_->queues = [] { return std::vector{printerWithResolutions(boundQueue, {})}; };
     const OutputValues before = output();
     const QString message = model_->message();
 

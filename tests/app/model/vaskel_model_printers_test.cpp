@@ -68,14 +68,14 @@ protected:
         TestServices services(folder_.path().toStdString(), std::make_unique<ManualRunner>());
         runner_ = static_cast<ManualRunner*>(services.bundle.runner.get());
         clock_ = services.clock;
-        printing_ = services.printingSystem;
-        printing_->paperGeometry = paperOf;
+        printingSystem_ = services.printingSystem;
+        printingSystem_->paperGeometry = paperOf;
         model_ = std::make_unique<VaskelModel>(std::move(services.bundle));
     }
 
     void serve(const QStringList& names)
     {
-        printing_->queues = [names] { return queues(names); };
+        printingSystem_->queues = [names] { return queues(names); };
     }
 
     // Runs one whole refresh cycle and returns how often it reported its end.
@@ -109,7 +109,7 @@ protected:
     QTemporaryDir folder_;
     ManualRunner* runner_;
     testing::FakeClock* clock_;
-    FakePrintingSystem* printing_;
+    FakePrintingSystem* printingSystem_;
     std::unique_ptr<VaskelModel> model_;
 };
 
@@ -129,8 +129,8 @@ TEST_F(VaskelModelPrintersTest, FirstCycleSelectsTheFirstQueueNamed9400ElseTheFi
         SCOPED_TRACE(testCase.queues.join(u',').toStdString());
         model_->setSelectedPrinterName(QString());
         model_->setTelemetry(FakePrintingSystem::idleTelemetry(QStringLiteral("Old")));
-        printing_->telemetryRequests.clear();
-        printing_->paperGeometryRequests.clear();
+        printingSystem_->telemetryRequests.clear();
+        printingSystem_->paperGeometryRequests.clear();
         chooseForPrinter();
         serve(testCase.queues);
 
@@ -141,11 +141,11 @@ TEST_F(VaskelModelPrintersTest, FirstCycleSelectsTheFirstQueueNamed9400ElseTheFi
         EXPECT_FALSE(model_->refreshing());
         if (testCase.selected.isEmpty()) {
             EXPECT_EQ(model_->telemetry(), std::nullopt);
-            EXPECT_TRUE(printing_->telemetryRequests.isEmpty());
-            EXPECT_TRUE(printing_->paperGeometryRequests.isEmpty());
+            EXPECT_TRUE(printingSystem_->telemetryRequests.isEmpty());
+            EXPECT_TRUE(printingSystem_->paperGeometryRequests.isEmpty());
         } else {
-            EXPECT_EQ(printing_->paperGeometryRequests, QStringList{testCase.selected});
-            EXPECT_EQ(printing_->telemetryRequests, QStringList{testCase.selected});
+            EXPECT_EQ(printingSystem_->paperGeometryRequests, QStringList{testCase.selected});
+            EXPECT_EQ(printingSystem_->telemetryRequests, QStringList{testCase.selected});
             EXPECT_EQ(model_->paperGeometry(), paperOf(testCase.selected));
             EXPECT_EQ(model_->telemetry(), FakePrintingSystem::idleTelemetry(testCase.selected));
         }
@@ -184,10 +184,10 @@ TEST_F(VaskelModelPrintersTest, FailedDiscoveryKeepsListAndSelectionAndReportsAt
     const std::vector<PrinterSnapshot> listed = model_->printers();
 
     // The selected queue was deleted and the scheduler cannot list queues either.
-    printing_->queues = []() -> std::vector<PrinterSnapshot> {
+    printingSystem_->queues = []() -> std::vector<PrinterSnapshot> {
         throw CUPSInspectionError::inspectionFailed(QStringLiteral("lpstat: scheduler not responding"));
     };
-    printing_->telemetry = [](const QString&) -> PrinterTelemetrySnapshot { throw PrinterTelemetryError::queryFailed(); };
+    printingSystem_->telemetry = [](const QString&) -> PrinterTelemetrySnapshot { throw PrinterTelemetryError::queryFailed(); };
     for (int round = 0; round < 2; ++round) {
         model_->setErrorMessage(std::nullopt);
         EXPECT_EQ(cycle(), 1);
@@ -201,7 +201,7 @@ TEST_F(VaskelModelPrintersTest, FailedDiscoveryKeepsListAndSelectionAndReportsAt
     }
 
     serve({"Other"});
-    printing_->telemetry = FakePrintingSystem::idleTelemetry;
+    printingSystem_->telemetry = FakePrintingSystem::idleTelemetry;
     cycle();
     EXPECT_EQ(model_->lastRefreshError(), std::nullopt);
     EXPECT_EQ(model_->selectedPrinterName(), "Other");
@@ -221,7 +221,7 @@ TEST_F(VaskelModelPrintersTest, ReadingsOfAPrinterNoLongerSelectedAreDropped)
         model_->setPaperGeometry({});
         model_->setTelemetryError(QStringLiteral("earlier failure"));
         if (testCase.telemetryFails) {
-            printing_->telemetry = [](const QString&) -> PrinterTelemetrySnapshot { throw PrinterTelemetryError::timedOut(); };
+            printingSystem_->telemetry = [](const QString&) -> PrinterTelemetrySnapshot { throw PrinterTelemetryError::timedOut(); };
         }
         serve({"A_9400", "B"});
         model_->refresh();
@@ -236,7 +236,7 @@ TEST_F(VaskelModelPrintersTest, ReadingsOfAPrinterNoLongerSelectedAreDropped)
         runner_->completeNext();
         runner_->runNext();
         runner_->completeNext();
-        EXPECT_EQ(printing_->telemetryRequests.last(), "A_9400");
+        EXPECT_EQ(printingSystem_->telemetryRequests.last(), "A_9400");
         EXPECT_EQ(model_->paperGeometry(), Sizes());
         EXPECT_EQ(model_->telemetry(), std::nullopt);
         EXPECT_EQ(model_->telemetryError(), "earlier failure");
@@ -244,7 +244,7 @@ TEST_F(VaskelModelPrintersTest, ReadingsOfAPrinterNoLongerSelectedAreDropped)
         EXPECT_FALSE(model_->refreshing());
 
         // The next cycle reads the new printer.
-        printing_->telemetry = FakePrintingSystem::idleTelemetry;
+        printingSystem_->telemetry = FakePrintingSystem::idleTelemetry;
         cycle();
         EXPECT_EQ(model_->selectedPrinterName(), "B");
         EXPECT_EQ(model_->paperGeometry(), paperOf(QStringLiteral("B")));
@@ -274,7 +274,7 @@ TEST_F(VaskelModelPrintersTest, ACycleStartedWhileOneRunsReturnsAtOnce)
     EXPECT_EQ(runner_->waitingJobs(), 0u);
     EXPECT_FALSE(model_->refreshing());
     EXPECT_EQ(firstEnded, 1);
-    EXPECT_EQ(printing_->discoveries, 1);
+    EXPECT_EQ(printingSystem_->discoveries, 1);
 }
 
 TEST_F(VaskelModelPrintersTest, ACycleEndsAlsoWhenTheBackgroundWorkStops)
@@ -292,7 +292,7 @@ TEST_F(VaskelModelPrintersTest, ACycleEndsAlsoWhenTheBackgroundWorkStops)
     // A cycle asked for after the stop starts nothing and ends at once.
     EXPECT_EQ(cycle(), 1);
     EXPECT_FALSE(model_->refreshing());
-    EXPECT_EQ(printing_->discoveries, 1);
+    EXPECT_EQ(printingSystem_->discoveries, 1);
 }
 
 TEST_F(VaskelModelPrintersTest, SelectingThePrinterAlreadySelectedResetsItsChoicesAndRefreshes)
@@ -311,7 +311,7 @@ TEST_F(VaskelModelPrintersTest, SelectingThePrinterAlreadySelectedResetsItsChoic
     EXPECT_FALSE(model_->canvasApplied());
     EXPECT_TRUE(model_->refreshing());
     runner_->finishAll();
-    EXPECT_EQ(printing_->discoveries, 2);
+    EXPECT_EQ(printingSystem_->discoveries, 2);
     EXPECT_EQ(model_->telemetry(), FakePrintingSystem::idleTelemetry(QStringLiteral("A_9400")));
 }
 
@@ -320,7 +320,7 @@ TEST_F(VaskelModelPrintersTest, SelectedPrinterAndItsQualityChoices)
     const auto option = [](const char* keyword, QStringList choices) {
         return DriverOption{keyword, keyword, std::move(choices), std::nullopt};
     };
-    printing_->queues = [&] {
+    printingSystem_->queues = [&] {
         return std::vector{
             queue(QStringLiteral("A_9400"), {option("PageSize", {"A4"}), option("Resolution", {"300dpi", "600dpi"}),
                                              option("Resolution", {"1200dpi"})}),

@@ -10,7 +10,7 @@
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
 #include "qstring_printer.h"
-#include "roll_model_fixture.h"
+#include "rendered_roll_fixture.h"
 #include "scoped_default_locale.h"
 #include "thrown_message.h"
 
@@ -30,12 +30,7 @@ namespace fs = std::filesystem;
 using testing::appManagedWorkflow;
 using testing::FakeFileDialogs;
 using testing::previewOf;
-using testing::RollModelTest;
-
-void writeBytes(const fs::path& file, const QByteArray& bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
-}
+using testing::writeBytes;
 
 // The names in `folder`, hidden ones included.
 std::vector<fs::path> listing(const fs::path& folder)
@@ -60,35 +55,9 @@ void expectPageInches(const fs::path& pdf, double width, double length)
 }
 
 // Rolls of two small generated PNGs, rendered for real by the commands.
-class RollExportTest : public RollModelTest {
+class RollExportTest : public testing::RenderedRollTest {
 protected:
-    RollExportTest() : base_(folder_.path().toStdString())
-    {
-        fs::create_directory(base_ / "art");
-        fs::create_directory(base_ / "out");
-    }
-
-    // A 60-inch roll (or `width`) `length` inches long: a 40 × 30 pixel artwork 10 inches wide at
-    // the top left, and a 20 × 20 one 5 inches wide whose trim frame ends the roll.
-    RollLayout twoArtworkRoll(double length, double width = 60)
-    {
-        RollLayout layout;
-        layout.widthInches = width;
-        layout.items = {artworkFrom("Harbour.png", 40, 30, 10, 0, 0), artworkFrom("Field.png", 20, 20, 5, 20, length - 10)};
-        return layout;
-    }
-
-    RollArtwork artworkFrom(const char* name, std::uint32_t width, std::uint32_t height, double widthInches, double x, double y)
-    {
-        const fs::path file = base_ / "art" / name;
-        writeBytes(file, testing::writePng({.width = width, .height = height, .samples = testing::solid({200, 120, 40})}));
-        const ImageMetadata image = ImageMetadata::load(*FileURL::fromPath(file));
-        return RollArtwork::make(QUuid::createUuid(), image.url, std::nullopt, image.pixelWidth, image.pixelHeight,
-                                 image.originalWidthInches, image.originalHeightInches, widthInches, x, y, 0);
-    }
-
     fs::path destination() const { return base_ / "out" / "x.pdf"; }
-    void answer(const fs::path& file) { dialogs_->answers.push_back({QString::fromStdString(file.string())}); }
 
     // Exports to destination() and lets the render finish.
     void exportRoll()
@@ -97,25 +66,6 @@ protected:
         model_->exportRollPDF();
         runner_->finishAll();
     }
-
-    // Imports an output profile, makes every preview tagged and confirms app-managed colour, so
-    // that the gate lets the roll pass.
-    void useAppManagedColour()
-    {
-        const fs::path profile = base_ / "Canvas.icc";
-        writeBytes(profile, testing::icc::cmykPrinter());
-        answer(profile);
-        model_->inspectICC();
-        std::map<QUuid, ImageMetadata> previews = model_->artworkPreviews();
-        for (auto& [id, preview] : previews) {
-            preview.sourceColorProfile = {.embeddedICCData = testing::icc::srgbDisplay(), .name = "sRGB"};
-        }
-        model_->setArtworkPreviews(std::move(previews));
-        useWorkflow(appManagedWorkflow(true));
-        ASSERT_EQ(model_->rollExportIssue(), std::nullopt);
-    }
-
-    fs::path base_;
 };
 
 TEST_F(RollExportTest, ExportWritesTheRollAtActualSizeAndShowsItInTheFileManager)

@@ -93,6 +93,7 @@ TEST_F(VaskelModelStateTest, EveryPublishedAssignmentSignalsItsFacetOnceEvenForA
         {"presetsAvailable", [](VaskelModel& m) { m.setPresetsAvailable(m.presetsAvailable()); }, Facet::presets},
         {"jobs", [](VaskelModel& m) { m.setJobs(m.jobs()); }, Facet::jobs},
         {"queueAvailable", [](VaskelModel& m) { m.setQueueAvailable(m.queueAvailable()); }, Facet::jobs},
+        {"nativePrintRequestPending", [](VaskelModel& m) { m.setNativePrintRequestPending(m.nativePrintRequestPending()); }, Facet::status},
         {"observations", [](VaskelModel& m) { m.setObservations(m.observations()); }, Facet::journal},
         {"observationResult", [](VaskelModel& m) { m.setObservationResult(m.observationResult()); }, Facet::journal},
         {"observationSequence", [](VaskelModel& m) { m.setObservationSequence(m.observationSequence()); }, Facet::journal},
@@ -214,16 +215,6 @@ TEST_F(VaskelModelStateTest, ArtworkPixelsFallBackToTheFullSizeImage)
     EXPECT_EQ(model_.artworkPixels(), Pixels(18000, 12000));
     model_.setImage(ImageMetadata{*FileURL::fromPath("/art/a.jpg"), 4000, 3000, {}, {}, 4000.0 / 300, 10, {}, {}});
     EXPECT_EQ(model_.artworkPixels(), Pixels(4000, 3000));
-}
-
-TEST_F(VaskelModelStateTest, CommandsThatArriveLaterChangeNothingYet)
-{
-    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
-    model_.printCurrentRoll();
-    EXPECT_TRUE(emitted().empty());
-    EXPECT_FALSE(model_.canPrintCurrent());
-    EXPECT_EQ(model_.rollExportIssue(), RollLayout{}.exportValidationError());
-    EXPECT_TRUE(model_.rollExportIssue().has_value());
 }
 
 TEST(VaskelModelReadiness, CachedReadinessNeedsARecentReadingOfTheSelectedQueue)

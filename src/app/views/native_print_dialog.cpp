@@ -1,0 +1,202 @@
+#include "app/views/native_print_dialog.h"
+
+#include "app/views/bordered_button.h"
+#include "app/views/card.h"
+#include "app/views/divider.h"
+#include "app/views/native_print_safety_accessory.h"
+#include "app/views/plain_text.h"
+#include "kit/layout/print_units.h"
+#include "localization/vaskel_language.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vaskel {
+
+namespace {
+
+constexpr TextRole headingRole{16, QFont::Medium, VaskelTheme::text};
+constexpr TextRole rowNameRole{14, QFont::Normal, VaskelTheme::muted};
+constexpr TextRole rowValueRole{14, QFont::Medium, VaskelTheme::text};
+constexpr TextRole summaryNameRole{13, QFont::Normal, VaskelTheme::muted};
+constexpr TextRole summaryValueRole{13, QFont::Normal, VaskelTheme::text};
+constexpr int dialogPadding = 24;
+constexpr int cardPadding = 16;
+constexpr int optionListMinimumHeight = 160;
+
+QVBoxLayout* column(int spacing)
+{
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QGridLayout* cardGrid(Card* card)
+{
+    auto* grid = new QGridLayout(card);
+    grid->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(10);
+    return grid;
+}
+
+} // namespace
+
+NativePrintDialog::NativePrintDialog(const PrintDialogRequest& request, QWidget* window)
+    : QDialog(window), options_(request.driverOptions)
+{
+    setWindowTitle(request.title);
+    setWindowModality(Qt::WindowModal);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, dialogPadding);
+    layout->setSpacing(16);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(dialogPadding);
+    top->addWidget(buildFixedRows(request), 1);
+    top->addWidget(buildSummary(request), 0);
+    layout->addLayout(top);
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(dialogPadding);
+    middle->addWidget(buildDriverOptions(request), 1);
+    middle->addWidget(buildSafetySection(request), 0);
+    layout->addLayout(middle, 1);
+    layout->addWidget(new Divider(Qt::Horizontal, this));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = new BorderedButton(localizedText("取消", "Cancel"), std::nullopt, this);
+    print_ = new BorderedButton(localizedText("打印", "Print"), std::nullopt, this);
+    print_->setDefault(true);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(print_, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(print_);
+    layout->addLayout(buttons);
+}
+
+QWidget* NativePrintDialog::buildFixedRows(const PrintDialogRequest& request)
+{
+    auto* card = new Card(this);
+    QGridLayout* grid = cardGrid(card);
+    const QString width = NativePrintSafetyAccessory::number(request.paperSizePoints.width / PrintUnits::pointsPerInch);
+    const QString height = NativePrintSafetyAccessory::number(request.paperSizePoints.height / PrintUnits::pointsPerInch);
+    queue_ = plainLabel(rowValueRole, request.queueName, card);
+    paperSize_ = wrappedLabel(rowValueRole,
+                              localizedText("%1 × %2 英寸 · 100%（固定）", "%1 × %2 in · 100% (fixed)").arg(width, height),
+                              card);
+    copies_ = plainLabel(rowValueRole, QStringLiteral("1"), card);
+    const std::pair<QString, QLabel*> rows[] = {
+        {localizedText("打印机", "Printer"), queue_},
+        {localizedText("纸张尺寸", "Paper size"), paperSize_},
+        {localizedText("份数", "Copies"), copies_},
+    };
+    int row = 0;
+    for (const auto& [name, value] : rows) {
+        grid->addWidget(plainLabel(rowNameRole, name, card), row, 0, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(value, row, 1, Qt::AlignTop);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row, 1);
+    return card;
+}
+
+QWidget* NativePrintDialog::buildSummary(const PrintDialogRequest& request)
+{
+    auto* card = new Card(this);
+    card->setFixedWidth(NativePrintSafetyAccessory::panelWidth);
+    QGridLayout* grid = cardGrid(card);
+    int row = 0;
+    for (const auto& [name, description] :
+         NativePrintSafetyAccessory::summaryItems(request.paperSizePoints, request.workflow)) {
+        QLabel* nameLabel = plainLabel(summaryNameRole, name, card);
+        QLabel* descriptionLabel = wrappedLabel(summaryValueRole, description, card);
+        grid->addWidget(nameLabel, row, 0, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(descriptionLabel, row, 1, Qt::AlignTop);
+        summaryRows_.emplace_back(nameLabel, descriptionLabel);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row, 1);
+    return card;
+}
+
+QWidget* NativePrintDialog::buildDriverOptions(const PrintDialogRequest& request)
+{
+    auto* section = new QWidget(this);
+    QVBoxLayout* layout = column(8);
+    section->setLayout(layout);
+    layout->addWidget(plainLabel(headingRole, localizedText("本次作业的驱动选项", "Driver options for this job"), section));
+    layout->addWidget(wrappedLabel(TextRoles::note,
+                                   localizedText("仅用于本次作业，不会保存到队列。",
+                                                 "Changes apply to this job only and are never saved to the queue."),
+                                   section));
+    noOptions_ = wrappedLabel(TextRoles::panelBody, localizedText("驱动未报告任何选项。", "The driver reported no options."),
+                              section);
+    layout->addWidget(noOptions_);
+
+    auto* list = new QWidget;
+    auto* form = new QFormLayout(list);
+    form->setContentsMargins(0, 4, 12, 0);
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(8);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    for (const DriverOption& option : request.driverOptions) {
+        auto* picker = new QComboBox(list);
+        applyTextRole(*picker, TextRoles::panelBody);
+        picker->addItems(option.choices);
+        picker->setCurrentIndex(option.defaultChoice ? int(option.choices.indexOf(*option.defaultChoice)) : -1);
+        picker->setAccessibleName(option.label);
+        QLabel* label = wrappedLabel(TextRoles::panelBody, option.label, list);
+        label->setBuddy(picker);
+        form->addRow(label, picker);
+        pickers_.push_back(picker);
+    }
+    auto* scroll = new QScrollArea(section);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumHeight(optionListMinimumHeight);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+    noOptions_->setVisible(pickers_.empty());
+    scroll->setVisible(!pickers_.empty());
+    if (pickers_.empty()) {
+        layout->addStretch(1);
+    }
+    return section;
+}
+
+QWidget* NativePrintDialog::buildSafetySection(const PrintDialogRequest& request)
+{
+    auto* section = new QWidget(this);
+    QVBoxLayout* layout = column(8);
+    section->setLayout(layout);
+    safety_ = new NativePrintSafetyAccessory(request.paperSizePoints, request.workflow, section);
+    layout->addWidget(plainLabel(headingRole, safety_->windowTitle(), section));
+    layout->addWidget(safety_);
+    layout->addStretch(1);
+    return section;
+}
+
+JobOptions NativePrintDialog::changedOptions() const
+{
+    JobOptions changed;
+    for (std::size_t index = 0; index < pickers_.size(); ++index) {
+        const QComboBox& picker = *pickers_[index];
+        const DriverOption& option = options_[index];
+        if (picker.currentIndex() >= 0 && picker.currentText() != option.defaultChoice) {
+            changed.emplace_back(option.keyword.toStdString(), picker.currentText().toStdString());
+        }
+    }
+    return changed;
+}
+
+} // namespace vaskel
