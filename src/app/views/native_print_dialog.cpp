@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vaskel {
@@ -28,6 +29,8 @@ constexpr TextRole summaryValueRole{13, QFont::Normal, VaskelTheme::text};
 constexpr int dialogPadding = 24;
 constexpr int cardPadding = 16;
 constexpr int optionListMinimumHeight = 160;
+// Wide enough for the fixed rows' values on one line.
+constexpr int leftColumnMinimumWidth = 340;
 
 QVBoxLayout* column(int spacing)
 {
@@ -57,16 +60,18 @@ NativePrintDialog::NativePrintDialog(const PrintDialogRequest& request, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, dialogPadding);
     layout->setSpacing(16);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(dialogPadding);
-    top->addWidget(buildFixedRows(request), 1);
-    top->addWidget(buildSummary(request), 0);
-    layout->addLayout(top);
-    auto* middle = new QHBoxLayout;
-    middle->setSpacing(dialogPadding);
-    middle->addWidget(buildDriverOptions(request), 1);
-    middle->addWidget(buildSafetySection(request), 0);
-    layout->addLayout(middle, 1);
+    // The job and the driver options on the left, the summary and the safety notes on the right.
+    auto* sections = new QGridLayout;
+    sections->setHorizontalSpacing(dialogPadding);
+    sections->setVerticalSpacing(16);
+    sections->addWidget(buildFixedRows(request), 0, 0);
+    sections->addWidget(buildSummary(request), 0, 1);
+    sections->addWidget(buildDriverOptions(request), 1, 0);
+    sections->addWidget(buildSafetySection(request), 1, 1);
+    sections->setColumnStretch(0, 1);
+    sections->setColumnMinimumWidth(0, leftColumnMinimumWidth);
+    sections->setRowStretch(1, 1);
+    layout->addLayout(sections, 1);
     layout->addWidget(new Divider(Qt::Horizontal, this));
 
     auto* buttons = new QHBoxLayout;
@@ -165,6 +170,8 @@ QWidget* NativePrintDialog::buildDriverOptions(const PrintDialogRequest& request
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumHeight(optionListMinimumHeight);
     scroll->setWidget(list);
+    // The longest label and choice stay readable; the list scrolls only downwards.
+    scroll->setMinimumWidth(list->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
     layout->addWidget(scroll, 1);
     noOptions_->setVisible(pickers_.empty());
     scroll->setVisible(!pickers_.empty());
