@@ -9,6 +9,7 @@
 #include "app/model/vaskel_model.h"
 #include "app/screenshot/screenshot_fixture.h"
 #include "app/views/vaskel_window.h"
+#include "app/views/widget_print_dialogs.h"
 
 #include <QTemporaryDir>
 
@@ -29,7 +30,9 @@ public:
           applicationInformation(*services_.applicationInformation),
           clock(*services_.clock),
           printingSystem(*services_.printingSystem),
-          model(withSettingsFilesIn(services_.bundle, folder()))
+          nativePrinting(*services_.nativePrinting),
+          printDialogs(*services_.printDialogs),
+          model(forViews(services_.bundle, folder()))
     {
     }
 
@@ -51,9 +54,11 @@ public:
     }
 
 private:
-    static ModelServices&& withSettingsFilesIn(ModelServices& bundle, const std::filesystem::path& folder)
+    // The settings files in `folder`, and the window's own end of text editing.
+    static ModelServices&& forViews(ModelServices& bundle, const std::filesystem::path& folder)
     {
         bundle.settingsPaths = {.home = folder / "home", .cupsConfiguration = folder / "cups"};
+        bundle.endTextEditing = endTextEditing;
         return std::move(bundle);
     }
 
@@ -76,6 +81,8 @@ public:
     FakeApplicationInformation& applicationInformation;
     FakeClock& clock;
     FakePrintingSystem& printingSystem;
+    FakeNativePrinting& nativePrinting;
+    FakePrintDialogs& printDialogs;
     VaskelModel model;
 
 private:

@@ -2,12 +2,16 @@
 #include "shell_fixture.h"
 #include "view_harness.h"
 
+#include "app/views/artwork_inspector.h"
 #include "app/views/busy_indicator.h"
 #include "app/views/content_view.h"
 #include "app/views/error_alert.h"
 #include "app/views/file_commands.h"
 #include "app/views/line_limited_label.h"
+#include "app/views/output_controls_panel.h"
 #include "app/views/printer_sidebar.h"
+#include "app/views/roll_inch_field.h"
+#include "app/views/roll_workspace_view.h"
 #include "app/views/safety_banner.h"
 #include "app/views/segmented_control.h"
 #include "app/views/status_footer.h"
@@ -19,6 +23,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -202,6 +207,39 @@ TEST(FileCommands, HeaderButtonsTriggerTheMenuActions)
     QTest::mouseClick(&header.exportButton(), Qt::LeftButton);
     EXPECT_EQ(add.count(), 1);
     EXPECT_EQ(exportPDF.count(), 1);
+}
+
+// Ctrl+P leaves the focus where it is: the size being typed must reach the roll the print takes.
+TEST(FileCommands, PrintRollCommitsTheFieldBeingTypedBeforeThePrintTakesTheRoll)
+{
+    auto runner = std::make_unique<testing::ManualRunner>();
+    testing::ManualRunner& manual = *runner;
+    Shell shell(std::move(runner));
+    const RollArtwork placed = artwork();
+    setExportableRoll(shell.model, {placed});
+    shell.model.selectArtwork(placed.id);
+    shell.model.setSelectedPrinterName(QStringLiteral("iPF9400"));
+    VaskelWindow& window = shell.window(WindowTask{.restorePreviews = [](RefreshLoop::Finished finished) { finished(); },
+                                                   .refresh = [](RefreshLoop::Finished finished) { finished(); },
+                                                   .wait = std::chrono::hours(1)});
+    ASSERT_TRUE(showActive(window));
+    settle();
+    QLineEdit& width = window.content().rollWorkspace().inspector().widthField().edit();
+    width.setFocus();
+    width.selectAll();
+    QTest::keyClicks(&width, "12");
+    ASSERT_EQ(shell.model.rollLayout().items.front().widthInches, 10) << "the draft is not committed yet";
+
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(shell.model.rollLayout().items.front().widthInches, 12);
+    EXPECT_TRUE(shell.model.nativePrintRequestPending());
+    settle();
+    // The preparation has begun with the readiness reading, and nothing else may print meanwhile.
+    EXPECT_TRUE(shell.model.busy());
+    EXPECT_EQ(manual.waitingPriorities(), std::vector{BackgroundPriority::utility});
+    EXPECT_FALSE(window.commands().printRoll().isEnabled());
+    EXPECT_FALSE(window.content().header().printButton().isEnabled());
+    EXPECT_FALSE(window.content().outputControls().printButton().isEnabled());
 }
 
 TEST(WindowTask, FirstRefreshWaitsForASlowRestoration)
