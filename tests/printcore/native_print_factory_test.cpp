@@ -10,6 +10,7 @@
 #include "base/operation_cancelled.h"
 #include "cups_sandbox.h"
 #include "localization/vaskel_language.h"
+#include "scheduler_jobs.h"
 #include "thrown_message.h"
 
 #include <gmock/gmock.h>
@@ -45,6 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CupsSandbox;
+using testing::SchedulerJobs;
 
 const std::string notFound = "The specified system print queue was not found: %1. Refresh and select it again.";
 const std::string notExact = "The selected printer could not be matched exactly. No other printer was used as a fallback.";
@@ -272,55 +274,6 @@ private:
     std::jthread thread_;
 };
 
-// A job attribute as the scheduler keeps it, or its state once the job has ended.
-class SchedulerJobs {
-public:
-    explicit SchedulerJobs(const CupsSandbox& sandbox) : address_(sandbox.schedulerAddress()) {}
-
-    std::unique_ptr<ipp_t, decltype(&ippDelete)> attributes(int job) const
-    {
-        const std::size_t colon = address_.rfind(':');
-        const int port = std::stoi(address_.substr(colon + 1));
-        http_t* http = httpConnect2("localhost", port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
-        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", port, "/jobs/%d", job);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-        std::unique_ptr<ipp_t, decltype(&ippDelete)> response(cupsDoRequest(http, request, "/"), &ippDelete);
-        httpClose(http);
-        return response;
-    }
-
-    // Waits up to a minute for the job to end; its final job-state.
-    int finalState(int job) const
-    {
-        for (int attempt = 0; attempt < 600; ++attempt) {
-            const auto response = attributes(job);
-            const int state = ippGetInteger(ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM), 0);
-            if (state >= IPP_JSTATE_CANCELED) {
-                return state;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return 0;
-    }
-
-    std::string text(int job, const char* name) const
-    {
-        const auto response = attributes(job);
-        ipp_attribute_t* attribute = ippFindAttribute(response.get(), name, IPP_TAG_ZERO);
-        if (attribute == nullptr) {
-            return "(none)";
-        }
-        char value[256];
-        ippAttributeString(attribute, value, sizeof value);
-        return value;
-    }
-
-private:
-    std::string address_;
-};
-
 class NativePrintFactoryTest : public ::testing::Test {
 protected:
     static constexpr const char* rawQueue = "Vaskel_Raw";
@@ -358,23 +311,11 @@ protected:
                                                   QStringLiteral("Roll 60 x 300"), 60, 300, sandbox().schedulerAddress());
     }
 
-    // The documents the simulator kept; beside each it keeps its print command's output (.prn).
-    std::set<fs::path> receivedFiles() const
-    {
-        std::set<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(sandbox().folder() / "jobs")) {
-            if (entry.path().extension() == ".pdf") {
-                files.insert(entry.path());
-            }
-        }
-        return files;
-    }
-
     // The one document the simulator received since `before`.
     fs::path receivedSince(const std::set<fs::path>& before) const
     {
         std::vector<fs::path> added;
-        for (const fs::path& file : receivedFiles()) {
+        for (const fs::path& file : SchedulerJobs(sandbox()).receivedDocuments()) {
             if (!before.contains(file)) {
                 added.push_back(file);
             }
@@ -426,7 +367,7 @@ TEST_F(NativePrintFactoryTest, ResolvesOnlyTheExactPrinter)
 TEST_F(NativePrintFactoryTest, RawQueueReceivesTheCheckedBytes)
 {
     const fs::path roll = writeRoll("roll.pdf");
-    const std::set<fs::path> before = receivedFiles();
+    const std::set<fs::path> before = SchedulerJobs(sandbox()).receivedDocuments();
     const PreparedNativePrint print = build(roll, rawQueue);
     EXPECT_EQ(print.settings.paperSizePoints, (Size{4320, 21600}));
     const int job = print.submit();
@@ -437,7 +378,7 @@ TEST_F(NativePrintFactoryTest, RawQueueReceivesTheCheckedBytes)
 
 TEST_F(NativePrintFactoryTest, EverywhereQueuePrintsAtPhysicalSizeWhateverTheOperatorChose)
 {
-    const std::set<fs::path> before = receivedFiles();
+    const std::set<fs::path> before = SchedulerJobs(sandbox()).receivedDocuments();
     PreparedNativePrint print = build(writeRoll("roll.pdf"), CupsSandbox::everywhereQueue);
     print.settings.jobOptions = {{"print-scaling", "fit"},      {"PageSize", "A0"},   {"copies", "3"},
                                  {"orientation-requested", "4"}, {"landscape", "true"}, {"page-ranges", "2"},

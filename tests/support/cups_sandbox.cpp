@@ -528,11 +528,22 @@ void CupsSandbox::addAcceptingRawQueue(const std::string& name) const
 
 void CupsSandbox::addFixtureQueue(const std::string& name) const
 {
+    addSimulatorQueue(name, "fixture.ppd", fixturePPD);
+}
+
+void CupsSandbox::addPassThroughQueue(const std::string& name) const
+{
+    // The one filter of the queue is none at all: a PDF goes to the backend as it is.
+    addSimulatorQueue(name, "pass-through.ppd", std::string(fixturePPD) + "*cupsFilter2: \"application/pdf application/pdf 0 -\"\n");
+}
+
+void CupsSandbox::addSimulatorQueue(const std::string& name, const std::string& ppdName, const std::string& ppdText) const
+{
     if (printerPort_ == 0) {
         throw std::runtime_error("a queue on the printer simulator needs a sandbox with the simulator");
     }
-    const fs::path ppd = folder_ / "etc/fixture.ppd";
-    writeFile(ppd, fixturePPD);
+    const fs::path ppd = folder_ / "etc" / ppdName;
+    writeFile(ppd, ppdText);
     runTool("/usr/sbin/lpadmin", {"-p", name, "-E", "-v", printerURI(), "-P", ppd.string()});
 }
 

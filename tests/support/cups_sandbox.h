@@ -93,6 +93,13 @@ public:
     // fails.
     void addFixtureQueue(const std::string& name) const;
 
+    // Makes `name` an enabled queue that accepts jobs, with the fixture PPD and a filter line
+    // that hands a PDF to the simulator without any filter: each job's PDF arrives byte for byte
+    // under folder()/jobs, as on a raw queue, while the scheduler reports the PPD's media and
+    // options as for a queue with a driver (a raw queue has no default media, which the printing
+    // system's get-printer-attributes.test requires). Throws as addFixtureQueue.
+    void addPassThroughQueue(const std::string& name) const;
+
     // Sets printer attributes of `queue` as a backend reports them ("ATTR keyword
     // printer-state-reasons media-empty-error\n"), through the scheduler's own
     // CUPS-Add-Modify-Printer operation. Throws std::runtime_error when the scheduler refuses.
@@ -117,6 +124,8 @@ private:
     void startScheduler(const std::filesystem::path& serverBin);
     void startPrinterSimulator(const std::string& extraAttributes);
     void addQueues();
+    // An enabled, accepting queue on the simulator with the PPD `ppdText`, written to etc/`ppdName`.
+    void addSimulatorQueue(const std::string& name, const std::string& ppdName, const std::string& ppdText) const;
     ChildProcess launch(const std::vector<std::string>& command, const std::vector<std::string>& environment,
                         const std::string& logName) const;
     ChildProcess& startDaemon(const std::vector<std::string>& command, const std::vector<std::string>& environment,
