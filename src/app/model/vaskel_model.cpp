@@ -53,8 +53,10 @@ VaskelModel::~VaskelModel()
 {
     stopBackgroundWork();
     services_.runner->waitForDone();
-    // Completions still due may own busy holds: they let go while the model is whole.
+    // Completions still due, and the decision an open print dialog waits for, may own busy holds
+    // and a print's temporary folder: they let go while the model is whole.
     services_.runner.reset();
+    services_.printDialogs.reset();
 }
 
 void VaskelModel::stopBackgroundWork()

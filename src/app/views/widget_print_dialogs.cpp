@@ -6,6 +6,11 @@
 
 namespace vaskel {
 
+WidgetPrintDialogs::~WidgetPrintDialogs()
+{
+    delete dialog_;
+}
+
 void WidgetPrintDialogs::open(PrintDialogRequest request, std::function<void(std::optional<JobOptions>)> decided)
 {
     auto* dialog = new NativePrintDialog(request, window_);

@@ -13,6 +13,12 @@ namespace vaskel {
 
 class WidgetPrintDialogs final : public PrintDialogs {
 public:
+    WidgetPrintDialogs() = default;
+    // An open dialog goes with this object, deciding nothing.
+    ~WidgetPrintDialogs() override;
+    WidgetPrintDialogs(const WidgetPrintDialogs&) = delete;
+    WidgetPrintDialogs& operator=(const WidgetPrintDialogs&) = delete;
+
     // The dialogs open over `window` once it is set; the model is made before its window.
     void setWindow(QWidget* window) { window_ = window; }
 

@@ -212,6 +212,17 @@ TEST_F(NativePrintTest, OnlyASubmissionTheSchedulerTookIsReportedFinished)
     }
 }
 
+// Quitting with the dialog open: the decision it waits for never comes, and the print's file goes.
+TEST_F(NativePrintTest, TheModelEndingWithTheDialogOpenRemovesThePrintFile)
+{
+    openDialog();
+    ASSERT_EQ(printFolders().size(), 1u);
+    const std::shared_ptr<testing::FakeNativePrintJob> job = nativePrinting_->jobs.front();
+    model_.reset();
+    EXPECT_TRUE(printFolders().empty());
+    EXPECT_TRUE(job->submissions.empty());
+}
+
 TEST_F(NativePrintTest, AFailureBeforeTheDialogSubmitsNothingAndSaysWhy)
 {
     const PrinterTelemetrySnapshot disabled = FakePrintingSystem::disabledTelemetry(queue);

@@ -286,15 +286,22 @@ TEST(WidgetPrintDialogs, OpenWindowModalOverTheWindowAndReportTheDecisionOnce)
         EXPECT_FALSE(dialog) << "the dialog outlived its decision";
     }
 
-    // A dialog that goes with its window decides nothing.
+    // A dialog that goes with its window, or with its owner, decides nothing.
     bool decided = false;
     auto doomed = std::make_unique<QWidget>();
     dialogs.setWindow(doomed.get());
     dialogs.open(request(ColorManagementMode::driverManaged, {}), [&](std::optional<JobOptions>) { decided = true; });
     doomed.reset();
     settle();
-    EXPECT_FALSE(decided);
     EXPECT_EQ(dialogs.dialog(), nullptr);
+    auto owner = std::make_unique<WidgetPrintDialogs>();
+    owner->setWindow(&window);
+    owner->open(request(ColorManagementMode::driverManaged, {}), [&](std::optional<JobOptions>) { decided = true; });
+    const QPointer<NativePrintDialog> owned = owner->dialog();
+    owner.reset();
+    settle();
+    EXPECT_FALSE(owned);
+    EXPECT_FALSE(decided);
 }
 
 } // namespace
