@@ -40,13 +40,23 @@ QVBoxLayout* column(int spacing)
     return layout;
 }
 
-QGridLayout* cardGrid(Card* card)
+// A card listing `rows` top to bottom, each a name beside its value.
+Card* rowsCard(QWidget* parent, const std::vector<std::pair<QLabel*, QLabel*>>& rows)
 {
+    auto* card = new Card(parent);
     auto* grid = new QGridLayout(card);
     grid->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(10);
-    return grid;
+    int row = 0;
+    for (const auto& [name, value] : rows) {
+        grid->addWidget(name, row, 0, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(value, row, 1, Qt::AlignTop);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row, 1);
+    return card;
 }
 
 } // namespace
@@ -88,48 +98,25 @@ NativePrintDialog::NativePrintDialog(const PrintDialogRequest& request, QWidget*
 
 QWidget* NativePrintDialog::buildFixedRows(const PrintDialogRequest& request)
 {
-    auto* card = new Card(this);
-    QGridLayout* grid = cardGrid(card);
     const QString width = NativePrintSafetyAccessory::number(request.paperSizePoints.width / PrintUnits::pointsPerInch);
     const QString height = NativePrintSafetyAccessory::number(request.paperSizePoints.height / PrintUnits::pointsPerInch);
-    queue_ = plainLabel(rowValueRole, request.queueName, card);
+    queue_ = plainLabel(rowValueRole, request.queueName);
     paperSize_ = wrappedLabel(rowValueRole,
-                              localizedText("%1 × %2 英寸 · 100%（固定）", "%1 × %2 in · 100% (fixed)").arg(width, height),
-                              card);
-    copies_ = plainLabel(rowValueRole, QStringLiteral("1"), card);
-    const std::pair<QString, QLabel*> rows[] = {
-        {localizedText("打印机", "Printer"), queue_},
-        {localizedText("纸张尺寸", "Paper size"), paperSize_},
-        {localizedText("份数", "Copies"), copies_},
-    };
-    int row = 0;
-    for (const auto& [name, value] : rows) {
-        grid->addWidget(plainLabel(rowNameRole, name, card), row, 0, Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(value, row, 1, Qt::AlignTop);
-        ++row;
-    }
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(row, 1);
-    return card;
+                              localizedText("%1 × %2 英寸 · 100%（固定）", "%1 × %2 in · 100% (fixed)").arg(width, height));
+    copies_ = plainLabel(rowValueRole, QStringLiteral("1"));
+    return rowsCard(this, {{plainLabel(rowNameRole, localizedText("打印机", "Printer")), queue_},
+                           {plainLabel(rowNameRole, localizedText("纸张尺寸", "Paper size")), paperSize_},
+                           {plainLabel(rowNameRole, localizedText("份数", "Copies")), copies_}});
 }
 
 QWidget* NativePrintDialog::buildSummary(const PrintDialogRequest& request)
 {
-    auto* card = new Card(this);
-    card->setFixedWidth(NativePrintSafetyAccessory::panelWidth);
-    QGridLayout* grid = cardGrid(card);
-    int row = 0;
     for (const auto& [name, description] :
          NativePrintSafetyAccessory::summaryItems(request.paperSizePoints, request.workflow)) {
-        QLabel* nameLabel = plainLabel(summaryNameRole, name, card);
-        QLabel* descriptionLabel = wrappedLabel(summaryValueRole, description, card);
-        grid->addWidget(nameLabel, row, 0, Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(descriptionLabel, row, 1, Qt::AlignTop);
-        summaryRows_.emplace_back(nameLabel, descriptionLabel);
-        ++row;
+        summaryRows_.emplace_back(plainLabel(summaryNameRole, name), wrappedLabel(summaryValueRole, description));
     }
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(row, 1);
+    Card* card = rowsCard(this, summaryRows_);
+    card->setFixedWidth(NativePrintSafetyAccessory::panelWidth);
     return card;
 }
 
