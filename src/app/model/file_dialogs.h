@@ -21,6 +21,12 @@ struct FileType {
     friend bool operator==(const FileType&, const FileType&) = default;
 };
 
+// PDF documents: every PDF the program saves.
+inline FileType pdfFileType()
+{
+    return {.name = QStringLiteral("PDF"), .extensions = {QStringLiteral("pdf")}};
+}
+
 // Every dialog is modal and runs a nested event loop: timers and background completions run while
 // it is open, so an operation checks its guards again after a dialog returns.
 class FileDialogs {

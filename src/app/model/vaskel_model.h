@@ -585,6 +585,21 @@ public:
     void setQueueAvailable(bool value) { assign(queueAvailable_, value, Facet::jobs); }
 
     const std::optional<LocalQueueStore>& store() const { return store_; }
+
+    // Saves a copy of the job's PDF (LocalQueueStore::pdfURL) where the operator chooses, proposing
+    // jobExportFileName(title). The PDF is streamed into the chosen file, which is replaced
+    // atomically, and message() says so. A cancelled dialog changes nothing; a PDF that cannot be
+    // read, or a place that cannot be written, reports in errorMessage() and leaves the chosen place
+    // as it was. Does nothing while busy (also when busy rose while the dialog was open) or without
+    // the job queue store. The queue is never changed.
+    void exportJob(const StagedJob& job);
+    // Takes every entry with the job's id out of the queue: the queue file is saved without them
+    // first, then the job's PDF is deleted. When the save fails, errorMessage() says why and the
+    // job and its PDF stay. Otherwise jobs() loses them and message() says the job was removed, or
+    // that its PDF could not be deleted (which then stays in the data folder). Does nothing while
+    // busy or without the job queue store.
+    void removeJob(const StagedJob& job);
+
     // Up from the moment a print of the current roll is accepted until its preparation starts.
     bool nativePrintRequestPending() const { return nativePrintRequestPending_; }
     void setNativePrintRequestPending(bool value) { assign(nativePrintRequestPending_, value, Facet::status); }

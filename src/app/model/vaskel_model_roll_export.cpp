@@ -11,11 +11,6 @@
 namespace vaskel {
 namespace {
 
-FileType pdfFileType()
-{
-    return {.name = QStringLiteral("PDF"), .extensions = {QStringLiteral("pdf")}};
-}
-
 using RenderOutcome = Outcome<std::vector<RollSourceAudit>>;
 
 } // namespace
