@@ -6,7 +6,7 @@
 #include "app/views/keyed_widgets.h"
 #include "app/views/plain_text.h"
 #include "app/views/printer_row.h"
-#include "app/views/symbols.h"
+#include "app/views/symbol_label.h"
 #include "localization/vaskel_language.h"
 
 #include <QHBoxLayout>
@@ -22,20 +22,6 @@ constexpr TextRole readingRole{12, QFont::Normal, VaskelTheme::text};
 constexpr TextRole emptyListRole{14, QFont::Normal, VaskelTheme::muted};
 constexpr TextRole notReadyRole{14, QFont::Medium, VaskelTheme::danger};
 constexpr TextRole hardwareRole{14, QFont::Normal, VaskelTheme::text};
-
-// A symbol in the role's colour before a wrapping text.
-QWidget* symbolLabel(Symbol symbol, const TextRole& role, const QString& text, QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto* icon = new QLabel(line);
-    icon->setPixmap(symbolPixmap(symbol, role.pixelSize + 2, role.colour.color(), line->devicePixelRatioF()));
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    layout->addWidget(wrappedLabel(role, text, line), 1);
-    return line;
-}
 
 } // namespace
 

@@ -99,6 +99,15 @@ QPainterPath uTurn(bool forward)
     return forward ? QTransform(-1, 0, 0, 1, grid, 0).map(path) : path;
 }
 
+// A tray from `top` to `bottom`, with the dip of its floor.
+QPainterPath trayBox(qreal top, qreal bottom)
+{
+    const qreal floor = bottom - 4.5;
+    QPainterPath path = polyline({{3, top}, {3, bottom}, {21, bottom}, {21, top}});
+    path.addPath(polyline({{3, floor}, {8, floor}, {9.5, floor + 2}, {14.5, floor + 2}, {16, floor}, {21, floor}}));
+    return path;
+}
+
 QPainterPath magnifyingGlass()
 {
     QPainterPath path = circle({10, 10}, 6.8);
@@ -114,8 +123,7 @@ void paint(Symbol symbol, Glyph& glyph)
         glyph.cutStroke(plus(badgeCentre, 2.4), 1.6);
         return;
     case Symbol::trayAndArrowDown:
-        glyph.stroke(polyline({{3, 13}, {3, 21}, {21, 21}, {21, 13}}));
-        glyph.stroke(polyline({{3, 16.5}, {8, 16.5}, {9.5, 18.5}, {14.5, 18.5}, {16, 16.5}, {21, 16.5}}));
+        glyph.stroke(trayBox(13, 21));
         glyph.stroke(polyline({{12, 2.5}, {12, 13.5}}));
         glyph.stroke(polyline({{8.5, 10}, {12, 13.5}, {15.5, 10}}));
         return;
@@ -217,6 +225,17 @@ void paint(Symbol symbol, Glyph& glyph)
         glyph.stroke(polyline({{5, 5}, {19, 19}}));
         glyph.stroke(polyline({{5, 11.5}, {5, 5}, {11.5, 5}}));
         glyph.stroke(polyline({{12.5, 19}, {19, 19}, {19, 12.5}}));
+        return;
+    case Symbol::tray:
+        glyph.stroke(polyline({{3, 12}, {6.5, 5}, {17.5, 5}, {21, 12}}));
+        glyph.stroke(trayBox(12, 20));
+        return;
+    case Symbol::docRichtext:
+        glyph.stroke(polyline({{14, 2.5}, {5, 2.5}, {5, 21.5}, {19, 21.5}, {19, 7.5}, {14, 2.5}, {14, 7.5}, {19, 7.5}}));
+        glyph.stroke(polyline({{8, 11}, {16, 11}}), 1.5);
+        glyph.stroke(polyline({{8, 14}, {11.5, 14}}), 1.5);
+        glyph.stroke(polyline({{8, 17}, {11.5, 17}}), 1.5);
+        glyph.fill(roundedRect(QRectF(13, 13.2, 3.6, 4.6), 0.6));
         return;
     case Symbol::rectangleOnRectangleAngled: {
         const QRectF front(2.5, 9, 14, 11);

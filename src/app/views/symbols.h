@@ -30,6 +30,8 @@ enum class Symbol {
     trayAndArrowDown,  // an arrow down into a tray: adding to the print queue
     arrowUpLeftAndArrowDownRight, // a diagonal double arrow: the canvas's resize handle
     rectangleOnRectangleAngled, // a sheet over a tilted one: the empty roll canvas
+    tray,              // an empty tray: no staged jobs
+    docRichtext,       // a page with a folded corner, lines and a picture: a prepared PDF
 };
 
 // `symbol` in `colour` on a transparent square of `pixelSize` logical pixels at the given

@@ -29,4 +29,9 @@ QString vaskelDateTime(ReferenceDate moment, VaskelLanguage language)
     return localText(moment, language, QStringLiteral("yyyy/M/d HH:mm"), QStringLiteral("M/d/yyyy, h:mm AP"));
 }
 
+QString vaskelDate(ReferenceDate moment, VaskelLanguage language)
+{
+    return localText(moment, language, QStringLiteral("yyyy年M月d日"), QStringLiteral("MMMM d, yyyy"));
+}
+
 } // namespace vaskel

@@ -112,7 +112,7 @@ TEST(Symbols, EachPaintsItsColourInsideATransparentSquare)
                                 Symbol::arrowUturnBackward, Symbol::arrowUturnForward, Symbol::minusMagnifyingGlass,
                                 Symbol::plusMagnifyingGlass, Symbol::photoBadgeExclamationmark, Symbol::xmark,
                                 Symbol::trayAndArrowDown, Symbol::arrowUpLeftAndArrowDownRight,
-                                Symbol::rectangleOnRectangleAngled}) {
+                                Symbol::rectangleOnRectangleAngled, Symbol::tray, Symbol::docRichtext}) {
         const QImage image = symbolPixmap(symbol, 48, colour).toImage();
         ASSERT_EQ(image.size(), QSize(48, 48));
         int opaque = 0;
