@@ -1,6 +1,7 @@
 #include "screenshot_fixture.h"
 
 #include "app/model/canvas_preference.h"
+#include "app/model/roll_staging.h"
 #include "app/model/roll_workspace_file.h"
 #include "base/uuid_text.h"
 #include "kit/color/color_workflow.h"
@@ -8,7 +9,9 @@
 #include "kit/image/image_metadata.h"
 #include "kit/layout/art_print_layout.h"
 #include "kit/layout/bordered_artwork_layout.h"
+#include "kit/pdf/roll_pdf_renderer.h"
 #include "kit/store/canvas_media.h"
+#include "kit/store/local_queue_store.h"
 #include "kit/store/preset_store.h"
 #include "kit/store/print_journal_store.h"
 #include "localization/vaskel_language.h"
@@ -65,9 +68,9 @@ struct Placed {
     std::int64_t quarterTurns = 0;
 };
 
-// Appends `artworks` to a roll `rollWidth` wide one after the other, each at the first free place,
-// and writes the workspace with the first selected and the sizing notes an import records.
-void writeRoll(const std::filesystem::path& workspace, double rollWidth, const std::vector<Placed>& artworks)
+// `artworks` appended to a roll `rollWidth` wide one after the other, each at the first free place,
+// with the sizing notes an import records.
+RollWorkspaceFile placedRoll(double rollWidth, const std::vector<Placed>& artworks)
 {
     RollWorkspaceFile record;
     record.layout.widthInches = rollWidth;
@@ -76,6 +79,13 @@ void writeRoll(const std::filesystem::path& workspace, double rollWidth, const s
         record.layout.append(artwork, 0);
         record.sizingDescriptions[QString::fromStdString(uuidText(artwork.id))] = placed.image.physicalSizeSource;
     }
+    return record;
+}
+
+// Writes the workspace of placedRoll with the first artwork selected.
+void writeRoll(const std::filesystem::path& workspace, double rollWidth, const std::vector<Placed>& artworks)
+{
+    RollWorkspaceFile record = placedRoll(rollWidth, artworks);
     if (!record.layout.items.empty()) {
         record.selection = record.layout.items.front().id;
     }
@@ -232,6 +242,48 @@ void writeLegacyCanvasPreset(const std::filesystem::path& workspace)
         .write(workspace / CanvasPreference::fileName);
 }
 
+// The PDF of `layout` staged as `job` in the queue folder `workspace`; returns what the render read.
+std::vector<RollSourceAudit> renderStagedPDF(const std::filesystem::path& workspace, const RollLayout& layout,
+                                             const StagedJob& job)
+{
+    const std::filesystem::path pdf = workspace / job.pdfFileName().toStdString();
+    return RollPDFRenderer::render(layout, job.title, *FileURL::fromPath(pdf), ColorWorkflow(), std::nullopt);
+}
+
+// Two staged jobs with their PDFs. The newest, staged today for the iPF9400 queue, is the three
+// artworks on a 60-inch roll with everything the program records now. The other was staged by an
+// earlier version on a cut sheet: no printer named, no layout, media, colour or quality recorded,
+// and a 0.5-inch margin.
+void writeStagedJobs(const std::filesystem::path& workspace)
+{
+    const auto [harbour, portrait, field] = writeThreeImages(workspace);
+    const RollLayout roll = placedRoll(RollLayout::rollWidthInches, {{harbour, 24}, {portrait, 16}, {field, 10, 1}}).layout;
+    const RollStagingSnapshot snapshot{.id = QUuid::createUuid(),
+                                       .layout = roll,
+                                       .colorWorkflow = ColorWorkflow(),
+                                       .iccAsset = std::nullopt,
+                                       .mediaName = QString::fromUtf8(CanvasMedia::name),
+                                       .qualityChoice = QStringLiteral("600dpi"),
+                                       .presetName = std::nullopt,
+                                       .printerName = QStringLiteral("Canon_iPF9400")};
+    const ReferenceDate today = ReferenceDate::fromDateTime(QDateTime(QDate::currentDate(), QTime(9, 30)));
+    const StagedJob current = makeStagedJob(snapshot, renderStagedPDF(workspace, roll, makeStagedJob(snapshot, {}, today)), today);
+
+    const RollLayout sheet = placedRoll(29, {{harbour, 24}}).layout;
+    StagedJob older{.id = QUuid::createUuid(),
+                    .title = QStringLiteral("Harbour at dusk · proof sheet"),
+                    .createdAt = ReferenceDate::fromDateTime(QDateTime(QDate(2024, 11, 5), QTime(16, 10))),
+                    .settings = {.widthMM = sheet.widthInches * 25.4,
+                                 .heightMM = sheet.lengthInches() * 25.4,
+                                 .marginMM = 12.7,
+                                 .placement = Placement::fit,
+                                 .paperSource = QStringLiteral("单张纸"),
+                                 .mediaNote = {},
+                                 .driverPageSize = {}}};
+    older.sourceProfile = renderStagedPDF(workspace, sheet, older).front().sourceProfileName;
+    LocalQueueStore(workspace).save({current, older});
+}
+
 constexpr std::array fixtures{
     ScreenshotFixture{"empty", "a first start: no layout, no stores, no queues", writeNothing},
     ScreenshotFixture{"three-artworks", "three artworks on a 60-inch roll, one turned a quarter", writeThreeArtworks},
@@ -246,6 +298,7 @@ constexpr std::array fixtures{
     ScreenshotFixture{"presets", "two presets, one bound to the private scheduler's iPF9400 queue", writePresets},
     ScreenshotFixture{"legacy-canvas-preset", "a bound 60-inch preset with its legacy name, not yet migrated to inches",
                       writeLegacyCanvasPreset},
+    ScreenshotFixture{"staged-jobs", "two staged jobs, one from an earlier version on a cut sheet", writeStagedJobs},
 };
 
 } // namespace
