@@ -6,6 +6,7 @@
 #include "app/views/error_alert.h"
 #include "app/views/output_controls_panel.h"
 #include "app/views/plain_text.h"
+#include "app/views/print_queue_tab.h"
 #include "app/views/printer_sidebar.h"
 #include "app/views/roll_workspace_view.h"
 #include "app/views/safety_banner.h"
@@ -84,6 +85,7 @@ ContentView::ContentView(VaskelModel& model, FileCommands& commands, QWidget* pa
     footer_ = new StatusFooter(model, this);
     column->addWidget(footer_);
 
+    printQueue_ = fillPage(tabPage(1), new PrintQueueTab(model));
     diagnostics_ = fillPage(tabPage(2), new DiagnosticsTab(model));
     deviceLog_ = fillPage(tabPage(logPage), new DeviceLogView(model));
 

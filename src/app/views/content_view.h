@@ -22,6 +22,7 @@ class DiagnosticsTab;
 class ErrorAlert;
 class FileCommands;
 class OutputControlsPanel;
+class PrintQueueTab;
 class PrinterSidebar;
 class RollWorkspaceView;
 class SafetyBanner;
@@ -48,7 +49,8 @@ public:
     OutputControlsPanel& outputControls() const { return *outputControls_; }
     StatusFooter& footer() const { return *footer_; }
 
-    // Tab 2 and tab 3.
+    // Tabs 1, 2 and 3.
+    PrintQueueTab& printQueueTab() const { return *printQueue_; }
     DiagnosticsTab& diagnosticsTab() const { return *diagnostics_; }
     DeviceLogView& deviceLog() const { return *deviceLog_; }
     ErrorAlert& alert() const { return *alert_; }
@@ -68,6 +70,7 @@ private:
     OutputControlsPanel* outputControls_ = nullptr;
     StatusFooter* footer_;
     ErrorAlert* alert_;
+    PrintQueueTab* printQueue_;
     DiagnosticsTab* diagnostics_;
     DeviceLogView* deviceLog_;
     ViewSync sync_;
