@@ -181,8 +181,8 @@ void VaskelModel::printSavedJob(const StagedJob& job)
     }
     auto run = std::make_shared<NativePrintRun>(*this, holdBusy(), true, queue, job.colorWorkflow.value_or(ColorWorkflow()));
     requireFreshNativePrintReadiness(queue, [this, run, pdf = rollPDFURL(store_->pdfURL(job)), title = job.title,
-                                             width = job.settings.widthMM / PrintUnits::mmPerInch,
-                                             height = job.settings.heightMM / PrintUnits::mmPerInch](
+                                             width = PrintUnits::inchesFromMM(job.settings.widthMM),
+                                             height = PrintUnits::inchesFromMM(job.settings.heightMM)](
                                                 std::exception_ptr failure) {
         if (failure) {
             return run->fail(failure);
