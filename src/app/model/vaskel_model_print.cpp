@@ -30,20 +30,22 @@ QString notSubmittedOrCancelled()
                          "Printing was not submitted or was cancelled. Local artwork and PDFs are unchanged.");
 }
 
-void requireReady(const Outcome<PrinterTelemetrySnapshot>& reading, const QString& queue)
+// Nothing when `reading` shows `queue` ready; otherwise the failure that ends the print.
+std::exception_ptr readinessFailure(const Outcome<PrinterTelemetrySnapshot>& reading, const QString& queue)
 {
     if (!reading.succeeded()) {
-        throw VaskelError::invalid(
+        return std::make_exception_ptr(VaskelError::invalid(
             localizedText("无法只读确认系统打印队列可接收任务，未打开打印。请刷新打印机并检查系统队列。",
                           "Could not confirm, without changing settings, that the system print queue can accept "
                           "jobs. Printing was not opened. Refresh printers and check the system queue.")
-            + u'\n' + reading.errorDescription());
+            + u'\n' + reading.errorDescription()));
     }
     const NativePrintReadinessAssessment assessment = NativePrintReadinessPolicy::evaluate(reading.value(), queue);
     if (assessment.state != NativePrintReadinessState::ready) {
-        throw VaskelError::invalid(assessment.blockingReason.value_or(
-            localizedText("系统打印队列尚未就绪，未打开打印。", "The system print queue is not ready. Printing was not opened.")));
+        return std::make_exception_ptr(VaskelError::invalid(assessment.blockingReason.value_or(
+            localizedText("系统打印队列尚未就绪，未打开打印。", "The system print queue is not ready. Printing was not opened."))));
     }
+    return nullptr;
 }
 
 // The options of `queue`'s last inspection that the operator may set for one job: the page size
@@ -203,13 +205,7 @@ void VaskelModel::requireFreshNativePrintReadiness(const QString& queue, std::fu
                 return;
             }
             publishTelemetryReading(queue, outcome);
-            std::exception_ptr failure;
-            try {
-                requireReady(outcome, queue);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            then(failure);
+            then(readinessFailure(outcome, queue));
         });
 }
 
