@@ -7,8 +7,6 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
-
 namespace vaskel {
 namespace {
 
@@ -137,9 +135,8 @@ void VaskelModel::openPresetGroup()
         setPresetsAvailable(true);
         migrateDefaultCanvasToInches();
         if (canvasPreference_) {
-            const auto bound = std::find_if(presets_.begin(), presets_.end(),
-                                            [this](const PrintPreset& preset) { return preset.id == canvasPreference_->presetID; });
-            setCanvasDefaultName(bound == presets_.end() ? std::nullopt : std::optional(bound->name));
+            const PrintPreset* const bound = boundCanvasPreset();
+            setCanvasDefaultName(bound ? std::optional(bound->name) : std::nullopt);
         }
     } catch (...) {
         setErrorMessage(failureMessage("预设未能加载，原文件已保留：", "Could not load presets. Existing files are preserved: "));

@@ -785,6 +785,9 @@ private:
     void resetPrinterChoices();
     // Applies the canvas preset bound to the selected printer, once per selection.
     void applyBoundCanvasPreset();
+    // The first of presets() with the id canvasPreference() names; null without a binding or when
+    // no preset has that id. Valid until presets changes.
+    const PrintPreset* boundCanvasPreset() const;
 
     // Copies `preset` into the output values (page of its width for artworkPixels(), media,
     // quality, colour workflow with the confirmation cleared, ICC, name and selection); with

@@ -7,7 +7,6 @@
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
 
-#include <algorithm>
 #include <filesystem>
 
 namespace vaskel {
@@ -52,10 +51,7 @@ void VaskelModel::migrateDefaultCanvasToInches()
     if (fs::exists(marker)) {
         return;
     }
-    const auto bound = canvasPreference_
-                           ? std::ranges::find(presets_, canvasPreference_->presetID, &PrintPreset::id)
-                           : presets_.end();
-    if (bound != presets_.end()) {
+    if (const PrintPreset* const bound = boundCanvasPreset()) {
         PrintPreset preset = *bound;
         const fs::path backups = folder / backupFolderName;
         fs::create_directories(backups);

@@ -32,6 +32,15 @@ const PrintPreset* VaskelModel::selectedPreset() const
     return found == presets_.end() ? nullptr : &*found;
 }
 
+const PrintPreset* VaskelModel::boundCanvasPreset() const
+{
+    if (!canvasPreference_) {
+        return nullptr;
+    }
+    const auto found = std::ranges::find(presets_, canvasPreference_->presetID, &PrintPreset::id);
+    return found == presets_.end() ? nullptr : &*found;
+}
+
 void VaskelModel::choosePreset(const QString& id)
 {
     const auto found = std::ranges::find(presets_, id, idText);
@@ -158,8 +167,8 @@ void VaskelModel::applyBoundCanvasPreset()
     if (canvasApplied_ || !canvasPreference_ || canvasPreference_->printerName != selectedPrinterName_) {
         return;
     }
-    const auto bound = std::ranges::find(presets_, canvasPreference_->presetID, &PrintPreset::id);
-    if (bound == presets_.end()) {
+    const PrintPreset* const bound = boundCanvasPreset();
+    if (!bound) {
         return;
     }
     const PrintPreset preset = *bound;
