@@ -587,8 +587,8 @@ public:
     const std::optional<LocalQueueStore>& store() const { return store_; }
 
     // Saves a copy of the job's PDF (LocalQueueStore::pdfURL) where the operator chooses, proposing
-    // jobExportFileName(title) of job_export_name.h. The PDF is streamed into the chosen file, which
-    // is replaced atomically, and message() says so. A cancelled dialog changes nothing; a PDF that
+    // jobExportFileName(title) of job_export_name.h. The PDF is streamed into the chosen file in the
+    // background while busy is held; the file is replaced atomically, and message() says so. A cancelled dialog changes nothing; a PDF that
     // cannot be read, or a place that cannot be written, reports in errorMessage() and leaves the
     // chosen place as it was. Does nothing while busy (also when busy rose while the dialog was
     // open) or without the job queue store. The queue is never changed.

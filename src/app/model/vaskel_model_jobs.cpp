@@ -6,7 +6,10 @@
 #include "printcore/error_text.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
+#include <stop_token>
+#include <utility>
 
 namespace vaskel {
 
@@ -19,14 +22,25 @@ void VaskelModel::exportJob(const StagedJob& job)
     if (!chosen || busy_) {
         return;
     }
-    try {
-        // Streamed: a roll PDF can be several gigabytes.
-        copyFileAtomically(store_->pdfURL(job), localPath(*chosen));
-    } catch (...) {
-        setErrorMessage(ErrorText::describe(std::current_exception()));
-        return;
-    }
-    setMessage(localizedText("已导出队列 PDF。", "The queued PDF was exported."));
+    // Streamed, away from the window: a roll PDF can be several gigabytes.
+    BusyHold hold = holdBusy();
+    runInBackground(
+        BackgroundPriority::userInitiated,
+        [source = store_->pdfURL(job), destination = localPath(*chosen)](std::stop_token) {
+            copyFileAtomically(source, destination);
+            return destination;
+        },
+        [this, hold = std::move(hold)](Outcome<std::filesystem::path> outcome) mutable {
+            const BusyHold finishing = std::move(hold);
+            if (outcome.cancelled()) {
+                return;
+            }
+            if (!outcome.succeeded()) {
+                setErrorMessage(outcome.errorDescription());
+                return;
+            }
+            setMessage(localizedText("已导出队列 PDF。", "The queued PDF was exported."));
+        });
 }
 
 void VaskelModel::removeJob(const StagedJob& job)

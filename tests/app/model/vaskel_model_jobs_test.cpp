@@ -102,6 +102,9 @@ TEST_F(StagedJobActionsTest, ExportProposesTheTitleWithoutItsExtensionAndCopiesT
         answer(destination);
         model_->setMessage({});
         model_->exportJob(job);
+        EXPECT_TRUE(model_->busy()) << "the copy runs in the background";
+        runner_->finishAll();
+        EXPECT_FALSE(model_->busy());
         ASSERT_EQ(dialogs_->requests.size(), 1u);
         EXPECT_EQ(dialogs_->requests.front().suggestedName, c.proposed);
         EXPECT_EQ(dialogs_->requests.front().types, QList{pdfFileType()});
@@ -117,6 +120,7 @@ TEST_F(StagedJobActionsTest, ExportProposesTheTitleWithoutItsExtensionAndCopiesT
     // A cancelled dialog copies nothing and says nothing.
     model_->setMessage({});
     model_->exportJob(first_);
+    runner_->finishAll();
     EXPECT_EQ(dialogs_->requests.size(), 1u);
     EXPECT_EQ(model_->message(), QString());
 }
@@ -146,6 +150,7 @@ TEST_F(StagedJobActionsTest, AnExportThatCannotReadOrWriteLeavesEverythingAsItWa
         answer(c.destination);
         model_->setErrorMessage(std::nullopt);
         model_->exportJob(first_);
+        runner_->finishAll();
         EXPECT_EQ(model_->errorMessage(), c.error);
         EXPECT_EQ(model_->message(), QString());
         EXPECT_EQ(folderSnapshot(qa_), queueFolder);
@@ -220,6 +225,7 @@ TEST_F(StagedJobActionsTest, NothingHappensWhileBusyOrWithoutTheQueueStore)
     {
         const BusyHold hold = model_->holdBusy();
         model_->exportJob(first_);
+        runner_->finishAll();
         model_->removeJob(first_);
     }
     EXPECT_TRUE(dialogs_->requests.empty());
@@ -230,6 +236,7 @@ TEST_F(StagedJobActionsTest, NothingHappensWhileBusyOrWithoutTheQueueStore)
     dialogs_->whileOpen = [&] { hold.emplace(model_->holdBusy()); };
     answer(qa_ / "copy.pdf");
     model_->exportJob(first_);
+    runner_->finishAll();
     EXPECT_EQ(dialogs_->requests.size(), 1u);
     dialogs_->whileOpen = nullptr;
     hold.reset();
@@ -241,6 +248,7 @@ TEST_F(StagedJobActionsTest, NothingHappensWhileBusyOrWithoutTheQueueStore)
     ASSERT_FALSE(model_->store());
     model_->setErrorMessage(std::nullopt);
     model_->exportJob(first_);
+    runner_->finishAll();
     model_->removeJob(first_);
     EXPECT_TRUE(dialogs_->requests.empty());
     EXPECT_TRUE(fs::exists(pdf(first_)));
