@@ -71,25 +71,43 @@ struct Box {
     QByteArrayView payload;
 };
 
+struct BoxHeader {
+    FourCC type;
+    // The whole box's bytes, header included.
+    std::uint64_t size;
+    std::uint64_t headerBytes;
+};
+
+// The header of the box that starts at `reader`'s position, with `available` bytes from there to
+// the end of what holds it; nothing when the box does not fit in them.
+std::optional<BoxHeader> boxHeader(Reader& reader, std::uint64_t available)
+{
+    const std::uint64_t start = reader.position();
+    std::uint64_t size = reader.number(4);
+    const auto type = FourCC(reader.number(4));
+    if (size == 1) {
+        size = reader.number(8);
+    } else if (size == 0) {
+        size = available;
+    }
+    const std::uint64_t header = reader.position() - start;
+    if (reader.failed() || size < header || size > available) {
+        return std::nullopt;
+    }
+    return BoxHeader{type, size, header};
+}
+
 // The boxes laid end to end in `bytes`; one whose size does not fit ends the list.
 std::vector<Box> boxes(QByteArrayView bytes)
 {
     std::vector<Box> found;
     Reader reader(bytes);
     while (reader.remaining() >= 8) {
-        const std::uint64_t start = reader.position();
-        std::uint64_t size = reader.number(4);
-        const auto type = FourCC(reader.number(4));
-        if (size == 1) {
-            size = reader.number(8);
-        } else if (size == 0) {
-            size = std::uint64_t(bytes.size()) - start;
-        }
-        const std::uint64_t header = reader.position() - start;
-        if (reader.failed() || size < header || size - header > reader.remaining()) {
+        const std::optional<BoxHeader> header = boxHeader(reader, reader.remaining());
+        if (!header) {
             break;
         }
-        found.push_back({type, reader.bytes(size - header)});
+        found.push_back({header->type, reader.bytes(header->size - header->headerBytes)});
     }
     return found;
 }
@@ -98,25 +116,17 @@ std::vector<Box> boxes(QByteArrayView bytes)
 // over by their headers. Nothing when the boxes end, or one does not fit, before a 'meta' box.
 std::optional<QByteArray> topLevelMeta(const ByteSource& file)
 {
-    std::uint64_t start = 0;
-    while (file.size() - start >= 8) {
+    for (std::uint64_t start = 0; file.size() - start >= 8;) {
         const QByteArray head = file.read(start, 16);
         Reader reader(head);
-        std::uint64_t size = reader.number(4);
-        const auto type = FourCC(reader.number(4));
-        if (size == 1) {
-            size = reader.number(8);
-        } else if (size == 0) {
-            size = file.size() - start;
-        }
-        const std::uint64_t header = reader.position();
-        if (reader.failed() || size < header || size > file.size() - start) {
+        const std::optional<BoxHeader> header = boxHeader(reader, file.size() - start);
+        if (!header) {
             return std::nullopt;
         }
-        if (type == fourCC("meta")) {
-            return file.read(start + header, size - header);
+        if (header->type == fourCC("meta")) {
+            return file.read(start + header->headerBytes, header->size - header->headerBytes);
         }
-        start += size;
+        start += header->size;
     }
     return std::nullopt;
 }
