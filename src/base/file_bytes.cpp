@@ -87,9 +87,14 @@ QByteArray readFileBytes(const std::filesystem::path& path)
 {
     auto bytes = readRegularFile(path);
     if (!bytes) {
-        throwReadError(path, std::filesystem::is_directory(path) ? EISDIR : EINVAL);
+        throwNotRegularFileError(path);
     }
     return std::move(*bytes);
+}
+
+void throwNotRegularFileError(const std::filesystem::path& path)
+{
+    throwReadError(path, std::filesystem::is_directory(path) ? EISDIR : EINVAL);
 }
 
 } // namespace vaskel

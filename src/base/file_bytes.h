@@ -36,4 +36,9 @@ std::optional<QByteArray> readRegularFile(const std::filesystem::path& path,
 // readRegularFile(), with a non-regular file reported as a filesystem_error too.
 QByteArray readFileBytes(const std::filesystem::path& path);
 
+// Throws the filesystem_error readFileBytes() reports for a path that names no regular file
+// ("is a directory" for a folder, "invalid argument" otherwise), for readers that open files
+// another way.
+[[noreturn]] void throwNotRegularFileError(const std::filesystem::path& path);
+
 } // namespace vaskel

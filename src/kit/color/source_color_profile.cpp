@@ -1,11 +1,10 @@
 #include "kit/color/source_color_profile.h"
 
+#include "base/file_bytes.h"
 #include "kit/color/color_processor.h"
 #include "kit/color/embedded_icc.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
-
-#include <system_error>
 
 namespace vaskel {
 namespace {
@@ -49,7 +48,7 @@ SourceColorProfile SourceColorProfile::detect(const std::filesystem::path& sourc
 {
     const std::optional<ByteSource> file = ByteSource::openRegularFile(source);
     if (!file) {
-        throw std::filesystem::filesystem_error("Cannot read the file", source, std::make_error_code(std::errc::invalid_argument));
+        throwNotRegularFileError(source);
     }
     return detect(*file, image);
 }

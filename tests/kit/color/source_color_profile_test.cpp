@@ -119,6 +119,14 @@ TEST(SourceColorProfileDetect, ReadsTheFileAndPassesItsErrorsThrough)
     EXPECT_EQ(SourceColorProfile::detect(path, raster(RasterColorModel::rgb, profile)).embeddedICCData, profile);
     EXPECT_THROW(SourceColorProfile::detect(path.parent_path() / "missing.tif", raster(RasterColorModel::rgb, profile)),
                  std::filesystem::filesystem_error);
+    // A folder in the file's place is reported as what it is.
+    try {
+        SourceColorProfile::detect(path.parent_path(), raster(RasterColorModel::rgb, profile));
+        ADD_FAILURE() << "a folder was read as a file";
+    } catch (const std::filesystem::filesystem_error& error) {
+        EXPECT_EQ(error.code(), std::errc::is_a_directory);
+        EXPECT_EQ(error.path1(), path.parent_path());
+    }
 }
 
 } // namespace
