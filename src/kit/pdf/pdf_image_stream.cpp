@@ -196,8 +196,6 @@ PDFImageStream::Band compressBand(const ImagePlan& plan, const RowBand& band)
     std::uint8_t* packed = packs ? scratch(packedRows, 2 * (colourBytes + alphaBytes)) : nullptr;
     std::uint8_t* colourOut = scratch(colourRows, (colourBytes + 1) * band.count);
     std::uint8_t* alphaOut = hasAlpha ? scratch(alphaRows, (alphaBytes + 1) * band.count) : nullptr;
-    const std::uint8_t* colourEnd = colourOut;
-    const std::uint8_t* alphaEnd = alphaOut;
     const std::size_t colourPixelBytes = std::size_t(image.colorComponentCount()) * sampleBytes;
     const std::uint8_t* above = nullptr;
     for (std::uint32_t row = 0; row < band.count; ++row) {
@@ -229,9 +227,9 @@ PDFImageStream::Band compressBand(const ImagePlan& plan, const RowBand& band)
     }
     ChunkDeflater& deflater = workerDeflater(plan.compression);
     PDFImageStream::Band result;
-    result.colour = deflater.compress({colourRows.data(), std::size_t(colourOut - colourEnd)});
+    result.colour = deflater.compress({colourRows.data(), colourOut});
     if (hasAlpha) {
-        result.alpha = deflater.compress({alphaRows.data(), std::size_t(alphaOut - alphaEnd)});
+        result.alpha = deflater.compress({alphaRows.data(), alphaOut});
     }
     return result;
 }
