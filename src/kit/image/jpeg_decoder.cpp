@@ -19,8 +19,6 @@
 namespace vaskel {
 namespace {
 
-// libjpeg reports failures with longjmp. Every library call that can fail runs inside one of the
-// small functions below whose frames hold nothing with a destructor, so the jump never skips one.
 // libjpeg's source: the file, read a block at a time as the library asks.
 struct FileSource {
     static constexpr std::size_t blockSize = std::size_t(256) << 10;
@@ -31,6 +29,8 @@ struct FileSource {
     std::unique_ptr<JOCTET[]> block;
 };
 
+// libjpeg reports failures with longjmp. Every library call that can fail runs inside one of the
+// small functions below whose frames hold nothing with a destructor, so the jump never skips one.
 struct JpegContext {
     jpeg_decompress_struct info{};
     FileSource source;
