@@ -125,11 +125,12 @@ public:
     void addImageRows(std::shared_ptr<const void> owner, std::span<const std::uint8_t> rows);
     void endImage();
 
-    // Writes the JPEG `jpeg` as it is, copied a block at a time, as a /DCTDecode image XObject whose samples are those
-    // `layout` describes (its size, 8 bits, its colour model and profile, no alpha; its pixels are
-    // not looked at), and paints it as drawImage() does. `passthrough` says how a reader decodes it
-    // (jpegPassthrough()). Throws std::invalid_argument for a layout that is not 8-bit, has alpha,
-    // or whose model is not the one the JPEG decodes to; filesystem_error when writing fails.
+    // Writes the JPEG `jpeg` as it is, copied a block at a time, as a /DCTDecode image XObject
+    // whose samples are those `layout` describes (its size, 8 bits, its colour model and profile,
+    // no alpha; its pixels are not looked at), and paints it as drawImage() does. `passthrough`
+    // says how a reader decodes it (jpegPassthrough()). Throws std::invalid_argument for a layout
+    // that is not 8-bit, has alpha, or whose model is not the one the JPEG decodes to;
+    // filesystem_error when the JPEG cannot be read to its end or writing fails.
     void drawJpeg(const Raster& layout, const ByteSource& jpeg, const JpegPassthrough& passthrough, const Rect& rect,
                   const PDFImageOptions& options = {});
 
