@@ -28,7 +28,7 @@ public:
 };
 
 // The sink of an image that is only to be checked: it keeps no row. `progress`, when given, runs
-// every few rows the decoder goes past, and may stop the decode by throwing.
+// after every row delivered and every run of rows skipped, and may stop the decode by throwing.
 class DiscardedRows final : public RowSink {
 public:
     explicit DiscardedRows(std::size_t rowBytes, std::function<void()> progress = {})
