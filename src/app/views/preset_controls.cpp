@@ -16,8 +16,6 @@ namespace vaskel {
 namespace {
 
 constexpr int itemSpacing = 12;
-// A destructive action's text: the body size in the warning colour.
-constexpr TextRole destructiveRole{VaskelTheme::basePixelSize, QFont::Normal, VaskelTheme::danger};
 
 } // namespace
 
@@ -45,7 +43,7 @@ PresetControls::PresetControls(VaskelModel& model, QWidget* parent)
     // Buttons that wrap their text, so that the three fit the narrowest panel in either language.
     saveNew_ = new WrappingButton(localizedText("另存预设", "Save new preset"), TextRoles::body, saveRow_);
     update_ = new WrappingButton(localizedText("更新", "Update"), TextRoles::body, saveRow_);
-    delete_ = new WrappingButton(localizedText("删除", "Delete"), destructiveRole, saveRow_);
+    delete_ = new WrappingButton(localizedText("删除", "Delete"), TextRoles::destructive, saveRow_);
     for (WrappingButton* button : {saveNew_, update_, delete_}) {
         buttons->addWidget(button, 0, Qt::AlignVCenter);
     }

@@ -19,7 +19,6 @@ namespace {
 constexpr TextRole readyRole{VaskelTheme::basePixelSize, QFont::Normal, VaskelTheme::muted};
 constexpr TextRole summaryRole{14, QFont::Normal, VaskelTheme::muted};
 constexpr TextRole dateRole{12, QFont::Normal, VaskelTheme::text};
-constexpr TextRole removeRole{VaskelTheme::basePixelSize, QFont::Normal, VaskelTheme::danger};
 
 const QString separator = QStringLiteral(" · ");
 
@@ -107,7 +106,7 @@ StagedJobCard::StagedJobCard(StagedJob job, VaskelModel& model, QWidget* parent)
     export_ = new BorderedButton(localizedText("导出此 PDF…", "Export this PDF…"), std::nullopt, this);
     reveal_ = new BorderedButton(localizedText("在文件管理器中显示", "Show in File Manager"), std::nullopt, this);
     remove_ = new BorderedButton(localizedText("移除本地任务", "Remove local job"), std::nullopt, this);
-    applyTextRole(*remove_, removeRole);
+    applyTextRole(*remove_, TextRoles::destructive);
     for (QPushButton* button : {print_, export_, reveal_, remove_}) {
         buttons->addWidget(button);
     }

@@ -37,6 +37,8 @@ inline constexpr TextRole compact{13, QFont::Normal, VaskelTheme::text};
 // Explanations, hints and the footer: 12 pixels, muted.
 inline constexpr TextRole note{12, QFont::Normal, VaskelTheme::muted};
 inline constexpr TextRole warning{12, QFont::Normal, VaskelTheme::danger};
+// The text of a button that deletes or removes something.
+inline constexpr TextRole destructive{VaskelTheme::basePixelSize, QFont::Normal, VaskelTheme::danger};
 
 } // namespace TextRoles
 
