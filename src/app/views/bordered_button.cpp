@@ -5,7 +5,6 @@ namespace vaskel {
 namespace {
 
 constexpr int symbolSize = 18;
-constexpr int largeHeight = 32;
 // Fusion leaves the text close to the bevel; a large control has room beside it.
 constexpr int extraWidth = 16;
 

@@ -15,6 +15,9 @@ class BorderedButton : public QPushButton {
 public:
     explicit BorderedButton(const QString& text, std::optional<Symbol> symbol = std::nullopt, QWidget* parent = nullptr);
 
+    // The least height of a large control.
+    static constexpr int largeHeight = 32;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 };

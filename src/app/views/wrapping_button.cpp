@@ -1,5 +1,6 @@
 #include "app/views/wrapping_button.h"
 
+#include "app/views/bordered_button.h"
 #include "app/views/plain_text.h"
 
 #include <QLabel>
@@ -13,7 +14,6 @@ namespace vaskel {
 
 namespace {
 
-constexpr int largeHeight = 32;
 constexpr int horizontalPadding = 8;
 constexpr int verticalPadding = 6;
 
@@ -64,7 +64,7 @@ QSize WrappingButton::minimumSizeHint() const
 int WrappingButton::heightForWidth(int width) const
 {
     const int textHeight = label_->heightForWidth(std::max(1, width - 2 * horizontalPadding));
-    return std::max(largeHeight, textHeight + 2 * verticalPadding);
+    return std::max(BorderedButton::largeHeight, textHeight + 2 * verticalPadding);
 }
 
 void WrappingButton::paintEvent(QPaintEvent*)

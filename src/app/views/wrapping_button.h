@@ -2,7 +2,7 @@
 // of being cut (a QPushButton keeps its text on one line and Fusion makes it at least 80 pixels
 // wide). The text is plain and fixed when the button is built; the button is never narrower than
 // its widest unbreakable piece of text, and its height follows its width (height for width),
-// never less than a large control's.
+// never less than a large control's (BorderedButton::largeHeight).
 #pragma once
 
 #include "app/views/text_role.h"
