@@ -5,7 +5,6 @@
 #include "app/views/divider.h"
 #include "app/views/native_print_safety_accessory.h"
 #include "app/views/plain_text.h"
-#include "kit/layout/print_units.h"
 #include "localization/vaskel_language.h"
 
 #include <QComboBox>
@@ -98,11 +97,9 @@ NativePrintDialog::NativePrintDialog(const PrintDialogRequest& request, QWidget*
 
 QWidget* NativePrintDialog::buildFixedRows(const PrintDialogRequest& request)
 {
-    const QString width = NativePrintSafetyAccessory::number(request.paperSizePoints.width / PrintUnits::pointsPerInch);
-    const QString height = NativePrintSafetyAccessory::number(request.paperSizePoints.height / PrintUnits::pointsPerInch);
     queue_ = plainLabel(rowValueRole, request.queueName);
-    paperSize_ = wrappedLabel(rowValueRole,
-                              localizedText("%1 × %2 英寸 · 100%（固定）", "%1 × %2 in · 100% (fixed)").arg(width, height));
+    paperSize_ = wrappedLabel(rowValueRole, localizedText("%1 英寸 · 100%（固定）", "%1 in · 100% (fixed)")
+                                                .arg(NativePrintSafetyAccessory::inchSize(request.paperSizePoints)));
     copies_ = plainLabel(rowValueRole, QStringLiteral("1"));
     return rowsCard(this, {{plainLabel(rowNameRole, localizedText("打印机", "Printer")), queue_},
                            {plainLabel(rowNameRole, localizedText("纸张尺寸", "Paper size")), paperSize_},

@@ -23,13 +23,6 @@ constexpr TextRole cuttingRole{12, QFont::Normal, pink};
 constexpr int margin = 16;
 constexpr int spacing = 12;
 
-// "W × H" in inches.
-QString inchSize(Size paperSizePoints)
-{
-    return NativePrintSafetyAccessory::number(paperSizePoints.width / PrintUnits::pointsPerInch) + QStringLiteral(" × ")
-           + NativePrintSafetyAccessory::number(paperSizePoints.height / PrintUnits::pointsPerInch);
-}
-
 } // namespace
 
 NativePrintSafetyAccessory::NativePrintSafetyAccessory(Size paperSizePoints, const ColorWorkflow& workflow,
@@ -89,9 +82,10 @@ std::vector<NativePrintSafetyAccessory::SummaryItem> NativePrintSafetyAccessory:
     };
 }
 
-QString NativePrintSafetyAccessory::number(double value)
+QString NativePrintSafetyAccessory::inchSize(Size paperSizePoints)
 {
-    return formatInchesForMessage(value);
+    return formatInchesForMessage(paperSizePoints.width / PrintUnits::pointsPerInch) + QStringLiteral(" × ")
+           + formatInchesForMessage(paperSizePoints.height / PrintUnits::pointsPerInch);
 }
 
 } // namespace vaskel

@@ -44,9 +44,8 @@ public:
 
     // The original PDF size, the cutting reminder and the colour mode's label.
     static std::vector<SummaryItem> summaryItems(Size paperSizePoints, const ColorWorkflow& workflow);
-    // `value` as the operator reads sizes here: the user's locale, 0 to 3 fraction digits, no
-    // grouping ("60", "42,5" in German, "1200").
-    static QString number(double value);
+    // The page's width and height in inches, "60 × 200", each as formatInchesForMessage writes it.
+    static QString inchSize(Size paperSizePoints);
 
 private:
     std::array<QLabel*, 5> notes_{};

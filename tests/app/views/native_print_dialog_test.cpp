@@ -3,6 +3,7 @@
 #include "app/views/native_print_dialog.h"
 #include "app/views/native_print_safety_accessory.h"
 #include "app/views/widget_print_dialogs.h"
+#include "kit/layout/roll_artwork.h"
 
 #include "qstring_printer.h"
 #include "scoped_default_locale.h"
@@ -138,7 +139,8 @@ TEST_P(NativePrintSafetyPanel, SummarisesSizeCuttingAndColourMode)
               text("交给佳能驱动管理颜色", "Let the Canon driver manage color"));
 }
 
-TEST(NativePrintSafetyNumber, ShowsUpToThreeDecimalsInTheLocaleWithoutGrouping)
+// The dialog and its safety panel write inches as messages do.
+TEST(PrintDialogInches, ShowUpToThreeDecimalsInTheLocaleWithoutGrouping)
 {
     struct Case {
         const char* locale;
@@ -152,7 +154,7 @@ TEST(NativePrintSafetyNumber, ShowsUpToThreeDecimalsInTheLocaleWithoutGrouping)
     };
     for (const Case& c : cases) {
         const ScopedDefaultLocale locale(c.locale);
-        EXPECT_EQ(NativePrintSafetyAccessory::number(c.value), QString::fromLatin1(c.text)) << c.locale << " " << c.value;
+        EXPECT_EQ(formatInchesForMessage(c.value), QString::fromLatin1(c.text)) << c.locale << " " << c.value;
     }
 }
 
