@@ -9,6 +9,7 @@
 #include "kit/image/image_metadata.h"
 #include "kit/layout/art_print_layout.h"
 #include "kit/layout/bordered_artwork_layout.h"
+#include "kit/layout/print_units.h"
 #include "kit/pdf/roll_pdf_renderer.h"
 #include "kit/store/canvas_media.h"
 #include "kit/store/local_queue_store.h"
@@ -188,8 +189,9 @@ void writeJournal(const std::filesystem::path& workspace)
     journal.append(second);
 }
 
-// The queue of the screenshot command's private scheduler that bound presets name.
-constexpr const char* boundQueue = "Canon_iPF9400";
+// The iPF9400 queue of the screenshot command's private scheduler, which the fixtures' bound
+// presets and staged job name.
+constexpr const char* schedulerQueue = "Canon_iPF9400";
 
 // A driver-managed preset of the bordered page `widthInches` wide for an 18000 × 12000 image.
 PrintPreset borderedPreset(const char* name, double widthInches)
@@ -219,7 +221,7 @@ void writePresets(const std::filesystem::path& workspace)
     std::filesystem::remove(profile);
     store.save(proof);
 
-    CanvasPreference{.printerName = QString::fromUtf8(boundQueue), .presetID = matte.id}
+    CanvasPreference{.printerName = QString::fromUtf8(schedulerQueue), .presetID = matte.id}
         .write(workspace / CanvasPreference::fileName);
     InchLayoutMarker::write(workspace / InchLayoutMarker::fileName);
 }
@@ -238,7 +240,7 @@ void writeLegacyCanvasPreset(const std::filesystem::path& workspace)
                                            .name = QStringLiteral("HP J3E87B · VELKO 60 × 40"),
                                            .settings = page,
                                            .mediaName = QString::fromUtf8(CanvasMedia::name)});
-    CanvasPreference{.printerName = QString::fromUtf8(boundQueue), .presetID = legacy.id}
+    CanvasPreference{.printerName = QString::fromUtf8(schedulerQueue), .presetID = legacy.id}
         .write(workspace / CanvasPreference::fileName);
 }
 
@@ -265,16 +267,18 @@ void writeStagedJobs(const std::filesystem::path& workspace)
                                        .mediaName = QString::fromUtf8(CanvasMedia::name),
                                        .qualityChoice = QStringLiteral("600dpi"),
                                        .presetName = std::nullopt,
-                                       .printerName = QStringLiteral("Canon_iPF9400")};
+                                       .printerName = QString::fromUtf8(schedulerQueue)};
     const ReferenceDate today = ReferenceDate::fromDateTime(QDateTime(QDate::currentDate(), QTime(9, 30)));
-    const StagedJob current = makeStagedJob(snapshot, renderStagedPDF(workspace, roll, makeStagedJob(snapshot, {}, today)), today);
+    // The job names its PDF, and what the render read completes the job.
+    const StagedJob unrendered = makeStagedJob(snapshot, {}, today);
+    const StagedJob current = makeStagedJob(snapshot, renderStagedPDF(workspace, roll, unrendered), today);
 
     const RollLayout sheet = placedRoll(29, {{harbour, 24}}).layout;
     StagedJob older{.id = QUuid::createUuid(),
                     .title = QStringLiteral("Harbour at dusk · proof sheet"),
                     .createdAt = ReferenceDate::fromDateTime(QDateTime(QDate(2024, 11, 5), QTime(16, 10))),
-                    .settings = {.widthMM = sheet.widthInches * 25.4,
-                                 .heightMM = sheet.lengthInches() * 25.4,
+                    .settings = {.widthMM = PrintUnits::millimetresFromInches(sheet.widthInches),
+                                 .heightMM = PrintUnits::millimetresFromInches(sheet.lengthInches()),
                                  .marginMM = 12.7,
                                  .placement = Placement::fit,
                                  .paperSource = QStringLiteral("单张纸"),
