@@ -25,6 +25,7 @@ namespace vaskel {
 namespace {
 
 using testing::LanguageTest;
+using testing::labelTexts;
 using testing::saveScreenshot;
 using testing::settle;
 
@@ -61,15 +62,6 @@ PrintDialogRequest request(ColorManagementMode mode, std::vector<DriverOption> o
             .driverOptions = std::move(options)};
 }
 
-QStringList texts(const std::array<QLabel*, 5>& labels)
-{
-    QStringList result;
-    for (const QLabel* label : labels) {
-        result << label->text();
-    }
-    return result;
-}
-
 class NativePrintSafetyPanel : public LanguageTest {};
 
 VASKEL_PER_LANGUAGE(NativePrintSafetyPanel);
@@ -86,7 +78,7 @@ TEST_P(NativePrintSafetyPanel, ShowsTheFiveNotesForEachColourModeAtTheirWidthAnd
                                            std::pair{ColorManagementMode::appManaged, appNote}}) {
         const NativePrintSafetyAccessory panel(roll60x200, workflowOf(mode));
         EXPECT_EQ(panel.windowTitle(), text("velko print vaskel · 打印前核对", "velko print vaskel · Pre-print review"));
-        EXPECT_EQ(texts(panel.notes()),
+        EXPECT_EQ(labelTexts(panel.notes()),
                   (QStringList{
                       text("原始 PDF：60 × 200 英寸 · 比例固定为 100%", "Original PDF: 60 × 200 in · Scale fixed at 100%"),
                       text("Manual Cutting：机器上已关闭。请在佳能“自动裁切”中核对本次作业遵从机器设置（Printer "

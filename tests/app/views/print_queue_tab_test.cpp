@@ -28,6 +28,7 @@ namespace {
 
 using testing::Shell;
 using testing::ShownView;
+using testing::labelTexts;
 using testing::outsideMarkup;
 using testing::saveScreenshot;
 using testing::settle;
@@ -54,15 +55,6 @@ RollArtwork squareArtwork(const QString& title, double widthInches)
 {
     return RollArtwork::make(QUuid::createUuid(), *FileURL::fromPath("/art/square.png"), title, 3000, 3000, std::nullopt,
                              std::nullopt, widthInches, 0, 0, 0);
-}
-
-QStringList textsOf(const std::vector<QLabel*>& labels)
-{
-    QStringList texts;
-    for (const QLabel* label : labels) {
-        texts << label->text();
-    }
-    return texts;
 }
 
 PrinterSnapshot printerWithJobs(const QString& name, std::vector<SystemPrintJob> jobs)
@@ -119,7 +111,7 @@ TEST_P(PrintQueueTabTest, TheStagedJobsFixtureShowsACurrentAndAnOlderCutSheetJob
 
     const StagedJobCard& older = *tab.cards()[1];
     EXPECT_EQ(older.summaryLabel().text(), text("未指定打印机 · 29 × 21 英寸 · 单张纸", "No printer specified · 29 × 21 in · Cut sheet"));
-    EXPECT_EQ(textsOf(older.layoutLabels()),
+    EXPECT_EQ(labelTexts(older.layoutLabels()),
               QStringList{text("此 PDF 的实际边距：0.5 英寸；历史文件保持原样。", "Actual PDF margin: 0.5 in. The saved file is unchanged.")});
     EXPECT_EQ(older.dateLabel().text(), text("2024年11月5日", "November 5, 2024"));
     EXPECT_EQ(older.detailsLabel().text(), text("旧版任务未记录介质 · 旧版默认流程 · 沿用佳能质量",
@@ -165,7 +157,7 @@ TEST_P(PrintQueueTabTest, ArtworkLinesCountWithoutASingularAndGroupTheirSizes)
         EXPECT_EQ(banner.summaryLabel().text(),
                   text("未指定打印机 · 60 × 40 英寸 · 卷纸", "No printer specified · 60 × 40 in · Roll"));
         const QString large = QString::fromLatin1(c.large);
-        EXPECT_EQ(textsOf(banner.layoutLabels()),
+        EXPECT_EQ(labelTexts(banner.layoutLabels()),
                   (QStringList{text("1 幅作品 · 每幅四边白边 2.5 英寸 · 外缘裁剪虚线已写入 PDF",
                                     "1 artworks · 2.5-inch border on each side · Outer trim guides included in PDF"),
                                "<b>Wide</b>" + text(" · 画面 ", " · Image ") + large + " × " + large + text(" 英寸", " in")}));
@@ -303,7 +295,7 @@ TEST_P(PrintQueueTabTest, TheSystemSectionShowsOnlyTheSelectedPrintersUnfinished
     EXPECT_FALSE(tab.noPrinterLabel().isVisible());
     EXPECT_FALSE(tab.noJobsLabel().isVisible());
     ASSERT_EQ(tab.systemLines().size(), 2u);
-    EXPECT_EQ(textsOf(tab.systemLines()), (QStringList{"Busy-1 root 1024", markupLine}));
+    EXPECT_EQ(labelTexts(tab.systemLines()), (QStringList{"Busy-1 root 1024", markupLine}));
     const QLabel& line = *tab.systemLines()[1];
     EXPECT_EQ(line.textFormat(), Qt::PlainText);
     EXPECT_TRUE(line.textInteractionFlags().testFlag(Qt::TextSelectableByMouse));

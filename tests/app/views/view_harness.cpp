@@ -1,6 +1,7 @@
 #include "view_harness.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
@@ -45,6 +46,15 @@ void settle()
 std::string languageTag(VaskelLanguage language)
 {
     return language == VaskelLanguage::english ? "en" : "zh";
+}
+
+QStringList labelTexts(std::span<QLabel* const> labels)
+{
+    QStringList texts;
+    for (const QLabel* label : labels) {
+        texts << label->text();
+    }
+    return texts;
 }
 
 } // namespace vaskel::testing

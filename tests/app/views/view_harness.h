@@ -12,12 +12,15 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 
+class QLabel;
 class QWidget;
 
 namespace vaskel::testing {
@@ -38,6 +41,9 @@ bool showActive(QWidget& window);
 
 // Runs the pending events, including zero-timeout timers such as the views' coalesced re-sync.
 void settle();
+
+// The texts of `labels`, in their order.
+QStringList labelTexts(std::span<QLabel* const> labels);
 
 // A view alone, made from `arguments` (the model, usually), at `size` and shown, so that it follows
 // the model as it would on screen.
