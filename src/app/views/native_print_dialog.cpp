@@ -31,9 +31,9 @@ constexpr int optionListMinimumHeight = 160;
 // Wide enough for the fixed rows' values on one line.
 constexpr int leftColumnMinimumWidth = 340;
 
-QVBoxLayout* column(int spacing)
+QVBoxLayout* column(QWidget* widget, int spacing)
 {
-    auto* layout = new QVBoxLayout;
+    auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
@@ -120,8 +120,7 @@ QWidget* NativePrintDialog::buildSummary(const PrintDialogRequest& request)
 QWidget* NativePrintDialog::buildDriverOptions(const PrintDialogRequest& request)
 {
     auto* section = new QWidget(this);
-    QVBoxLayout* layout = column(8);
-    section->setLayout(layout);
+    QVBoxLayout* layout = column(section, 8);
     layout->addWidget(plainLabel(headingRole, localizedText("本次作业的驱动选项", "Driver options for this job"), section));
     layout->addWidget(wrappedLabel(TextRoles::note,
                                    localizedText("仅用于本次作业，不会保存到队列。",
@@ -168,8 +167,7 @@ QWidget* NativePrintDialog::buildDriverOptions(const PrintDialogRequest& request
 QWidget* NativePrintDialog::buildSafetySection(const PrintDialogRequest& request)
 {
     auto* section = new QWidget(this);
-    QVBoxLayout* layout = column(8);
-    section->setLayout(layout);
+    QVBoxLayout* layout = column(section, 8);
     safety_ = new NativePrintSafetyAccessory(request.paperSizePoints, request.workflow, section);
     layout->addWidget(plainLabel(headingRole, safety_->windowTitle(), section));
     layout->addWidget(safety_);
