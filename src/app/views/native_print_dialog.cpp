@@ -114,6 +114,9 @@ QWidget* NativePrintDialog::buildSummary(const PrintDialogRequest& request)
     }
     Card* card = rowsCard(this, summaryRows_);
     card->setFixedWidth(NativePrintSafetyAccessory::panelWidth);
+    // A window's least height counts a wrapped label as one line; the card's width is fixed, so
+    // its real height is known and the safety panel below keeps its room.
+    card->setMinimumHeight(card->heightForWidth(NativePrintSafetyAccessory::panelWidth));
     return card;
 }
 

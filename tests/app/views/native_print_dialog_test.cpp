@@ -210,6 +210,19 @@ TEST_P(NativePrintDialogTest, WithoutDriverOptionsSaysSoAndShowsTheDriverColourN
     saveScreenshot(dialog, QStringLiteral("native-print-dialog-driver-managed-no-options"));
 }
 
+// The summary's wrapped descriptions are taller at the card's fixed width than their one-line
+// minimum, which once let the smallest dialog cut off the foot of the safety panel.
+TEST_P(NativePrintDialogTest, AtItsSmallestTheDialogStillShowsTheWholeSafetyPanel)
+{
+    NativePrintDialog dialog(request(ColorManagementMode::appManaged, driverOptions()));
+    dialog.show();
+    dialog.resize(dialog.minimumSize());
+    settle();
+    const QWidget& panel = dialog.safetyPanel();
+    EXPECT_LE(panel.geometry().bottom(), panel.parentWidget()->rect().bottom());
+    EXPECT_LT(panel.mapTo(&dialog, QPoint(0, panel.height())).y(), dialog.printButton().y());
+}
+
 TEST(NativePrintDialog, SendsOnlyTheOptionsTheOperatorChangedFromTheShownDefault)
 {
     struct Case {
