@@ -64,8 +64,10 @@ elif [[ "$mode" == screenshot ]]; then
     echo "Saved $output ($(identify -format '%wx%h' "$output") pixels)"
 else
     build="$top/build/test"
+    # The sanitizers' own advice, -O1, with line tables only: reports keep their file and line, and
+    # the build takes about half the time of -O2 -g.
     cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_SANITIZE=ON -DVASKEL_WERROR=ON \
-        -DVASKEL_BENCHMARKS=OFF
+        -DVASKEL_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
     cmake --build "$build" --parallel "$jobs"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
