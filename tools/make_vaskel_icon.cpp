@@ -1,8 +1,10 @@
 // Draws the program's icon (resources/VaskelIcon.png): a roll of canvas whose unrolled end carries
 // a print inside its white border and dashed trim line. Only shapes and gradients, no text or
-// fonts, so the same Qt gives the same bytes. Build and run by hand:
+// fonts, so the same Qt gives the same bytes. The desktop's icon theme gets the same drawing at its
+// smaller sizes (resources/icons/). Build and run by hand:
 //   g++ -std=c++20 -fPIC tools/make_vaskel_icon.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make_vaskel_icon
 //   /tmp/make_vaskel_icon resources/VaskelIcon.png
+//   for size in 48 64 128 256; do /tmp/make_vaskel_icon resources/icons/tolve-print-vaskel-$size.png $size; done
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -10,6 +12,7 @@
 #include <QRadialGradient>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -145,15 +148,17 @@ void drawRoll(QPainter& painter)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s output.png\n", argv[0]);
+    const int pixels = argc == 3 ? std::atoi(argv[2]) : side;
+    if ((argc != 2 && argc != 3) || pixels < 16 || pixels > side) {
+        std::fprintf(stderr, "usage: %s output.png [pixels from 16 to %d]\n", argv[0], side);
         return 2;
     }
-    QImage icon(side, side, QImage::Format_ARGB32_Premultiplied);
+    QImage icon(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
     {
         QPainter painter(&icon);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(double(pixels) / side, double(pixels) / side);
         drawBackground(painter);
         drawSheet(painter);
         drawRoll(painter);

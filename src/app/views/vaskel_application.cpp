@@ -15,6 +15,8 @@ VaskelApplication::VaskelApplication(QApplication& application, std::optional<st
                                      const ToolLocations& tools)
 {
     QApplication::setQuitOnLastWindowClosed(true);
+    // Lets the desktop match the window to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolve-print-vaskel"));
     VaskelTheme::apply(application);
     if (VaskelLanguage::current() == VaskelLanguage::simplifiedChinese
         && qtTranslator_.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
