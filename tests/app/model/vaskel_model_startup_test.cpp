@@ -265,6 +265,32 @@ TEST(VaskelModelStartUp, OpensEachStoreOnItsOwnAndReportsTheLastFailure)
     }
 }
 
+// An earlier run killed while it wrote left hidden files in every folder the program writes: the
+// start removes them and nothing else, the instance lock of the folder included.
+TEST(VaskelModelStartUp, WhatInterruptedWritesLeftIsSweptAwayAndNothingElse)
+{
+    QTemporaryDir folder;
+    const fs::path qa = fs::path(folder.path().toStdString()) / "qa";
+    const fs::path folders[] = {qa, qa / "presets", qa / "presets" / "profiles", qa / "layout-backup-before-inches"};
+    for (const fs::path& written : folders) {
+        fs::create_directories(written);
+        writeFile(written / ".tolve-file-6F9619FF-8B86-D011-B42D-00C04FC964FF", "partial");
+    }
+    writeFile(qa / ".tolve-roll-0F6B6C5E-8E2B-4C43-9A51-7D0D5B2E9C11.pdf", "%PDF-1.5 partial");
+    writeFile(qa / "tolve-print-vaskel.lock", "");
+    writeFile(qa / ".roll-layout.json.Ab12Cd", "not the program's own name");
+    const auto kept = fileDigests(qa);
+
+    const auto model = startModel(qa);
+
+    auto expected = kept;
+    std::erase_if(expected, [](const auto& entry) { return fs::path(entry.first).filename().native().starts_with(".tolve-"); });
+    auto after = fileDigests(qa);
+    after.erase("inch-layout-policy-v1.json");
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(expected.size(), 2u);
+}
+
 TEST(VaskelModelStartUp, FreshModelHoldsTheInitialStateInTheCurrentLanguage)
 {
     struct Texts {
