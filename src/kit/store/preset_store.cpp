@@ -1,5 +1,6 @@
 #include "kit/store/preset_store.h"
 
+#include "base/file_bytes.h"
 #include "base/file_descriptor.h"
 #include "base/staged_file.h"
 #include "base/uuid_text.h"
@@ -50,8 +51,9 @@ VaskelError notRegularFile(const fs::path& path)
         "The file is missing, is not a regular file, or is a link: " + name + "."));
 }
 
-// The bytes of a regular file that is no symbolic link. The type is checked again on the open
-// descriptor, so a file swapped for a link or a device after the first look is never read.
+// The bytes of a regular file that is no symbolic link, refused unread above largestStoredFile. The
+// type is checked again on the open descriptor, so a file swapped for a link or a device after the
+// first look is never read.
 QByteArray readPlainFile(const fs::path& path)
 {
     struct stat status {};
@@ -61,35 +63,21 @@ QByteArray readPlainFile(const fs::path& path)
     if (!S_ISREG(status.st_mode)) {
         throw notRegularFile(path);
     }
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.isOpen()) {
+    OpenedFile file{FileDescriptor(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))};
+    if (!file.descriptor.isOpen()) {
         if (errno == ELOOP) {
             throw notRegularFile(path);
         }
         throwFileError("cannot read", path, errno);
     }
-    if (::fstat(file.get(), &status) != 0) {
+    if (::fstat(file.descriptor.get(), &status) != 0) {
         throwFileError("cannot read", path, errno);
     }
     if (!S_ISREG(status.st_mode)) {
         throw notRegularFile(path);
     }
-    QByteArray bytes;
-    bytes.reserve(qsizetype(status.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count == 0) {
-            return bytes;
-        }
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwFileError("cannot read", path, errno);
-        }
-        bytes.append(buffer, qsizetype(count));
-    }
+    file.size = std::uint64_t(status.st_size);
+    return readOpenedFile(file, path, largestStoredFile);
 }
 
 // The store's own gate for its copies, weaker than the output-profile inspection the application
