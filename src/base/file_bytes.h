@@ -37,9 +37,9 @@ std::optional<QByteArray> readRegularFile(const std::filesystem::path& path,
 QByteArray readFileBytes(const std::filesystem::path& path,
                          qsizetype maximumSize = std::numeric_limits<qsizetype>::max());
 
-// The bytes of `file` from its current offset to its end, however it changed since it was opened;
-// readRegularFile() for a file opened another way. Throws what readRegularFile() throws, naming
-// `path`.
+// The bytes of `file` from its current offset to its end, however it changed since it was opened:
+// readRegularFile() for a file opened another way, with the same bound and the same errors, which
+// name `path`.
 QByteArray readOpenedFile(const OpenedFile& file, const std::filesystem::path& path,
                           qsizetype maximumSize = std::numeric_limits<qsizetype>::max());
 
