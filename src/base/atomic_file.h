@@ -7,11 +7,11 @@
 
 namespace vaskel {
 
-// Writes bytes to a new file beside `path` (same folder, hidden temporary name), flushes it to
-// disk, gives it permissions 0644 less the process umask, renames it over `path` and flushes the
-// folder. On any failure the temporary file is removed and a std::filesystem::filesystem_error
-// naming the path and the system's reason is thrown; `path` is left as it was, except when only the
-// final flush of the folder fails, after the new content has taken its place.
+// Writes bytes to a StagedFile for `path` and puts it in place of `path` (StagedFile::replaceTarget:
+// the permission bits of the file replaced are kept, a new file gets 0666 less the process umask).
+// On any failure nothing is left beside `path` and a std::filesystem::filesystem_error naming the
+// path and the system's reason is thrown; `path` is left as it was, except when only the final
+// flush of the folder fails, after the new content has taken its place.
 void replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Gives `destination` the bytes of `source` by the same protocol as replaceFileAtomically. The
@@ -22,10 +22,5 @@ void replaceFileAtomically(const std::filesystem::path& path, std::string_view b
 // destination keeps its bytes and no temporary file remains, except as for replaceFileAtomically
 // when only the final flush of the folder fails.
 void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& destination);
-
-// Flushes the folder holding `file` (the current folder when `file` names none) to storage, so that
-// a rename or creation of `file` that has already happened survives a crash or power loss. Throws
-// std::filesystem::filesystem_error naming `file` when the folder cannot be opened or flushed.
-void syncParentFolder(const std::filesystem::path& file);
 
 } // namespace vaskel

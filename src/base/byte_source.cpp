@@ -43,7 +43,8 @@ std::optional<ByteSource> ByteSource::openRegularFile(const std::filesystem::pat
 
 std::size_t ByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const
 {
-    if (offset >= size_) {
+    // An empty span may carry no buffer at all, which memcpy must never be given.
+    if (offset >= size_ || out.empty()) {
         return 0;
     }
     const auto count = std::size_t(std::min<std::uint64_t>(out.size(), size_ - offset));

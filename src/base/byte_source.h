@@ -35,7 +35,7 @@ public:
     std::uint64_t size() const { return size_; }
 
     // Copies the bytes from `offset` into `out`, as many as fit and lie before size(), and
-    // returns their count (0 from size() on). Safe to call from several threads at once. Throws
+    // returns their count (0 from size() on, and for an empty `out`, which needs no buffer). Safe to call from several threads at once. Throws
     // std::filesystem::filesystem_error when the file cannot be read or has become shorter than
     // size() since it was opened.
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) const;

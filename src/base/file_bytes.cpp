@@ -46,17 +46,21 @@ std::optional<OpenedFile> openRegularFileForReading(const std::filesystem::path&
 
 std::optional<QByteArray> readRegularFile(const std::filesystem::path& path, qsizetype maximumSize)
 {
-    std::optional<OpenedFile> opened = openRegularFileForReading(path);
+    const std::optional<OpenedFile> opened = openRegularFileForReading(path);
     if (!opened) {
         return std::nullopt;
     }
-    const FileDescriptor& file = opened->descriptor;
-    if (opened->size > std::uint64_t(maximumSize)) {
+    return readOpenedFile(*opened, path, maximumSize);
+}
+
+QByteArray readOpenedFile(const OpenedFile& file, const std::filesystem::path& path, qsizetype maximumSize)
+{
+    if (file.size > std::uint64_t(maximumSize)) {
         throwReadError(path, EFBIG);
     }
     try {
         // Sized from fstat, but read to the end: the file may change while it is read.
-        QByteArray bytes(qsizetype(opened->size) + 1, Qt::Uninitialized);
+        QByteArray bytes(qsizetype(file.size) + 1, Qt::Uninitialized);
         qsizetype filled = 0;
         for (;;) {
             if (filled > maximumSize) {
@@ -65,7 +69,7 @@ std::optional<QByteArray> readRegularFile(const std::filesystem::path& path, qsi
             if (filled == bytes.size()) {
                 bytes.resize(bytes.size() * 2);
             }
-            const ssize_t count = ::read(file.get(), bytes.data() + filled, std::size_t(bytes.size() - filled));
+            const ssize_t count = ::read(file.descriptor.get(), bytes.data() + filled, std::size_t(bytes.size() - filled));
             if (count == 0) {
                 bytes.truncate(filled);
                 return bytes;
@@ -83,9 +87,9 @@ std::optional<QByteArray> readRegularFile(const std::filesystem::path& path, qsi
     }
 }
 
-QByteArray readFileBytes(const std::filesystem::path& path)
+QByteArray readFileBytes(const std::filesystem::path& path, qsizetype maximumSize)
 {
-    auto bytes = readRegularFile(path);
+    auto bytes = readRegularFile(path, maximumSize);
     if (!bytes) {
         throwNotRegularFileError(path);
     }

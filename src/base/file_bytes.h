@@ -34,7 +34,14 @@ std::optional<QByteArray> readRegularFile(const std::filesystem::path& path,
                                           qsizetype maximumSize = std::numeric_limits<qsizetype>::max());
 
 // readRegularFile(), with a non-regular file reported as a filesystem_error too.
-QByteArray readFileBytes(const std::filesystem::path& path);
+QByteArray readFileBytes(const std::filesystem::path& path,
+                         qsizetype maximumSize = std::numeric_limits<qsizetype>::max());
+
+// The bytes of `file` from its current offset to its end, however it changed since it was opened:
+// readRegularFile() for a file opened another way, with the same bound and the same errors, which
+// name `path`.
+QByteArray readOpenedFile(const OpenedFile& file, const std::filesystem::path& path,
+                          qsizetype maximumSize = std::numeric_limits<qsizetype>::max());
 
 // Throws the filesystem_error readFileBytes() reports for a path that names no regular file
 // ("is a directory" for a folder, "invalid argument" otherwise), for readers that open files

@@ -42,12 +42,17 @@ void requireJsonArray(const nlohmann::json& value, const std::string& path)
     }
 }
 
+QByteArray readStoredFile(const std::filesystem::path& file)
+{
+    return readFileBytes(file, largestStoredFile);
+}
+
 std::optional<nlohmann::json> readJsonFileIfPresent(const std::filesystem::path& file)
 {
     if (!std::filesystem::exists(file)) {
         return std::nullopt;
     }
-    const QByteArray bytes = readFileBytes(file);
+    const QByteArray bytes = readStoredFile(file);
     return parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 

@@ -7,6 +7,7 @@
 #include "base/json_decoding.h"
 #include "base/json_writer.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUuid>
 
@@ -103,8 +104,18 @@ void putIfPresent(nlohmann::json& json, const char* key, const std::optional<std
     }
 }
 
-// The JSON document in `file`, or nothing when nothing exists at that path. Read and parse errors
-// pass through (std::filesystem::filesystem_error, CodingError).
+// The largest file the stores and the layout reader read: 64 MiB, far above any file the program
+// writes (a layout of thousands of artworks, or a journal of a hundred thousand observations,
+// holds a few MiB). A larger file is refused on its size, before memory is taken for it, with the
+// "file too large" (EFBIG) std::filesystem::filesystem_error of readRegularFile(), and is left
+// as it is; each store reports that error as it reports any file it cannot read.
+inline constexpr qsizetype largestStoredFile = qsizetype(64) << 20;
+
+// readFileBytes() of `file` with largestStoredFile as its bound.
+QByteArray readStoredFile(const std::filesystem::path& file);
+
+// The JSON document in `file`, read with readStoredFile(), or nothing when nothing exists at that
+// path. Read and parse errors pass through (std::filesystem::filesystem_error, CodingError).
 std::optional<nlohmann::json> readJsonFileIfPresent(const std::filesystem::path& file);
 
 // Writes `value` with writeJson and replaces `file` with it atomically; the errors of both pass

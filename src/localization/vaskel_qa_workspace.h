@@ -4,6 +4,8 @@
 
 #include "base/file_url.h"
 
+#include <QString>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,14 @@ public:
 
     // directory() of this process's full argument list (program path first), read anew each time.
     static std::optional<FileURL> directory();
+
+    // When the first "--velko-qa-workspace" among `arguments` names no folder that directory()
+    // takes, one line in the current language for standard error: the option and the argument
+    // after it (bytes below 0x20 and 0x7F written as \xHH), why they were ignored, and that the
+    // usual data folder is used. Nothing when the option is absent or gives a folder.
+    static std::optional<QString> ignoredOptionMessage(const std::vector<std::string>& arguments);
+    // ignoredOptionMessage() of this process's full argument list.
+    static std::optional<QString> ignoredOptionMessage();
 };
 
 } // namespace vaskel

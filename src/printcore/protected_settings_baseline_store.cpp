@@ -1,9 +1,9 @@
 #include "printcore/protected_settings_baseline_store.h"
 
 #include "base/atomic_file.h"
-#include "base/file_bytes.h"
 #include "base/json_decoding.h"
 #include "base/json_writer.h"
+#include "kit/record_coding.h"
 #include "localization/data_folder.h"
 #include "localization/vaskel_language.h"
 #include "printcore/settings_preservation_error.h"
@@ -86,7 +86,7 @@ std::optional<ProtectedSettingsSnapshot> ProtectedSettingsBaselineStore::load() 
     if (fs::symlink_status(file).type() == fs::file_type::not_found) {
         return std::nullopt;
     }
-    const QByteArray bytes = readFileBytes(file);
+    const QByteArray bytes = readStoredFile(file);
     const nlohmann::json document = parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     ProtectedSettingsSnapshot snapshot = ProtectedSettingsSnapshot::fromJson(JsonObject(document));
     validate(snapshot);

@@ -1,10 +1,11 @@
 #include "base/atomic_file.h"
 
+#include "written_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
@@ -17,41 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicFileTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "atomic-file-test.XXXXXX").native();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+using testing::contents;
+using testing::permissions;
+using testing::ScopedUmask;
 
-    // Everything in the folder: a leftover temporary file shows up here.
-    std::set<std::string> entries() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
-            names.insert(entry.path().filename().native());
-        }
-        return names;
-    }
-
-    fs::path folder_;
-};
-
-std::string contents(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-mode_t permissions(const fs::path& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
+class AtomicFileTest : public testing::WrittenFolderTest {};
 
 // A file size limit makes the kernel accept part of a write and refuse the rest, as a full disk
 // does.
@@ -75,15 +46,6 @@ private:
     void (*previousHandler_)(int);
 };
 
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(previous_); }
-
-private:
-    mode_t previous_;
-};
-
 TEST_F(AtomicFileTest, NewFileHasContentAndPermissionsLessUmask)
 {
     // NUL bytes and a size beyond one pipe or page buffer must come through unchanged.
@@ -91,9 +53,10 @@ TEST_F(AtomicFileTest, NewFileHasContentAndPermissionsLessUmask)
     bytes[0] = '\0';
     bytes[bytes.size() / 2] = '\0';
     struct UmaskCase { mode_t umask; mode_t expected; };
-    for (const auto [umask, expected] : {UmaskCase{027, 0640}, {022, 0644}, {077, 0600}, {0, 0644}}) {
-        SCOPED_TRACE(testing::Message() << "umask " << std::oct << umask);
+    for (const auto [umask, expected] : {UmaskCase{027, 0640}, {022, 0644}, {077, 0600}, {0, 0666}}) {
+        SCOPED_TRACE(::testing::Message() << "umask " << std::oct << umask);
         const fs::path target = folder_ / "report.json";
+        fs::remove(target);
         {
             const ScopedUmask scoped(umask);
             replaceFileAtomically(target, bytes);
@@ -115,7 +78,7 @@ TEST_F(AtomicFileTest, ReplacesByRenameSoHoldersOfTheOldFileKeepItsContent)
     replaceFileAtomically(target, "new");
 
     EXPECT_EQ(contents(target), "new");
-    EXPECT_EQ(permissions(target), 0644u);
+    EXPECT_EQ(permissions(target), 0400u);
     EXPECT_EQ(contents(folder_ / "old"), "the old, longer content");
     EXPECT_EQ(entries(), (std::set<std::string>{"layout.json", "old"}));
 }
@@ -209,7 +172,7 @@ TEST_F(AtomicFileTest, CopyGivesTheDestinationTheSourcesBytesInBlocks)
     copyFileAtomically(source, destination);
     EXPECT_EQ(contents(destination), bytes);
     EXPECT_EQ(contents(source), bytes);
-    EXPECT_EQ(permissions(destination), 0640u);
+    EXPECT_EQ(permissions(destination), 0400u);
     EXPECT_EQ(entries(), (std::set<std::string>{"copy.pdf", "roll.pdf"}));
 
     std::ofstream(folder_ / "empty").close();

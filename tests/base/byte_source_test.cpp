@@ -42,6 +42,8 @@ TEST(ByteSource, FilesAndMemoryReadTheSamePieces)
                                             Piece{300000, 5}, Piece{1000, 150000}}) {
             const std::string expected = offset < content.size() ? content.substr(offset, length) : std::string();
             EXPECT_EQ(text(source.read(offset, length)), expected) << offset << " " << length;
+            // Decoders also ask for nothing, with an empty span that has no buffer at all.
+            EXPECT_EQ(source.read(offset, std::span<std::uint8_t>()), 0u) << offset;
         }
         // The reader's pieces cross its blocks, jump back and go beyond one block.
         ByteSourceReader reader(source);

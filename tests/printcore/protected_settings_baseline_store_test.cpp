@@ -2,10 +2,12 @@
 
 #include "base/coding_error.h"
 #include "base/file_bytes.h"
+#include "kit/record_coding.h"
 #include "localization/vaskel_language.h"
 #include "printcore/settings_preservation_error.h"
 #include "printcore/settings_preservation_service.h"
 #include "qstring_printer.h"
+#include "sparse_file.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vaskel {
@@ -241,6 +244,22 @@ TEST_F(BaselineStoreTest, UnacceptableFilesAreNeverRepairedOrReplaced)
     EXPECT_EQ(failureOf([&] { store.load(); }), Failure::reading);
     EXPECT_EQ(failureOf([&] { store.save(replacement); }), Failure::reading);
     EXPECT_TRUE(fs::is_directory(store.fileURL()));
+
+    // A file no baseline comes near in size is refused on its size, unread.
+    fs::remove(store.fileURL());
+    writeSparseFile(store.fileURL(), "{", std::uintmax_t(largestStoredFile) + 1);
+    const auto state = fileState(store.fileURL());
+    const auto reason = [](const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const fs::filesystem_error& error) {
+            return error.code();
+        }
+        return std::error_code();
+    };
+    EXPECT_EQ(reason([&] { store.load(); }), std::errc::file_too_large);
+    EXPECT_EQ(reason([&] { store.save(replacement); }), std::errc::file_too_large);
+    EXPECT_EQ(fileState(store.fileURL()), state);
 }
 
 TEST_F(BaselineStoreTest, StoredBaselineAndFreshCaptureShowExactlyWhatChanged)

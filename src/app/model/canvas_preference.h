@@ -44,6 +44,8 @@ struct CanvasPreference {
 // (pretty-printed, sorted keys) states the policy for a person looking at the folder.
 namespace InchLayoutMarker {
 inline constexpr const char* fileName = "inch-layout-policy-v1.json";
+// The folder beside it that keeps the bound preset's file as it was before the move.
+inline constexpr const char* backupFolderName = "layout-backup-before-inches";
 // Replaces `file` atomically with the marker; errors pass through.
 void write(const std::filesystem::path& file);
 } // namespace InchLayoutMarker

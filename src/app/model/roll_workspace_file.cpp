@@ -1,6 +1,5 @@
 #include "app/model/roll_workspace_file.h"
 
-#include "base/file_bytes.h"
 #include "base/uuid_text.h"
 #include "kit/record_coding.h"
 #include "kit/vaskel_error.h"
@@ -54,7 +53,7 @@ nlohmann::json RollWorkspaceFile::toJson() const
 
 RollWorkspaceFile RollWorkspaceFile::read(const std::filesystem::path& file)
 {
-    const QByteArray bytes = readFileBytes(file);
+    const QByteArray bytes = readStoredFile(file);
     const nlohmann::json document = parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     RollWorkspaceFile record = fromJson(JsonObject(document));
     record.validate();

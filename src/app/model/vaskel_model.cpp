@@ -1,7 +1,9 @@
 #include "app/model/vaskel_model.h"
 
+#include "base/staged_file.h"
 #include "kit/layout/art_print_layout.h"
 #include "kit/layout/bordered_artwork_layout.h"
+#include "localization/data_folder.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
 
@@ -40,6 +42,7 @@ VaskelModel::VaskelModel(ModelServices services, QObject* parent)
     openPresetGroup();
     openJournalGroup();
     openBaselineGroup();
+    sweepDataFolders();
     loadSavedRollLayout();
 
     if (const auto* application = QCoreApplication::instance()) {
@@ -163,6 +166,22 @@ void VaskelModel::openBaselineGroup()
     } catch (...) {
         setProtectionMessage(localizedText("设置基线不可读取；原文件已保留。",
                                            "The settings baseline could not be read; the original file is preserved."));
+    }
+}
+
+void VaskelModel::sweepDataFolders() const
+{
+    std::filesystem::path dataFolder;
+    try {
+        dataFolder = openDataFolder(services_.qaFolder);
+    } catch (const std::filesystem::filesystem_error&) {
+        return;
+    }
+    removeStaleTemporaries(dataFolder);
+    removeStaleTemporaries(dataFolder / InchLayoutMarker::backupFolderName);
+    if (presetStore_) {
+        removeStaleTemporaries(presetStore_->directory());
+        removeStaleTemporaries(presetStore_->profilesDirectory());
     }
 }
 

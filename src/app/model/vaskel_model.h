@@ -703,6 +703,10 @@ private:
     void openPresetGroup();
     void openJournalGroup();
     void openBaselineGroup();
+    // Removes what writes interrupted in an earlier run left in the folders the program writes
+    // (the data folder, the presets with their profiles, the migration's backups); see
+    // removeStaleTemporaries(). Nothing when the data folder cannot be had.
+    void sweepDataFolders() const;
     // Converts the bound preset to the bordered inch layout once per data folder: unless the
     // marker "inch-layout-policy-v1.json" exists beside the binding file, backs the bound preset's
     // file up into "layout-backup-before-inches" (an existing backup is kept), gives the preset the

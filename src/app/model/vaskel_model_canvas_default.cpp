@@ -15,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* backupFolderName = "layout-backup-before-inches";
-
 } // namespace
 
 void VaskelModel::bindCanvasDefault()
@@ -53,7 +51,7 @@ void VaskelModel::migrateDefaultCanvasToInches()
     }
     if (const PrintPreset* const bound = boundCanvasPreset()) {
         PrintPreset preset = *bound;
-        const fs::path backups = folder / backupFolderName;
+        const fs::path backups = folder / InchLayoutMarker::backupFolderName;
         fs::create_directories(backups);
         const fs::path original = presetStore_->presetFilePath(preset.id);
         const fs::path backup = backups / original.filename();

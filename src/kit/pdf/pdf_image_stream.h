@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -40,6 +41,9 @@ struct PDFCompression {
     // How much of an image's compressed soft mask, which follows the image in the file, is held in
     // memory; the rest waits in an unnamed file beside the PDF.
     std::size_t maskBytesInMemory = std::size_t(32) << 20;
+    // The folder that file is made in, for a PDF opened under a path whose folder is not its own
+    // (a file without a name, opened through /proc); empty: the folder of the PDF's path.
+    std::filesystem::path maskFolder = {};
 };
 
 class PDFImageStream {

@@ -1,7 +1,5 @@
 #include "kit/pdf/pdf_render_steps.h"
 
-#include "base/atomic_file.h"
-#include "base/uuid_text.h"
 #include "kit/image/image_metadata.h"
 #include "kit/image/image_source.h"
 #include "kit/vaskel_error.h"
@@ -11,23 +9,13 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
-#include <QUuid>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <limits>
-#include <system_error>
 
 namespace vaskel::PDFRenderSteps {
 namespace {
-
-[[noreturn]] void fail(const char* what, const std::filesystem::path& path, int error)
-{
-    throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
 
 const char* pdfIntentName(ColorRenderingIntent intent)
 {
@@ -96,29 +84,6 @@ PDFImageOptions artworkImageOptions(const ColorWorkflow& workflow)
         options.intent = pdfIntentName(workflow.intent);
     }
     return options;
-}
-
-StagedPDF::StagedPDF(const std::filesystem::path& destination, std::string_view prefix)
-    : destination_(destination),
-      path_(destination.parent_path() / (std::string(prefix) + uuidText(QUuid::createUuid()) + ".pdf"))
-{
-}
-
-StagedPDF::~StagedPDF()
-{
-    if (!moved_) {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-}
-
-void StagedPDF::moveToDestination()
-{
-    if (::rename(path_.c_str(), destination_.c_str()) != 0) {
-        fail("cannot replace", destination_, errno);
-    }
-    moved_ = true;
-    syncParentFolder(destination_);
 }
 
 std::optional<std::vector<Size>> readPageSizes(const std::filesystem::path& path)

@@ -1,6 +1,5 @@
 // The steps the roll renderer and the single-image page renderer share: a fresh full-size decode
-// of an artwork, how an artwork image is painted, and a PDF that takes its destination's name only
-// after it has been written, closed and read back.
+// of an artwork, how an artwork image is painted, and the reading back of a finished PDF.
 #pragma once
 
 #include "base/file_url.h"
@@ -15,7 +14,6 @@
 #include <filesystem>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
 namespace vaskel::PDFRenderSteps {
@@ -45,29 +43,6 @@ std::optional<FullSizeImage> decodeFullSize(const FileURL& url, std::int64_t lon
 
 // Interpolation on; the workflow's rendering intent only when the application manages colour.
 PDFImageOptions artworkImageOptions(const ColorWorkflow& workflow);
-
-// A hidden file beside `destination`, named `prefix`, a new upper-case UUID and ".pdf", where a
-// PDF is written before it may replace the destination. The file is removed when this object goes
-// away unless it has taken the destination's place; a failure to remove it is ignored.
-class StagedPDF {
-public:
-    StagedPDF(const std::filesystem::path& destination, std::string_view prefix);
-    ~StagedPDF();
-    StagedPDF(const StagedPDF&) = delete;
-    StagedPDF& operator=(const StagedPDF&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-    // Renames the file over the destination in one atomic step (a symbolic link at the
-    // destination is replaced, not its target), then flushes the folder to storage. Throws
-    // std::filesystem::filesystem_error; when the rename fails, the destination is unchanged.
-    void moveToDestination();
-
-private:
-    std::filesystem::path destination_;
-    std::filesystem::path path_;
-    bool moved_ = false;
-};
 
 // The physical size in points of every page of the finished PDF at `path` (its media box times its
 // /UserUnit, 1 when absent), read with qpdf without recovery. Nothing when the file does not open,

@@ -1,5 +1,6 @@
 #include "kit/pdf/pdf_renderer.h"
 
+#include "base/staged_file.h"
 #include "kit/color/color_processor.h"
 #include "kit/image/image_metadata.h"
 #include "kit/pdf/pdf_render_steps.h"
@@ -44,12 +45,14 @@ void render(const FileURL& sourceURL, const DocumentSettings& settings, const QS
     // A converted image is drawn instead of the decoded one, which need not stay for the write.
     decoded.reset();
 
-    PDFRenderSteps::StagedPDF staged(destination.path(), ".tolve-page-");
+    std::optional<StagedFile> staged;
     {
         const Size page = settings.pageSize();
         std::optional<PDFWriter> writer;
         try {
-            writer.emplace(staged.path(), page.width, page.height, title, QStringLiteral("velko print vaskel 0.8.4"));
+            staged.emplace(destination.path(), "page", ".pdf");
+            writer.emplace(staged->path(), page.width, page.height, title, QStringLiteral("velko print vaskel 0.8.4"),
+                           PDFCompression{.maskFolder = staged->folder()});
         } catch (const std::filesystem::filesystem_error&) {
             throw VaskelError::invalid(
                 localizedText("无法创建 PDF；请检查保存位置的权限。", "Cannot create the PDF. Check permissions at the save location."));
@@ -62,11 +65,11 @@ void render(const FileURL& sourceURL, const DocumentSettings& settings, const QS
         writer->restoreState();
         writer->finish();
     }
-    const std::optional<std::vector<Size>> pages = PDFRenderSteps::readPageSizes(staged.path());
+    const std::optional<std::vector<Size>> pages = PDFRenderSteps::readPageSizes(staged->path());
     if (!pages || pages->size() != 1) {
         throw VaskelError::invalid(localizedText("PDF 完整性验证失败。", "PDF integrity verification failed."));
     }
-    staged.moveToDestination();
+    staged->replaceTarget();
 }
 
 } // namespace vaskel::PDFRenderer

@@ -31,10 +31,10 @@ namespace vaskel::PDFRenderer {
 // exactly one page without any warning. Decoding errors and file-system errors
 // (std::filesystem::filesystem_error) pass through.
 //
-// Nothing is created before the image has been decoded and converted. The PDF is written under a
-// hidden name (".tolve-page-", a UUID, ".pdf") in the destination's folder and renamed over the
-// destination only once it has been verified; on any failure the destination keeps its bytes and
-// the hidden file is removed.
+// Nothing is created before the image has been decoded and converted. The PDF is written as a
+// StagedFile beside the destination (unnamed, or hidden as ".tolve-page-", a UUID, ".pdf") and
+// takes the destination's place only once it has been verified; on any failure the destination
+// keeps its bytes and the staged file is removed.
 void render(const FileURL& sourceURL, const DocumentSettings& settings, const QString& title, const FileURL& destination,
             const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
             std::optional<std::int64_t> expectedPixelWidth, std::optional<std::int64_t> expectedPixelHeight);

@@ -545,7 +545,8 @@ struct PDFWriter::State {
             if (open.maskObject != 0) {
                 open.entries += " /SMask " + reference(open.maskObject);
                 open.maskEntries = entries.mask + " /ColorSpace /DeviceGray" + predictor(written, 1);
-                open.mask.emplace(output.path().parent_path(), compression.maskBytesInMemory);
+                open.mask.emplace(compression.maskFolder.empty() ? output.path().parent_path() : compression.maskFolder,
+                                  compression.maskBytesInMemory);
             }
             open.entries += predictor(written, written.colorComponentCount());
             open.placement = std::move(entries.placement);

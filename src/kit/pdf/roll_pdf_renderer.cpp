@@ -1,6 +1,7 @@
 #include "kit/pdf/roll_pdf_renderer.h"
 
 #include "base/operation_cancelled.h"
+#include "base/staged_file.h"
 #include "base/worker_pool.h"
 #include "kit/color/color_processor.h"
 #include "kit/color/embedded_icc.h"
@@ -432,14 +433,16 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
     }
     throwIfCancelled(stop);
 
-    PDFRenderSteps::StagedPDF staged(destination.path(), ".tolve-roll-");
+    std::optional<StagedFile> staged;
     std::vector<RollSourceAudit> audits;
     {
         std::optional<PDFWriter> writer;
         try {
+            staged.emplace(destination.path(), "roll", ".pdf");
             PDFCompression compression = hooks.compression;
             compression.workers = &workers;
-            writer.emplace(staged.path(), width / userUnit, length / userUnit, title,
+            compression.maskFolder = staged->folder();
+            writer.emplace(staged->path(), width / userUnit, length / userUnit, title,
                            QStringLiteral("velko print vaskel 0.8.4 · Roll Layout"), compression);
         } catch (const std::filesystem::filesystem_error&) {
             throw VaskelError::invalid(localizedText("无法创建卷纸 PDF；请检查保存位置的权限。",
@@ -459,7 +462,7 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
     throwIfCancelled(stop);
 
     if (userUnit > 1) {
-        RollPDFUserUnit::apply(userUnit, staged.path());
+        RollPDFUserUnit::apply(userUnit, staged->path());
     }
     for (std::size_t index = 0; index < layout.items.size(); ++index) {
         const RollArtwork& artwork = layout.items[index];
@@ -469,14 +472,14 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
                                ". The previous export was not replaced. Import the artwork again.");
         }
     }
-    const std::optional<std::vector<Size>> pages = PDFRenderSteps::readPageSizes(staged.path());
+    const std::optional<std::vector<Size>> pages = PDFRenderSteps::readPageSizes(staged->path());
     throwIfCancelled(stop);
     if (!pages || pages->size() != 1 || !(std::abs(pages->front().width - width) < sizeTolerance)
         || !(std::abs(pages->front().height - length) < sizeTolerance)) {
         throw VaskelError::invalid(localizedText("卷纸 PDF 尺寸或完整性验证失败；未替换原导出文件。",
                                                  "Roll PDF size or integrity verification failed. The previous export was not replaced."));
     }
-    staged.moveToDestination();
+    staged->replaceTarget();
     return audits;
 }
 

@@ -43,9 +43,9 @@ namespace vaskel::RollPDFRenderer {
 // decoding, colour conversion, the user-unit update) and of the file system
 // (std::filesystem::filesystem_error) pass through.
 //
-// The PDF is written under a hidden name (".tolve-roll-", a UUID, ".pdf") in the destination's
-// folder and renamed over the destination only when every check has passed; on any failure the
-// destination keeps its bytes and the hidden file is removed. A stop requested through `stop` is
+// The PDF is written as a StagedFile beside the destination (unnamed, or hidden as ".tolve-roll-",
+// a UUID, ".pdf") and takes the destination's place only when every check has passed; on any
+// failure the destination keeps its bytes and the staged file is removed. A stop requested through `stop` is
 // honoured between artworks and between bands of an artwork's rows: the call then throws
 // OperationCancelled, with the same cleanup as any failure.
 //

@@ -1,7 +1,8 @@
 #include "kit/store/preset_store.h"
 
-#include "base/atomic_file.h"
+#include "base/file_bytes.h"
 #include "base/file_descriptor.h"
+#include "base/staged_file.h"
 #include "base/uuid_text.h"
 #include "kit/color/icc_header.h"
 #include "kit/record_coding.h"
@@ -21,7 +22,6 @@
 #include <utility>
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,8 +51,9 @@ VaskelError notRegularFile(const fs::path& path)
         "The file is missing, is not a regular file, or is a link: " + name + "."));
 }
 
-// The bytes of a regular file that is no symbolic link. The type is checked again on the open
-// descriptor, so a file swapped for a link or a device after the first look is never read.
+// The bytes of a regular file that is no symbolic link, refused unread above largestStoredFile. The
+// type is checked again on the open descriptor, so a file swapped for a link or a device after the
+// first look is never read.
 QByteArray readPlainFile(const fs::path& path)
 {
     struct stat status {};
@@ -62,35 +63,21 @@ QByteArray readPlainFile(const fs::path& path)
     if (!S_ISREG(status.st_mode)) {
         throw notRegularFile(path);
     }
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.isOpen()) {
+    OpenedFile file{FileDescriptor(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))};
+    if (!file.descriptor.isOpen()) {
         if (errno == ELOOP) {
             throw notRegularFile(path);
         }
         throwFileError("cannot read", path, errno);
     }
-    if (::fstat(file.get(), &status) != 0) {
+    if (::fstat(file.descriptor.get(), &status) != 0) {
         throwFileError("cannot read", path, errno);
     }
     if (!S_ISREG(status.st_mode)) {
         throw notRegularFile(path);
     }
-    QByteArray bytes;
-    bytes.reserve(qsizetype(status.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count == 0) {
-            return bytes;
-        }
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwFileError("cannot read", path, errno);
-        }
-        bytes.append(buffer, qsizetype(count));
-    }
+    file.size = std::uint64_t(status.st_size);
+    return readOpenedFile(file, path, largestStoredFile);
 }
 
 // The store's own gate for its copies, weaker than the output-profile inspection the application
@@ -137,39 +124,18 @@ std::vector<fs::path> listedFiles(const fs::path& folder, const QString& extensi
     return paths;
 }
 
-void flushFolder(const fs::path& folder)
-{
-    const FileDescriptor folderFile(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFile.isOpen()) {
-        throwFileError("cannot open the folder", folder, errno);
-    }
-    if (::fsync(folderFile.get()) != 0) {
-        throwFileError("cannot flush the folder", folder, errno);
-    }
-}
-
 // Gives `destination` the bytes unless something already exists there, which is left untouched
 // (and its folder unwritten, so a full disk or a read-only folder does not fail the import of a
-// profile that is already there). The file is completed under a hidden name and takes its name
+// profile that is already there). The file is completed as a staged file and takes its name
 // only if the name is still free, so a copy that appears meanwhile is never replaced either.
 void writeOnce(const fs::path& destination, const QByteArray& bytes)
 {
     if (fs::exists(fs::symlink_status(destination))) {
         return;
     }
-    const fs::path temporary = destination.parent_path()
-        / ("." + destination.filename().native() + "." + lowercaseUuidText(QUuid::createUuid()));
-    replaceFileAtomically(temporary, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
-        const int error = errno;
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        if (error == EEXIST) {
-            return;
-        }
-        throwFileError("cannot store", destination, error);
-    }
-    flushFolder(destination.parent_path());
+    StagedFile staged(destination);
+    staged.write(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    staged.createTarget();
 }
 
 } // namespace

@@ -43,6 +43,18 @@ std::vector<fs::path> listing(const fs::path& folder)
     return names;
 }
 
+// Whether this process has a file open in `folder`, named or not.
+bool writesInto(const fs::path& folder)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        if (fs::read_symlink(entry.path(), error).native().starts_with(folder.native() + "/")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Reads `pdf` with both of the kit's readers and expects one page of W × L inches.
 void expectPageInches(const fs::path& pdf, double width, double length)
 {
@@ -122,14 +134,11 @@ TEST_F(RollExportTest, QuittingDuringTheRenderEndsTheExportQuietlyAndKeepsTheDes
     answer(destination());
     model_->exportRollPDF();
     ASSERT_EQ(runner_->waitingJobs(), 1u);
-    // The window closes once the render has begun writing its hidden file.
+    // The window closes once the render has begun writing its file, which has no name yet.
     std::atomic<bool> stopped = false;
     std::jthread quit([&](std::stop_token rendered) {
         while (!rendered.stop_requested()) {
-            const auto hidden = std::ranges::any_of(listing(base_ / "out"), [](const fs::path& name) {
-                return name.string().starts_with(".tolve-roll-");
-            });
-            if (hidden) {
+            if (writesInto(base_ / "out")) {
                 model_->stopBackgroundWork();
                 stopped = true;
                 return;

@@ -3,9 +3,11 @@
 #include "base/json_decoding.h"
 #include "base/uuid_text.h"
 #include "localization/vaskel_language.h"
+#include "memory_bound.h"
 #include "printcore/error_text.h"
 #include "qstring_printer.h"
 #include "roll_model_fixture.h"
+#include "sparse_file.h"
 #include "thrown_message.h"
 
 #include <gtest/gtest.h>
@@ -390,6 +392,34 @@ TEST_F(RollModelTest, AFailedOpenChangesNothing)
         EXPECT_EQ(model_->rollDocumentURL(), autosave());
         EXPECT_EQ(takeWrites(), 0);
     }
+}
+
+// Open Layout takes whatever file the operator picks: one far larger than any layout is refused on
+// its size, before memory is taken for it, and the workspace stays as it was.
+TEST_F(RollModelTest, OpeningAnOversizedFileIsRefusedBeforeItIsRead)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    storedWorkspace().write(autosave());
+    start();
+    const fs::path file = qa_ / "huge.json";
+    writeSparseFile(file, R"({"version": 1, "layout": )", std::uintmax_t(1) << 30);
+    const auto state = fileState(file);
+    const RollWorkspaceFile before = workspace();
+    const std::string refusal = "The file operation on “" + file.native() + "” failed: File too large.";
+    const auto open = [&] {
+        dialogs_->answers.push_back({QString::fromStdString(file.native())});
+        model_->openRollProject();
+        return model_->errorMessage().value_or(QString()).toStdString();
+    };
+
+    const MeasuredRun run = runMeasuringMemory(open);
+    EXPECT_EQ(run.result, refusal);
+    EXPECT_LT(run.peakGrowth, std::uint64_t(16) << 20);
+
+    EXPECT_EQ(open(), refusal);
+    EXPECT_EQ(workspace(), before);
+    EXPECT_TRUE(model_->rollUndo().empty());
+    EXPECT_EQ(fileState(file), state);
 }
 
 TEST_F(RollModelTest, WithTheAutosaveOffTheFirstOpenAdoptsTheOpenedFile)

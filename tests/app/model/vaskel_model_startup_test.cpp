@@ -1,11 +1,13 @@
 #include "app/model/vaskel_model.h"
 
 #include "base/uuid_text.h"
+#include "kit/record_coding.h"
 #include "localization/data_folder.h"
 #include "localization/vaskel_language.h"
 #include "model_fakes.h"
 #include "printcore/error_text.h"
 #include "qstring_printer.h"
+#include "sparse_file.h"
 #include "thrown_message.h"
 #include "test_runners.h"
 
@@ -20,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vaskel {
 namespace {
@@ -263,6 +266,68 @@ TEST(VaskelModelStartUp, OpensEachStoreOnItsOwnAndReportsTheLastFailure)
             }
         }
     }
+}
+
+// A store file of a size no real one reaches is refused on its size before it is read, reported as
+// that store reports a file it cannot read, and kept exactly as it is.
+TEST(VaskelModelStartUp, OversizedStoreFilesAreRefusedUnreadWithTheirStoresMessage)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    // The start of the error message; nothing for the baseline, whose failure has a line of its own.
+    struct Case { const char* file; std::optional<QString> reportedAfter; };
+    const Case cases[] = {
+        {"queue.json", groupMessage(Group::queue)},
+        {"canvas-default.json", groupMessage(Group::queue)},
+        {"print-observations.json", groupMessage(Group::journal)},
+        {"roll-layout.json", groupMessage(Group::rollLayout)},
+        {"settings-preservation-baseline.json", std::nullopt},
+    };
+    for (const auto& [file, reportedAfter] : cases) {
+        SCOPED_TRACE(file);
+        QTemporaryDir folder;
+        const fs::path qa = fs::path(folder.path().toStdString()) / "qa";
+        fs::create_directory(qa);
+        const fs::path oversized = qa / file;
+        writeSparseFile(oversized, "{", std::uintmax_t(largestStoredFile) + 1);
+        const auto state = fileState(oversized);
+
+        const auto model = startModel(qa);
+
+        if (reportedAfter) {
+            EXPECT_EQ(model->errorMessage(), *reportedAfter + "The file operation on “" + QString::fromStdString(oversized.native())
+                                                 + "” failed: File too large.");
+        } else {
+            EXPECT_FALSE(model->protectionStore().has_value());
+            EXPECT_EQ(model->protectionMessage(), "The settings baseline could not be read; the original file is preserved.");
+        }
+        EXPECT_EQ(fileState(oversized), state);
+    }
+}
+
+// An earlier run killed while it wrote left hidden files in every folder the program writes: the
+// start removes them and nothing else, the instance lock of the folder included.
+TEST(VaskelModelStartUp, WhatInterruptedWritesLeftIsSweptAwayAndNothingElse)
+{
+    QTemporaryDir folder;
+    const fs::path qa = fs::path(folder.path().toStdString()) / "qa";
+    const fs::path folders[] = {qa, qa / "presets", qa / "presets" / "profiles", qa / "layout-backup-before-inches"};
+    for (const fs::path& written : folders) {
+        fs::create_directories(written);
+        writeFile(written / ".tolve-file-6F9619FF-8B86-D011-B42D-00C04FC964FF", "partial");
+    }
+    writeFile(qa / ".tolve-roll-0F6B6C5E-8E2B-4C43-9A51-7D0D5B2E9C11.pdf", "%PDF-1.5 partial");
+    writeFile(qa / "tolve-print-vaskel.lock", "");
+    writeFile(qa / ".roll-layout.json.Ab12Cd", "not the program's own name");
+    const auto kept = fileDigests(qa);
+
+    const auto model = startModel(qa);
+
+    auto expected = kept;
+    std::erase_if(expected, [](const auto& entry) { return fs::path(entry.first).filename().native().starts_with(".tolve-"); });
+    auto after = fileDigests(qa);
+    after.erase("inch-layout-policy-v1.json");
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(expected.size(), 2u);
 }
 
 TEST(VaskelModelStartUp, FreshModelHoldsTheInitialStateInTheCurrentLanguage)

@@ -486,7 +486,8 @@ TEST_F(RollPDFRendererTest, ImageStreamsHoldTheDecodedOrConvertedSamples)
     }
     const RollLayout layout = roll(artworks);
 
-    std::vector<PDFCompression> compressions{{.engine = DeflateEngine::zlib, .threads = 3, .bandRows = 3}};
+    // The first holds no soft mask in memory: each waits in a file made beside the PDF.
+    std::vector<PDFCompression> compressions{{.engine = DeflateEngine::zlib, .threads = 3, .bandRows = 3, .maskBytesInMemory = 0}};
     if (deflateEngineAvailable(DeflateEngine::isal)) {
         compressions.push_back({.engine = DeflateEngine::isal, .threads = 2, .bandRows = 4});
     }
