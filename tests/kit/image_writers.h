@@ -329,7 +329,7 @@ inline QByteArray insertPngChunk(QByteArray png, const char (&type)[5], const QB
     };
     put32(std::uint32_t(data.size()));
     chunk.append(type, 4).append(data);
-    put32(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))));
+    put32(std::uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))));
     return png.insert(pngChunkOffset(png, "IDAT"), chunk);
 }
 
