@@ -135,6 +135,25 @@ inline QByteArray jpegExif(QByteArrayView block)
     return jpegSegment(0xE1, QByteArray("Exif\0\0", 6).append(block));
 }
 
+// An Adobe APP14 segment with the colour transform `transform` (0 none, 1 YCbCr, 2 YCCK).
+inline QByteArray jpegAdobe(std::uint8_t transform)
+{
+    return jpegSegment(0xEE, QByteArray("Adobe\x00\x64\x00\x00\x00\x00", 11).append(char(transform)));
+}
+
+// `jpeg`, which has no JFIF or Adobe segment of its own, with TEM (a marker without a length) and an
+// Adobe segment of `transform` after its start of image, then a comment that hides an Adobe segment
+// of `misread` just where a reader lands that takes the two bytes after TEM for a length (FF EE, the
+// next marker): libjpeg reads the file with `transform`, such a reader with `misread`.
+inline QByteArray jpegWithAdobeBehindTem(QByteArrayView jpeg, std::uint8_t transform, std::uint8_t misread)
+{
+    QByteArray file = QByteArray("\xFF\xD8\xFF\x01", 4).append(jpegAdobe(transform));
+    const qsizetype landing = 3 + 1 + 0xFFEE;
+    const qsizetype commentPayload = file.size() + 4;
+    file.append(jpegSegment(0xFE, QByteArray(landing - commentPayload, '\0').append(jpegAdobe(misread))));
+    return file.append(jpeg.sliced(2));
+}
+
 // Start of image, the segments, end of image.
 inline QByteArray jpegFile(std::initializer_list<QByteArray> segments)
 {

@@ -167,6 +167,8 @@ struct JpegImage {
     std::optional<ExifBlock> exif{};
     // Several scans of increasing detail instead of one.
     bool progressive = false;
+    // MCUs between restart markers; none when 0.
+    unsigned int restartInterval = 0;
 };
 
 inline QByteArray writeJpeg(const JpegImage& image)
@@ -189,6 +191,7 @@ inline QByteArray writeJpeg(const JpegImage& image)
     jpeg_set_quality(&jpeg, image.quality, TRUE);
     if (image.progressive)
         jpeg_simple_progression(&jpeg);
+    jpeg.restart_interval = image.restartInterval;
     jpeg.write_JFIF_header = image.jfif.has_value();
     if (image.jfif) {
         jpeg.density_unit = image.jfif->unit;
@@ -329,7 +332,7 @@ inline QByteArray insertPngChunk(QByteArray png, const char (&type)[5], const QB
     };
     put32(std::uint32_t(data.size()));
     chunk.append(type, 4).append(data);
-    put32(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))));
+    put32(std::uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))));
     return png.insert(pngChunkOffset(png, "IDAT"), chunk);
 }
 

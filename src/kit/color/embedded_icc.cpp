@@ -1,6 +1,7 @@
 #include "kit/color/embedded_icc.h"
 
 #include "kit/color/system_srgb_profile.h"
+#include "kit/jpeg_marker_walker.h"
 
 #include <zlib.h>
 
@@ -183,38 +184,15 @@ std::optional<QByteArray> png(QByteArrayView data)
 
 std::optional<QByteArray> jpeg(QByteArrayView data)
 {
-    const std::uint64_t size = lengthOf(data);
-    std::uint64_t offset = 2;
+    const ByteSource source(data);
+    ByteSourceReader reader(source);
+    JpegMarkerWalker walker(reader);
     std::map<std::uint64_t, QByteArrayView> chunks;
     std::uint64_t expected = 0;
     bool exifSRGB = false;
-    while (offset < size) {
-        if (uint(data, offset, 1, false) != 0xFFu) {
-            return std::nullopt;
-        }
-        std::uint64_t i = offset;
-        while (uint(data, i, 1, false) == 0xFFu) {
-            ++i;
-        }
-        const auto marker = uint(data, i, 1, false);
-        if (!marker) {
-            return std::nullopt;
-        }
-        offset = i + 1;
-        if (*marker == 0x01 || (*marker >= 0xD0 && *marker <= 0xD7)) {
-            continue;
-        }
-        if (*marker == 0xD9 || *marker == 0xDA) {
-            break;
-        }
-        const auto length = uint(data, i + 1, 2, false);
-        if (!length || *length < 2 || *length > size - i - 1) {
-            return std::nullopt;
-        }
-        const QByteArrayView payload = data.sliced(qsizetype(i + 3), qsizetype(*length - 2));
-        offset = i + 1 + *length;
-
-        if (*marker == 0xE2 && payload.size() >= 14 && payload.startsWith(QByteArrayView("ICC_PROFILE", 12))) {
+    while (const std::optional<JpegMarkerWalker::Segment> segment = walker.next()) {
+        const QByteArrayView payload = data.sliced(qsizetype(segment->payloadOffset), qsizetype(segment->payloadLength));
+        if (segment->marker == 0xE2 && payload.size() >= 14 && payload.startsWith(QByteArrayView("ICC_PROFILE", 12))) {
             const auto sequence = *uint(payload, 12, 1, false);
             const auto total = *uint(payload, 13, 1, false);
             if (sequence == 0 || total < sequence || chunks.contains(sequence) || (expected != 0 && expected != total)) {
@@ -222,11 +200,14 @@ std::optional<QByteArray> jpeg(QByteArrayView data)
             }
             chunks[sequence] = payload.sliced(14);
             expected = total;
-        } else if (*marker == 0xE1 && payload.startsWith(QByteArrayView("Exif\0\0", 6))) {
+        } else if (segment->marker == 0xE1 && payload.startsWith(QByteArrayView("Exif\0\0", 6))) {
             if (exifDeclaresSRGB(payload.sliced(6))) {
                 exifSRGB = true;
             }
         }
+    }
+    if (walker.end() == JpegMarkerWalker::End::damaged) {
+        return std::nullopt;
     }
     // An embedded profile always wins over the Exif flag, even a broken one.
     if (expected == 0 && exifSRGB) {
@@ -268,39 +249,12 @@ bool exifDeclaresSRGB(QByteArrayView block)
 QByteArray jpegHeader(const ByteSource& file)
 {
     ByteSourceReader reader(file);
-    const auto byte = [&reader](std::uint64_t at) -> std::optional<std::uint8_t> {
-        const auto bytes = reader.bytes(at, 1);
-        return bytes ? std::optional((*bytes)[0]) : std::nullopt;
-    };
-    const std::uint64_t size = file.size();
-    // The bytes up to `end`, and at least two more, so that a reader that stops at a marker sees
-    // what it would see in the whole file.
-    const auto upTo = [&](std::uint64_t end) { return file.read(0, std::min(size, end + 2)); };
-    std::uint64_t offset = 2;
-    for (;;) {
-        if (byte(offset) != 0xFF) {
-            return upTo(offset + 1);
-        }
-        std::uint64_t at = offset;
-        while (byte(at) == 0xFF) {
-            ++at;
-        }
-        const std::optional<std::uint8_t> marker = byte(at);
-        if (!marker || *marker == 0xD9 || *marker == 0xDA) {
-            return upTo(at + 1);
-        }
-        if (*marker == 0x01 || (*marker >= 0xD0 && *marker <= 0xD7)) {
-            offset = at + 1;
-            continue;
-        }
-        const auto length = reader.bytes(at + 1, 2);
-        const std::uint64_t segment = length ? std::uint64_t((*length)[0]) << 8 | (*length)[1] : 0;
-        // A segment that does not fit ends every reader of the markers.
-        if (!length || segment < 2 || segment > size - at - 1) {
-            return upTo(at + 1);
-        }
-        offset = at + 1 + segment;
+    JpegMarkerWalker walker(reader);
+    while (walker.next()) {
     }
+    // The byte where the walk ended and two more, so that a reader that stops there sees what it
+    // would see in the whole file.
+    return file.read(0, std::min(file.size(), walker.endOffset() + 3));
 }
 
 QByteArray pngHeader(const ByteSource& file)

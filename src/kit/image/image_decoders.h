@@ -17,10 +17,12 @@
 
 #include "base/byte_source.h"
 #include "kit/image/image_format.h"
+#include "kit/image/jpeg_header.h"
 #include "kit/image/row_sink.h"
 #include "kit/raster.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace vaskel {
 
@@ -32,6 +34,9 @@ class WorkerPool;
 constexpr std::uint64_t maximumDeflateExpansion = 1032;
 
 ImageProperties jpegProperties(const ByteSource& data);
+// libjpeg's reading of the header; nothing when it cannot read one, or warns about it (which fails
+// the decode).
+std::optional<JpegHeader> jpegHeader(const ByteSource& data);
 void decodeJpeg(const ByteSource& data, const RasterRequest& request, const RowSinkFactory& sinks);
 Raster decodeJpeg(const ByteSource& data, const RasterRequest& request);
 

@@ -250,6 +250,27 @@ ImageProperties jpegProperties(const ByteSource& data)
     return properties(jpeg.context.info);
 }
 
+std::optional<JpegHeader> jpegHeader(const ByteSource& data)
+{
+    JpegDecompression jpeg(true);
+    if (!readHeader(&jpeg.context, data))
+        return std::nullopt;
+    const jpeg_decompress_struct& info = jpeg.context.info;
+    JpegHeader header{.width = info.image_width,
+                      .height = info.image_height,
+                      .precision = info.data_precision,
+                      .progressive = bool(info.progressive_mode),
+                      .arithmetic = bool(info.arith_code),
+                      .componentIDs = {},
+                      .jfif = bool(info.saw_JFIF_marker),
+                      .adobeTransform = std::nullopt};
+    for (int component = 0; component < info.num_components; ++component)
+        header.componentIDs.push_back(info.comp_info[component].component_id);
+    if (info.saw_Adobe_marker)
+        header.adobeTransform = info.Adobe_transform;
+    return header;
+}
+
 void decodeJpeg(const ByteSource& data, const RasterRequest& request, const RowSinkFactory& sinks)
 {
     try {

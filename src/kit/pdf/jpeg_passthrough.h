@@ -3,9 +3,8 @@
 // first scan are read; the entropy-coded data is the decoder's business.
 #pragma once
 
+#include "base/byte_source.h"
 #include "kit/raster.h"
-
-#include <QByteArrayView>
 
 #include <optional>
 
@@ -25,8 +24,11 @@ struct JpegPassthrough {
 
 // For a baseline or progressive Huffman-coded JPEG of 8-bit samples with 1, 3 or 4 components,
 // whose colour transform is unambiguous: the model the decoder delivers (gray, RGB from YCbCr or RGB,
-// CMYK from CMYK or YCCK) and how a reader is to decode it. Nothing for any other file, for a
-// damaged or truncated marker structure, or when no frame header comes before the first scan.
-std::optional<JpegPassthrough> jpegPassthrough(QByteArrayView data);
+// CMYK from CMYK or YCCK) and how a reader is to decode it. Nothing for any other file: one whose
+// markers are damaged or truncated, have no frame header before the first scan, or hold a marker
+// without a length before it (which some readers refuse, and others take a length after); and one
+// whose header libjpeg reads otherwise than the marker walk does, or refuses. Reads the markers up
+// to the first scan's, not the scans. Throws what ByteSource::read() throws.
+std::optional<JpegPassthrough> jpegPassthrough(const ByteSource& file);
 
 } // namespace vaskel

@@ -4,7 +4,6 @@
 #include "base/staged_file.h"
 #include "base/worker_pool.h"
 #include "kit/color/color_processor.h"
-#include "kit/color/embedded_icc.h"
 #include "kit/image/image_metadata.h"
 #include "kit/image/image_source.h"
 #include "kit/image/row_sink.h"
@@ -255,7 +254,7 @@ private:
         requireDimensions(artwork, result.pixelWidth, result.pixelHeight);
         std::optional<JpegPassthrough> passthrough;
         if (context_.workflow.mode == ColorManagementMode::driverManaged && source.format() == ImageFormat::jpeg) {
-            passthrough = jpegPassthrough(EmbeddedICC::jpegHeader(source.file()));
+            passthrough = jpegPassthrough(source.file());
         }
 
         std::optional<DiscardedRows> checkOnly;

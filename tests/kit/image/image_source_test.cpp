@@ -1,10 +1,12 @@
 #include "kit/image/image_source.h"
 
 #include "base/operation_cancelled.h"
+#include "image_bytes.h"
 #include "image_writers.h"
 #include "tiff_heif_writers.h"
 #include "kit/color/system_srgb_profile.h"
 #include "kit/image/raster_builder.h"
+#include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 #include "thrown_message.h"
 
@@ -18,6 +20,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -198,19 +201,88 @@ TEST(ImageSource, RowsComeAsStoredWithTheLayoutTheRasterHas)
     EXPECT_EQ(*builder.finish().pixels, *turned.pixels);
 }
 
-TEST(ImageSource, CheckingAJpegWithoutItsRowsStillFindsDamage)
+// The renderer checks a JPEG it embeds as it is without producing its rows: the check must refuse
+// exactly the files that decoding them refuses.
+TEST(ImageSource, CheckingAJpegGivesTheVerdictOfDecodingIt)
 {
-    const QByteArray whole = testing::writeJpeg({.width = 64, .height = 64, .samples = testing::quadrants(64, 64, {{{250, 0, 0}, {0, 250, 0}, {0, 0, 250}, {250, 250, 0}}})});
-    // The scan cut in the middle, the end marker kept.
-    const qsizetype scan = whole.indexOf(QByteArray("\xFF\xDA", 2));
-    ASSERT_GT(scan, 0);
-    const QByteArray damaged = whole.first((scan + whole.size()) / 2) + QByteArray("\xFF\xD9", 2);
-    const auto check = [](const QByteArray& file) {
-        std::optional<DiscardedRows> discarded;
-        ImageSource::fromBytes(file).decodeRows([&](const Raster& layout) -> RowSink& { return discarded.emplace(layout.bytesPerRow()); });
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    const auto jpeg = [](testing::JpegImage image) {
+        // Four samples a pixel, for CMYK; the other models use the first ones.
+        image.samples = testing::quadrants(image.width, image.height, {{{250, 0, 0, 20}, {0, 250, 0, 40}, {0, 0, 250, 60}, {250, 250, 0, 80}}});
+        image.quality = 90;
+        return testing::writeJpeg(image);
     };
-    EXPECT_NO_THROW(check(whole));
-    EXPECT_EQ(thrownMessage<VaskelError>([&] { check(damaged); }), thrownMessage<VaskelError>([] { throw cannotDecodeImageError(); }));
+    const QByteArray baseline = jpeg({.width = 40, .height = 24});
+    // More rows than the check skips at once.
+    const QByteArray tall = jpeg({.width = 16, .height = 1100});
+    const QByteArray progressive = jpeg({.width = 40, .height = 24, .progressive = true});
+    const QByteArray restarts = jpeg({.width = 40, .height = 24, .restartInterval = 1});
+    const QByteArray endOfImage("\xFF\xD9", 2);
+    const qsizetype scan = baseline.indexOf("\xFF\xDA");
+    const qsizetype frame = baseline.indexOf("\xFF\xC0");
+    const qsizetype tables = baseline.indexOf("\xFF\xC4");
+    ASSERT_TRUE(scan > 0 && frame > 0 && tables > 0);
+
+    // Three codes of length 1 leave no room for the others; the symbol count stays.
+    QByteArray impossibleTable = baseline;
+    const qsizetype counts = tables + 5;
+    qsizetype donor = counts + 1;
+    while (std::uint8_t(impossibleTable[donor]) < 3) {
+        ++donor;
+    }
+    impossibleTable[counts] = char(impossibleTable[counts] + 3);
+    impossibleTable[donor] = char(impossibleTable[donor] - 3);
+    QByteArray wrongRestart = restarts;
+    wrongRestart[wrongRestart.indexOf("\xFF\xD0", restarts.indexOf("\xFF\xDA")) + 1] = char(0xD3);
+    // The frame moved after the first scan's header.
+    const qsizetype frameLength = 2 + (qsizetype(std::uint8_t(baseline[frame + 2])) << 8 | std::uint8_t(baseline[frame + 3]));
+    QByteArray scanBeforeFrame = baseline;
+    scanBeforeFrame.remove(frame, frameLength);
+    scanBeforeFrame.insert(scanBeforeFrame.indexOf("\xFF\xDA") + 14, baseline.sliced(frame, frameLength));
+
+    struct VerdictCase {
+        const char* name;
+        QByteArray file;
+        bool decodes;
+    };
+    const VerdictCase cases[] = {
+        {"baseline", baseline, true},
+        {"gray", jpeg({.width = 40, .height = 24, .colors = testing::JpegColors::gray}), true},
+        {"CMYK", jpeg({.width = 40, .height = 24, .colors = testing::JpegColors::cmyk}), true},
+        {"YCCK", jpeg({.width = 40, .height = 24, .colors = testing::JpegColors::ycck}), true},
+        {"progressive", progressive, true},
+        {"restart markers", restarts, true},
+        {"many rows", tall, true},
+        {"TEM before an Adobe segment", testing::jpegWithAdobeBehindTem(baseline, 1, 0), true},
+        {"truncated scan, end of image kept", baseline.first((scan + baseline.size()) / 2) + endOfImage, false},
+        {"truncated scan", baseline.first((scan + baseline.size()) / 2), false},
+        {"last rows cut", tall.first(tall.size() - 2 - 40) + endOfImage, false},
+        {"no end of image", baseline.first(baseline.size() - 2), false},
+        {"progressive, last scan cut", progressive.first(progressive.size() - 2 - 30) + endOfImage, false},
+        {"stray bytes before the end", QByteArray(baseline).insert(baseline.size() - 2, "stray bytes"), false},
+        {"restart marker out of sequence", wrongRestart, false},
+        {"impossible Huffman table", impossibleTable, false},
+        {"scan before the frame", scanBeforeFrame, false},
+    };
+    const auto verdict = [](const QByteArray& file, bool checkOnly) -> std::string {
+        try {
+            const ImageSource source = ImageSource::fromBytes(file);
+            if (checkOnly) {
+                std::optional<DiscardedRows> discarded;
+                source.decodeRows([&](const Raster& layout) -> RowSink& { return discarded.emplace(layout.bytesPerRow()); });
+            } else {
+                source.raster(std::max(source.properties().pixelWidth, source.properties().pixelHeight));
+            }
+        } catch (const VaskelError& error) {
+            return error.what();
+        }
+        return "decodes";
+    };
+    for (const auto& [name, file, decodes] : cases) {
+        const std::string decoded = verdict(file, false);
+        EXPECT_EQ(decoded == "decodes", decodes) << name << ": " << decoded;
+        EXPECT_EQ(verdict(file, true), decoded) << name;
+    }
 }
 
 // The file is read as it is decoded, never mapped: one shortened by someone else after it was opened

@@ -1,8 +1,8 @@
 #include "kit/pdf/jpeg_passthrough.h"
 
 #include "icc_fixtures.h"
+#include "image_bytes.h"
 #include "image_writers.h"
-#include "kit/color/embedded_icc.h"
 #include "kit/image/image_source.h"
 #include "kit/pdf/pdf_writer.h"
 
@@ -63,9 +63,19 @@ qsizetype segment(const QByteArray& bytes, std::uint8_t marker)
 
 QByteArray withAdobeTransform(QByteArray bytes, std::uint8_t transform)
 {
-    QByteArray adobe("\xFF\xEE\x00\x0E" "Adobe\x00\x64\x00\x00\x00\x00", 15);
-    adobe.append(char(transform));
-    return bytes.insert(2, adobe);
+    return bytes.insert(2, testing::jpegAdobe(transform));
+}
+
+// `bytes` with the frame's components named `ids`, in the scan too.
+QByteArray withComponentIDs(QByteArray bytes, const char (&ids)[4])
+{
+    const qsizetype frame = segment(bytes, 0xC0);
+    const qsizetype scan = segment(bytes, 0xDA);
+    for (int component = 0; component < 3; ++component) {
+        bytes[frame + 10 + 3 * component] = ids[component];
+        bytes[scan + 5 + 2 * component] = ids[component];
+    }
+    return bytes;
 }
 
 TEST(JpegPassthrough, ReadsTheComponentsAsTheDecoderDoes)
@@ -80,16 +90,7 @@ TEST(JpegPassthrough, ReadsTheComponentsAsTheDecoderDoes)
     QByteArray namedRGB = jpeg(JpegColors::rgb);
     ASSERT_GT(segment(namedRGB, 0xE0), 0);
     namedRGB.remove(segment(namedRGB, 0xE0), 18);
-    // Frame component identifiers R, G and B instead of 1, 2 and 3.
-    const qsizetype frame = segment(namedRGB, 0xC0);
-    namedRGB[frame + 10] = 'R';
-    namedRGB[frame + 13] = 'G';
-    namedRGB[frame + 16] = 'B';
-    // The scan names its components by the same identifiers.
-    const qsizetype scan = segment(namedRGB, 0xDA);
-    namedRGB[scan + 5] = 'R';
-    namedRGB[scan + 7] = 'G';
-    namedRGB[scan + 9] = 'B';
+    namedRGB = withComponentIDs(namedRGB, "RGB");
     const ReadingCase cases[] = {
         {"JFIF YCbCr", jpeg(JpegColors::rgb), RasterColorModel::rgb, false, true},
         {"progressive", jpeg(JpegColors::rgb, {}, true), RasterColorModel::rgb, false, true},
@@ -98,6 +99,10 @@ TEST(JpegPassthrough, ReadsTheComponentsAsTheDecoderDoes)
         {"Adobe YCCK", jpeg(JpegColors::ycck), RasterColorModel::cmyk, true, true},
         {"components named R, G, B", namedRGB, RasterColorModel::rgb, false, false},
         {"Adobe RGB without JFIF", withAdobeTransform(namedRGB, 0), RasterColorModel::rgb, false, false},
+        // libjpeg keeps the last Adobe segment's transform.
+        {"two Adobe segments", withAdobeTransform(withAdobeTransform(namedRGB, 0), 1), RasterColorModel::rgb, false, false},
+        {"fill bytes before a marker", QByteArray("\xFF\xD8\xFF\xFF", 4) + jpeg(JpegColors::rgb).sliced(2),
+         RasterColorModel::rgb, false, true},
     };
     ASSERT_GT(segment(cases[1].file, 0xC2), 0) << "the progressive file has no progressive frame";
     for (const auto& [name, file, model, invertedCMYK, colorTransform] : cases) {
@@ -108,36 +113,52 @@ TEST(JpegPassthrough, ReadsTheComponentsAsTheDecoderDoes)
         EXPECT_EQ(passthrough->invertedCMYK, invertedCMYK);
         EXPECT_EQ(passthrough->colorTransform, colorTransform);
         EXPECT_EQ(ImageSource::fromBytes(file).raster(24).model, model);
-        // The file's header alone, without the scans, is read the same.
-        const QByteArray header = EmbeddedICC::jpegHeader(file);
-        EXPECT_LT(header.size(), file.size());
-        EXPECT_EQ(jpegPassthrough(header), passthrough);
     }
 }
 
 TEST(JpegPassthrough, RefusesWhatAReaderCouldReadOtherwise)
 {
     const QByteArray baseline = jpeg(JpegColors::rgb);
-    const auto withFrameType = [&baseline](char type) {
+    const qsizetype frame = segment(baseline, 0xC0);
+    const auto withFrameType = [&](char type) {
         QByteArray bytes = baseline;
-        bytes[segment(bytes, 0xC0) + 1] = type;
+        bytes[frame + 1] = type;
         return bytes;
     };
+    const auto inserted = [&](qsizetype at, QByteArrayView bytes) { return QByteArray(baseline).insert(at, bytes); };
+    QByteArray noHeight = baseline;
+    noHeight[frame + 5] = 0;
+    noHeight[frame + 6] = 0;
+    QByteArray longFrame = inserted(frame + 2 + 17, QByteArray(3, '\1'));
+    longFrame[frame + 3] = char(17 + 3);
+    QByteArray strangerInScan = baseline;
+    strangerInScan[segment(baseline, 0xDA) + 9] = 7;
+    // Without JFIF, so that libjpeg takes the Adobe segment as it is.
+    const QByteArray plain = testing::writeJpeg({.width = 24, .height = 16, .samples = picture(JpegColors::rgb), .quality = 100});
     const std::pair<const char*, QByteArray> refused[] = {
         {"extended sequential", withFrameType('\xC1')},
         {"arithmetic coding", withFrameType('\xC9')},
         {"lossless", withFrameType('\xC3')},
         {"JFIF with an Adobe RGB transform", withAdobeTransform(baseline, 0)},
         {"unknown Adobe transform", withAdobeTransform(baseline, 7)},
-        {"truncated header", baseline.first(segment(baseline, 0xC0) + 6)},
-        {"no frame before the scan", baseline.first(segment(baseline, 0xC0)) + baseline.sliced(segment(baseline, 0xC4))},
+        {"truncated header", baseline.first(frame + 6)},
+        {"no frame before the scan", baseline.first(frame) + baseline.sliced(segment(baseline, 0xC4))},
         {"no JPEG", QByteArray("\x89PNG\r\n\x1a\n", 8)},
         {"nothing", QByteArray()},
+        // Readers that do not know a marker without a length refuse it or read a length after it.
+        {"TEM hiding an Adobe segment", testing::jpegWithAdobeBehindTem(plain, 1, 0)},
+        {"restart marker before the frame", inserted(frame, "\xFF\xD3")},
+        {"a byte between two segments", inserted(frame, QByteArray(1, '\0'))},
+        // What the walk reads, libjpeg refuses.
+        {"frame without a height", noHeight},
+        {"frame longer than its components", longFrame},
+        {"scan naming a component the frame lacks", strangerInScan},
     };
     for (const auto& [name, file] : refused) {
         EXPECT_FALSE(jpegPassthrough(file)) << name;
-        EXPECT_FALSE(jpegPassthrough(EmbeddedICC::jpegHeader(file))) << name;
     }
+    // The crafted file is sound: it is refused for its TEM marker, not for damage.
+    EXPECT_EQ(ImageSource::fromBytes(testing::jpegWithAdobeBehindTem(plain, 1, 0)).raster(24).model, RasterColorModel::rgb);
 }
 
 // The page as poppler shows it, 0xRRGGBB at the centre of every cell of 4 × 4 page pixels: one

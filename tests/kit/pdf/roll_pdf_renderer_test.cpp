@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "icc_fixtures.h"
+#include "image_bytes.h"
 #include "image_writers.h"
 #include "qstring_printer.h"
 #include "rendered_pdf.h"
@@ -523,6 +524,24 @@ TEST_F(RollPDFRendererTest, ImageStreamsHoldTheDecodedOrConvertedSamples)
             EXPECT_FALSE(pdf.anyWarnings());
         }
     }
+}
+
+TEST_F(RollPDFRendererTest, JpegWhoseMarkersAReaderCouldReadOtherwiseGoesInDecoded)
+{
+    // libjpeg reads the Adobe segment that turns YCbCr into red; a reader that took TEM for a marker
+    // with a length would find the hidden one that leaves the components as they are, and show blue.
+    const QByteArray jpeg = testing::jpegWithAdobeBehindTem(
+        testing::writeJpeg({.width = 20, .height = 30, .samples = testing::solid(red), .quality = 100}), 1, 0);
+    const FileURL source = save("crafted.jpg", jpeg);
+    render(roll({placed("crafted", source, 20, 30, 4)}, 20));
+
+    testing::StrictPDF pdf(destination());
+    QPDFObjectHandle drawn = pdf.images().begin()->second;
+    EXPECT_EQ(drawn.getDict().getKey("/Filter").getName(), "/FlateDecode");
+    const Raster decoded = ImageSource::open(source.path()).raster(30);
+    EXPECT_EQ(decodedStream(drawn), *decoded.pixels);
+    const std::vector<std::uint16_t> centre = testing::rasterPixel(decoded, 10, 15);
+    EXPECT_TRUE(near({centre[0], centre[1], centre[2]}, red, 4));
 }
 
 TEST_F(RollPDFRendererTest, StopOrFailureAtAnyPointKeepsTheEarlierFileAndLeavesNoHiddenFile)
