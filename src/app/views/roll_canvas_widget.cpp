@@ -71,7 +71,7 @@ RollCanvasWidget::RollCanvasWidget(VaskelModel& model, DisplayImageCache& images
       handleSymbol_(symbolPixmap(Symbol::arrowUpLeftAndArrowDownRight, handleSymbolSize, Qt::black, 2))
 {
     RollCanvasAccessible::install();
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     // The preview drawn at its place once it has been made.
     connect(&images, &DisplayImageCache::imageReady, this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
