@@ -5,8 +5,8 @@
 // caption. Texts and pens keep their pixel sizes at every zoom.
 //
 // The pointer goes to CanvasGestures. The widget takes the keyboard focus by Tab, never by a click;
-// while it has it, the arrow keys nudge the selected artwork (through the keyboard view) and Page
-// Up and Page Down scroll the roll. Painting covers only the exposed area, and each artwork's preview
+// while it has it, an accent frame runs along the part of it on screen, the arrow keys nudge the
+// selected artwork (through the keyboard view) and Page Up and Page Down scroll the roll. Painting covers only the exposed area, and each artwork's preview
 // is scaled and turned once per size it is drawn at, never beyond the preview's own pixels. For
 // assistive technology the canvas names the roll, and each artwork is a child that names itself,
 // its size and its place.
@@ -56,6 +56,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     struct ScaledPreview {

@@ -7,18 +7,20 @@
 #include "app/views/artwork_list_view.h"
 #include "app/views/batch_sizing_presenter.h"
 #include "app/views/batch_sizing_sheet.h"
+#include "app/views/content_view.h"
+#include "app/views/file_commands.h"
 #include "app/views/roll_canvas_widget.h"
 #include "app/views/roll_inch_field.h"
 #include "app/views/roll_keyboard_input.h"
 #include "app/views/roll_workspace_view.h"
-#include "app/views/content_view.h"
-#include "app/views/file_commands.h"
+#include "app/views/vaskel_theme.h"
 #include "app/views/vaskel_window.h"
 #include "app/views/window_header.h"
 
 #include "qstring_printer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -214,6 +216,11 @@ TEST_P(KeyboardReach, TabReachesTheCanvasWhoseArrowKeysNudge)
     screen_.view().snapBox().setFocus(Qt::TabFocusReason);
     QTest::keyClick(focused(), Qt::Key_Tab);
     ASSERT_EQ(focused(), &screen_.canvas()) << "the canvas follows the zoom row";
+    settle();
+    const QRect shown = screen_.canvas().visibleRegion().boundingRect();
+    const QImage framed = screen_.canvas().grab(shown).toImage();
+    EXPECT_EQ(framed.pixelColor(framed.width() / 2, 1), VaskelTheme::accent.color()) << "a frame shows where the keys go";
+    testing::saveScreenshot(screen_.shell.window(), QStringLiteral("roll-canvas-keyboard-focus"));
     const double start = x(0);
     QTest::keyClick(focused(), Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(x(0), start + 0.1);
