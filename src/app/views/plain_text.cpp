@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace vaskel {
 
 QLabel* plainLabel(const TextRole& role, const QString& text, QWidget* parent)
@@ -37,9 +39,7 @@ QString plainToolTip(const QString& text)
 
 QString singleLineText(const QString& text)
 {
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    for (QChar& character : line) {
+    const auto lineBreak = [](QChar character) {
         switch (character.unicode()) {
         case u'\n':
         case u'\r':
@@ -48,12 +48,17 @@ QString singleLineText(const QString& text)
         case 0x85:
         case 0x2028:
         case 0x2029:
-            character = u' ';
-            break;
+            return true;
         default:
-            break;
+            return false;
         }
+    };
+    if (std::ranges::none_of(text, lineBreak)) {
+        return text;
     }
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    std::ranges::replace_if(line, lineBreak, QChar(u' '));
     return line;
 }
 
