@@ -4,11 +4,12 @@
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -84,8 +85,14 @@ QString RollLayout::duplicateIdsMessage()
 
 bool RollLayout::hasDuplicateIds() const
 {
-    std::set<QUuid> ids;
-    return std::ranges::any_of(items, [&ids](const RollArtwork& item) { return !ids.insert(item.id).second; });
+    // Hashed: ordering identities is slow, and every check of the roll before an export asks this.
+    QSet<QUuid> ids;
+    ids.reserve(qsizetype(items.size()));
+    return std::ranges::any_of(items, [&ids](const RollArtwork& item) {
+        const qsizetype before = ids.size();
+        ids.insert(item.id);
+        return ids.size() == before;
+    });
 }
 
 std::optional<QString> RollLayout::structureValidationError() const
