@@ -50,6 +50,8 @@ void ArtworkList::sync()
     view_->setAccessibleName(heading_->text());
     rows_->sync();
     view_->showSelection(rows_->selectedRow());
+    // The selection's highlight and the thumbnails, whose previews may have come or gone.
+    view_->viewport()->update();
     view_->setVisible(count > 0);
     view_->setEnabled(!model_.busy() && !model_.arrangingGesture());
 }

@@ -9,6 +9,20 @@
 
 namespace vaskel {
 
+namespace {
+
+// Whether a row shows `after` as it showed `before`: the same size text and the same original
+// for its thumbnail. Identity and title are the same already; the place on the roll is not shown.
+bool showsTheSame(const RollArtwork& before, const RollArtwork& after)
+{
+    return before.widthInches == after.widthInches && before.originalWidthInches == after.originalWidthInches
+        && before.originalHeightInches == after.originalHeightInches
+        && before.rotationQuarterTurns == after.rotationQuarterTurns && before.sourceURL == after.sourceURL
+        && before.pixelWidth == after.pixelWidth && before.pixelHeight == after.pixelHeight;
+}
+
+} // namespace
+
 ArtworkListModel::ArtworkListModel(VaskelModel& model, DisplayImageCache& images, QObject* parent)
     : QAbstractListModel(parent), model_(model), images_(images)
 {
@@ -24,9 +38,11 @@ void ArtworkListModel::sync()
         return item.id == row.id && item.title == row.title;
     });
     if (sameRows) {
-        rows_ = items;
-        if (!rows_.empty()) {
-            emit dataChanged(index(0), index(int(rows_.size()) - 1));
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            if (!showsTheSame(rows_[row], items[row])) {
+                rows_[row] = items[row];
+                emit dataChanged(index(int(row)), index(int(row)));
+            }
         }
         return;
     }

@@ -1,8 +1,9 @@
 // The artworks of the roll as the rows of the artwork list: one row per artwork of the layout, in
 // its order, each standing for its artwork's identity. The rows are a copy that sync() brings up
 // to date with VaskelModel. A change of the artworks' order, identities or titles (the things a
-// row's place and height depend on) resets the rows; any other change (a size, the selection, a
-// thumbnail) only redraws them, so a drag on the canvas never lays the list out again.
+// row's place and height depend on) resets the rows; a changed size or original changes only its
+// row, and a move on the roll changes none, so a drag on the canvas never lays the list out again.
+// The selection and the thumbnails are read when a row is painted.
 #pragma once
 
 #include "app/model/vaskel_model.h"
@@ -23,7 +24,7 @@ class ArtworkListModel : public QAbstractListModel {
 public:
     ArtworkListModel(VaskelModel& model, DisplayImageCache& images, QObject* parent = nullptr);
 
-    // Re-reads the layout and the selection.
+    // Re-reads the layout and the selection; the view repaints its rows afterwards.
     void sync();
 
     int rowCount(const QModelIndex& parent = {}) const override;

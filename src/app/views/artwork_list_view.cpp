@@ -172,6 +172,12 @@ void ArtworkListView::currentChanged(const QModelIndex& current, const QModelInd
     placeRemoveButton();
 }
 
+void ArtworkListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // QListView's own would lay every row out again.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void ArtworkListView::scrollTo(const QModelIndex& index, ScrollHint)
 {
     if (!index.isValid() || !hasFocus()) {

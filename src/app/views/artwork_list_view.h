@@ -58,6 +58,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // Redraws the rows. A row's height follows only its title and the list's width, whose changes
+    // lay the rows out anew by themselves, so a changed size or thumbnail lays out nothing.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = {}) override;
     // Brings the row into the sidebar's view while the list has the focus; the list itself never
     // scrolls.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
