@@ -6,8 +6,10 @@
 // Counters, for N artworks: open_N_s, the wall time from the menu command until the previews are
 // restored and every view has caught up; open_N_max_stall_ms, the longest time the GUI thread
 // went without turning its event loop (what an operator's click waits for at worst, measured as
-// the largest gap between the beats of a 2 ms timer, less the 2 ms); load_1m, the machine's load
-// average when the case began (the machine is shared: read a figure with it).
+// the largest gap between the beats of a 2 ms timer, less the 2 ms); open_N_gui_cpu_s, the
+// processor time the GUI thread spent meanwhile (the rest of open_N_s is the workers' reading of
+// the originals and the waiting between them); load_1m, the machine's load average when the case
+// began (the machine is shared: read a figure with it).
 //
 //     QT_QPA_PLATFORM=offscreen build/release/bin/app_open_layout_bench
 #include "app/model/file_dialogs.h"
@@ -30,6 +32,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -47,6 +50,14 @@ constexpr double artworkWidth = pixelWidth / ppi;
 constexpr double artworkHeight = pixelHeight / ppi;
 constexpr double rollWidth = 60;
 constexpr int heartbeatMs = 2;
+
+// Processor seconds the calling thread has used.
+double threadProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 double loadAverage()
 {
@@ -143,6 +154,7 @@ void openLayout(benchmark::State& state)
                 QTimer::singleShot(0, [&] { finished = true; });
             }
         });
+        const double processorBefore = threadProcessorSeconds();
         clock.start();
         heartbeat.start();
         QTimer::singleShot(0, [&] { window.commands().openLayout().trigger(); });
@@ -154,6 +166,7 @@ void openLayout(benchmark::State& state)
         const std::string name = "open_" + std::to_string(count);
         state.counters[name + "_s"] = seconds;
         state.counters[name + "_max_stall_ms"] = double(std::max<qint64>(0, longestGap - heartbeatMs));
+        state.counters[name + "_gui_cpu_s"] = threadProcessorSeconds() - processorBefore;
         state.SetIterationTime(seconds);
     }
     window.close();
