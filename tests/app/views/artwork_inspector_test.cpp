@@ -343,6 +343,7 @@ TEST_P(Inspector, AMissingOriginalsLongTitleIsCutAsAPresentOnesAndNothingWidensT
         settle();
         const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(shell_->window().width(), size.width()) << "nothing widens the window";
         EXPECT_LE(sidebar.widget()->width(), sidebar.viewport()->width()) << "nothing is cut at the right";
         EXPECT_GE(workspace().splitter().sizes().at(1), RollWorkspaceView::sidebarMinimumWidth);
         const QStringList lines = inspector().title().shownLines();
