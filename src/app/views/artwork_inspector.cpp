@@ -182,7 +182,7 @@ void ArtworkInspector::sync()
     }
     const RollArtwork& artwork = *shown_;
     artworkPage_->setEnabled(!model_.busy());
-    title_->setText(artwork.title);
+    title_->setText(singleLineText(artwork.title));
     setLabelText(*pixelSize_, QString::number(artwork.pixelWidth) + QStringLiteral(" × ")
                                   + QString::number(artwork.pixelHeight) + localizedText(" 像素", " pixels"));
     for (RollInchField* figure : {width_, height_, scale_, left_, start_}) {

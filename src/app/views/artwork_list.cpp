@@ -1,22 +1,18 @@
 #include "app/views/artwork_list.h"
 
-#include "app/views/artwork_row.h"
-#include "app/views/display_image_cache.h"
+#include "app/views/artwork_list_model.h"
+#include "app/views/artwork_list_view.h"
 #include "app/views/plain_text.h"
 #include "localization/vaskel_language.h"
 
 #include <QLabel>
-#include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace vaskel {
 
 ArtworkList::ArtworkList(VaskelModel& model, DisplayImageCache& images, QWidget* parent)
     : QWidget(parent),
       model_(model),
-      images_(images),
       sync_(*this, model, VaskelModel::Facet::roll | VaskelModel::Facet::status, [this] { sync(); })
 {
     auto* column = new QVBoxLayout(this);
@@ -30,65 +26,34 @@ ArtworkList::ArtworkList(VaskelModel& model, DisplayImageCache& images, QWidget*
                                                  "automatically pack into the space at their current sizes. Undo in "
                                                  "one step."),
                                    this));
-    rowColumn_ = new QVBoxLayout;
-    rowColumn_->setSpacing(12);
-    column->addLayout(rowColumn_);
-    // Queued: an image may be ready while this list asks for it.
-    connect(&images, &DisplayImageCache::imageReady, this, [this] { sync(); }, Qt::QueuedConnection);
+    rows_ = new ArtworkListModel(model, images, this);
+    view_ = new ArtworkListView(*rows_, this);
+    column->addWidget(view_);
+    connect(view_, &ArtworkListView::chosen, &model_, [this](int row) {
+        model_.selectArtwork(artworkID(row));
+        model_.setRollKeyboardFocusRequest(model_.rollKeyboardFocusRequest() + 1);
+    });
+    connect(view_, &ArtworkListView::moved, &model_, [this](int row) { model_.selectArtwork(artworkID(row)); });
+    connect(view_, &ArtworkListView::removeRequested, &model_, [this](int row) { model_.removeArtwork(artworkID(row)); });
     sync();
 }
 
-std::vector<ArtworkRow*> ArtworkList::rows() const
+QUuid ArtworkList::artworkID(int row) const
 {
-    std::vector<ArtworkRow*> rows;
-    for (const auto& [id, row] : rows_) {
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-ArtworkRow* ArtworkList::makeRow(const QUuid& id)
-{
-    auto* row = new ArtworkRow(this);
-    connect(&row->selectButton(), &QAbstractButton::clicked, &model_, [this, id] {
-        model_.selectArtwork(id);
-        model_.setRollKeyboardFocusRequest(model_.rollKeyboardFocusRequest() + 1);
-    });
-    connect(&row->removeButton(), &QToolButton::clicked, &model_, [this, id] { model_.removeArtwork(id); });
-    return row;
+    return rows_->artwork(row).id;
 }
 
 void ArtworkList::sync()
 {
-    const std::vector<RollArtwork>& items = model_.rollLayout().items;
-    setLabelText(*heading_, localizedText("全部作品 · ", "All Artworks · ") + QString::number(items.size()));
-
-    std::vector<std::pair<QUuid, ArtworkRow*>> kept;
-    for (const RollArtwork& artwork : items) {
-        const auto existing = std::ranges::find(rows_, artwork.id, &std::pair<QUuid, ArtworkRow*>::first);
-        if (existing != rows_.end()) {
-            kept.push_back(*existing);
-            rows_.erase(existing);
-        } else {
-            kept.emplace_back(artwork.id, makeRow(artwork.id));
-        }
-    }
-    for (const auto& [id, row] : rows_) {
-        delete row;
-    }
-    rows_ = std::move(kept);
-
-    const bool free = !model_.busy() && !model_.arrangingGesture();
-    for (std::size_t index = 0; index < rows_.size(); ++index) {
-        ArtworkRow* row = rows_[index].second;
-        const RollArtwork& artwork = items[index];
-        if (rowColumn_->indexOf(row) != int(index)) {
-            rowColumn_->removeWidget(row);
-            rowColumn_->insertWidget(int(index), row);
-        }
-        row->showArtwork(artwork, artwork.id == model_.selectedArtworkID(), images_.image(artwork));
-        row->setEnabled(free);
-    }
+    const std::size_t count = model_.rollLayout().items.size();
+    setLabelText(*heading_, localizedText("全部作品 · ", "All Artworks · ") + QString::number(count));
+    view_->setAccessibleName(heading_->text());
+    rows_->sync();
+    view_->showSelection(rows_->selectedRow());
+    // The selection's highlight and the thumbnails, whose previews may have come or gone.
+    view_->viewport()->update();
+    view_->setVisible(count > 0);
+    view_->setEnabled(!model_.busy() && !model_.arrangingGesture());
 }
 
 } // namespace vaskel

@@ -11,14 +11,15 @@ namespace vaskel {
 FileCommands::FileCommands(VaskelModel& model, QWidget& window)
     : QObject(&window),
       model_(model),
-      addArtworks_(localizedText("加入更多作品…", "Add artworks…")),
-      exportPDF_(localizedText("导出 PDF…", "Export PDF…")),
-      saveLayout_(localizedText("保存排版…", "Save layout…")),
-      openLayout_(localizedText("打开排版…", "Open layout…")),
-      // A single "&" would mark the next letter as the menu's mnemonic instead of showing.
-      batchSizes_(localizedText("批量尺寸与省布排版…", "Batch sizes && compact layout…")),
-      printRoll_(localizedText("打印整卷…", "Print roll…")),
-      quit_(localizedText("退出", "Quit"))
+      // "&" marks the letter that picks the entry in the open menu (Chinese names it in brackets,
+      // as the desktop's own menus do); "&&" shows one "&".
+      addArtworks_(localizedText("加入更多作品(&A)…", "&Add artworks…")),
+      exportPDF_(localizedText("导出 PDF(&E)…", "&Export PDF…")),
+      saveLayout_(localizedText("保存排版(&S)…", "&Save layout…")),
+      openLayout_(localizedText("打开排版(&O)…", "&Open layout…")),
+      batchSizes_(localizedText("批量尺寸与省布排版(&B)…", "&Batch sizes && compact layout…")),
+      printRoll_(localizedText("打印整卷(&P)…", "&Print roll…")),
+      quit_(localizedText("退出(&Q)", "&Quit"))
 {
     addArtworks_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     exportPDF_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));

@@ -26,29 +26,34 @@ void LineLimitedLabel::setText(const QString& text)
 
 QStringList LineLimitedLabel::shownLines(int width) const
 {
-    if (text_.isEmpty()) {
+    return lines(text_, font(), width < 0 ? this->width() : width, maximumLines_);
+}
+
+QStringList LineLimitedLabel::lines(const QString& text, const QFont& font, int width, int maximumLines)
+{
+    if (text.isEmpty()) {
         return {};
     }
-    if (width < 0) {
-        width = this->width();
-    }
-    QString text = text_;
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, font());
+    width = std::max(1, width);
+    maximumLines = std::max(1, maximumLines);
+    QString laidOut = text;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
+    const QFontMetrics metrics(font);
     QStringList lines;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1, width));
-        if (lines.size() == maximumLines_ - 1) {
+        line.setLineWidth(width);
+        if (lines.size() == maximumLines - 1) {
             // The last line that is shown takes the rest of the text, cut with an ellipsis.
-            const QString rest = text.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
-            lines << fontMetrics().elidedText(rest.trimmed(), Qt::ElideRight, std::max(1, width));
+            const QString rest = laidOut.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
+            lines << metrics.elidedText(rest.trimmed(), Qt::ElideRight, width);
             break;
         }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        lines << laidOut.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
     return lines;

@@ -68,7 +68,7 @@ void NudgeKeyLogic::applyPendingFocusRequest()
 
 bool NudgeKeyLogic::canHandleKeyboard() const
 {
-    return inputEnabled_ && host_.inWindow() && host_.viewHasFocus() && host_.windowTakesKeys();
+    return inputEnabled_ && host_.inWindow() && host_.keysReachView() && host_.windowTakesKeys();
 }
 
 bool NudgeKeyLogic::keyPress(int key, Qt::KeyboardModifiers modifiers)

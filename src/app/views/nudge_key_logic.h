@@ -2,8 +2,8 @@
 // widget: every arrow-key press or repeat is one nudge step (Shift for the large one), and a
 // series of steps ends once, when the last held arrow key is released, or earlier when anything
 // else happens: the input is disabled, another key or an arrow with Ctrl, Alt or Meta is pressed,
-// Ctrl, Alt or Meta goes down, the view loses the focus, moves to another window, its window is
-// deactivated or closed, or the view stops. Shift alone ends nothing.
+// Ctrl, Alt or Meta goes down, the keyboard focus moves, the view moves to another window, its
+// window is deactivated or closed, or the view stops. Shift alone ends nothing.
 //
 // Focus requests: every new counter value above 0 asks the view to take the focus. The request is
 // carried out after the current update, once the input is enabled; it is dropped when the window
@@ -38,6 +38,9 @@ public:
         virtual bool windowTakesKeys() const = 0;
         // The view has the keyboard focus.
         virtual bool viewHasFocus() const = 0;
+        // Arrow keys pressed now are the view's: it has the focus, or the widget that has it
+        // leaves arrow keys alone, or none has it.
+        virtual bool keysReachView() const = 0;
         // Another widget that takes typed text has the focus.
         virtual bool textEntryFocused() const = 0;
         virtual void takeFocus() = 0;
@@ -56,7 +59,8 @@ public:
     void sync(int focusRequest, bool isEnabled, MoveHandler onMove, EndHandler onEnd);
     void applyPendingFocusRequest();
 
-    // Whether the view handles keys now: enabled, focused, in the active window, nothing modal up.
+    // Whether the view handles keys now: enabled, the keys reach it, in the active window, nothing
+    // modal up.
     bool canHandleKeyboard() const;
 
     // A key press (auto-repeated ones included); true when it was a nudge step and is consumed,

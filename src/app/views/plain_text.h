@@ -26,4 +26,9 @@ void setLabelText(QLabel& label, const QString& text);
 // A tooltip that shows `text` literally: tooltips have no text format of their own.
 QString plainToolTip(const QString& text);
 
+// `text` for a place that shows it as one line of its own, such as a name: each line break (line
+// feed, carriage return, CR LF, the Unicode line and paragraph separators, vertical tab, form feed,
+// next line) becomes one space, so the text wraps, if at all, only where the width asks.
+QString singleLineText(const QString& text);
+
 } // namespace vaskel

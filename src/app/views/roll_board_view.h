@@ -4,8 +4,8 @@
 // and is locked while a mouse gesture runs. Both lie on the same darkened, rounded ground.
 //
 // The canvas is fitted into the board's width less the room the vertical scroll bar may take, so
-// the scale does not change when the bar comes and goes with the roll's length. Neither the scroll
-// area nor the canvas takes the keyboard focus.
+// the scale does not change when the bar comes and goes with the roll's length. The scroll area
+// never takes the keyboard focus; the canvas takes it by Tab.
 #pragma once
 
 #include "app/model/vaskel_model.h"

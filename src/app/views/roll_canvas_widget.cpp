@@ -28,6 +28,7 @@ constexpr qreal titleOpacity = 0.7;
 constexpr qreal titleInset = 4;
 constexpr qreal handleRadius = 4;
 constexpr int handleSymbolSize = 16;
+constexpr int focusFrameWidth = 2;
 
 QColor withOpacity(QColor colour, qreal opacity)
 {
@@ -71,7 +72,7 @@ RollCanvasWidget::RollCanvasWidget(VaskelModel& model, DisplayImageCache& images
       handleSymbol_(symbolPixmap(Symbol::arrowUpLeftAndArrowDownRight, handleSymbolSize, Qt::black, 2))
 {
     RollCanvasAccessible::install();
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     // The preview drawn at its place once it has been made.
     connect(&images, &DisplayImageCache::imageReady, this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
@@ -144,6 +145,34 @@ void RollCanvasWidget::paintEvent(QPaintEvent* event)
         }
     }
     paintRollEnd(painter, exposed);
+    if (hasFocus()) {
+        // The keyboard is on the roll: a frame along the part of the canvas on screen.
+        painter.setPen(QPen(VaskelTheme::accent.color(), focusFrameWidth));
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = focusFrameWidth / 2.0;
+        painter.drawRect(QRectF(visibleRegion().boundingRect()).adjusted(inset, inset, -inset, -inset));
+    }
+}
+
+void RollCanvasWidget::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void RollCanvasWidget::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void RollCanvasWidget::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // Scrolling moves the canvas under the frame.
+    if (hasFocus()) {
+        update();
+    }
 }
 
 void RollCanvasWidget::paintRulers(QPainter& painter, const QRectF& exposed) const

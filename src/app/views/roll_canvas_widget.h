@@ -4,8 +4,9 @@
 // title, the selected artwork's accent outline and resize handle, the dashed roll end and its
 // caption. Texts and pens keep their pixel sizes at every zoom.
 //
-// The pointer goes to CanvasGestures; the widget never takes the keyboard focus (the arrow keys
-// belong to the keyboard view). Painting covers only the exposed area, and each artwork's preview
+// The pointer goes to CanvasGestures. The widget takes the keyboard focus by Tab, never by a click;
+// while it has it, an accent frame runs along the part of it on screen, the arrow keys nudge the
+// selected artwork (through the keyboard view) and Page Up and Page Down scroll the roll. Painting covers only the exposed area, and each artwork's preview
 // is scaled and turned once per size it is drawn at, never beyond the preview's own pixels. For
 // assistive technology the canvas names the roll, and each artwork is a child that names itself,
 // its size and its place.
@@ -55,6 +56,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     struct ScaledPreview {

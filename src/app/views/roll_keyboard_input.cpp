@@ -1,11 +1,17 @@
 #include "app/views/roll_keyboard_input.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -23,6 +29,19 @@ bool takesTypedText(const QWidget* widget)
         || qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
 }
 
+// Widgets whose own keys the arrow keys are.
+bool usesArrowKeys(const QWidget* widget)
+{
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        // Arrow keys move between the buttons of a group, as between radio buttons and segments.
+        return button->autoExclusive() || button->group();
+    }
+    return takesTypedText(widget) || qobject_cast<const QComboBox*>(widget)
+        || qobject_cast<const QAbstractItemView*>(widget) || qobject_cast<const QAbstractSlider*>(widget)
+        || qobject_cast<const QTabBar*>(widget) || qobject_cast<const QMenu*>(widget)
+        || qobject_cast<const QMenuBar*>(widget);
+}
+
 } // namespace
 
 RollKeyboardInput::RollKeyboardInput(QWidget* parent) : QWidget(parent), logic_(*this)
@@ -32,6 +51,7 @@ RollKeyboardInput::RollKeyboardInput(QWidget* parent) : QWidget(parent), logic_(
     setFocusPolicy(Qt::NoFocus);
     lower();
     observeWindow();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
 }
 
 RollKeyboardInput::~RollKeyboardInput()
@@ -59,6 +79,9 @@ bool RollKeyboardInput::event(QEvent* event)
 
 bool RollKeyboardInput::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == observedFocus_ || watched == observedWindow_) && takesKey(watched, event)) {
+        return true;
+    }
     if (watched == observedWindow_) {
         switch (event->type()) {
         case QEvent::WindowDeactivate:
@@ -78,6 +101,24 @@ bool RollKeyboardInput::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool RollKeyboardInput::takesKey(QObject* receiver, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
+        return false;
+    }
+    // The window hears a key first only when no widget has the focus; later it hears what its
+    // children let through.
+    const QWidget* focused = QApplication::focusWidget();
+    if (receiver != (focused ? static_cast<const QObject*>(focused) : observedWindow_.data())) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyRelease) {
+        return logic_.keyRelease(key->key(), key->isAutoRepeat());
+    }
+    return logic_.keyPress(key->key(), key->modifiers());
+}
+
 void RollKeyboardInput::keyPressEvent(QKeyEvent* event)
 {
     if (logic_.keyPress(event->key(), event->modifiers())) {
@@ -94,12 +135,6 @@ void RollKeyboardInput::keyReleaseEvent(QKeyEvent* event)
     } else {
         QWidget::keyReleaseEvent(event);
     }
-}
-
-void RollKeyboardInput::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    logic_.focusLost();
 }
 
 void RollKeyboardInput::hideEvent(QHideEvent* event)
@@ -132,6 +167,15 @@ bool RollKeyboardInput::viewHasFocus() const
     return QWidget::hasFocus();
 }
 
+bool RollKeyboardInput::keysReachView() const
+{
+    if (!isVisible()) {
+        return false;
+    }
+    const QWidget* focused = QApplication::focusWidget();
+    return !focused || focused == this || (focused->window() == currentWindow() && !usesArrowKeys(focused));
+}
+
 bool RollKeyboardInput::textEntryFocused() const
 {
     const QWidget* focused = QApplication::focusWidget();
@@ -146,6 +190,18 @@ void RollKeyboardInput::takeFocus()
 void RollKeyboardInput::scheduleFocusRequest()
 {
     QTimer::singleShot(0, this, [this] { logic_.applyPendingFocusRequest(); });
+}
+
+void RollKeyboardInput::focusMoved(QWidget* now)
+{
+    if (observedFocus_) {
+        observedFocus_->removeEventFilter(this);
+    }
+    observedFocus_ = now && now != this && now->window() == currentWindow() ? now : nullptr;
+    if (observedFocus_) {
+        observedFocus_->installEventFilter(this);
+    }
+    logic_.focusLost();
 }
 
 void RollKeyboardInput::observeWindow()

@@ -1,6 +1,7 @@
 #include "app/views/roll_summary_panel.h"
 
 #include "app/views/bordered_button.h"
+#include "app/views/line_limited_label.h"
 #include "app/views/plain_text.h"
 #include "app/views/roll_inch_field.h"
 #include "localization/vaskel_language.h"
@@ -64,7 +65,7 @@ RollSummaryPanel::RollSummaryPanel(VaskelModel& model, QWidget* parent)
 QStringList RollSummaryPanel::shownLoadWarnings() const
 {
     QStringList shown;
-    for (const QLabel* warning : warnings_) {
+    for (const LineLimitedLabel* warning : warnings_) {
         shown << warning->text();
     }
     return shown;
@@ -102,11 +103,12 @@ void RollSummaryPanel::syncLoadWarnings()
         warnings_.pop_back();
     }
     while (warnings_.size() < std::size_t(texts.size())) {
-        warnings_.push_back(wrappedLabel(TextRoles::warning, {}, warningBox_));
+        // A warning names its artwork, whose title may be one long word.
+        warnings_.push_back(new LineLimitedLabel(LineLimitedLabel::noLimit, TextRoles::warning, warningBox_));
         warningColumn_->addWidget(warnings_.back());
     }
     for (std::size_t index = 0; index < warnings_.size(); ++index) {
-        setLabelText(*warnings_[index], texts[qsizetype(index)]);
+        warnings_[index]->setText(texts[qsizetype(index)]);
     }
     warningBox_->setVisible(!warnings_.empty());
 }

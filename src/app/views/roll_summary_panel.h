@@ -18,6 +18,8 @@ class QVBoxLayout;
 
 namespace vaskel {
 
+class LineLimitedLabel;
+
 class RollInchField;
 
 class RollSummaryPanel : public QWidget {
@@ -43,7 +45,7 @@ private:
     QLabel* saveMessage_;
     QWidget* warningBox_;
     QVBoxLayout* warningColumn_;
-    std::vector<QLabel*> warnings_;
+    std::vector<LineLimitedLabel*> warnings_;
     QLabel* advisory_;
     ViewSync sync_;
 };

@@ -6,8 +6,10 @@
 #include "app/views/display_image_cache.h"
 #include "app/views/divider.h"
 #include "app/views/file_commands.h"
+#include "app/views/line_limited_label.h"
 #include "app/views/plain_text.h"
 #include "app/views/roll_board_view.h"
+#include "app/views/roll_canvas_widget.h"
 #include "app/views/roll_inch_field.h"
 #include "app/views/roll_keyboard_input.h"
 #include "app/views/roll_summary_panel.h"
@@ -81,6 +83,8 @@ RollWorkspaceView::RollWorkspaceView(VaskelModel& model, FileCommands& commands,
     layout->addWidget(splitter_);
     board_ = new RollBoardView(model_, *displayImages_, canvasPlace_);
     canvasPlace_->layout()->addWidget(board_);
+    // Tab reaches the canvas where it lies, after the zoom row and before the sidebar.
+    setTabOrder(snap_, &board_->canvas());
     keyboardInput_ = new RollKeyboardInput(this);
     sync();
 }
@@ -108,10 +112,10 @@ QWidget* RollWorkspaceView::buildWorkColumn(FileCommands& commands)
     layoutFile_ = toolbarButton(localizedText("排版文件", "Layout File"), std::nullopt, work);
     auto* menu = new QMenu(layoutFile_);
     // The menu's own labels; each entry runs the File menu's command, which owns the shortcut.
-    connect(menu->addAction(localizedText("保存排版…", "Save Layout…")), &QAction::triggered, &commands.saveLayout(),
-            &QAction::trigger);
-    connect(menu->addAction(localizedText("打开排版…", "Open Layout…")), &QAction::triggered, &commands.openLayout(),
-            &QAction::trigger);
+    connect(menu->addAction(localizedText("保存排版(&S)…", "&Save Layout…")), &QAction::triggered,
+            &commands.saveLayout(), &QAction::trigger);
+    connect(menu->addAction(localizedText("打开排版(&O)…", "&Open Layout…")), &QAction::triggered,
+            &commands.openLayout(), &QAction::trigger);
     layoutFile_->setMenu(menu);
     for (QWidget* control : std::initializer_list<QWidget*>{rotate_, autoPack_, undo_, redo_}) {
         toolbar->addWidget(control);
@@ -194,7 +198,7 @@ QWidget* RollWorkspaceView::buildWorkColumn(FileCommands& commands)
                                                  "to create one undo step. Quarter-inch snapping does not affect "
                                                  "keyboard moves."),
                                    work));
-    exportIssue_ = wrappedLabel(TextRoles::warning, {}, work);
+    exportIssue_ = new LineLimitedLabel(LineLimitedLabel::noLimit, TextRoles::warning, work);
     column->addWidget(exportIssue_);
     return work;
 }
@@ -293,7 +297,7 @@ void RollWorkspaceView::sync()
         snap_->setChecked(model_.rollSnapToQuarter());
     }
     const std::optional<QString> issue = empty ? std::nullopt : model_.rollExportIssue();
-    setLabelText(*exportIssue_, issue.value_or(QString()));
+    exportIssue_->setText(issue.value_or(QString()));
     exportIssue_->setVisible(issue.has_value());
     syncKeyboardInput();
 }

@@ -34,6 +34,7 @@ class ArtworkInspector;
 class ArtworkList;
 class DisplayImageCache;
 class FileCommands;
+class LineLimitedLabel;
 class RollBoardView;
 class RollInchField;
 class RollKeyboardInput;
@@ -73,7 +74,8 @@ public:
     QPushButton& zoomInButton() const { return *zoomIn_; }
     QPushButton& fitWidthButton() const { return *fitWidth_; }
     QCheckBox& snapBox() const { return *snap_; }
-    QLabel& exportIssue() const { return *exportIssue_; }
+    // Names the artwork whose original cannot be read, whose title may be one long word.
+    LineLimitedLabel& exportIssue() const { return *exportIssue_; }
 
     // One step of the zoom buttons: a quarter smaller down to 20 %, a quarter larger up to 300 %,
     // never rounded.
@@ -122,7 +124,7 @@ private:
     QWidget* canvasPlace_ = nullptr;
     RollBoardView* board_ = nullptr;
     RollKeyboardInput* keyboardInput_ = nullptr;
-    QLabel* exportIssue_ = nullptr;
+    LineLimitedLabel* exportIssue_ = nullptr;
     bool sidebarSized_ = false;
     ViewSync sync_;
 };

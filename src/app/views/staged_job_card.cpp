@@ -1,6 +1,7 @@
 #include "app/views/staged_job_card.h"
 
 #include "app/views/bordered_button.h"
+#include "app/views/line_limited_label.h"
 #include "app/views/plain_text.h"
 #include "app/views/symbol_label.h"
 #include "app/views/time_of_day.h"
@@ -58,7 +59,7 @@ QStringList layoutTexts(const StagedJob& job)
                       + localizedText(" 幅作品 · 每幅四边白边 2.5 英寸 · 外缘裁剪虚线已写入 PDF",
                                       " artworks · 2.5-inch border on each side · Outer trim guides included in PDF")};
     for (const RollArtwork& artwork : job.rollLayout->items) {
-        lines << artwork.title + localizedText(" · 画面 ", " · Image ") + artworkInches(artwork.widthInches)
+        lines << singleLineText(artwork.title) + localizedText(" · 画面 ", " · Image ") + artworkInches(artwork.widthInches)
                      + QStringLiteral(" × ") + artworkInches(artwork.heightInches()) + localizedText(" 英寸", " in");
     }
     return lines;
@@ -90,15 +91,20 @@ StagedJobCard::StagedJobCard(StagedJob job, VaskelModel& model, QWidget* parent)
     titleRow->addWidget(ready);
     stack->addLayout(titleRow);
 
-    summary_ = wrappedLabel(summaryRole, summaryText(job_), this);
+    const auto unbrokenLine = [this](const TextRole& role, const QString& text) {
+        auto* label = new LineLimitedLabel(LineLimitedLabel::noLimit, role, this);
+        label->setText(text);
+        return label;
+    };
+    summary_ = unbrokenLine(summaryRole, summaryText(job_));
     stack->addWidget(summary_);
     for (const QString& line : layoutTexts(job_)) {
-        layoutLines_.push_back(wrappedLabel(TextRoles::note, line, this));
+        layoutLines_.push_back(unbrokenLine(TextRoles::note, line));
         stack->addWidget(layoutLines_.back());
     }
     date_ = wrappedLabel(dateRole, vaskelDate(job_.createdAt), this);
     stack->addWidget(date_);
-    details_ = wrappedLabel(TextRoles::note, detailsText(job_), this);
+    details_ = unbrokenLine(TextRoles::note, detailsText(job_));
     stack->addWidget(details_);
 
     auto* buttons = new QHBoxLayout;

@@ -3,8 +3,9 @@
 // inches and the paper; the number of artworks and each one's printed size, or for a job of an
 // older version without a layout the PDF's margin; the day it was staged; the media, colour
 // workflow and quality, each with its fallback for an older job. Stored values (titles, names,
-// media, quality) show as stored, in plain text. A staged job never changes, so neither do these
-// texts; only the buttons follow the model.
+// media, quality) show as stored, in plain text; a name without spaces wraps within a word rather
+// than widen the card, and an artwork's title shows its line breaks as spaces. A staged job never
+// changes, so neither do these texts; only the buttons follow the model.
 #pragma once
 
 #include "app/model/vaskel_model.h"
@@ -16,6 +17,8 @@ class QLabel;
 class QPushButton;
 
 namespace vaskel {
+
+class LineLimitedLabel;
 
 class StagedJobCard : public Card {
 public:
@@ -29,11 +32,11 @@ public:
     void syncButtons();
 
     QLabel& titleLabel() const { return *title_; }
-    QLabel& summaryLabel() const { return *summary_; }
+    LineLimitedLabel& summaryLabel() const { return *summary_; }
     // The count line and one line per artwork, or the margin line alone.
-    const std::vector<QLabel*>& layoutLabels() const { return layoutLines_; }
+    const std::vector<LineLimitedLabel*>& layoutLabels() const { return layoutLines_; }
     QLabel& dateLabel() const { return *date_; }
-    QLabel& detailsLabel() const { return *details_; }
+    LineLimitedLabel& detailsLabel() const { return *details_; }
 
     // Prints the stored PDF (VaskelModel::printSavedJob).
     QPushButton& printButton() const { return *print_; }
@@ -52,10 +55,10 @@ private:
     StagedJob job_;
     VaskelModel& model_;
     QLabel* title_;
-    QLabel* summary_;
-    std::vector<QLabel*> layoutLines_;
+    LineLimitedLabel* summary_;
+    std::vector<LineLimitedLabel*> layoutLines_;
     QLabel* date_;
-    QLabel* details_;
+    LineLimitedLabel* details_;
     QPushButton* print_;
     QPushButton* export_;
     QPushButton* reveal_;

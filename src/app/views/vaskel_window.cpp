@@ -27,7 +27,8 @@ VaskelWindow::VaskelWindow(VaskelModel& model, std::optional<WindowTask> task, Q
     setWindowTitle(QStringLiteral("velko print vaskel"));
     setLocale(windowLocale());
     commands_ = new FileCommands(model, *this);
-    commands_->addTo(*menuBar()->addMenu(localizedText("文件", "File")));
+    // Alt+F opens it.
+    commands_->addTo(*menuBar()->addMenu(localizedText("文件(&F)", "&File")));
     content_ = new ContentView(model, *commands_, this);
     content_->setMinimumSize(minimumContentSize);
     setCentralWidget(content_);

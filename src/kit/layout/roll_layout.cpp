@@ -4,9 +4,14 @@
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <numeric>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace vaskel {
 namespace {
@@ -15,6 +20,29 @@ bool overlap(const Rect& a, const Rect& b)
 {
     constexpr double e = rollInchTolerance;
     return a.minX() < b.maxX() - e && b.minX() + e < a.maxX() && a.minY() < b.maxY() - e && b.minY() + e < a.maxY();
+}
+
+// The first pair (i, j), i < j in layout order, whose finite trim frames overlap(frames[i],
+// frames[j]). Frames are met from the roll's start down; a frame that ends above the one met is
+// dropped, as it can overlap no later one. A packed roll thus costs n log n, not n².
+std::optional<std::pair<std::size_t, std::size_t>> firstOverlap(const std::vector<Rect>& frames)
+{
+    std::vector<std::size_t> order(frames.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, {}, [&frames](std::size_t index) { return frames[index].minY(); });
+    std::optional<std::pair<std::size_t, std::size_t>> first;
+    std::vector<std::size_t> open;
+    for (const std::size_t next : order) {
+        std::erase_if(open, [&](std::size_t index) { return frames[index].maxY() < frames[next].minY(); });
+        for (const std::size_t other : open) {
+            const std::pair<std::size_t, std::size_t> pair = std::minmax(other, next);
+            if ((!first || pair < *first) && overlap(frames[pair.first], frames[pair.second])) {
+                first = pair;
+            }
+        }
+        open.push_back(next);
+    }
+    return first;
 }
 
 } // namespace
@@ -57,8 +85,14 @@ QString RollLayout::duplicateIdsMessage()
 
 bool RollLayout::hasDuplicateIds() const
 {
-    std::set<QUuid> ids;
-    return std::ranges::any_of(items, [&ids](const RollArtwork& item) { return !ids.insert(item.id).second; });
+    // Hashed: ordering identities is slow, and every check of the roll before an export asks this.
+    QSet<QUuid> ids;
+    ids.reserve(qsizetype(items.size()));
+    return std::ranges::any_of(items, [&ids](const RollArtwork& item) {
+        const qsizetype before = ids.size();
+        ids.insert(item.id);
+        return ids.size() == before;
+    });
 }
 
 std::optional<QString> RollLayout::structureValidationError() const
@@ -91,15 +125,15 @@ std::optional<QString> RollLayout::exportValidationError() const
     if (const double length = lengthInches(); !(std::isfinite(length) && length > 0)) {
         return localizedText("卷纸长度无效。", "Invalid roll length.");
     }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Rect frame = items[i].trimRectInches();
-        for (std::size_t j = i + 1; j < items.size(); ++j) {
-            if (overlap(frame, items[j].trimRectInches())) {
-                return localizedText("手裁框重叠：%1 与 %2。请移动作品或自动排版。",
-                                     "Manual-trim frames overlap: %1 and %2. Move the artwork or arrange automatically.")
-                    .arg(items[i].title, items[j].title);
-            }
-        }
+    std::vector<Rect> frames;
+    frames.reserve(items.size());
+    for (const RollArtwork& item : items) {
+        frames.push_back(item.trimRectInches());
+    }
+    if (const auto pair = firstOverlap(frames)) {
+        return localizedText("手裁框重叠：%1 与 %2。请移动作品或自动排版。",
+                             "Manual-trim frames overlap: %1 and %2. Move the artwork or arrange automatically.")
+            .arg(items[pair->first].title, items[pair->second].title);
     }
     return std::nullopt;
 }

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -318,6 +320,50 @@ TEST_P(Inspector, AnOriginalThatCannotBeUsedBlocksExportUntilRelinked)
         EXPECT_FALSE(inspector().unavailableText().isVisible());
         shell_.reset();
     }
+}
+
+TEST_P(Inspector, AMissingOriginalsLongTitleIsCutAsAPresentOnesAndNothingWidensTheSidebar)
+{
+    startWindow();
+    // A 200-character file name without a space, and one with a line break.
+    const QString longName = QStringLiteral("Scan_") + QString(191, QLatin1Char('x')) + QStringLiteral(".tif");
+    RollLayout layout = appendedLayout({20, 15});
+    layout.items[0].title = longName;
+    layout.items[0].sourceURL = *FileURL::fromPath(shell_->folder() / longName.toStdString());
+    layout.items[1].title = QStringLiteral("Harbour\nat dusk.png");
+    placeRoll(model(), layout, {{layout.items[1].id, testing::previewOf(layout.items[1])}}, layout.items[0].id);
+    model().restoreRollPreviews(true);
+    settle();
+    ASSERT_EQ(model().rollLoadWarnings().size(), 1U) << "the original cannot be read";
+    ASSERT_TRUE(inspector().unavailableText().isVisible());
+
+    QScrollArea& sidebar = workspace().sidebar();
+    for (const QSize size : {QSize(1440, 940), QSize(1120, 740)}) {
+        shell_->window().resize(size);
+        settle();
+        const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(shell_->window().width(), size.width()) << "nothing widens the window";
+        EXPECT_LE(sidebar.widget()->width(), sidebar.viewport()->width()) << "nothing is cut at the right";
+        EXPECT_GE(workspace().splitter().sizes().at(1), RollWorkspaceView::sidebarMinimumWidth);
+        const QStringList lines = inspector().title().shownLines();
+        EXPECT_EQ(lines.size(), 3);
+        EXPECT_TRUE(lines.back().endsWith(QStringLiteral("…")));
+        const QWidget& note = inspector().unavailableText();
+        EXPECT_LE(note.mapTo(sidebar.viewport(), QPoint(note.width(), 0)).x(), sidebar.viewport()->width());
+        saveScreenshot(shell_->window(), QStringLiteral("inspector-missing-long-title-") + name);
+    }
+
+    // The same artwork with its original present is cut the same way.
+    model().setArtworkPreviews({{layout.items[0].id, testing::previewOf(layout.items[0])}});
+    settle();
+    EXPECT_FALSE(inspector().unavailableText().isVisible());
+    EXPECT_EQ(inspector().title().shownLines().size(), 3);
+
+    // A line break in a title is a space where the title stands as one line.
+    model().selectArtwork(layout.items[1].id);
+    settle();
+    EXPECT_EQ(inspector().title().shownLines(), QStringList{QStringLiteral("Harbour at dusk.png")});
 }
 
 } // namespace

@@ -14,6 +14,7 @@ public:
     bool inWindow() const override { return window; }
     bool windowTakesKeys() const override { return window && active; }
     bool viewHasFocus() const override { return focused; }
+    bool keysReachView() const override { return focused; }
     bool textEntryFocused() const override { return typing; }
     void takeFocus() override
     {

@@ -4,7 +4,9 @@
 
 #include "app/screenshot/screenshot_fixture.h"
 #include "app/views/content_view.h"
+#include "app/views/vaskel_window.h"
 #include "app/views/desktop_url_opener.h"
+#include "app/views/line_limited_label.h"
 #include "app/views/print_queue_tab.h"
 #include "app/views/staged_job_card.h"
 #include "app/views/time_of_day.h"
@@ -161,11 +163,35 @@ TEST_P(PrintQueueTabTest, ArtworkLinesCountWithoutASingularAndGroupTheirSizes)
                   (QStringList{text("1 幅作品 · 每幅四边白边 2.5 英寸 · 外缘裁剪虚线已写入 PDF",
                                     "1 artworks · 2.5-inch border on each side · Outer trim guides included in PDF"),
                                "<b>Wide</b>" + text(" · 画面 ", " · Image ") + large + " × " + large + text(" 英寸", " in")}));
-        EXPECT_EQ(banner.layoutLabels()[1]->textFormat(), Qt::PlainText);
         const QString small = QString::fromLatin1(c.small);
         EXPECT_EQ(queue.card(1).layoutLabels()[1]->text(),
                   "Detail" + text(" · 画面 ", " · Image ") + small + " × " + small + text(" 英寸", " in"));
     }
+}
+
+TEST_P(PrintQueueTabTest, LongAndBrokenNamesStayWithinTheWindow)
+{
+    // A 200-character file name without a space, and one with a line break.
+    const QString longName = QStringLiteral("Scan_") + QString(191, QLatin1Char('x')) + QStringLiteral(".tif");
+    Shell shell;
+    shell.model.setJobs({currentJob(QStringLiteral("Roll Layout · 2 Artworks"), QStringLiteral("Canon_iPF9400"),
+                                    {squareArtwork(longName, 20), squareArtwork(QStringLiteral("Harbour\nat dusk.png"), 10)})});
+    shell.model.setTab(1);
+    VaskelWindow& window = shell.window();
+    window.resize(1280, 800);
+    ASSERT_TRUE(showActive(window));
+    settle();
+
+    const StagedJobCard& card = *window.content().printQueueTab().cards().at(0);
+    EXPECT_LE(card.mapTo(&window, QPoint(card.width(), 0)).x(), window.width()) << "the card, its badge included";
+    const LineLimitedLabel& line = *card.layoutLabels().at(1);
+    const QStringList lines = line.shownLines();
+    EXPECT_GT(lines.size(), 1) << "the name wraps within itself";
+    EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(line.text()).remove(QLatin1Char(' ')))
+        << "nothing of it is cut";
+    EXPECT_EQ(card.layoutLabels().at(2)->text(),
+              QStringLiteral("Harbour at dusk.png") + text(" · 画面 10 × 10 英寸", " · Image 10 × 10 in"));
+    saveScreenshot(window, QStringLiteral("print-queue-long-names"));
 }
 
 TEST_P(PrintQueueTabTest, PaperSourcesTranslateOnlyTheTwoStoredWords)

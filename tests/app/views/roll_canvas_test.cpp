@@ -97,7 +97,7 @@ TEST_P(RollCanvas, AnEmptyRollShowsThePromptWhoseImportIsOffWhileBusy)
     settle();
     EXPECT_EQ(board.pages().currentWidget(), &board.scrollArea());
     EXPECT_EQ(board.scrollArea().focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(screen.canvas().focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(screen.canvas().focusPolicy(), Qt::TabFocus) << "reached by Tab, never taken by a click";
 }
 
 TEST_P(RollCanvas, TheCanvasAndEachArtworkNameThemselves)

@@ -42,18 +42,13 @@ const ScreenshotFixture& fixture(std::string_view name)
     return *named;
 }
 
-// The File menu's entry with `text`, as the operator picks it.
-void chooseFromFileMenu(VaskelWindow& window, const QString& text)
+// Picks `command` from the File menu, as the operator does.
+void chooseFromFileMenu(VaskelWindow& window, QAction& command)
 {
     QMenu* file = window.menuBar()->actions().at(0)->menu();
-    for (QAction* action : file->actions()) {
-        if (action->text() == text) {
-            ASSERT_TRUE(action->isEnabled()) << text.toStdString();
-            action->trigger();
-            return;
-        }
-    }
-    FAIL() << "no entry " << text.toStdString();
+    ASSERT_TRUE(file->actions().contains(&command)) << command.text().toStdString();
+    ASSERT_TRUE(command.isEnabled()) << command.text().toStdString();
+    command.trigger();
 }
 
 class RollFileCommands : public testing::LanguageTest {
@@ -84,7 +79,7 @@ TEST_P(RollFileCommands, SaveLayoutWritesTheRecordTheAutosaveHolds)
 
     const fs::path saved = shell.folder() / "saved layout.json";
     shell.fileDialogs.answers.push_back({QString::fromStdString(saved.native())});
-    chooseFromFileMenu(window, localizedText("保存排版…", "Save layout…"));
+    chooseFromFileMenu(window, window.commands().saveLayout());
     settle();
 
     ASSERT_EQ(shell.fileDialogs.requests.size(), 1U);
@@ -104,7 +99,7 @@ TEST_P(RollFileCommands, OpenLayoutShowsTheOpenedCanvasWidthInTheHeader)
     const fs::path file = shell.folder() / "narrow.json";
     narrow.write(file);
     shell.fileDialogs.answers.push_back({QString::fromStdString(file.native())});
-    chooseFromFileMenu(window, localizedText("打开排版…", "Open layout…"));
+    chooseFromFileMenu(window, window.commands().openLayout());
     settle();
 
     WindowHeader& header = window.content().header();

@@ -3,7 +3,8 @@
 #include "view_harness.h"
 
 #include "app/views/artwork_list.h"
-#include "app/views/artwork_row.h"
+#include "app/views/artwork_list_model.h"
+#include "app/views/artwork_list_view.h"
 #include "app/views/content_view.h"
 #include "app/views/display_image_cache.h"
 #include "app/views/line_limited_label.h"
@@ -19,9 +20,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +56,24 @@ struct Sidebar {
     RollWorkspaceView& view() const { return shell.window().content().rollWorkspace(); }
     ArtworkList& list() const { return view().artworkList(); }
     RollSummaryPanel& summary() const { return view().summary(); }
-    ArtworkRow& row(std::size_t index) const { return *list().rows().at(index); }
+    ArtworkListModel& rows() const { return list().rows(); }
+    ArtworkListView& rowView() const { return list().view(); }
+    QVariant data(int row, int role) const { return rows().data(rows().index(row), role); }
+    bool showsPreview(int row) const { return !rows().thumbnail(row, ArtworkRowDelegate::thumbnailSide).isNull(); }
+    std::vector<QUuid> rowIDs() const
+    {
+        std::vector<QUuid> ids;
+        for (int row = 0; row < rows().rowCount(); ++row) {
+            ids.push_back(rows().artwork(row).id);
+        }
+        return ids;
+    }
+    // A click on the row itself, or on its ×.
+    void click(int row, bool remove = false) const
+    {
+        const ArtworkRowDelegate::Parts parts = rowView().rowParts(row);
+        QTest::mouseClick(rowView().viewport(), Qt::LeftButton, {}, remove ? parts.remove.center() : parts.title.center());
+    }
 
     mutable Shell shell;
     int writes = 0;
@@ -67,41 +87,71 @@ TEST_P(RollSidebar, ListShowsEachArtworkWithThumbnailTitleAndSize)
     Sidebar sidebar;
     VaskelModel& model = sidebar.shell.model;
     EXPECT_EQ(sidebar.list().heading().text(), text("全部作品 · 0", "All Artworks · 0"));
-    EXPECT_TRUE(sidebar.list().rows().empty());
+    EXPECT_EQ(sidebar.rows().rowCount(), 0);
+    EXPECT_FALSE(sidebar.rowView().isVisible());
 
     RollLayout layout = appendedLayout({20, 15, 10});
-    layout.items[2].title = outsideMarkup;
+    layout.items[1].title = outsideMarkup;
     placeRoll(model, layout,
               {{layout.items[0].id, previewOf(layout.items[0])},
                {layout.items[1].id, previewOf(layout.items[1])},
                {layout.items[2].id, pixelPreviewOf(layout.items[2], qRgb(40, 160, 220))}},
               layout.items[1].id);
     settle();
-    ASSERT_EQ(sidebar.list().rows().size(), 3U);
+    ASSERT_EQ(sidebar.rows().rowCount(), 3);
     EXPECT_EQ(sidebar.list().heading().text(), text("全部作品 · 3", "All Artworks · 3"));
-    EXPECT_EQ(sidebar.row(0).title().text(), QStringLiteral("A"));
-    EXPECT_EQ(sidebar.row(0).size().text(), QStringLiteral("20.00 × 13.333333") + text(" 英寸", " in"));
-    EXPECT_FALSE(sidebar.row(0).selected());
-    EXPECT_TRUE(sidebar.row(1).selected());
-    EXPECT_FALSE(sidebar.row(0).showsPreview()) << "a preview without pixels shows nothing to see";
-    EXPECT_TRUE(sidebar.row(2).showsPreview());
-    EXPECT_EQ(sidebar.row(2).title().shownLines(), QStringList{outsideMarkup}) << "a title shows literally";
-    EXPECT_EQ(sidebar.row(2).removeButton().accessibleName(),
-              text("移除并自动补位：", "Remove and repack: ") + outsideMarkup);
-    EXPECT_EQ(sidebar.row(2).removeButton().toolTip(),
+    EXPECT_EQ(sidebar.rowView().titleLines(0), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(sidebar.data(0, Qt::AccessibleDescriptionRole).toString(),
+              QStringLiteral("20.00 × 13.333333") + text(" 英寸", " in"));
+    EXPECT_EQ(sidebar.rows().selectedRow(), 1);
+    EXPECT_FALSE(sidebar.showsPreview(0)) << "a preview without pixels shows nothing to see";
+    EXPECT_TRUE(sidebar.showsPreview(2));
+    EXPECT_EQ(sidebar.rowView().titleLines(1), QStringList{outsideMarkup}) << "a title shows literally";
+    // The selected row's × is the real button, which names its artwork.
+    QToolButton& remove = sidebar.rowView().removeButton();
+    EXPECT_TRUE(remove.isVisible());
+    EXPECT_EQ(remove.geometry(), sidebar.rowView().rowParts(1).remove);
+    EXPECT_EQ(remove.accessibleName(), text("移除并自动补位：", "Remove and repack: ") + outsideMarkup);
+    EXPECT_EQ(remove.toolTip(),
               Qt::convertFromPlainText(text("从本次排版移除，自动补空位并收紧卷长。原图保留，可撤销。",
                                             "Remove from this layout, fill the gap, and shorten the roll "
                                             "automatically. The original file is retained. You can undo this."),
                                        Qt::WhiteSpaceNormal));
-    // The selected row lies on the accent colour at 0.12, the others on the background.
-    const QImage selected = sidebar.row(1).grab().toImage();
-    const QImage plain = sidebar.row(0).grab().toImage();
-    const QPoint inside(sidebar.row(1).width() - 50, 3);
-    EXPECT_NE(selected.pixelColor(inside), plain.pixelColor(inside));
-    EXPECT_GT(selected.pixelColor(inside).green(), VaskelTheme::background.green);
-    const QImage thumbnail = sidebar.row(2).thumbnail().grab().toImage();
-    EXPECT_EQ(thumbnail.pixelColor(ArtworkRow::thumbnailSide / 2, ArtworkRow::thumbnailSide / 2), QColor(40, 160, 220));
+    // The selected row lies on the accent colour at 0.12, the others on the background; 12 pixels
+    // lie between rows.
+    const QImage rows = sidebar.rowView().viewport()->grab().toImage();
+    const ArtworkRowDelegate::Parts plain = sidebar.rowView().rowParts(0);
+    const ArtworkRowDelegate::Parts selected = sidebar.rowView().rowParts(1);
+    EXPECT_EQ(selected.row.top() - plain.row.bottom() - 1, ArtworkRowDelegate::spacing);
+    const QPoint inside(plain.title.right() - 4, 3);
+    EXPECT_NE(rows.pixelColor(inside + selected.row.topLeft()), rows.pixelColor(inside + plain.row.topLeft()));
+    EXPECT_GT(rows.pixelColor(inside + selected.row.topLeft()).green(), VaskelTheme::background.green);
+    EXPECT_EQ(rows.pixelColor(sidebar.rowView().rowParts(2).thumbnail.center()), QColor(40, 160, 220));
     saveScreenshot(sidebar.list(), QStringLiteral("artwork-list"));
+}
+
+TEST_P(RollSidebar, TheRowsTooltipIsTheFullTitleAndTheCrossSaysWhatRemovingDoes)
+{
+    Sidebar sidebar;
+    RollLayout layout = appendedLayout({20, 15});
+    const QString title = QStringLiteral("A very long file name of a scanned canvas that takes more than the two "
+                                         "lines of the artwork list in the roll workspace's sidebar <b>x</b>.tif");
+    layout.items[1].title = title;
+    placeRoll(sidebar.shell.model, layout, {}, layout.items[0].id);
+    settle();
+    ASSERT_EQ(sidebar.rowView().titleLines(1).size(), 2);
+    EXPECT_TRUE(sidebar.rowView().titleLines(1).back().endsWith(QStringLiteral("…")));
+    const auto tooltipAt = [&](QPoint at) {
+        QHelpEvent event(QEvent::ToolTip, at, sidebar.rowView().viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(sidebar.rowView().viewport(), &event);
+        const QString shown = QToolTip::text();
+        QToolTip::hideText();
+        return shown;
+    };
+    const ArtworkRowDelegate::Parts parts = sidebar.rowView().rowParts(1);
+    EXPECT_EQ(tooltipAt(parts.title.center()), Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal));
+    EXPECT_EQ(tooltipAt(parts.thumbnail.center()), Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal));
+    EXPECT_EQ(tooltipAt(parts.remove.center()), sidebar.rowView().removeButton().toolTip());
 }
 
 TEST(ArtworkList, ThumbnailAppearsOnceAMatchingPreviewArrives)
@@ -112,25 +162,27 @@ TEST(ArtworkList, ThumbnailAppearsOnceAMatchingPreviewArrives)
     const RollArtwork& artwork = layout.items[0];
     placeRoll(model, layout);
     settle();
-    EXPECT_FALSE(sidebar.row(0).showsPreview());
+    EXPECT_FALSE(sidebar.showsPreview(0));
 
     RollArtwork replaced = artwork;
     replaced.pixelWidth = 3001;
     model.setArtworkPreviews({{artwork.id, pixelPreviewOf(replaced, qRgb(255, 0, 0))}});
     settle();
-    EXPECT_FALSE(sidebar.row(0).showsPreview()) << "a preview of another pixel size is not this artwork's";
+    EXPECT_FALSE(sidebar.showsPreview(0)) << "a preview of another pixel size is not this artwork's";
     EXPECT_EQ(sidebar.view().displayImages().size(), 0U);
 
-    ArtworkRow* row = &sidebar.row(0);
+    QSignalSpy reset(&sidebar.rows(), &QAbstractItemModel::modelReset);
     model.setArtworkPreviews({{artwork.id, pixelPreviewOf(artwork, qRgb(255, 0, 0))}});
     settle();
-    EXPECT_EQ(&sidebar.row(0), row) << "the row is kept";
-    EXPECT_TRUE(sidebar.row(0).showsPreview());
+    EXPECT_EQ(reset.count(), 0) << "the row is kept";
+    EXPECT_TRUE(sidebar.showsPreview(0));
     EXPECT_EQ(sidebar.view().displayImages().size(), 1U);
+    EXPECT_EQ(sidebar.rowView().viewport()->grab().toImage().pixelColor(sidebar.rowView().rowParts(0).thumbnail.center()),
+              QColor(255, 0, 0));
 
     model.setArtworkPreviews({});
     settle();
-    EXPECT_FALSE(sidebar.row(0).showsPreview());
+    EXPECT_FALSE(sidebar.showsPreview(0));
     EXPECT_EQ(sidebar.view().displayImages().size(), 0U) << "the display image goes with its preview";
 }
 
@@ -142,7 +194,7 @@ TEST(ArtworkList, SizeTextFollowsTheQuarterTurn)
     struct Case { std::int64_t turns; const char* text; };
     for (const Case& theCase : {Case{0, "12.00 × 15.00 in"}, Case{1, "12.00 × 9.6 in"}, Case{2, "12.00 × 15.00 in"},
                                 Case{3, "12.00 × 9.6 in"}}) {
-        EXPECT_EQ(ArtworkRow::sizeText(makeArtwork("A", 12, 0, 0, 2400, 3000, theCase.turns)),
+        EXPECT_EQ(ArtworkListModel::sizeText(makeArtwork("A", 12, 0, 0, 2400, 3000, theCase.turns)),
                   QString::fromUtf8(theCase.text))
             << theCase.turns;
     }
@@ -157,22 +209,29 @@ TEST(ArtworkList, RowsAreKeptByIdentityAndFollowEveryEdit)
                                            "workspace, so that its end is cut");
     placeRoll(model, layout, {}, layout.items[0].id);
     settle();
-    const std::vector<ArtworkRow*> before = sidebar.list().rows();
-    const QStringList lines = sidebar.row(1).title().shownLines();
+    const QStringList lines = sidebar.rowView().titleLines(1);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…")));
-    EXPECT_EQ(sidebar.row(1).title().height(), 2 * sidebar.row(1).title().fontMetrics().lineSpacing());
+    QFont titleFont = sidebar.rowView().font();
+    titleFont.setPixelSize(TextRoles::compact.pixelSize);
+    EXPECT_EQ(sidebar.rowView().rowParts(1).title.height(), 2 * QFontMetrics(titleFont).lineSpacing());
+    EXPECT_EQ(sidebar.rowView().rowParts(0).title.height(), QFontMetrics(titleFont).lineSpacing());
+    // The list is as tall as its rows: the sidebar scrolls it.
+    EXPECT_EQ(sidebar.rowView().height(), sidebar.rowView().rowParts(2).row.bottom() + 1);
 
+    QSignalSpy reset(&sidebar.rows(), &QAbstractItemModel::modelReset);
     model.resizeArtworkWidth(layout.items[2].id, 12);
     settle();
-    EXPECT_EQ(sidebar.list().rows(), before);
-    EXPECT_EQ(sidebar.row(2).size().text(), QStringLiteral("12.00 × 8.00") + localizedText(" 英寸", " in"));
+    EXPECT_EQ(reset.count(), 0) << "a new size only redraws";
+    EXPECT_EQ(sidebar.data(2, Qt::AccessibleDescriptionRole).toString(),
+              QStringLiteral("12.00 × 8.00") + localizedText(" 英寸", " in"));
 
     std::swap(layout.items[0], layout.items[2]);
     layout.items.erase(layout.items.begin() + 1);
     model.setRollLayout(layout);
     settle();
-    EXPECT_EQ(sidebar.list().rows(), (std::vector<ArtworkRow*>{before[2], before[0]}));
+    EXPECT_EQ(sidebar.rowIDs(), (std::vector<QUuid>{layout.items[0].id, layout.items[1].id}));
+    EXPECT_EQ(sidebar.rows().selectedRow(), 1) << "the selection follows its artwork";
 }
 
 TEST(ArtworkList, SelectingARowCommitsNudgesSelectsAutosavesAndAsksForTheKeyboard)
@@ -185,20 +244,18 @@ TEST(ArtworkList, SelectingARowCommitsNudgesSelectsAutosavesAndAsksForTheKeyboar
     model.nudgeSelectedArtwork(RollNudgeDirection::right, true);
     sidebar.writes = 0;
     // The row already selected still does all of it.
-    QTest::mouseClick(&sidebar.row(0).selectButton(), Qt::LeftButton, {}, QPoint(150, 20));
+    sidebar.click(0);
     EXPECT_EQ(model.rollUndo().size(), 1U) << "the nudge series is one undo step";
     EXPECT_EQ(model.selectedArtworkID(), layout.items[0].id);
     EXPECT_EQ(sidebar.writes, 2) << "the series' autosave, then the selection's";
     EXPECT_EQ(model.rollKeyboardFocusRequest(), 1);
 
-    QTest::mouseClick(&sidebar.row(1).selectButton(), Qt::LeftButton);
+    sidebar.click(1);
     EXPECT_EQ(model.selectedArtworkID(), layout.items[1].id);
     EXPECT_EQ(model.rollKeyboardFocusRequest(), 2);
     settle();
-    EXPECT_TRUE(sidebar.row(1).selected());
-    EXPECT_FALSE(sidebar.row(0).selected());
-    EXPECT_EQ(sidebar.row(1).selectButton().focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(sidebar.row(1).removeButton().focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(sidebar.rows().selectedRow(), 1);
+    EXPECT_EQ(sidebar.rowView().currentIndex().row(), 1);
 }
 
 TEST(ArtworkList, RemovingRepacksAndNoRowReactsWhileBusyOrDuringAGesture)
@@ -216,20 +273,23 @@ TEST(ArtworkList, RemovingRepacksAndNoRowReactsWhileBusyOrDuringAGesture)
             model.setArrangingGesture(true);
         }
         settle();
-        QTest::mouseClick(&sidebar.row(1).selectButton(), Qt::LeftButton);
-        QTest::mouseClick(&sidebar.row(1).removeButton(), Qt::LeftButton);
+        EXPECT_FALSE(sidebar.rowView().isEnabled()) << busy;
+        EXPECT_FALSE(sidebar.rowView().removeButton().isEnabled()) << busy;
+        sidebar.click(1);
+        sidebar.click(1, true);
         EXPECT_EQ(model.selectedArtworkID(), layout.items[0].id) << busy;
         EXPECT_EQ(model.rollLayout(), layout) << busy;
         EXPECT_EQ(model.rollKeyboardFocusRequest(), 0) << busy;
     }
     model.setArrangingGesture(false);
     settle();
-    QTest::mouseClick(&sidebar.row(1).removeButton(), Qt::LeftButton);
+    // The × of a row that is not the selected one.
+    sidebar.click(1, true);
     settle();
     ASSERT_EQ(model.rollLayout().items.size(), 2U);
     EXPECT_EQ(model.rollUndo().size(), 1U);
-    ASSERT_EQ(sidebar.list().rows().size(), 2U);
-    EXPECT_EQ(sidebar.row(1).title().text(), QStringLiteral("C"));
+    ASSERT_EQ(sidebar.rows().rowCount(), 2);
+    EXPECT_EQ(sidebar.rowView().titleLines(1), QStringList{QStringLiteral("C")});
 }
 
 TEST_P(RollSidebar, SummaryShowsGapWarningsInLayoutOrderAndTheAdvisory)

@@ -4,10 +4,12 @@
 
 #include "app/screenshot/screenshot_fixture.h"
 #include "app/views/artwork_list.h"
-#include "app/views/artwork_row.h"
+#include "app/views/artwork_list_model.h"
+#include "app/views/artwork_list_view.h"
 #include "app/views/content_view.h"
 #include "app/views/error_alert.h"
 #include "app/views/file_commands.h"
+#include "app/views/line_limited_label.h"
 #include "app/views/roll_inch_field.h"
 #include "app/views/roll_summary_panel.h"
 #include "app/views/roll_workspace_view.h"
@@ -176,8 +178,8 @@ TEST(RollWorkspaceView, EnablingFollowsBusyGestureEmptinessSelectionAndHistory)
                  &view.zoomOutButton(), &view.zoomInButton(), &view.fitWidthButton(), &view.snapBox()}) {
             EXPECT_TRUE(always->isEnabled()) << theCase.name;
         }
-        for (const ArtworkRow* row : view.artworkList().rows()) {
-            EXPECT_EQ(row->isEnabled(), theCase.rows) << theCase.name;
+        if (theCase.artworks) {
+            EXPECT_EQ(view.artworkList().view().isEnabled(), theCase.rows) << theCase.name;
         }
         EXPECT_EQ(view.summary().gapField().isEnabled(), !theCase.busy) << theCase.name;
         EXPECT_EQ(view.summary().arrangeButton().isEnabled(), theCase.artworks && !theCase.busy) << theCase.name;
@@ -287,7 +289,7 @@ TEST(RollWorkspaceView, ScreenshotFixturesOpenOnTheirRolls)
         EXPECT_TRUE(view.sizeTitle().text().startsWith(QString::fromUtf8(theCase.title))) << theCase.fixture;
         EXPECT_EQ(view.artworkCount().text(), QString::fromLatin1(theCase.count)) << theCase.fixture;
         EXPECT_EQ(view.summary().advisory().isVisible(), theCase.advisory) << theCase.fixture;
-        EXPECT_TRUE(view.artworkList().rows().front()->selected()) << theCase.fixture;
+        EXPECT_EQ(view.artworkList().rows().selectedRow(), 0) << theCase.fixture;
     }
 }
 
@@ -353,8 +355,8 @@ TEST(RollWorkspaceView, LayoutFileMenuRunsTheFileMenusSaveAndOpen)
     QMenu* menu = workspace.view().layoutFileButton().menu();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 2);
-    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Save Layout…"));
-    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Open Layout…"));
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("&Save Layout…"));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("&Open Layout…"));
     FileCommands& commands = workspace.shell.window().commands();
     QSignalSpy save(&commands.saveLayout(), &QAction::triggered);
     QSignalSpy open(&commands.openLayout(), &QAction::triggered);

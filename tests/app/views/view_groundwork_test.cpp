@@ -103,6 +103,21 @@ TEST(PlainText, MarkupFromOutsideShowsLiterally)
     EXPECT_EQ(plainToolTip({}), QString()) << "an empty tooltip stays unset";
 }
 
+TEST(PlainText, ANameShowsEachLineBreakAsOneSpace)
+{
+    struct Case { QString name; QString shown; };
+    const Case cases[] = {
+        {QStringLiteral("Harbour at dusk.png"), QStringLiteral("Harbour at dusk.png")},
+        {QStringLiteral("Harbour\nat\rdusk\r\n.png"), QStringLiteral("Harbour at dusk .png")},
+        {QStringLiteral("a\vb\fc") + QChar(0x85) + QStringLiteral("d") + QChar(0x2028) + QStringLiteral("e") + QChar(0x2029),
+         QStringLiteral("a b c d e ")},
+        {QStringLiteral("tab\tstays"), QStringLiteral("tab\tstays")},
+    };
+    for (const Case& theCase : cases) {
+        EXPECT_EQ(singleLineText(theCase.name), theCase.shown) << theCase.name.toStdString();
+    }
+}
+
 TEST(Symbols, EachPaintsItsColourInsideATransparentSquare)
 {
     const QColor colour = VaskelTheme::danger.color();

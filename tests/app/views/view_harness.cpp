@@ -1,5 +1,7 @@
 #include "view_harness.h"
 
+#include "app/views/line_limited_label.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -48,13 +50,28 @@ std::string languageTag(VaskelLanguage language)
     return language == VaskelLanguage::english ? "en" : "zh";
 }
 
-QStringList labelTexts(std::span<QLabel* const> labels)
+namespace {
+
+template <typename Label>
+QStringList textsOf(std::span<Label* const> labels)
 {
     QStringList texts;
-    for (const QLabel* label : labels) {
+    for (const Label* label : labels) {
         texts << label->text();
     }
     return texts;
+}
+
+} // namespace
+
+QStringList labelTexts(std::span<QLabel* const> labels)
+{
+    return textsOf(labels);
+}
+
+QStringList labelTexts(std::span<LineLimitedLabel* const> labels)
+{
+    return textsOf(labels);
 }
 
 } // namespace vaskel::testing

@@ -23,6 +23,10 @@
 class QLabel;
 class QWidget;
 
+namespace vaskel {
+class LineLimitedLabel;
+}
+
 namespace vaskel::testing {
 
 // Text from outside that Qt would take for rich text: it must show as it is.
@@ -44,6 +48,7 @@ void settle();
 
 // The texts of `labels`, in their order.
 QStringList labelTexts(std::span<QLabel* const> labels);
+QStringList labelTexts(std::span<vaskel::LineLimitedLabel* const> labels);
 
 // A view alone, made from `arguments` (the model, usually), at `size` and shown, so that it follows
 // the model as it would on screen.

@@ -110,13 +110,13 @@ TEST_P(WindowShell, MenuCommandsCarryTheirLabelsAndShortcuts)
     FileCommands& commands = shell.window().commands();
     struct Case { QAction* action; QString label; QKeySequence shortcut; };
     const Case cases[] = {
-        {&commands.addArtworks(), text("加入更多作品…", "Add artworks…"), QKeySequence(QStringLiteral("Ctrl+O"))},
-        {&commands.exportPDF(), text("导出 PDF…", "Export PDF…"), QKeySequence(QStringLiteral("Ctrl+E"))},
-        {&commands.saveLayout(), text("保存排版…", "Save layout…"), QKeySequence(QStringLiteral("Ctrl+S"))},
-        {&commands.openLayout(), text("打开排版…", "Open layout…"), QKeySequence(QStringLiteral("Ctrl+Shift+O"))},
-        {&commands.batchSizes(), text("批量尺寸与省布排版…", "Batch sizes && compact layout…"), QKeySequence()},
-        {&commands.printRoll(), text("打印整卷…", "Print roll…"), QKeySequence(QStringLiteral("Ctrl+P"))},
-        {&commands.quit(), text("退出", "Quit"), QKeySequence(QStringLiteral("Ctrl+Q"))},
+        {&commands.addArtworks(), text("加入更多作品(&A)…", "&Add artworks…"), QKeySequence(QStringLiteral("Ctrl+O"))},
+        {&commands.exportPDF(), text("导出 PDF(&E)…", "&Export PDF…"), QKeySequence(QStringLiteral("Ctrl+E"))},
+        {&commands.saveLayout(), text("保存排版(&S)…", "&Save layout…"), QKeySequence(QStringLiteral("Ctrl+S"))},
+        {&commands.openLayout(), text("打开排版(&O)…", "&Open layout…"), QKeySequence(QStringLiteral("Ctrl+Shift+O"))},
+        {&commands.batchSizes(), text("批量尺寸与省布排版(&B)…", "&Batch sizes && compact layout…"), QKeySequence()},
+        {&commands.printRoll(), text("打印整卷(&P)…", "&Print roll…"), QKeySequence(QStringLiteral("Ctrl+P"))},
+        {&commands.quit(), text("退出(&Q)", "&Quit"), QKeySequence(QStringLiteral("Ctrl+Q"))},
     };
     QList<QKeySequence> seen;
     for (const Case& theCase : cases) {
@@ -134,7 +134,7 @@ TEST_P(WindowShell, MenuCommandsCarryTheirLabelsAndShortcuts)
     }
     const QList<QAction*> menus = shell.window().menuBar()->actions();
     ASSERT_EQ(menus.size(), 1);
-    EXPECT_EQ(menus[0]->text(), text("文件", "File"));
+    EXPECT_EQ(menus[0]->text(), text("文件(&F)", "&File"));
 }
 
 TEST(FileCommands, EnablingFollowsTheModelAfterEveryChange)

@@ -50,6 +50,10 @@ TEST(RollLayout, StructureAndExportRulesApplyInOrder)
          "Manual-trim frames overlap: A.jpg and B.jpg. Move the artwork or arrange automatically."},
         {layout({artwork("C.jpg", 1000, 500, 40, 40), artwork("B.jpg", 1000, 500, 0, 10 - 1e-8), artwork("A.jpg", 1000, 500)}),
          "Manual-trim frames overlap: B.jpg and A.jpg. Move the artwork or arrange automatically."},
+        // Of several overlapping pairs, the first in layout order, wherever it lies on the roll.
+        {layout({artwork("A.jpg", 1000, 500, 0, 40), artwork("B.jpg", 1000, 500), artwork("C.jpg", 1000, 500, 1, 1),
+                 artwork("D.jpg", 1000, 500, 1, 41)}),
+         "Manual-trim frames overlap: A.jpg and D.jpg. Move the artwork or arrange automatically."},
     };
     for (const auto& [roll, text] : cases) {
         EXPECT_EQ(roll.exportValidationError(), message(text)) << (text ? text : "valid");
