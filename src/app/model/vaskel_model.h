@@ -149,6 +149,10 @@ public:
     void setRefreshing(bool value) { assign(refreshing_, value, Facet::printers); }
     const std::optional<QString>& lastRefreshError() const { return lastRefreshError_; }
     void setLastRefreshError(std::optional<QString> value) { assign(lastRefreshError_, std::move(value), Facet::printers); }
+    // False until the first reading of the queues has ended, read or failed: before it, an empty
+    // printers() says nothing about the printing system.
+    bool printersRead() const { return printersRead_; }
+    void setPrintersRead(bool value) { assign(printersRead_, value, Facet::printers); }
 
     // The first of printers() named exactly selectedPrinterName(); null when none is. Valid until
     // printers changes.
@@ -163,7 +167,8 @@ public:
     //    selection stays when a queue has exactly its name, otherwise the printer choices are
     //    reset (see selectPrinter()) and the first queue whose name contains "9400" (any case) is
     //    selected, else the first queue, else none. On failure the list and the selection stay,
-    //    and lastRefreshError() and errorMessage() report it, at every failing cycle.
+    //    and lastRefreshError() and errorMessage() report it, at every failing cycle. Either way
+    //    printersRead() is true from then on.
     // 2. With a printer selected, reads its driver paper sizes, then its telemetry; each result
     //    (a failed telemetry reading too) is applied only while that printer is still selected. A
     //    reading sets telemetry() and clears telemetryError(), a failure clears telemetry() and
@@ -865,7 +870,9 @@ private:
     bool busy_ = false;
     bool refreshing_ = false;
     std::optional<QString> lastRefreshError_;
+    bool printersRead_ = false;
     QString message_;
+    std::optional<QString> messageAddress_;
     std::optional<QString> errorMessage_;
     int tab_ = 0;
     std::optional<PrinterTelemetrySnapshot> telemetry_;
