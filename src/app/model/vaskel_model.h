@@ -200,11 +200,21 @@ public:
     const std::optional<ImageMetadata>& image() const { return image_; }
     void setImage(std::optional<ImageMetadata> value) { assign(image_, std::move(value), Facet::roll); }
     const RollLayout& rollLayout() const { return rollLayout_; }
-    void setRollLayout(RollLayout value) { assign(rollLayout_, std::move(value), Facet::roll); }
+    // A new layout or selection also takes a keyboard nudge's position line out of message(): it
+    // no longer describes them.
+    void setRollLayout(RollLayout value)
+    {
+        assign(rollLayout_, std::move(value), Facet::roll);
+        dropNudgePositionMessage();
+    }
     const std::map<QUuid, ImageMetadata>& artworkPreviews() const { return artworkPreviews_; }
     void setArtworkPreviews(std::map<QUuid, ImageMetadata> value) { assign(artworkPreviews_, std::move(value), Facet::roll); }
     const std::optional<QUuid>& selectedArtworkID() const { return selectedArtworkID_; }
-    void setSelectedArtworkID(std::optional<QUuid> value) { assign(selectedArtworkID_, std::move(value), Facet::roll); }
+    void setSelectedArtworkID(std::optional<QUuid> value)
+    {
+        assign(selectedArtworkID_, std::move(value), Facet::roll);
+        dropNudgePositionMessage();
+    }
     // Keyed by the artwork's UUID text.
     const std::map<QString, QString>& sizingDescriptions() const { return sizingDescriptions_; }
     void setSizingDescriptions(std::map<QString, QString> value) { assign(sizingDescriptions_, std::move(value), Facet::roll); }
@@ -360,7 +370,8 @@ public:
     // One arrow-key step of the selected artwork: 0.01 inch, or 0.1 `accelerated`, limited by the
     // roll length when the series began. Ignored while busy, the batch sheet is open, a gesture
     // runs, another tab is shown or nothing is selected. The first step that moves opens a series;
-    // steps record no undo step and write no file, but set the position line in `message`.
+    // steps record no undo step and write no file, but set the position line in `message`, which
+    // the next other change of the layout or the selection takes out again.
     void nudgeSelectedArtwork(RollNudgeDirection direction, bool accelerated);
     // Closes an open keyboard nudge series: one undo step and one autosave when the layout differs
     // from the series' start, nothing otherwise.
@@ -754,6 +765,10 @@ private:
     // redo layouts, and load warnings of the current layout's artworks.
     void pruneRollPreviews();
     void clearColorCorrectionConfirmation();
+    // Says in message() that the desktop could not open `address`, which messageAddress() keeps.
+    void reportUnopened(const QString& sentence, const QString& address);
+    // Empties message() while it still shows the position line of the last keyboard nudge.
+    void dropNudgePositionMessage();
     // The shared body of the resize-by-width and resize-by-height commands.
     void resizeArtwork(QUuid id, double target, QuarterInchArtworkSizing::Dimension dimension);
     // Whether the packed layout of background work that began from `start` replaces the layout,
@@ -839,6 +854,7 @@ private:
     bool rollRedoAvailable_ = false;
     int rollKeyboardFocusRequest_ = 0;
     std::optional<RollLayout> rollKeyboardInitialLayout_; // plain
+    std::optional<QString> nudgePositionMessage_; // plain
     bool batchSizingPresented_ = false;
     std::vector<RollLayout> rollUndo_; // plain
     std::vector<RollLayout> rollRedo_; // plain
