@@ -132,8 +132,14 @@ public:
     [[nodiscard]] BusyHold holdBusy();
 
     const ApplicationInformation& applicationInformation() const { return *services_.applicationInformation; }
-    // The desktop's handler for links, which the views' help links open through.
+    // The desktop's handler for links and files.
     URLOpener& urlOpener() const { return *services_.urlOpener; }
+    // Hands `url` (a help page) to the desktop's handler for it. When none could be started,
+    // message() says so and messageAddress() holds the address.
+    void openURL(const QUrl& url);
+    // Shows `file` in the file manager. When it cannot be shown, message() says so and
+    // messageAddress() holds the file's path.
+    void revealFile(const std::filesystem::path& file);
 
     // ---- Printers
 
@@ -666,7 +672,15 @@ public:
     // Opening the sheet commits a pending keyboard nudge series first.
     void setBatchSizingPresented(bool value);
     const QString& message() const { return message_; }
-    void setMessage(QString value) { assign(message_, std::move(value), Facet::status); }
+    // Every new message also clears messageAddress().
+    void setMessage(QString value)
+    {
+        messageAddress_.reset();
+        assign(message_, std::move(value), Facet::status);
+    }
+    // The path or web address that message() tells the desktop could not open, for the operator
+    // to copy; nothing with any other message.
+    const std::optional<QString>& messageAddress() const { return messageAddress_; }
     // Shown as an alert; the alert sets it back to nothing when dismissed.
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     void setErrorMessage(std::optional<QString> value) { assign(errorMessage_, std::move(value), Facet::status); }

@@ -45,9 +45,9 @@ ObservationLog::ObservationLog(VaskelModel& model, QWidget* parent)
         this));
 
     nozzleCheck_ = new HelpLink(localizedText("佳能喷嘴检查说明 ↗", "Canon nozzle-check guide ↗"), HelpLinks::nozzleCheckGuide,
-                                model.urlOpener(), this);
+                                model, this);
     colourCalibration_ = new HelpLink(localizedText("佳能色彩校准说明 ↗", "Canon colour-calibration guide ↗"),
-                                      HelpLinks::colourCalibrationGuide, model.urlOpener(), this);
+                                      HelpLinks::colourCalibrationGuide, model, this);
     column->addLayout(helpLinkRow({nozzleCheck_, colourCalibration_}));
 
     auto* recorder = new QHBoxLayout;
