@@ -184,6 +184,7 @@ QWidget* BatchSizingSheet::buildCommonControls(QWidget* parent)
     layout->setSpacing(8);
 
     dimensionPicker_ = new QComboBox(controls);
+    WheelFocusGuard::install(*dimensionPicker_);
     applyTextRole(*dimensionPicker_, controlRole);
     dimensionPicker_->setFixedWidth(130);
     dimensionPicker_->setAccessibleName(localizedText("统一设置", "Set dimension"));
