@@ -335,6 +335,11 @@ TEST_F(CanvasGestures, ADragMovesByThePointerOverTheScaleAtItsStartSnappedWhenAs
 
 TEST_F(CanvasGestures, ADragPastTheRollEndStopsAtTheLengthItBeganWith)
 {
+    // B lower down makes a roll longer than the canvas shows.
+    RollLayout longer = layout_;
+    longer.items[1].yInches = 60;
+    placeRoll(model(), longer, {}, id(0));
+    settle();
     const double length = model().rollLayout().lengthInches();
     const double height = artwork(0).trimRectInches().height;
     pointer_.press(body(0));

@@ -547,9 +547,13 @@ TEST(RollWorkspaceView, SidebarStartsAtItsIdealWidthWithinItsLimits)
 {
     Workspace workspace;
     RollWorkspaceView& view = workspace.view();
-    EXPECT_EQ(view.sidebar().width(), RollWorkspaceView::sidebarIdealWidth);
-    EXPECT_EQ(view.sidebar().minimumWidth(), RollWorkspaceView::sidebarMinimumWidth);
-    EXPECT_EQ(view.sidebar().maximumWidth(), RollWorkspaceView::sidebarMaximumWidth);
+    // Wider only where its widest control (the media name, a picker's longest entry) needs it.
+    const QWidget& content = *view.sidebar().widget();
+    const int needed = content.minimumSizeHint().width() + view.sidebar().verticalScrollBar()->sizeHint().width();
+    EXPECT_EQ(view.sidebar().width(), std::max(RollWorkspaceView::sidebarIdealWidth, needed));
+    EXPECT_EQ(view.sidebar().minimumWidth(), std::max(RollWorkspaceView::sidebarMinimumWidth, needed));
+    EXPECT_EQ(view.sidebar().maximumWidth(), std::max(RollWorkspaceView::sidebarMaximumWidth, needed));
+    EXPECT_LE(content.minimumSizeHint().width(), view.sidebar().viewport()->width()) << "nothing in it is cut";
     EXPECT_FALSE(view.splitter().childrenCollapsible());
     EXPECT_GE(view.splitter().widget(0)->minimumWidth(), RollWorkspaceView::workColumnMinimumWidth);
     for (const QWidget* button : std::initializer_list<const QWidget*>{&view.rotateButton(), &view.zoomInButton(),
