@@ -27,7 +27,7 @@ public:
     // The diagnostics tab that "View details" opens.
     static constexpr int detailsTab = 2;
     // Around the banner's content.
-    static constexpr int padding = 12;
+    static constexpr int padding = 10;
 
 private:
     void sync();

@@ -15,7 +15,7 @@ StatusFooter::StatusFooter(VaskelModel& model, QWidget* parent)
     : QWidget(parent), model_(model), sync_(*this, model, VaskelModel::Facet::status, [this] { sync(); })
 {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(24, 8, 24, 8);
+    row->setContentsMargins(24, 6, 24, 6);
     row->setSpacing(8);
     const int symbolSide = TextRoles::note.pixelSize + 2;
     auto* info = new QLabel(this);
