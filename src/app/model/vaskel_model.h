@@ -132,8 +132,14 @@ public:
     [[nodiscard]] BusyHold holdBusy();
 
     const ApplicationInformation& applicationInformation() const { return *services_.applicationInformation; }
-    // The desktop's handler for links, which the views' help links open through.
+    // The desktop's handler for links and files.
     URLOpener& urlOpener() const { return *services_.urlOpener; }
+    // Hands `url` (a help page) to the desktop's handler for it. When none could be started,
+    // message() says so and messageAddress() holds the address.
+    void openURL(const QUrl& url);
+    // Shows `file` in the file manager. When it cannot be shown, message() says so and
+    // messageAddress() holds the file's path.
+    void revealFile(const std::filesystem::path& file);
 
     // ---- Printers
 
@@ -149,6 +155,10 @@ public:
     void setRefreshing(bool value) { assign(refreshing_, value, Facet::printers); }
     const std::optional<QString>& lastRefreshError() const { return lastRefreshError_; }
     void setLastRefreshError(std::optional<QString> value) { assign(lastRefreshError_, std::move(value), Facet::printers); }
+    // False until the first reading of the queues has ended, read or failed: before it, an empty
+    // printers() says nothing about the printing system.
+    bool printersRead() const { return printersRead_; }
+    void setPrintersRead(bool value) { assign(printersRead_, value, Facet::printers); }
 
     // The first of printers() named exactly selectedPrinterName(); null when none is. Valid until
     // printers changes.
@@ -163,7 +173,8 @@ public:
     //    selection stays when a queue has exactly its name, otherwise the printer choices are
     //    reset (see selectPrinter()) and the first queue whose name contains "9400" (any case) is
     //    selected, else the first queue, else none. On failure the list and the selection stay,
-    //    and lastRefreshError() and errorMessage() report it, at every failing cycle.
+    //    and lastRefreshError() and errorMessage() report it, at every failing cycle. Either way
+    //    printersRead() is true from then on.
     // 2. With a printer selected, reads its driver paper sizes, then its telemetry; each result
     //    (a failed telemetry reading too) is applied only while that printer is still selected. A
     //    reading sets telemetry() and clears telemetryError(), a failure clears telemetry() and
@@ -195,11 +206,21 @@ public:
     const std::optional<ImageMetadata>& image() const { return image_; }
     void setImage(std::optional<ImageMetadata> value) { assign(image_, std::move(value), Facet::roll); }
     const RollLayout& rollLayout() const { return rollLayout_; }
-    void setRollLayout(RollLayout value) { assign(rollLayout_, std::move(value), Facet::roll); }
+    // A new layout or selection also takes a keyboard nudge's position line out of message(): it
+    // no longer describes them.
+    void setRollLayout(RollLayout value)
+    {
+        assign(rollLayout_, std::move(value), Facet::roll);
+        dropNudgePositionMessage();
+    }
     const std::map<QUuid, ImageMetadata>& artworkPreviews() const { return artworkPreviews_; }
     void setArtworkPreviews(std::map<QUuid, ImageMetadata> value) { assign(artworkPreviews_, std::move(value), Facet::roll); }
     const std::optional<QUuid>& selectedArtworkID() const { return selectedArtworkID_; }
-    void setSelectedArtworkID(std::optional<QUuid> value) { assign(selectedArtworkID_, std::move(value), Facet::roll); }
+    void setSelectedArtworkID(std::optional<QUuid> value)
+    {
+        assign(selectedArtworkID_, std::move(value), Facet::roll);
+        dropNudgePositionMessage();
+    }
     // Keyed by the artwork's UUID text.
     const std::map<QString, QString>& sizingDescriptions() const { return sizingDescriptions_; }
     void setSizingDescriptions(std::map<QString, QString> value) { assign(sizingDescriptions_, std::move(value), Facet::roll); }
@@ -355,7 +376,8 @@ public:
     // One arrow-key step of the selected artwork: 0.01 inch, or 0.1 `accelerated`, limited by the
     // roll length when the series began. Ignored while busy, the batch sheet is open, a gesture
     // runs, another tab is shown or nothing is selected. The first step that moves opens a series;
-    // steps record no undo step and write no file, but set the position line in `message`.
+    // steps record no undo step and write no file, but set the position line in `message`, which
+    // the next other change of the layout or the selection takes out again.
     void nudgeSelectedArtwork(RollNudgeDirection direction, bool accelerated);
     // Closes an open keyboard nudge series: one undo step and one autosave when the layout differs
     // from the series' start, nothing otherwise.
@@ -650,7 +672,15 @@ public:
     // Opening the sheet commits a pending keyboard nudge series first.
     void setBatchSizingPresented(bool value);
     const QString& message() const { return message_; }
-    void setMessage(QString value) { assign(message_, std::move(value), Facet::status); }
+    // Every new message also clears messageAddress().
+    void setMessage(QString value)
+    {
+        messageAddress_.reset();
+        assign(message_, std::move(value), Facet::status);
+    }
+    // The path or web address that message() tells the desktop could not open, for the operator
+    // to copy; nothing with any other message.
+    const std::optional<QString>& messageAddress() const { return messageAddress_; }
     // Shown as an alert; the alert sets it back to nothing when dismissed.
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     void setErrorMessage(std::optional<QString> value) { assign(errorMessage_, std::move(value), Facet::status); }
@@ -753,6 +783,10 @@ private:
     // redo layouts, and load warnings of the current layout's artworks.
     void pruneRollPreviews();
     void clearColorCorrectionConfirmation();
+    // Says in message() that the desktop could not open `address`, which messageAddress() keeps.
+    void reportUnopened(const QString& sentence, const QString& address);
+    // Empties message() while it still shows the position line of the last keyboard nudge.
+    void dropNudgePositionMessage();
     // The shared body of the resize-by-width and resize-by-height commands.
     void resizeArtwork(QUuid id, double target, QuarterInchArtworkSizing::Dimension dimension);
     // Whether the packed layout of background work that began from `start` replaces the layout,
@@ -838,6 +872,7 @@ private:
     bool rollRedoAvailable_ = false;
     int rollKeyboardFocusRequest_ = 0;
     std::optional<RollLayout> rollKeyboardInitialLayout_; // plain
+    std::optional<QString> nudgePositionMessage_; // plain
     bool batchSizingPresented_ = false;
     std::vector<RollLayout> rollUndo_; // plain
     std::vector<RollLayout> rollRedo_; // plain
@@ -869,7 +904,9 @@ private:
     bool busy_ = false;
     bool refreshing_ = false;
     std::optional<QString> lastRefreshError_;
+    bool printersRead_ = false;
     QString message_;
+    std::optional<QString> messageAddress_;
     std::optional<QString> errorMessage_;
     int tab_ = 0;
     std::optional<PrinterTelemetrySnapshot> telemetry_;

@@ -77,6 +77,7 @@ void VaskelModel::refresh(Completion done)
 
 void VaskelModel::applyDiscovery(Outcome<std::vector<PrinterSnapshot>>& outcome)
 {
+    setPrintersRead(true);
     if (!outcome.succeeded()) {
         const QString reason = outcome.errorDescription();
         setLastRefreshError(reason);

@@ -119,9 +119,17 @@ void VaskelModel::nudgeSelectedArtwork(RollNudgeDirection direction, bool accele
     setRollLayout(std::move(nudged));
     syncSelectedArtwork();
     if (const auto artwork = selectedArtwork()) {
-        setMessage(localizedText("键盘微调：距卷左侧 %1 英寸，距卷首 %2 英寸。",
-                                 "Keyboard adjustment: %1 in from the roll left, %2 in from the roll start.")
-                       .arg(formatInchesForMessage(artwork->xInches), formatInchesForMessage(artwork->yInches)));
+        nudgePositionMessage_ = localizedText("键盘微调：距卷左侧 %1 英寸，距卷首 %2 英寸。",
+                                              "Keyboard adjustment: %1 in from the roll left, %2 in from the roll start.")
+                                    .arg(formatInchesForMessage(artwork->xInches), formatInchesForMessage(artwork->yInches));
+        setMessage(*nudgePositionMessage_);
+    }
+}
+
+void VaskelModel::dropNudgePositionMessage()
+{
+    if (const auto line = std::exchange(nudgePositionMessage_, std::nullopt); line && message_ == *line) {
+        setMessage(QString());
     }
 }
 

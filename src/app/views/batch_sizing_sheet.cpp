@@ -6,10 +6,12 @@
 #include "app/views/batch_sizing_row.h"
 #include "app/views/bordered_button.h"
 #include "app/views/busy_indicator.h"
+#include "app/views/disclosure_button.h"
 #include "app/views/divider.h"
 #include "app/views/plain_text.h"
 #include "app/views/symbols.h"
 #include "app/views/underlined_line_edit.h"
+#include "app/views/wheel_focus_guard.h"
 #include "base/decimal_format.h"
 #include "localization/vaskel_language.h"
 
@@ -123,6 +125,15 @@ BatchSizingSheet::BatchSizingSheet(VaskelModel& model, DisplayImageCache& images
     columns->addWidget(buildPreviewColumn(model, images), 0);
     layout->addLayout(columns, 1);
     messageLine_ = wrappedLabel(messageRole, {}, this);
+    // The space of a one-line message stays while there is none, so that nothing above it moves
+    // under the pointer as a message comes and goes. It is measured on a text of the language,
+    // whose script may be taller than the font's own.
+    setLabelText(*messageLine_, localizedText("尺寸", "Size"));
+    messageLine_->setMinimumHeight(messageLine_->heightForWidth(QWIDGETSIZE_MAX));
+    messageLine_->clear();
+    QSizePolicy keepsItsSpace = messageLine_->sizePolicy();
+    keepsItsSpace.setRetainSizeWhenHidden(true);
+    messageLine_->setSizePolicy(keepsItsSpace);
     layout->addWidget(messageLine_);
     layout->addWidget(new Divider(Qt::Horizontal, this));
     layout->addLayout(buildFooter());
@@ -184,6 +195,7 @@ QWidget* BatchSizingSheet::buildCommonControls(QWidget* parent)
     layout->setSpacing(8);
 
     dimensionPicker_ = new QComboBox(controls);
+    WheelFocusGuard::install(*dimensionPicker_);
     applyTextRole(*dimensionPicker_, controlRole);
     dimensionPicker_->setFixedWidth(130);
     dimensionPicker_->setAccessibleName(localizedText("统一设置", "Set dimension"));
@@ -250,13 +262,7 @@ QWidget* BatchSizingSheet::buildPasteArea(QWidget* parent)
     auto* group = new QWidget(parent);
     QVBoxLayout* layout = column(group, 8);
 
-    pasteDisclosure_ = new QToolButton(group);
-    applyTextRole(*pasteDisclosure_, pasteRole);
-    pasteDisclosure_->setText(localizedText("粘贴多组尺寸", "Paste Multiple Sizes"));
-    pasteDisclosure_->setCheckable(true);
-    pasteDisclosure_->setAutoRaise(true);
-    pasteDisclosure_->setArrowType(Qt::RightArrow);
-    pasteDisclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    pasteDisclosure_ = new DisclosureButton(localizedText("粘贴多组尺寸", "Paste Multiple Sizes"), pasteRole, group);
     layout->addWidget(pasteDisclosure_, 0, Qt::AlignLeft);
 
     pasteArea_ = new QWidget(group);
@@ -289,10 +295,7 @@ QWidget* BatchSizingSheet::buildPasteArea(QWidget* parent)
     layout->addWidget(pasteArea_);
 
     pasteArea_->setVisible(false);
-    connect(pasteDisclosure_, &QToolButton::toggled, pasteArea_, [this](bool open) {
-        pasteDisclosure_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        pasteArea_->setVisible(open);
-    });
+    connect(pasteDisclosure_, &QToolButton::toggled, pasteArea_, &QWidget::setVisible);
     return group;
 }
 

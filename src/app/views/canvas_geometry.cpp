@@ -107,6 +107,30 @@ std::vector<double> CanvasGeometry::verticalMarks(double lengthInches)
     return marks;
 }
 
+std::vector<std::size_t> CanvasGeometry::legibleLabels(const std::vector<Mark>& labels, const std::vector<double>& extents,
+                                                       Qt::Orientation axis)
+{
+    Q_ASSERT(labels.size() == extents.size());
+    std::vector<std::size_t> legible;
+    if (labels.empty()) {
+        return legible;
+    }
+    const auto position = [axis](const Mark& mark) { return axis == Qt::Horizontal ? mark.centre.x() : mark.centre.y(); };
+    const auto start = [&](std::size_t index) { return position(labels[index]) - extents[index] / 2; };
+    const auto end = [&](std::size_t index) { return position(labels[index]) + extents[index] / 2; };
+    const std::size_t last = labels.size() - 1;
+    legible.push_back(0);
+    for (std::size_t index = 1; index < last; ++index) {
+        if (start(index) >= end(legible.back()) + labelGap && end(index) + labelGap <= start(last)) {
+            legible.push_back(index);
+        }
+    }
+    if (last > 0) {
+        legible.push_back(last);
+    }
+    return legible;
+}
+
 QSizeF CanvasGeometry::fitted(QSizeF imageSize, QSizeF box)
 {
     return imageSize.scaled(box, Qt::KeepAspectRatio);

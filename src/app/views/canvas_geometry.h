@@ -83,6 +83,13 @@ public:
     // 0, step, 2 × step, … up to the length. None for a length that is not a finite number of at
     // least 0, so such a roll is drawn without marks.
     static std::vector<double> verticalMarks(double lengthInches);
+    // The indices of the labels of one ruler that can be read apart, in order: the first and the
+    // last always, any other only when its text keeps `labelGap` pixels from the label kept before
+    // it and from the last. `extents` are the texts' lengths along the ruler (`axis`), one per
+    // label, each centred on its label's centre.
+    static std::vector<std::size_t> legibleLabels(const std::vector<Mark>& labels, const std::vector<double>& extents,
+                                                  Qt::Orientation axis);
+    static constexpr double labelGap = 4;
     // The size of an image of `imageSize` fitted into `box` with its aspect ratio kept.
     static QSizeF fitted(QSizeF imageSize, QSizeF box);
 

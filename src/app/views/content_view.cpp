@@ -67,7 +67,7 @@ ContentView::ContentView(VaskelModel& model, FileCommands& commands, QWidget* pa
 
     banner_ = new SafetyBanner(model, this);
     auto* bannerMargins = new QVBoxLayout;
-    bannerMargins->setContentsMargins(24, 0, 24, 20);
+    bannerMargins->setContentsMargins(24, 0, 24, 8);
     bannerMargins->addWidget(banner_);
     column->addLayout(bannerMargins);
 
@@ -99,10 +99,10 @@ QWidget* ContentView::buildTabColumn(FileCommands& commands)
     auto* tabColumn = new QWidget(this);
     auto* layout = new QVBoxLayout(tabColumn);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    layout->setSpacing(8);
 
     auto* pickerRow = new QHBoxLayout;
-    pickerRow->setContentsMargins(24, 12, 24, 0);
+    pickerRow->setContentsMargins(24, 4, 24, 0);
     pickerRow->setSpacing(12);
     pickerRow->addWidget(plainLabel(TextRoles::body, localizedText("工作区", "Workspace"), tabColumn));
     tabPicker_ = new SegmentedControl({localizedText("卷布排版", "Roll layout"), printQueueSegment(0),

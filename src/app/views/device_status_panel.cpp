@@ -53,13 +53,18 @@ QString queuedJobs(std::optional<std::int64_t> count)
 
 QString sampleLine(const PrinterTelemetrySnapshot& telemetry)
 {
-    return localizedText("采样：", "Sampled: ") + vaskelDateTime(telemetry.sampledAt) + QStringLiteral(" · ")
-         + telemetry.queueMessage;
+    const QString sampled = localizedText("采样：", "Sampled: ") + vaskelDateTime(telemetry.sampledAt);
+    return telemetry.queueMessage.isEmpty() ? sampled : sampled + QStringLiteral(" · ") + telemetry.queueMessage;
 }
 
-QString reasonsLine(const QStringList& reasons)
+std::optional<QString> reasonsLine(const QStringList& reasons)
 {
-    return localizedText("队列报告：", "Queue reports: ") + reasons.join(localizedText("、", ", "));
+    QStringList reported = reasons;
+    reported.removeAll(QStringLiteral("none"));
+    if (reported.isEmpty()) {
+        return std::nullopt;
+    }
+    return localizedText("队列报告：", "Queue reports: ") + reported.join(localizedText("、", ", "));
 }
 
 QString markerRow(const PrinterMarkerTelemetry& marker)
@@ -182,8 +187,9 @@ void DeviceStatusPanel::syncTelemetry(const PrinterTelemetrySnapshot& telemetry)
         setLabelText(*tileValues_[tile], values[tile]);
     }
     setLabelText(*sample_, DeviceStatusText::sampleLine(telemetry));
-    reasons_->setVisible(!telemetry.queueReasons.isEmpty());
-    setLabelText(*reasons_, DeviceStatusText::reasonsLine(telemetry.queueReasons));
+    const std::optional<QString> reasons = DeviceStatusText::reasonsLine(telemetry.queueReasons);
+    reasons_->setVisible(reasons.has_value());
+    setLabelText(*reasons_, reasons.value_or(QString()));
     markersNote_->setVisible(telemetry.markers.empty());
 
     // Rows are kept by position, which is the marker's index in every reading.

@@ -30,10 +30,12 @@ namespace DeviceStatusText {
 QString queueState(std::optional<std::int64_t> state);
 // The count, or "Not provided".
 QString queuedJobs(std::optional<std::int64_t> count);
-// "Sampled: " + the date and time of the sample + " · " + the queue's message as reported.
+// "Sampled: " + the date and time of the sample, then " · " + the queue's message as reported
+// when it has one.
 QString sampleLine(const PrinterTelemetrySnapshot& telemetry);
-// "Queue reports: " + the reasons joined by ", " ("队列报告：" and "、" in Chinese), untranslated.
-QString reasonsLine(const QStringList& reasons);
+// "Queue reports: " + the reasons joined by ", " ("队列报告：" and "、" in Chinese), untranslated;
+// nothing when no reason is left once IPP's keyword for no reasons, "none", is left out.
+std::optional<QString> reasonsLine(const QStringList& reasons);
 // The marker's name ("Supply " + index + 1 without one), " · ", then its level: "n%", "Unknown
 // (n)" for a negative level, "Not provided" without one.
 QString markerRow(const PrinterMarkerTelemetry& marker);

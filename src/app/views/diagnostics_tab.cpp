@@ -59,9 +59,9 @@ DiagnosticsTab::DiagnosticsTab(VaskelModel& model, QWidget* parent)
         this));
 
     manual_ = new HelpLink(localizedText("佳能 iPF9400 原始手册 ↗", "Canon iPF9400 original manual ↗"), HelpLinks::ipf9400Manual,
-                           model.urlOpener(), this);
+                           model, this);
     optionsGuide_ = new HelpLink(localizedText("CUPS 选项说明 ↗", "CUPS options guide ↗"), HelpLinks::cupsOptionsGuide,
-                                 model.urlOpener(), this);
+                                 model, this);
     column->addLayout(helpLinkRow({manual_, optionsGuide_}));
 
     column->addWidget(wrappedLabel(TextRoles::note,

@@ -15,7 +15,7 @@ constexpr TextRole linkRole{14, QFont::Normal, VaskelTheme::accent};
 
 } // namespace
 
-HelpLink::HelpLink(const QString& text, const char* address, URLOpener& opener, QWidget* parent)
+HelpLink::HelpLink(const QString& text, const char* address, VaskelModel& model, QWidget* parent)
     : QAbstractButton(parent), url_(QString::fromLatin1(address))
 {
     setText(text);
@@ -23,7 +23,7 @@ HelpLink::HelpLink(const QString& text, const char* address, URLOpener& opener, 
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
-    connect(this, &QAbstractButton::clicked, this, [this, &opener] { opener.openURL(url_); });
+    connect(this, &QAbstractButton::clicked, &model, [this, &model] { model.openURL(url_); });
 }
 
 QSize HelpLink::sizeHint() const

@@ -1,9 +1,10 @@
-// The fixed help pages the views point to, and the link that opens one in the desktop's browser:
-// a 14-pixel text in the accent colour, underlined under the pointer, reached with Tab and opened
-// with a click or the space bar.
+// The fixed help pages the views point to, and the link that opens one in the desktop's browser
+// through the model (which says so when no browser could be started): a 14-pixel text in the
+// accent colour, underlined under the pointer, reached with Tab and opened with a click or the
+// space bar.
 #pragma once
 
-#include "app/model/url_opener.h"
+#include "app/model/vaskel_model.h"
 
 #include <QAbstractButton>
 #include <QUrl>
@@ -30,8 +31,8 @@ inline constexpr const char* cupsOptionsGuide = "https://www.cups.org/doc/option
 
 class HelpLink : public QAbstractButton {
 public:
-    // Shows `text`; a click hands `address` to `opener`.
-    HelpLink(const QString& text, const char* address, URLOpener& opener, QWidget* parent = nullptr);
+    // Shows `text`; a click asks `model` to open `address`.
+    HelpLink(const QString& text, const char* address, VaskelModel& model, QWidget* parent = nullptr);
 
     const QUrl& url() const { return url_; }
 

@@ -7,9 +7,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vaskel {
 
 namespace {
+
+// Up to this width a media name from the model shows whole; a longer one scrolls in its field.
+constexpr int maximumMediaNameWidth = 480;
 
 // The field's text from the model, from its start, unless it already shows it (the operator's
 // cursor stays).
@@ -35,6 +40,7 @@ MediaControls::MediaControls(VaskelModel& model, QWidget* parent)
     column->addWidget(plainLabel(TextRoles::sectionTitle, localizedText("Canvas 介质", "Canvas media"), this));
 
     mediaName_ = new UnderlinedLineEdit(10, this);
+    applyTextRole(*mediaName_, TextRoles::panelBody);
     mediaName_->setPlaceholderText(localizedText("介质名称", "Media name"));
     connect(mediaName_, &QLineEdit::textEdited, &model, [&model](const QString& text) { model.setMediaName(text); });
     column->addWidget(mediaName_);
@@ -48,6 +54,7 @@ MediaControls::MediaControls(VaskelModel& model, QWidget* parent)
     column->addWidget(paperSource_);
 
     mediaNote_ = new UnderlinedLineEdit(10, this);
+    applyTextRole(*mediaNote_, TextRoles::panelBody);
     mediaNote_->setPlaceholderText(localizedText("介质名称 / 纸卷宽度备注", "Media / roll-width notes"));
     connect(mediaNote_, &QLineEdit::textEdited, &model, [&model](const QString& text) {
         DocumentSettings settings = model.settings();
@@ -82,7 +89,11 @@ std::vector<TitledPicker::Entry> MediaControls::qualityEntries(const QStringList
 
 void MediaControls::sync()
 {
-    showText(*mediaName_, model_.mediaName());
+    if (mediaName_->text() != model_.mediaName()) {
+        // What the operator types scrolls in the field; a name from elsewhere shows whole.
+        mediaName_->setMinimumWidth(std::min(mediaName_->widthFor(model_.mediaName()), maximumMediaNameWidth));
+        showText(*mediaName_, model_.mediaName());
+    }
     setLabelText(*paperSource_, localizedText("纸张来源：卷纸 · 当前 %1 英寸宽", "Paper source: roll · Current width %1 in")
                                     .arg(model_.rollWidthLabel()));
     showText(*mediaNote_, model_.settings().mediaNote);

@@ -1,11 +1,13 @@
 // The media section of the output controls: the canvas media name, the note on matching it, the
 // paper source with the roll width, the media note and the quality record. The two fields write
-// the model on every keystroke; the quality record lists the selected printer's "Resolution"
-// choices and keeps a recorded choice the driver does not offer, marked as unavailable.
+// the model on every keystroke; a media name that comes from the model (at start, from a preset)
+// shows whole. The quality record lists the selected printer's "Resolution" choices and keeps a
+// recorded choice the driver does not offer, marked as unavailable.
 #pragma once
 
 #include "app/model/vaskel_model.h"
 #include "app/views/titled_picker.h"
+#include "app/views/underlined_line_edit.h"
 #include "app/views/view_sync.h"
 
 #include <QStringList>
@@ -14,7 +16,6 @@
 #include <vector>
 
 class QLabel;
-class QLineEdit;
 
 namespace vaskel {
 
@@ -36,7 +37,7 @@ private:
     void sync();
 
     VaskelModel& model_;
-    QLineEdit* mediaName_;
+    UnderlinedLineEdit* mediaName_;
     QLabel* paperSource_;
     QLineEdit* mediaNote_;
     TitledPicker* quality_;

@@ -5,6 +5,7 @@
 #include "app/views/divider.h"
 #include "app/views/native_print_safety_accessory.h"
 #include "app/views/plain_text.h"
+#include "app/views/wheel_focus_guard.h"
 #include "localization/vaskel_language.h"
 
 #include <QComboBox>
@@ -141,6 +142,7 @@ QWidget* NativePrintDialog::buildDriverOptions(const PrintDialogRequest& request
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     for (const DriverOption& option : request.driverOptions) {
         auto* picker = new QComboBox(list);
+        WheelFocusGuard::install(*picker);
         applyTextRole(*picker, TextRoles::panelBody);
         picker->addItems(option.choices);
         picker->setCurrentIndex(option.defaultChoice ? int(option.choices.indexOf(*option.defaultChoice)) : -1);

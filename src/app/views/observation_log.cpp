@@ -8,6 +8,7 @@
 #include "app/views/plain_text.h"
 #include "app/views/print_number_stepper.h"
 #include "app/views/underlined_line_edit.h"
+#include "app/views/wheel_focus_guard.h"
 #include "localization/vaskel_language.h"
 
 #include <QComboBox>
@@ -45,9 +46,9 @@ ObservationLog::ObservationLog(VaskelModel& model, QWidget* parent)
         this));
 
     nozzleCheck_ = new HelpLink(localizedText("佳能喷嘴检查说明 ↗", "Canon nozzle-check guide ↗"), HelpLinks::nozzleCheckGuide,
-                                model.urlOpener(), this);
+                                model, this);
     colourCalibration_ = new HelpLink(localizedText("佳能色彩校准说明 ↗", "Canon colour-calibration guide ↗"),
-                                      HelpLinks::colourCalibrationGuide, model.urlOpener(), this);
+                                      HelpLinks::colourCalibrationGuide, model, this);
     column->addLayout(helpLinkRow({nozzleCheck_, colourCalibration_}));
 
     auto* recorder = new QHBoxLayout;
@@ -62,6 +63,7 @@ ObservationLog::ObservationLog(VaskelModel& model, QWidget* parent)
     picker->setSpacing(8);
     QLabel* pickerLabel = plainLabel(TextRoles::body, localizedText("观察结果", "Observation"), pickerBox);
     result_ = new QComboBox(pickerBox);
+    WheelFocusGuard::install(*result_);
     for (const PrintObservationResult result : PrintObservationResult::allCases) {
         result_->addItem(result.label());
     }

@@ -33,6 +33,7 @@ PresetControls::PresetControls(VaskelModel& model, QWidget* parent)
     connect(picker_, &TitledPicker::valueChosen, &model, [&model](const QString& id) { model.choosePreset(id); });
 
     name_ = new UnderlinedLineEdit(10, this);
+    applyTextRole(*name_, TextRoles::panelBody);
     name_->setPlaceholderText(localizedText("预设名称", "Preset name"));
     stack->addWidget(name_);
     connect(name_, &QLineEdit::textEdited, &model, [&model](const QString& text) { model.setPresetName(text); });

@@ -99,9 +99,10 @@ PrinterSidebar::PrinterSidebar(VaskelModel& model, QWidget* parent)
 void PrinterSidebar::sync()
 {
     refresh_->setEnabled(!model_.refreshing());
-    reading_->setVisible(model_.refreshing());
+    // Until the first reading has ended the sidebar is reading, not empty.
+    reading_->setVisible(model_.refreshing() || !model_.printersRead());
     refreshFailed_->setVisible(model_.lastRefreshError().has_value());
-    emptyList_->setVisible(model_.printers().empty());
+    emptyList_->setVisible(model_.printersRead() && model_.printers().empty());
     syncRows();
     const auto readiness = model_.cachedNativePrintReadiness();
     const bool notReady = readiness && readiness->blockingReason;

@@ -1,8 +1,9 @@
 // The left column of the window: the print queues of the last successful reading, from which the
 // operator picks the queue that printing and staging use, a read-only refresh on demand, notes for
 // a running or failed refresh, an empty list and a queue that is not ready, what hardware status
-// the program can show, and the way to the maker's monitor application. It keeps no state of its
-// own and changes nothing in the printing system.
+// the program can show, and the way to the maker's monitor application. Until the first reading
+// has ended it shows that it is reading, never an empty list. It keeps no state of its own and
+// changes nothing in the printing system.
 #pragma once
 
 #include "app/model/vaskel_model.h"

@@ -52,15 +52,6 @@ int widgetExtent(double pixels)
     return int(std::ceil(std::clamp(pixels, 0.0, double(QWIDGETSIZE_MAX))));
 }
 
-void drawCentredText(QPainter& painter, QPointF centre, const QString& text, const QRectF& exposed)
-{
-    const QSizeF size = painter.fontMetrics().size(Qt::TextSingleLine, text);
-    const QRectF frame(centre - QPointF(size.width() / 2, size.height() / 2), size);
-    if (frame.intersects(exposed)) {
-        painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, text);
-    }
-}
-
 } // namespace
 
 RollCanvasWidget::RollCanvasWidget(VaskelModel& model, DisplayImageCache& images, QWidget* parent)
@@ -175,16 +166,41 @@ void RollCanvasWidget::moveEvent(QMoveEvent* event)
     }
 }
 
+std::vector<RollCanvasWidget::RulerLabel> RollCanvasWidget::rulerLabels(Qt::Orientation axis) const
+{
+    if (!geometry_) {
+        return {};
+    }
+    const bool horizontal = axis == Qt::Horizontal;
+    const std::vector<CanvasGeometry::Mark> marks = horizontal ? geometry_->horizontalLabels() : geometry_->verticalLabels();
+    const QFontMetricsF metrics(labelFont());
+    std::vector<QString> texts;
+    std::vector<double> extents;
+    for (const CanvasGeometry::Mark& mark : marks) {
+        texts.push_back(horizontal ? formatInchesForMessage(mark.inches)
+                                   : QString::fromStdString(fixedNumberText(std::trunc(mark.inches), 0)));
+        const QSizeF size = metrics.size(Qt::TextSingleLine, texts.back());
+        extents.push_back(horizontal ? size.width() : size.height());
+    }
+    std::vector<RulerLabel> labels;
+    for (const std::size_t index : CanvasGeometry::legibleLabels(marks, extents, axis)) {
+        const QSizeF size = metrics.size(Qt::TextSingleLine, texts[index]);
+        labels.push_back({texts[index], QRectF(marks[index].centre - QPointF(size.width() / 2, size.height() / 2), size)});
+    }
+    return labels;
+}
+
 void RollCanvasWidget::paintRulers(QPainter& painter, const QRectF& exposed) const
 {
     painter.setPen(VaskelTheme::text.color());
     painter.drawText(geometry_->unitLabel(), Qt::AlignCenter, localizedText("英寸", "in"));
     painter.setPen(VaskelTheme::muted.color());
-    for (const CanvasGeometry::Mark& mark : geometry_->horizontalLabels()) {
-        drawCentredText(painter, mark.centre, formatInchesForMessage(mark.inches), exposed);
-    }
-    for (const CanvasGeometry::Mark& mark : geometry_->verticalLabels()) {
-        drawCentredText(painter, mark.centre, QString::fromStdString(fixedNumberText(std::trunc(mark.inches), 0)), exposed);
+    for (const Qt::Orientation axis : {Qt::Horizontal, Qt::Vertical}) {
+        for (const RulerLabel& label : rulerLabels(axis)) {
+            if (label.box.intersects(exposed)) {
+                painter.drawText(label.box, Qt::AlignCenter | Qt::TextSingleLine, label.text);
+            }
+        }
     }
 }
 

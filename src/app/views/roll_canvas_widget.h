@@ -22,6 +22,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace vaskel {
 
@@ -47,6 +48,15 @@ public:
     // from the roll start": the size in artwork size texts, the place in the shortest decimal form
     // (independent of the locale).
     static QString artworkAccessibleName(const RollArtwork& artwork);
+
+    // A ruler label as drawn: its text and the box the text is centred in.
+    struct RulerLabel {
+        QString text;
+        QRectF box;
+    };
+    // The labels of the ruler along `axis`, in order; one that would touch its neighbour at a
+    // small scale is left out, the two at the ends never are.
+    std::vector<RulerLabel> rulerLabels(Qt::Orientation axis) const;
 
     static constexpr int labelPixelSize = 12;
 

@@ -2,9 +2,12 @@
 //
 // The work column holds the toolbar (Rotate 90°, Auto Pack, Undo and Redo, the Layout File menu;
 // the canvas width field and Batch Sizes & Optimization), the note on width changes, the roll's
-// size and artwork count, the zoom row, the canvas's place, the notes on dragging and on arrow
-// keys, and the export issue. The sidebar scrolls: the artwork inspector, the roll summary, the
-// artwork list and, at its foot, the output controls the window hands in.
+// size and artwork count with the zoom row, the canvas's place, the notes on dragging and on arrow
+// keys behind a disclosure, and the export issue. The canvas takes what the rest leaves, and never
+// less than canvasMinimumHeight: a window too short for that scrolls the work column as a whole.
+// The two toolbar rows, and the size and the zoom, share a line where the column is wide enough. The
+// sidebar scrolls: the artwork inspector, the roll summary, the artwork list and, at its foot, the
+// output controls the window hands in; it is never narrower than its widest control.
 //
 // The pieces that come later take named places: the roll canvas (RollBoardView) lies in
 // canvasPlace(), the output controls are the constructor's `outputControls`; the batch sizing
@@ -18,6 +21,7 @@
 #pragma once
 
 #include "app/model/vaskel_model.h"
+#include "app/views/canvas_geometry.h"
 #include "app/views/view_sync.h"
 
 #include <QWidget>
@@ -27,6 +31,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
+class QToolButton;
 
 namespace vaskel {
 
@@ -54,6 +59,8 @@ public:
     RollKeyboardInput& keyboardInput() const { return *keyboardInput_; }
 
     QSplitter& splitter() const { return *splitter_; }
+    // The work column, which scrolls as a whole when the window is too short for it.
+    QScrollArea& workColumn() const { return *workColumn_; }
     QScrollArea& sidebar() const { return *sidebar_; }
     ArtworkInspector& inspector() const { return *inspector_; }
     RollSummaryPanel& summary() const { return *summary_; }
@@ -76,6 +83,9 @@ public:
     QCheckBox& snapBox() const { return *snap_; }
     // Names the artwork whose original cannot be read, whose title may be one long word.
     LineLimitedLabel& exportIssue() const { return *exportIssue_; }
+    // Opens and closes the notes on dragging and on the arrow keys, under the canvas.
+    QToolButton& helpToggle() const { return *helpToggle_; }
+    QWidget& helpNotes() const { return *helpNotes_; }
 
     // One step of the zoom buttons: a quarter smaller down to 20 %, a quarter larger up to 300 %,
     // never rounded.
@@ -85,6 +95,8 @@ public:
     static QString zoomText(double zoom);
 
     static constexpr int workColumnMinimumWidth = 360;
+    // The canvas's least height: 250 pixels of roll under its ruler.
+    static constexpr int canvasMinimumHeight = 250 + int(CanvasGeometry::rulerHeight);
     static constexpr int sidebarMinimumWidth = 300;
     static constexpr int sidebarIdealWidth = 340;
     static constexpr int sidebarMaximumWidth = 390;
@@ -92,10 +104,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildWorkColumn(FileCommands& commands);
     QScrollArea* buildSidebar(QWidget* outputControls);
+    // Keeps both columns at least as wide as their widest control, the sidebar beyond its usual
+    // limits when a picker's longest entry needs it.
+    void fitColumnsToContent();
     void openBatchSizing();
     void sync();
     void syncKeyboardInput();
@@ -103,6 +119,7 @@ private:
     VaskelModel& model_;
     DisplayImageCache* displayImages_;
     QSplitter* splitter_;
+    QScrollArea* workColumn_;
     QScrollArea* sidebar_;
     ArtworkInspector* inspector_ = nullptr;
     RollSummaryPanel* summary_ = nullptr;
@@ -124,6 +141,8 @@ private:
     QWidget* canvasPlace_ = nullptr;
     RollBoardView* board_ = nullptr;
     RollKeyboardInput* keyboardInput_ = nullptr;
+    QToolButton* helpToggle_ = nullptr;
+    QWidget* helpNotes_ = nullptr;
     LineLimitedLabel* exportIssue_ = nullptr;
     bool sidebarSized_ = false;
     ViewSync sync_;

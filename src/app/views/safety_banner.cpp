@@ -1,6 +1,7 @@
 #include "app/views/safety_banner.h"
 
 #include "app/views/bordered_button.h"
+#include "app/views/disclosure_button.h"
 #include "app/views/plain_text.h"
 #include "app/views/symbols.h"
 #include "localization/vaskel_language.h"
@@ -16,7 +17,7 @@ SafetyBanner::SafetyBanner(VaskelModel& model, QWidget* parent)
 {
     setStroke(VaskelTheme::danger);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 16, 16, 16);
+    row->setContentsMargins(padding, padding, padding, padding);
     row->setSpacing(16);
 
     constexpr int lockSide = 30;
@@ -26,23 +27,33 @@ SafetyBanner::SafetyBanner(VaskelModel& model, QWidget* parent)
     row->addWidget(lock_, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(8);
+    texts->setSpacing(4);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
     QLabel* title = plainLabel(TextRoles::bannerTitle,
                                localizedText("Manual Cutting · 保留当前面板设置",
                                              "Manual Cutting · Preserve current panel settings"),
                                this);
-    QLabel* body = plainLabel(
+    titleRow->addWidget(title);
+    // The explanation is one click away, so that the banner takes little of the window's height.
+    explanationToggle_ = new DisclosureButton(localizedText("说明", "Explanation"), TextRoles::note, this);
+    titleRow->addWidget(explanationToggle_, 0, Qt::AlignVCenter);
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    body_ = plainLabel(
         TextRoles::bannerBody,
         localizedText("你已在机器上关闭裁切。应用不填写裁切参数，也不主动改写佳能默认设置。打印前请在佳能窗口核对本次裁切遵从机器设置（Printer Default）或已关闭。",
                       "Cutting is disabled on your printer. The app sends no cutter parameters and does not change Canon "
                       "defaults. Before printing, confirm that this job uses Printer Default or has cutting disabled in "
                       "the Canon window."),
         this);
+    body_->setWordWrap(true);
+    body_->setVisible(false);
+    texts->addWidget(body_);
+    connect(explanationToggle_, &QToolButton::toggled, body_, &QWidget::setVisible);
     protectionMessage_ = plainLabel(TextRoles::note, {}, this);
-    for (QLabel* label : {title, body, protectionMessage_}) {
-        label->setWordWrap(true);
-        texts->addWidget(label);
-    }
+    protectionMessage_->setWordWrap(true);
+    texts->addWidget(protectionMessage_);
     row->addLayout(texts, 1);
 
     details_ = new BorderedButton(localizedText("查看依据", "View details"), std::nullopt, this);

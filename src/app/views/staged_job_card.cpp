@@ -137,7 +137,7 @@ void StagedJobCard::syncButtons()
 void StagedJobCard::reveal()
 {
     if (const std::optional<LocalQueueStore>& store = model_.store()) {
-        model_.urlOpener().revealFile(store->pdfURL(job_));
+        model_.revealFile(store->pdfURL(job_));
     }
 }
 

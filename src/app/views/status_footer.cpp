@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace vaskel {
 
@@ -14,14 +15,22 @@ StatusFooter::StatusFooter(VaskelModel& model, QWidget* parent)
     : QWidget(parent), model_(model), sync_(*this, model, VaskelModel::Facet::status, [this] { sync(); })
 {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(24, 12, 24, 12);
+    row->setContentsMargins(24, 6, 24, 6);
     row->setSpacing(8);
     const int symbolSide = TextRoles::note.pixelSize + 2;
     auto* info = new QLabel(this);
     info->setPixmap(symbolPixmap(Symbol::infoCircle, symbolSide, VaskelTheme::muted.color(), devicePixelRatioF()));
     row->addWidget(info);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
     message_ = new LineLimitedLabel(2, TextRoles::note, this);
-    row->addWidget(message_, 1);
+    texts->addWidget(message_);
+    address_ = plainLabel(TextRoles::note, {}, this);
+    address_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A long path never widens the window; it can still be selected whole.
+    address_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(address_);
+    row->addLayout(texts, 1);
     version_ = plainLabel(TextRoles::note,
                           model.applicationInformation().versionText() + QStringLiteral(" · ")
                               + localizedText("保留面板设置", "Panel settings preserved"),
@@ -35,6 +44,8 @@ StatusFooter::StatusFooter(VaskelModel& model, QWidget* parent)
 void StatusFooter::sync()
 {
     message_->setText(model_.message());
+    setLabelText(*address_, model_.messageAddress().value_or(QString()));
+    address_->setVisible(model_.messageAddress().has_value());
 }
 
 } // namespace vaskel

@@ -1,5 +1,6 @@
-// The bottom row of the window: the model's status message in at most two lines, and the program's
-// version with the promise that panel settings are preserved.
+// The bottom row of the window: the model's status message in at most two lines, under it the
+// address the message names when the desktop could not open it (selectable, for copying), and the
+// program's version with the promise that panel settings are preserved.
 #pragma once
 
 #include "app/model/vaskel_model.h"
@@ -18,6 +19,7 @@ public:
     explicit StatusFooter(VaskelModel& model, QWidget* parent = nullptr);
 
     LineLimitedLabel& message() const { return *message_; }
+    QLabel& address() const { return *address_; }
     QLabel& version() const { return *version_; }
 
 private:
@@ -25,6 +27,7 @@ private:
 
     VaskelModel& model_;
     LineLimitedLabel* message_;
+    QLabel* address_;
     QLabel* version_;
     ViewSync sync_;
 };

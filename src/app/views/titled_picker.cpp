@@ -1,41 +1,14 @@
 #include "app/views/titled_picker.h"
 
 #include "app/views/plain_text.h"
+#include "app/views/wheel_focus_guard.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace vaskel {
-
-namespace {
-
-// Long entries are elided rather than widening the side panel.
-constexpr int minimumCharacters = 12;
-
-// Shows the chosen entry ending in "…" when the box is narrower than its text; the list that
-// opens shows every entry whole.
-class ElidingComboBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
-        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-    }
-};
-
-} // namespace
 
 TitledPicker::TitledPicker(const QString& title, QWidget* parent) : QWidget(parent)
 {
@@ -44,10 +17,11 @@ TitledPicker::TitledPicker(const QString& title, QWidget* parent) : QWidget(pare
     column->setSpacing(6);
     title_ = plainLabel(TextRoles::panelBody, title, this);
     column->addWidget(title_);
-    comboBox_ = new ElidingComboBox(this);
+    comboBox_ = new QComboBox(this);
     applyTextRole(*comboBox_, TextRoles::panelBody);
-    comboBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    comboBox_->setMinimumContentsLength(minimumCharacters);
+    // Never narrower than its longest entry: the side panel widens instead.
+    comboBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    WheelFocusGuard::install(*comboBox_);
     column->addWidget(comboBox_);
     connect(comboBox_, &QComboBox::activated, this, [this](int index) { emit valueChosen(comboBox_->itemData(index).toString()); });
 }

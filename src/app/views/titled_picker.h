@@ -1,6 +1,7 @@
 // A picker of the side panels: its title above a drop-down list of entries, each a text for the
-// operator and a value for the model. Only the operator's choice is reported (valueChosen, also
-// for the entry already shown); filling it from the model never is.
+// operator and a value for the model, never narrower than its longest entry. Only the operator's
+// choice is reported (valueChosen, also for the entry already shown); filling it from the model
+// never is. It takes the mouse wheel only while it has the keyboard focus.
 #pragma once
 
 #include <QString>

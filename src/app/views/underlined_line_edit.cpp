@@ -15,6 +15,14 @@ UnderlinedLineEdit::UnderlinedLineEdit(int verticalPadding, QWidget* parent) : Q
     setPalette(transparent);
 }
 
+int UnderlinedLineEdit::widthFor(const QString& text) const
+{
+    // A line edit keeps two pixels on each side of its text and one for the cursor.
+    constexpr int lineEditSides = 2 * 2 + 1;
+    const QMargins margins = textMargins() + contentsMargins();
+    return fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + lineEditSides;
+}
+
 void UnderlinedLineEdit::paintEvent(QPaintEvent* event)
 {
     QLineEdit::paintEvent(event);

@@ -11,6 +11,9 @@ public:
     // `verticalPadding` pixels above and below the text: 10 in the side panels, 8 in inch fields.
     explicit UnderlinedLineEdit(int verticalPadding = 10, QWidget* parent = nullptr);
 
+    // The width at which the field shows `text` whole.
+    int widthFor(const QString& text) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -1,8 +1,9 @@
 #include "app/views/vaskel_theme.h"
 
+#include "app/views/vaskel_style.h"
+
 #include <QApplication>
 #include <QFont>
-#include <QStyleFactory>
 
 namespace vaskel::VaskelTheme {
 
@@ -50,7 +51,7 @@ QPalette palette()
 
 void apply(QApplication& application)
 {
-    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    application.setStyle(new VaskelStyle);
     application.setPalette(palette());
     QFont font = QApplication::font();
     font.setPixelSize(basePixelSize);

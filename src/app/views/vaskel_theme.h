@@ -1,5 +1,5 @@
 // The fixed palette of every view: seven opaque sRGB colours, the dark application palette built
-// from them and the window-wide look (Fusion style, 16-pixel base font). Views take their colours
+// from them and the window-wide look (VaskelStyle, 16-pixel base font). Views take their colours
 // from here and never use style sheets, which would cut the palette's inheritance.
 #pragma once
 
@@ -40,7 +40,8 @@ QPalette palette();
 // The colour that disabled texts and symbols take in palette().
 QColor disabledText();
 
-// Fusion style, palette() and the 16-pixel system font for every widget of `application`.
+// The Fusion-based VaskelStyle, palette() and the 16-pixel system font for every widget of
+// `application`.
 void apply(QApplication& application);
 
 // The base font size of the window, in pixels.

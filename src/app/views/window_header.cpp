@@ -34,7 +34,7 @@ WindowHeader::WindowHeader(VaskelModel& model, FileCommands& commands, QWidget* 
     : QWidget(parent), model_(model), sync_(*this, model, ~VaskelModel::Facets(), [this] { sync(); })
 {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(24, 24, 24, 24);
+    row->setContentsMargins(24, 10, 24, 10);
     if (const QPixmap pixmap = readIcon(model.applicationInformation().iconFile()); !pixmap.isNull()) {
         icon_ = new QLabel(this);
         icon_->setPixmap(pixmap);

@@ -297,9 +297,13 @@ TEST_P(BatchSizingSheetTest, PastedSizesOfTheWrongCountChangeNoRow)
     QTest::keyClicks(&sheet.pasteEditor(), QStringLiteral("12 × 15"));
     EXPECT_TRUE(sheetOpen()) << "Return in the paste editor is a line break";
     EXPECT_EQ(sheet.state().pastedSizes(), "24 × 16\n12 × 15");
+    const auto buttonPlace = [&sheet] { return sheet.fillPastedButton().mapTo(&sheet, QPoint(0, 0)); };
+    const QPoint before = buttonPlace();
     QTest::mouseClick(&sheet.fillPastedButton(), Qt::LeftButton);
+    settle();
     EXPECT_TRUE(sheet.messageLine().isVisible());
     EXPECT_EQ(sheet.messageLine().text(), sheet.state().issue().value_or(QString()));
+    EXPECT_EQ(buttonPlace(), before) << "the message line's space is kept for it";
     EXPECT_EQ(sheet.rows()[0]->field(BatchDimension::width).text(), "24.00");
     EXPECT_EQ(sheet.rows()[1]->field(BatchDimension::height).text(), "20.00");
 }

@@ -66,6 +66,35 @@ TEST(CanvasGeometry, HorizontalMarksEveryFiveInchesAndTheWidthLabelledEightPixel
     EXPECT_EQ(formatInchesForMessage(CanvasGeometry::horizontalMarks(44.5).back()), QStringLiteral("44,5"));
 }
 
+TEST(CanvasGeometry, LegibleLabelsLeaveOutThoseThatWouldTouchAndKeepBothEnds)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> centres;
+        double extent;
+        Qt::Orientation axis;
+        std::vector<std::size_t> kept;
+    };
+    const Case cases[] = {
+        {"apart", {0, 10, 20, 30, 40}, 4, Qt::Horizontal, {0, 1, 2, 3, 4}},
+        {"every other one touches", {0, 10, 20, 30, 40}, 8, Qt::Horizontal, {0, 2, 4}},
+        {"exactly the gap apart", {0, 12, 24}, 8, Qt::Horizontal, {0, 1, 2}},
+        {"the last crowds its neighbour out", {0, 10, 20, 22}, 4, Qt::Horizontal, {0, 1, 3}},
+        {"the ends overlap", {0, 1}, 8, Qt::Horizontal, {0, 1}},
+        {"down the side", {0, 10, 20, 30, 40}, 15, Qt::Vertical, {0, 2, 4}},
+        {"one", {0}, 8, Qt::Horizontal, {0}},
+        {"none", {}, 8, Qt::Horizontal, {}},
+    };
+    for (const Case& theCase : cases) {
+        std::vector<CanvasGeometry::Mark> labels;
+        for (const double centre : theCase.centres) {
+            labels.push_back({centre, theCase.axis == Qt::Horizontal ? QPointF(centre, 12) : QPointF(13, centre)});
+        }
+        const std::vector<double> extents(labels.size(), theCase.extent);
+        EXPECT_EQ(CanvasGeometry::legibleLabels(labels, extents, theCase.axis), theCase.kept) << theCase.name;
+    }
+}
+
 TEST(CanvasGeometry, VerticalStepGrowsByPowersOfTenWithTheLength)
 {
     struct Case {

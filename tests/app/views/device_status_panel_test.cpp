@@ -69,6 +69,8 @@ TEST_P(DeviceStatusPanelTest, TextsOfStatesCountsReasonsAndMarkers)
 
     EXPECT_EQ(DeviceStatusText::reasonsLine({QStringLiteral("paused"), QStringLiteral("media-empty-error")}),
               text("队列报告：paused、media-empty-error", "Queue reports: paused, media-empty-error"));
+    EXPECT_EQ(DeviceStatusText::reasonsLine({QStringLiteral("none")}), std::nullopt) << "IPP's word for no reasons";
+    EXPECT_EQ(DeviceStatusText::reasonsLine({}), std::nullopt);
 
     struct MarkerCase {
         PrinterMarkerTelemetry marker;
@@ -86,8 +88,8 @@ TEST_P(DeviceStatusPanelTest, TextsOfStatesCountsReasonsAndMarkers)
     }
 
     PrinterTelemetrySnapshot telemetry = FakePrintingSystem::idleTelemetry(QStringLiteral("Canon_iPF9400"));
-    EXPECT_EQ(DeviceStatusText::sampleLine(telemetry), text("采样：", "Sampled: ") + vaskelDateTime(telemetry.sampledAt) + " · ")
-        << "an empty message leaves the separator";
+    EXPECT_EQ(DeviceStatusText::sampleLine(telemetry), text("采样：", "Sampled: ") + vaskelDateTime(telemetry.sampledAt))
+        << "no message, no separator";
     telemetry.queueMessage = QStringLiteral("Cutter open");
     EXPECT_EQ(DeviceStatusText::sampleLine(telemetry),
               text("采样：", "Sampled: ") + vaskelDateTime(telemetry.sampledAt) + " · Cutter open");
@@ -169,13 +171,16 @@ TEST_P(DeviceStatusPanelTest, AReadingShowsTilesSampleReasonsAndOneRowPerMarker)
     fitHeight(panel);
     saveScreenshot(panel, QStringLiteral("device-status"));
 
-    // Fewer markers and no reasons: the rows follow, the reasons line goes.
+    // Fewer markers, no reasons (as IPP says it) and no message: the rows follow, the reasons line
+    // goes and the sample line ends with the time.
     telemetry.markers.resize(1);
-    telemetry.queueReasons.clear();
+    telemetry.queueReasons = {QStringLiteral("none")};
+    telemetry.queueMessage.clear();
     shell.model.setTelemetry(telemetry);
     settle();
     EXPECT_EQ(panel.markerRows().size(), 1u);
     EXPECT_FALSE(panel.reasonsLine().isVisible());
+    EXPECT_EQ(panel.sampleLine().text(), text("采样：", "Sampled: ") + vaskelDateTime(telemetry.sampledAt));
 }
 
 TEST_P(DeviceStatusPanelTest, RefreshRestsWhileARefreshRunsAndTheMonitorNever)

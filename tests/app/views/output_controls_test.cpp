@@ -18,7 +18,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -107,19 +109,64 @@ class OutputControlsTest : public LanguageTest {};
 
 VASKEL_PER_LANGUAGE(OutputControlsTest);
 
+// The window at its default size, shown and active, on the roll workspace.
+ContentView& shownWindow(Shell& shell)
+{
+    shell.window().resize(1440, 940);
+    EXPECT_TRUE(testing::showActive(shell.window()));
+    settle();
+    return shell.window().content();
+}
+
 TEST_P(OutputControlsTest, TheWindowShowsThePanelAtTheFootOfTheRollSidebar)
 {
     Shell shell;
-    shell.window().resize(1440, 940);
-    ASSERT_TRUE(testing::showActive(shell.window()));
-    settle();
-    ContentView& content = shell.window().content();
+    ContentView& content = shownWindow(shell);
     QScrollArea& sidebar = content.rollWorkspace().sidebar();
     EXPECT_TRUE(sidebar.widget()->isAncestorOf(&content.outputControls()));
     EXPECT_LE(content.outputControls().width(), sidebar.viewport()->width());
     sidebar.ensureWidgetVisible(&content.outputControls().printButton());
     settle();
     saveScreenshot(sidebar, QStringLiteral("output-controls-in-sidebar"));
+}
+
+// Turns the mouse wheel one notch down over the middle of `widget`, as the window system would.
+void wheelDown(QWidget& widget)
+{
+    const QPointF centre = QRectF(widget.rect()).center();
+    QWheelEvent wheel(centre, widget.mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&widget, &wheel);
+}
+
+TEST_P(OutputControlsTest, TheWheelOverAnUnfocusedPickerScrollsTheSidebarAndChangesNothing)
+{
+    Shell shell;
+    ContentView& content = shownWindow(shell);
+    QScrollArea& sidebar = content.rollWorkspace().sidebar();
+    ASSERT_GT(sidebar.verticalScrollBar()->maximum(), 0);
+    const ColorWorkflow before = shell.model.colorWorkflow();
+    for (QComboBox* picker : {&content.outputControls().colour().modePicker().comboBox(),
+                              &content.outputControls().presets().picker().comboBox()}) {
+        ASSERT_FALSE(picker->hasFocus());
+        const int index = picker->currentIndex();
+        const int scrolled = sidebar.verticalScrollBar()->value();
+        wheelDown(*picker);
+        settle();
+        EXPECT_EQ(picker->currentIndex(), index);
+        EXPECT_FALSE(picker->hasFocus()) << "the wheel gives no focus";
+        EXPECT_GT(sidebar.verticalScrollBar()->value(), scrolled) << "the sidebar scrolled instead";
+    }
+    EXPECT_EQ(shell.model.colorWorkflow(), before);
+
+    // Once the operator has chosen the picker, the wheel is its own.
+    QComboBox& mode = content.outputControls().colour().modePicker().comboBox();
+    mode.setFocus(Qt::TabFocusReason);
+    const int scrolled = sidebar.verticalScrollBar()->value();
+    wheelDown(mode);
+    settle();
+    EXPECT_EQ(shell.model.colorWorkflow().mode, ColorManagementMode::appManaged);
+    EXPECT_EQ(sidebar.verticalScrollBar()->value(), scrolled);
 }
 
 TEST_P(OutputControlsTest, DriverModeShowsTheMediaAndAQuietColourSection)

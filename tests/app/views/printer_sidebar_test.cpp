@@ -148,6 +148,44 @@ TEST_P(PrinterSidebarTest, RefreshNotesShowTogetherAndTheRefreshButtonRestsWhile
     EXPECT_EQ(sidebar.rows().size(), 1u);
 }
 
+TEST_P(PrinterSidebarTest, BeforeTheFirstReadingEndsTheSidebarIsReadingNotEmpty)
+{
+    struct Case {
+        const char* name;
+        std::function<std::vector<PrinterSnapshot>()> queues;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"no queues", [] { return std::vector<PrinterSnapshot>(); }, false},
+        {"failed", []() -> std::vector<PrinterSnapshot> {
+             throw CUPSInspectionError::inspectionFailed(QStringLiteral("lpstat: scheduler not responding"));
+         }, true},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto manual = std::make_unique<ManualRunner>();
+        ManualRunner& runner = *manual;
+        Shell shell(std::move(manual));
+        shell.printingSystem.queues = testCase.queues;
+        ShownView<PrinterSidebar> window({240, 900}, shell.model);
+        PrinterSidebar& sidebar = window.view;
+        EXPECT_TRUE(sidebar.readingLine().isVisible()) << "before any reading started";
+        EXPECT_FALSE(sidebar.emptyListNote().isVisible());
+        saveScreenshot(sidebar, QStringLiteral("printer-sidebar-first-reading"));
+
+        shell.model.refresh();
+        settle();
+        EXPECT_TRUE(sidebar.readingLine().isVisible());
+        EXPECT_FALSE(sidebar.emptyListNote().isVisible()) << "while the first reading runs";
+
+        runner.finishAll();
+        settle();
+        EXPECT_FALSE(sidebar.readingLine().isVisible());
+        EXPECT_TRUE(sidebar.emptyListNote().isVisible());
+        EXPECT_EQ(sidebar.refreshFailedNote().isVisible(), testCase.failed);
+    }
+}
+
 TEST_P(PrinterSidebarTest, NotReadyNoteOnlyForRecentTelemetryOfTheSelectedQueueJudgedNotReady)
 {
     Shell shell;

@@ -158,6 +158,32 @@ TEST_P(RollCanvas, ThreeArtworksAtFitWidthAndAtTwiceTheZoomScrolled)
     saveScreenshot(screen.shell.window(), QStringLiteral("roll-canvas-zoom-200-scrolled"));
 }
 
+TEST_P(RollCanvas, AtTheSmallestZoomNoRulerLabelTouchesItsNeighbour)
+{
+    CanvasScreen screen;
+    VaskelModel& model = screen.shell.model;
+    placeRoll(model, appendedLayout({20, 15, 10, 30, 40, 25, 55, 12}));
+    model.setRollZoom(0.2);
+    settle();
+    for (const Qt::Orientation axis : {Qt::Horizontal, Qt::Vertical}) {
+        const auto labels = screen.canvas().rulerLabels(axis);
+        ASSERT_GE(labels.size(), 2U);
+        for (std::size_t index = 1; index < labels.size(); ++index) {
+            const QRectF before = labels[index - 1].box;
+            const QRectF after = labels[index].box;
+            if (axis == Qt::Horizontal) {
+                EXPECT_GT(after.left(), before.right()) << labels[index - 1].text.toStdString() << " " << labels[index].text.toStdString();
+            } else {
+                EXPECT_GT(after.top(), before.bottom()) << labels[index - 1].text.toStdString() << " " << labels[index].text.toStdString();
+            }
+        }
+    }
+    const auto across = screen.canvas().rulerLabels(Qt::Horizontal);
+    EXPECT_EQ(across.front().text, QStringLiteral("0"));
+    EXPECT_EQ(across.back().text, QStringLiteral("60"));
+    saveScreenshot(screen.board(), QStringLiteral("roll-canvas-zoom-20"));
+}
+
 TEST(RollCanvasPixels, OnlyTheSelectionIsOutlinedInAccentAndTrimLinesDashSixOnFourOff)
 {
     CanvasScreen screen;
@@ -309,6 +335,11 @@ TEST_F(CanvasGestures, ADragMovesByThePointerOverTheScaleAtItsStartSnappedWhenAs
 
 TEST_F(CanvasGestures, ADragPastTheRollEndStopsAtTheLengthItBeganWith)
 {
+    // B lower down makes a roll longer than the canvas shows.
+    RollLayout longer = layout_;
+    longer.items[1].yInches = 60;
+    placeRoll(model(), longer, {}, id(0));
+    settle();
     const double length = model().rollLayout().lengthInches();
     const double height = artwork(0).trimRectInches().height;
     pointer_.press(body(0));

@@ -9,10 +9,12 @@
 #include "app/views/batch_sizing_sheet.h"
 #include "app/views/content_view.h"
 #include "app/views/file_commands.h"
+#include "app/views/line_limited_label.h"
 #include "app/views/roll_canvas_widget.h"
 #include "app/views/roll_inch_field.h"
 #include "app/views/roll_keyboard_input.h"
 #include "app/views/roll_workspace_view.h"
+#include "app/views/status_footer.h"
 #include "app/views/vaskel_theme.h"
 #include "app/views/vaskel_window.h"
 #include "app/views/window_header.h"
@@ -33,6 +35,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vaskel {
 namespace {
@@ -336,6 +340,40 @@ TEST_P(KeyboardReach, AltFOpensTheFileMenuAndItsLettersPickTheEntries)
     settle();
     EXPECT_EQ(open.count(), 1);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+class NudgePositionLine : public testing::LanguageTest {};
+VASKEL_PER_LANGUAGE(NudgePositionLine);
+
+TEST_P(NudgePositionLine, LeavesTheFooterOnceTheLayoutOrTheSelectionChangesOtherwise)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CanvasScreen&)> change;
+    };
+    const Case cases[] = {
+        {"undo", [](CanvasScreen& screen) { QTest::mouseClick(&screen.view().undoButton(), Qt::LeftButton); }},
+        {"rotate", [](CanvasScreen& screen) { QTest::mouseClick(&screen.view().rotateButton(), Qt::LeftButton); }},
+        {"another artwork", [](CanvasScreen& screen) {
+             const QUuid a = screen.shell.model.rollLayout().items.at(0).id;
+             Pointer(screen.canvas()).drag(screen.drawn(a).layer.topLeft() + QPointF(20, 20), {0, 0});
+         }},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CanvasScreen screen;
+        placeRoll(screen.shell.model, appendedLayout({20, 15, 10}));
+        settle();
+        const QUuid b = screen.shell.model.rollLayout().items.at(1).id;
+        Pointer(screen.canvas()).drag(screen.drawn(b).layer.topLeft() + QPointF(20, 20), {0, 0});
+        settle();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        settle();
+        const LineLimitedLabel& footer = screen.shell.window().content().footer().message();
+        ASSERT_TRUE(footer.text().startsWith(text("键盘微调：", "Keyboard adjustment: "))) << footer.text().toStdString();
+
+        testCase.change(screen);
+        settle();
+        EXPECT_EQ(footer.text(), QString());
+    }
 }
 
 } // namespace

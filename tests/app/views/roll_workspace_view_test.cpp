@@ -6,31 +6,43 @@
 #include "app/views/artwork_list.h"
 #include "app/views/artwork_list_model.h"
 #include "app/views/artwork_list_view.h"
+#include "app/views/canvas_geometry.h"
 #include "app/views/content_view.h"
 #include "app/views/error_alert.h"
 #include "app/views/file_commands.h"
 #include "app/views/line_limited_label.h"
+#include "app/views/media_controls.h"
+#include "app/views/output_controls_panel.h"
+#include "app/views/roll_board_view.h"
 #include "app/views/roll_inch_field.h"
 #include "app/views/roll_summary_panel.h"
 #include "app/views/roll_workspace_view.h"
+#include "app/views/underlined_line_edit.h"
+#include "app/views/vaskel_theme.h"
+#include "app/views/vaskel_window.h"
 #include "base/file_bytes.h"
 
 #include "qstring_printer.h"
 #include "scoped_default_locale.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vaskel {
@@ -124,6 +136,172 @@ TEST_P(RollWorkspace, EmptyRollOffersNeitherPackingNorBatchAndHidesTheExportIssu
     placeRoll(workspace.shell.model, appendedLayout({20}));
     settle();
     EXPECT_EQ(view.artworkCount().text(), QStringLiteral("1") + text(" 幅作品", " artworks")) << "no singular";
+}
+
+TEST_P(RollWorkspace, ExportIssueFollowsTheColourChoicesAtOnce)
+{
+    Workspace workspace;
+    VaskelModel& model = workspace.shell.model;
+    RollWorkspaceView& view = workspace.view();
+    const RollLayout layout = appendedLayout({20});
+    placeRoll(model, layout, {{layout.items[0].id, previewOf(layout.items[0])}});
+    settle();
+    ASSERT_FALSE(view.exportIssue().isVisible());
+
+    ColorWorkflow workflow = model.colorWorkflow();
+    workflow.mode = ColorManagementMode::appManaged;
+    model.setColorWorkflow(workflow);
+    settle();
+    EXPECT_TRUE(view.exportIssue().isVisible());
+    EXPECT_EQ(view.exportIssue().text(), text("请选择匹配打印机、画布与质量的 ICC。",
+                                              "Choose an ICC that matches the printer, canvas and quality."));
+
+    workflow.mode = ColorManagementMode::driverManaged;
+    model.setColorWorkflow(workflow);
+    settle();
+    EXPECT_FALSE(view.exportIssue().isVisible()) << "the note leaves with the state it describes";
+}
+
+// The contrast ratio of two opaque colours, as the usual accessibility figure defines it.
+double contrast(const QColor& one, const QColor& other)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto channel = [](double value) {
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double lighter = std::max(luminance(one), luminance(other));
+    const double darker = std::min(luminance(one), luminance(other));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+TEST_P(RollWorkspace, AnUncheckedBoxStandsOutFromTheBackground)
+{
+    Workspace workspace;
+    QCheckBox& snap = workspace.view().snapBox();
+    workspace.shell.model.setRollSnapToQuarter(false);
+    settle();
+    ASSERT_FALSE(snap.isChecked());
+    QStyleOptionButton option;
+    option.initFrom(&snap);
+    const QRect box = snap.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &snap);
+    const QImage image = snap.grab().toImage();
+    const QColor outline = image.pixelColor(box.left(), box.center().y());
+    EXPECT_GE(contrast(outline, VaskelTheme::background.color()), 3.0) << outline.name().toStdString();
+    EXPECT_GE(contrast(outline, VaskelTheme::surface.color()), 3.0) << "on a card too";
+}
+
+// The texts in `root` that are not shown whole: a label narrower or lower than its text needs or
+// reaching out of its parent, a button or check box narrower than its text, a picker narrower
+// than its longest entry. Elided titles (LineLimitedLabel) are no labels and are meant to elide.
+QStringList cutOffTexts(QWidget& root)
+{
+    QStringList cut;
+    const auto name = [](const QWidget& widget, const QString& text) {
+        return QString::fromLatin1(widget.metaObject()->className()) + QStringLiteral(" “") + text + QStringLiteral("”");
+    };
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->parentWidget() == nullptr) {
+            continue;
+        }
+        if (!widget->parentWidget()->rect().contains(widget->geometry())) {
+            if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+                cut << name(*label, label->text()) + QStringLiteral(" reaches out of its parent");
+            }
+        }
+        if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty()) {
+            const bool whole = label->wordWrap() ? label->height() >= label->heightForWidth(label->width())
+                                                 : label->width() >= label->sizeHint().width();
+            if (!whole) {
+                cut << name(*label, label->text());
+            }
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget);
+                   button && !button->text().isEmpty() && !button->hasHeightForWidth()
+                   && (qobject_cast<const QPushButton*>(button) || qobject_cast<const QCheckBox*>(button)
+                       || qobject_cast<const QToolButton*>(button))) {
+            if (button->width() < button->sizeHint().width()) {
+                cut << name(*button, button->text());
+            }
+        } else if (const auto* picker = qobject_cast<const QComboBox*>(widget)) {
+            QComboBox whole;
+            whole.setFont(picker->font());
+            whole.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            for (int index = 0; index < picker->count(); ++index) {
+                whole.addItem(picker->itemText(index));
+            }
+            if (picker->width() < whole.sizeHint().width()) {
+                cut << name(*picker, picker->currentText());
+            }
+        }
+    }
+    return cut;
+}
+
+TEST_P(RollWorkspace, TheCanvasKeepsItsRoomAtTheDefaultAndTheSmallestWindowAndNoTextIsCutOff)
+{
+    struct Case {
+        const char* fixture;
+        QSize window;
+        int rollHeight;
+    };
+    const Case cases[] = {
+        {"three-artworks", {1440, 940}, 450},
+        {"three-artworks", {1120, 740}, 250},
+        {"long-roll", {1440, 940}, 450},
+        {"long-roll", {1120, 740}, 250},
+    };
+    for (const Case& testCase : cases) {
+        const QString size = QStringLiteral("%1x%2").arg(testCase.window.width()).arg(testCase.window.height());
+        SCOPED_TRACE(std::string(testCase.fixture) + " at " + size.toStdString());
+        Shell shell(*ScreenshotFixture::named(testCase.fixture));
+        VaskelWindow& window = shell.window();
+        window.resize(testCase.window);
+        ASSERT_TRUE(showActive(window));
+        settle();
+        // The smallest window is one whose content is 1120 × 740 under the menu bar.
+        EXPECT_EQ(window.content().width(), testCase.window.width());
+        EXPECT_LE(window.content().height(), testCase.window.height()) << "the content asks for no more room";
+        const RollWorkspaceView& view = window.content().rollWorkspace();
+        const int roll = view.board().scrollArea().viewport()->height() - int(CanvasGeometry::rulerHeight);
+        EXPECT_GE(roll, testCase.rollHeight);
+        EXPECT_EQ(cutOffTexts(window), QStringList());
+        const auto& media = static_cast<const UnderlinedLineEdit&>(window.content().outputControls().media().mediaNameField());
+        EXPECT_GE(media.width(), media.widthFor(media.text())) << "the media name shows whole";
+        saveScreenshot(window, QStringLiteral("roll-workspace-") + QString::fromLatin1(testCase.fixture) + u'-' + size);
+    }
+}
+
+TEST_P(RollWorkspace, TheNotesOnDraggingAndKeysOpenUnderTheCanvasOnRequest)
+{
+    Workspace workspace;
+    RollWorkspaceView& view = workspace.view();
+    placeThreeArtworks(workspace.shell.model);
+    settle();
+    EXPECT_FALSE(view.helpNotes().isVisible());
+    EXPECT_EQ(view.helpToggle().text(), text("拖动与键盘微调说明", "Dragging and keyboard moves"));
+    const int closedCanvas = view.canvasPlace().height();
+
+    QTest::mouseClick(&view.helpToggle(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(view.helpNotes().isVisible());
+    const QList<QLabel*> found = view.helpNotes().findChildren<QLabel*>();
+    const std::vector<QLabel*> notes(found.begin(), found.end());
+    EXPECT_EQ(testing::labelTexts(notes),
+              (QStringList{text("拖动白边外框移动，右下角可向任意方向等比缩放。移动不增加卷长；作品变大时按需加长，底部只留 2.5 英寸白边。外缘裁剪虚线写入 PDF。",
+                                "Drag the border frame to move an artwork; drag its lower-right corner to scale "
+                                "proportionally in any direction. Moving does not extend the roll. Enlarging extends "
+                                "it only as needed, leaving a 2.5-inch bottom border. Outer trim dashes are included "
+                                "in the PDF."),
+                           text("点击作品后，方向键微调 0.01 英寸；Shift + 方向键移动 0.1 英寸。长按连续移动，松开可一次撤销；不受 0.25 英寸吸附影响。",
+                                "Select an artwork, then use arrow keys to move it 0.01 in, or Shift + arrow keys for "
+                                "0.1 in. Hold to move continuously; release to create one undo step. Quarter-inch "
+                                "snapping does not affect keyboard moves.")}));
+    for (const QLabel* note : notes) {
+        EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "never cut";
+    }
+    EXPECT_LT(view.canvasPlace().height(), closedCanvas) << "the canvas gives the notes their room";
+    saveScreenshot(workspace.shell.window(), QStringLiteral("roll-workspace-notes-open"));
 }
 
 TEST(RollWorkspaceView, EnablingFollowsBusyGestureEmptinessSelectionAndHistory)
@@ -371,9 +549,13 @@ TEST(RollWorkspaceView, SidebarStartsAtItsIdealWidthWithinItsLimits)
 {
     Workspace workspace;
     RollWorkspaceView& view = workspace.view();
-    EXPECT_EQ(view.sidebar().width(), RollWorkspaceView::sidebarIdealWidth);
-    EXPECT_EQ(view.sidebar().minimumWidth(), RollWorkspaceView::sidebarMinimumWidth);
-    EXPECT_EQ(view.sidebar().maximumWidth(), RollWorkspaceView::sidebarMaximumWidth);
+    // Wider only where its widest control (the media name, a picker's longest entry) needs it.
+    const QWidget& content = *view.sidebar().widget();
+    const int needed = content.minimumSizeHint().width() + view.sidebar().verticalScrollBar()->sizeHint().width();
+    EXPECT_EQ(view.sidebar().width(), std::max(RollWorkspaceView::sidebarIdealWidth, needed));
+    EXPECT_EQ(view.sidebar().minimumWidth(), std::max(RollWorkspaceView::sidebarMinimumWidth, needed));
+    EXPECT_EQ(view.sidebar().maximumWidth(), std::max(RollWorkspaceView::sidebarMaximumWidth, needed));
+    EXPECT_LE(content.minimumSizeHint().width(), view.sidebar().viewport()->width()) << "nothing in it is cut";
     EXPECT_FALSE(view.splitter().childrenCollapsible());
     EXPECT_GE(view.splitter().widget(0)->minimumWidth(), RollWorkspaceView::workColumnMinimumWidth);
     for (const QWidget* button : std::initializer_list<const QWidget*>{&view.rotateButton(), &view.zoomInButton(),

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -50,7 +51,9 @@ TEST(VaskelTheme, ApplicationPaletteCarriesTheTheme)
     EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::ButtonText), VaskelTheme::disabledText());
     EXPECT_NE(VaskelTheme::disabledText(), VaskelTheme::text.color());
     EXPECT_EQ(QApplication::font().pixelSize(), VaskelTheme::basePixelSize);
-    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    const auto* style = qobject_cast<const QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name(), QStringLiteral("fusion"));
 }
 
 TEST(SegmentedControl, ShowsNoSegmentForAnIndexOutsideItsRange)

@@ -5,15 +5,19 @@
 #include "app/views/artwork_inspector.h"
 #include "app/views/busy_indicator.h"
 #include "app/views/content_view.h"
+#include "app/views/diagnostics_tab.h"
+#include "app/views/help_link.h"
 #include "app/views/error_alert.h"
 #include "app/views/file_commands.h"
 #include "app/views/line_limited_label.h"
 #include "app/views/output_controls_panel.h"
+#include "app/views/print_queue_tab.h"
 #include "app/views/printer_sidebar.h"
 #include "app/views/roll_inch_field.h"
 #include "app/views/roll_workspace_view.h"
 #include "app/views/safety_banner.h"
 #include "app/views/segmented_control.h"
+#include "app/views/staged_job_card.h"
 #include "app/views/status_footer.h"
 #include "app/views/window_header.h"
 
@@ -30,8 +34,11 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vaskel {
 namespace {
@@ -510,13 +517,47 @@ TEST(SafetyBanner, ViewDetailsSelectsTheDiagnosticsTab)
     EXPECT_FALSE(shell.model.rollKeyboardInitialLayout().has_value());
 }
 
+// The banner of the shell's window, shown and active.
+SafetyBanner& shownBanner(Shell& shell)
+{
+    EXPECT_TRUE(showActive(shell.window()));
+    settle();
+    return shell.window().content().banner();
+}
+
+TEST_P(WindowShell, TheBannersExplanationOpensBetweenTitleAndStatusOnRequest)
+{
+    Shell shell;
+    VaskelWindow& window = shell.window();
+    SafetyBanner& banner = shownBanner(shell);
+    EXPECT_FALSE(banner.body().isVisible());
+    EXPECT_EQ(banner.explanationToggle().text(), text("说明", "Explanation"));
+    const int closedHeight = banner.height();
+
+    QTest::mouseClick(&banner.explanationToggle(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(banner.body().isVisible());
+    EXPECT_EQ(banner.body().text(),
+              text("你已在机器上关闭裁切。应用不填写裁切参数，也不主动改写佳能默认设置。打印前请在佳能窗口核对本次裁切遵从机器设置（Printer Default）或已关闭。",
+                   "Cutting is disabled on your printer. The app sends no cutter parameters and does not change Canon "
+                   "defaults. Before printing, confirm that this job uses Printer Default or has cutting disabled in the "
+                   "Canon window."));
+    EXPECT_LT(banner.explanationToggle().y(), banner.body().y());
+    EXPECT_LT(banner.body().y(), banner.protectionMessage().y());
+    EXPECT_GE(banner.body().height(), banner.body().heightForWidth(banner.body().width())) << "never cut";
+    EXPECT_GT(banner.height(), closedHeight);
+    saveScreenshot(window, QStringLiteral("window-banner-explanation"));
+
+    QTest::mouseClick(&banner.explanationToggle(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(banner.body().isVisible());
+}
+
 TEST_P(WindowShell, LongProtectionMessageGrowsTheBannerWithLockAndButtonOnTop)
 {
     Shell shell;
     VaskelWindow& window = shell.window();
-    ASSERT_TRUE(showActive(window));
-    SafetyBanner& banner = window.content().banner();
-    settle();
+    SafetyBanner& banner = shownBanner(shell);
     const int shortHeight = banner.height();
     const QString markup = outsideMarkup + QLatin1Char(' ');
     shell.model.setProtectionMessage(markup + text("本地设置文件已变化：", "Local settings files have changed: ")
@@ -527,10 +568,56 @@ TEST_P(WindowShell, LongProtectionMessageGrowsTheBannerWithLockAndButtonOnTop)
     EXPECT_GE(banner.protectionMessage().height(), 3 * banner.protectionMessage().fontMetrics().lineSpacing())
         << "the message wraps onto three lines or more";
     EXPECT_GT(banner.height(), shortHeight);
-    EXPECT_EQ(banner.lock().y(), 16);
-    EXPECT_EQ(banner.detailsButton().y(), 16);
+    EXPECT_EQ(banner.lock().y(), SafetyBanner::padding);
+    EXPECT_EQ(banner.detailsButton().y(), SafetyBanner::padding);
     EXPECT_EQ(banner.detailsButton().width(), banner.detailsButton().sizeHint().width()) << "the button keeps its size";
     saveScreenshot(window, QStringLiteral("window-long-protection-message"));
+}
+
+TEST_P(WindowShell, WhatTheDesktopCannotOpenIsToldInTheFooterWithItsAddressToCopy)
+{
+    Shell shell(*ScreenshotFixture::named("staged-jobs"));
+    shell.urlOpener.succeeds = false;
+    VaskelWindow& window = shell.window();
+    ASSERT_TRUE(showActive(window));
+    ContentView& content = window.content();
+    StatusFooter& footer = content.footer();
+    EXPECT_FALSE(footer.address().isVisible());
+
+    struct Case {
+        const char* name;
+        int tab;
+        std::function<QAbstractButton&()> button;
+        QString sentence;
+        QString address;
+    };
+    ASSERT_FALSE(shell.model.jobs().empty());
+    const Case cases[] = {
+        {"help link", 2, [&]() -> QAbstractButton& { return content.diagnosticsTab().manualLink(); },
+         text("桌面没有可打开此地址的浏览器或程序，请复制地址：",
+              "The desktop has no browser or program to open this address. Copy it:"),
+         QString::fromLatin1(HelpLinks::ipf9400Manual)},
+        {"show in the file manager", 1,
+         [&]() -> QAbstractButton& { return content.printQueueTab().cards().front()->revealButton(); },
+         text("桌面没有可显示此文件的文件管理器，文件位于：", "The desktop has no file manager to show this file. It is at:"),
+         QString::fromStdString(shell.model.store()->pdfURL(shell.model.jobs().front()).string())},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        shell.model.setTab(testCase.tab);
+        settle();
+        QTest::mouseClick(&testCase.button(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(footer.message().text(), testCase.sentence);
+        EXPECT_TRUE(footer.address().isVisible());
+        EXPECT_EQ(footer.address().text(), testCase.address);
+        EXPECT_TRUE(footer.address().textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        saveScreenshot(window, QStringLiteral("window-unopened-") + QString::fromLatin1(testCase.name).replace(' ', '-'));
+
+        shell.model.setMessage(QStringLiteral("Next"));
+        settle();
+        EXPECT_FALSE(footer.address().isVisible()) << "the address leaves with its message";
+    }
 }
 
 TEST(StatusFooter, MessageShowsLiterallyInAtMostTwoLines)
