@@ -340,6 +340,8 @@ TEST_P(KeyboardReach, AltFOpensTheFileMenuAndItsLettersPickTheEntries)
     settle();
     EXPECT_EQ(open.count(), 1);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
 class NudgePositionLine : public testing::LanguageTest {};
 VASKEL_PER_LANGUAGE(NudgePositionLine);
 
