@@ -18,14 +18,17 @@
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <stop_token>
 #include <string>
@@ -606,6 +609,39 @@ TEST_F(RollPDFRendererTest, TheFirstFailingArtworkInLayoutOrderIsReported)
     };
     EXPECT_EQ(thrownMessage<VaskelError>([&] { render(layout, driverManaged, std::nullopt, hooks); }), "A is damaged");
     EXPECT_TRUE(stagedFiles().empty());
+}
+
+// A draw that has handed all its rows to its stream leaves its thread to the next artwork, but
+// draws wait for the writer: a long roll holds the bands of a few artworks at a time, not of all.
+TEST_F(RollPDFRendererTest, DrawsRunOnlyAFewArtworksAheadOfTheWriter)
+{
+    const FileURL source = save("a.png", quadrantPng());
+    std::vector<RollArtwork> artworks;
+    for (int index = 0; index < 12; ++index) {
+        artworks.push_back(placed("A", source, 20, 30, 10, 0, index * 20.0));
+    }
+    constexpr std::size_t drawsAhead = 4;
+    std::mutex mutex;
+    std::condition_variable drawn;
+    std::size_t furthest = 0;
+    StageHooks hooks;
+    hooks.afterBand = [&](std::size_t index, std::uint32_t) {
+        {
+            const std::lock_guard lock(mutex);
+            furthest = std::max(furthest, index);
+        }
+        drawn.notify_all();
+    };
+    // The writer, done with the first artwork, holds on until the draws have run past the few that
+    // may follow it, or have had ample time to.
+    hooks.whileReading = [&](std::size_t index) {
+        if (index == 0) {
+            std::unique_lock lock(mutex);
+            drawn.wait_for(lock, std::chrono::seconds(2), [&] { return furthest > drawsAhead; });
+            EXPECT_LE(furthest, drawsAhead);
+        }
+    };
+    render(roll(artworks), driverManaged, std::nullopt, hooks);
 }
 
 TEST_F(RollPDFRendererTest, PreflightFailureCreatesNoFile)
