@@ -459,7 +459,8 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
                           "The calculated roll length exceeds the PDF UserUnit range. Split the artworks into multiple roll files."));
     }
 
-    WorkerPool workers(hooks.compression.threads);
+    std::optional<WorkerPool> ownWorkers;
+    WorkerPool& workers = hooks.compression.workers ? *hooks.compression.workers : ownWorkers.emplace(hooks.compression.threads);
     // Frame validation has made the ids unique, so a stamp is found by the artwork's position.
     const std::vector<FileStamp> stamps = preflightAll(layout, colorWorkflow, outputICC, workers, stop);
     if (hooks.afterPreflight) {

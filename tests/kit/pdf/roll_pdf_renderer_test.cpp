@@ -1,6 +1,7 @@
 #include "kit/pdf/roll_pdf_renderer.h"
 
 #include "base/operation_cancelled.h"
+#include "base/worker_pool.h"
 #include "kit/color/color_processor.h"
 #include "kit/image/image_source.h"
 #include "kit/vaskel_error.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <chrono>
 #include <condition_variable>
@@ -32,6 +34,7 @@
 #include <random>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vaskel {
@@ -609,6 +612,46 @@ TEST_F(RollPDFRendererTest, TheFirstFailingArtworkInLayoutOrderIsReported)
     };
     EXPECT_EQ(thrownMessage<VaskelError>([&] { render(layout, driverManaged, std::nullopt, hooks); }), "A is damaged");
     EXPECT_TRUE(stagedFiles().empty());
+}
+
+// The staged job, the checks and any audit rely on one layout giving one file, however the work
+// falls on the workers: here they are shared with a writer at another engine and level, and with
+// work that holds them up.
+TEST_F(RollPDFRendererTest, SameRollGivesTheSameBytesWhileItsWorkersAreBusy)
+{
+    const QByteArray srgb = testing::icc::srgbDisplay();
+    const RollLayout layout = roll({placed("alpha", save("alpha.tif", noisyTiff(40, 60, PHOTOMETRIC_RGB, 8, true, srgb)), 40, 60, 8),
+                                    placed("deep", save("deep.tif", noisyTiff(40, 60, PHOTOMETRIC_RGB, 16, false, srgb)), 40, 60, 8, 0, 20),
+                                    placed("quadrants", save("quadrants.png", quadrantPng()), 20, 30, 8, 0, 40)});
+    const auto digest = [&] {
+        return QCryptographicHash::hash(QByteArray::fromStdString(fileBytes(destination())), QCryptographicHash::Sha256).toHex();
+    };
+    StageHooks hooks;
+    hooks.compression.bandRows = 3;
+    hooks.compression.threads = 1;
+    render(layout, driverManaged, std::nullopt, hooks);
+    const QByteArray alone = digest();
+
+    WorkerPool shared(3);
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+        const PDFCompression elsewhere{.engine = DeflateEngine::zlib, .level = 9, .workers = &shared, .bandRows = 1};
+        const Raster noise = ImageSource::open(folder() / "alpha.tif").raster(60);
+        while (!done) {
+            PDFWriter writer(folder() / "other.pdf", 100, 100, QStringLiteral("other"), QStringLiteral("test"), elsewhere);
+            writer.drawImage(noise, {0, 0, 100, 100});
+            writer.finish();
+            shared.submit([] { std::this_thread::yield(); });
+        }
+    });
+    hooks.compression.workers = &shared;
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE(run);
+        render(layout, driverManaged, std::nullopt, hooks);
+        EXPECT_EQ(digest(), alone);
+    }
+    done = true;
+    other.join();
 }
 
 // A draw that has handed all its rows to its stream leaves its thread to the next artwork, but
