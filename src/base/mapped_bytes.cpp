@@ -1,7 +1,10 @@
 #include "base/mapped_bytes.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
+
+#include <malloc.h>
 
 #include <sys/mman.h>
 
@@ -27,6 +30,12 @@ MappedBytes mappedBytes(std::size_t size)
         throw std::bad_alloc();
     }
     return {static_cast<std::uint8_t*>(mapped), MappedBytesDeleter{size}};
+}
+
+void mapLargeHeapBlocks()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 1 << 20); });
 }
 
 } // namespace vaskel

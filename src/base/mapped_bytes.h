@@ -27,4 +27,11 @@ MappedBytes mappedBytes(std::size_t size);
 // The size from which mappedBytes() maps.
 inline constexpr std::size_t mappedBytesThreshold = std::size_t(256) << 10;
 
+// From the first call on, the heap of the whole process gives every block of a MiB and more a
+// mapping of its own, returned to the system when freed, as mappedBytes() does for its buffers: the
+// decoders' buffers of a long render would otherwise stay resident in the heap's arenas after they
+// are freed, and the process would grow with the length of the work. Safe to call from any thread,
+// any number of times.
+void mapLargeHeapBlocks();
+
 } // namespace vaskel

@@ -1,5 +1,6 @@
 #include "kit/pdf/roll_pdf_renderer.h"
 
+#include "base/mapped_bytes.h"
 #include "base/operation_cancelled.h"
 #include "base/worker_pool.h"
 #include "kit/color/color_processor.h"
@@ -438,6 +439,7 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
                                             const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
                                             const StageHooks& hooks, std::stop_token stop)
 {
+    mapLargeHeapBlocks();
     throwIfInvalid(layout.exportValidationError());
     std::vector<FileURL> sources;
     for (const RollArtwork& artwork : layout.items) {
