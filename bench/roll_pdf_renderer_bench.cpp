@@ -1,20 +1,25 @@
 // The program's headline job: a 60 × 120-inch roll of four 216-megapixel artworks (18000 × 12000:
 // two JPEGs, a 16-bit TIFF and a PNG with alpha, all tagged sRGB) rendered to its PDF, once with
 // colour left to the driver and once converted to a real CMYK printer profile (Ghostscript's
-// lookup-table profile); then one roll per format beside the tools that do the same job, img2pdf for
-// the JPEGs and the PNG, tiff2pdf -z for an 8-bit copy of the TIFF (which our TIFF roll draws too).
-// The artworks are generated once per process, row by row, into a temporary folder.
+// lookup-table profile); a long roll of 32 artworks of the same mix (each file eight times), whose
+// peak memory must be that of the headline roll; then one roll per format beside the tools that do
+// the same job, img2pdf for the JPEGs and the PNG, tiff2pdf -z for an 8-bit copy of the TIFF (which
+// our TIFF roll draws too). The artworks are generated once per process, row by row, into a
+// temporary folder.
 //
 // Counters: MP_per_s (megapixels drawn per second of wall time), wall_s, cpu_s (user + system),
 // cpu_per_wall, threads (workers the run may use), peak_MiB (the peak resident memory of the run
-// alone: VmHWM reset before it, or the child's own VmHWM), pdf_MiB, load_1m (the machine's load
-// average when the run began: the machine is shared, figures taken under load are slower);
-// raster_MiB is one full-size decode of the largest artwork (the 16-bit TIFF), against which
-// peak_MiB is to be read. The import of one artwork is measured in image_metadata_bench.
+// alone: every render runs in a child forked from this still small process, and every tool is a
+// child too, so no case reads what an earlier one left in the heap), pdf_MiB, load_1m (the
+// machine's load average when the run began: the machine is shared, figures taken under load are
+// slower); raster_MiB is one full-size decode of the largest artwork (the 16-bit TIFF), against
+// which peak_MiB is to be read. The import of one artwork is measured in image_metadata_bench.
 #include "kit/color/system_srgb_profile.h"
 #include "kit/pdf/roll_pdf_renderer.h"
 
 #include "base/file_bytes.h"
+
+#include "forked_child.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,10 +39,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -251,6 +259,42 @@ double peakMemoryMiB(const std::string& process = "self")
     return 0;
 }
 
+// What one run in a child measured of itself.
+struct ChildRun {
+    double wall = 0;
+    double cpu = 0;
+    double peak = 0;
+    // What the run threw, or why the child was lost; empty when the run succeeded.
+    std::string error;
+};
+
+// Runs `work` in a child forked from this process, which generates the artworks but renders
+// nothing itself: the child's peak is its own from the fork on, and whatever an earlier case left in
+// the heap went with that case's child.
+ChildRun runInChild(const std::function<void()>& work)
+{
+    const std::optional<std::string> report = resultInForkedChild([&] {
+        resetPeakMemory();
+        const double cpuBefore = selfProcessorSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        std::string error;
+        try {
+            work();
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        }
+        const double figures[] = {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                                  selfProcessorSeconds() - cpuBefore, peakMemoryMiB()};
+        return std::string(reinterpret_cast<const char*>(figures), sizeof figures) + error;
+    });
+    double figures[3] = {};
+    if (!report || report->size() < sizeof figures) {
+        return {.error = "the child running the case was lost"};
+    }
+    std::memcpy(figures, report->data(), sizeof figures);
+    return {figures[0], figures[1], figures[2], report->substr(sizeof figures)};
+}
+
 double loadAverage()
 {
     double load = 0;
@@ -285,18 +329,14 @@ void renderRoll(benchmark::State& state, const std::vector<fs::path>& files, con
     const FileURL destination = *FileURL::fromPath(art.output());
     for (auto _ : state) {
         state.counters["load_1m"] = loadAverage();
-        resetPeakMemory();
-        const double cpuBefore = selfProcessorSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        try {
+        const ChildRun run = runInChild([&] {
             benchmark::DoNotOptimize(RollPDFRenderer::render(layout, QStringLiteral("Headline roll"), destination, workflow, outputICC));
-        } catch (const std::exception& failure) {
-            state.SkipWithError(failure.what());
+        });
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
             return;
         }
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        setCounters(state, files.size(), wall, selfProcessorSeconds() - cpuBefore, peakMemoryMiB(),
-                    std::max(1u, std::thread::hardware_concurrency()));
+        setCounters(state, files.size(), run.wall, run.cpu, run.peak, std::max(1u, std::thread::hardware_concurrency()));
     }
     fs::remove(art.output());
 }
@@ -306,6 +346,19 @@ void driverManagedRoll(benchmark::State& state)
     renderRoll(state, artworks().headline, driverManaged, std::nullopt);
 }
 BENCHMARK(driverManagedRoll)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The headline mix repeated to `state.range(0)` artworks, left to the driver: what a render holds
+// must not grow with the number of artworks.
+void longRoll(benchmark::State& state)
+{
+    const std::vector<fs::path>& mix = artworks().headline;
+    std::vector<fs::path> files;
+    for (std::int64_t index = 0; index < state.range(0); ++index) {
+        files.push_back(mix[std::size_t(index) % mix.size()]);
+    }
+    renderRoll(state, files, driverManaged, std::nullopt);
+}
+BENCHMARK(longRoll)->Arg(32)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // A press profile of lookup tables, as printer profiles are: the K-only test profile would let the
 // colour engine off lightly.

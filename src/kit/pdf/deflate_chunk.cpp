@@ -23,16 +23,15 @@ constexpr std::size_t flushReserve = 64;
 // runs out; each chunk gets a copy of exactly its size, so that the chunks waiting to be written
 // hold no room they do not use.
 struct Output {
-    std::unique_ptr<std::uint8_t[]>& bytes;
+    MappedBytes& bytes;
     std::size_t& capacity;
     std::size_t size = 0;
 
-    Output(std::unique_ptr<std::uint8_t[]>& buffer, std::size_t& bufferCapacity, std::size_t initial)
-        : bytes(buffer), capacity(bufferCapacity)
+    Output(MappedBytes& buffer, std::size_t& bufferCapacity, std::size_t initial) : bytes(buffer), capacity(bufferCapacity)
     {
         if (capacity < initial) {
             bytes.reset();
-            bytes = std::make_unique_for_overwrite<std::uint8_t[]>(initial);
+            bytes = mappedBytes(initial);
             capacity = initial;
         }
     }
@@ -40,7 +39,7 @@ struct Output {
     void grow()
     {
         const std::size_t larger = capacity + capacity / 2 + flushReserve;
-        auto moved = std::make_unique_for_overwrite<std::uint8_t[]>(larger);
+        MappedBytes moved = mappedBytes(larger);
         std::copy_n(bytes.get(), size, moved.get());
         bytes = std::move(moved);
         capacity = larger;
@@ -48,7 +47,7 @@ struct Output {
 
     DeflateChunk chunk(std::span<const std::uint8_t> input, std::uint32_t adler) const
     {
-        auto exact = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(size, 1));
+        MappedBytes exact = mappedBytes(size);
         std::copy_n(bytes.get(), size, exact.get());
         return {std::move(exact), size, adler, input.size()};
     }
@@ -81,7 +80,7 @@ int largestDeflateLevel(DeflateEngine engine)
 }
 
 struct ChunkDeflater::State {
-    std::unique_ptr<std::uint8_t[]> output;
+    MappedBytes output;
     std::size_t outputCapacity = 0;
     z_stream zlib{};
     bool zlibReady = false;

@@ -5,6 +5,8 @@
 // pieces' own checksums.
 #pragma once
 
+#include "base/mapped_bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,7 +30,7 @@ DeflateEngine fastestDeflateEngine();
 int largestDeflateLevel(DeflateEngine engine);
 
 struct DeflateChunk {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    MappedBytes bytes;
     std::size_t size = 0;
     // Adler-32 and length of the uncompressed input.
     std::uint32_t adler = 1;

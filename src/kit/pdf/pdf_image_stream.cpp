@@ -1,5 +1,6 @@
 #include "kit/pdf/pdf_image_stream.h"
 
+#include "base/mapped_bytes.h"
 #include "base/operation_cancelled.h"
 #include "base/worker_pool.h"
 
@@ -166,21 +167,29 @@ ChunkDeflater& workerDeflater(const PDFCompression& compression)
 }
 
 // A buffer of the calling thread that keeps its memory from band to band.
-std::uint8_t* scratch(std::vector<std::uint8_t>& buffer, std::size_t size)
-{
-    if (buffer.size() < size) {
-        buffer.resize(size);
+struct Scratch {
+    MappedBytes bytes;
+    std::size_t capacity = 0;
+
+    // At least `size` bytes, their content left as it is while they suffice.
+    std::uint8_t* reserve(std::size_t size)
+    {
+        if (capacity < size) {
+            bytes.reset();
+            bytes = mappedBytes(size);
+            capacity = size;
+        }
+        return bytes.get();
     }
-    return buffer.data();
-}
+};
 
 // Converts, splits, filters and compresses one band; runs on a worker.
 PDFImageStream::Band compressBand(const ImagePlan& plan, const RowBand& band)
 {
-    thread_local std::vector<std::uint8_t> converted;
-    thread_local std::vector<std::uint8_t> colourRows;
-    thread_local std::vector<std::uint8_t> alphaRows;
-    thread_local std::vector<std::uint8_t> packedRows;
+    thread_local Scratch converted;
+    thread_local Scratch colourRows;
+    thread_local Scratch alphaRows;
+    thread_local Scratch packedRows;
     const Raster& image = plan.written;
     const bool deep = image.bitsPerComponent == 16;
     const std::size_t sampleBytes = deep ? 2 : 1;
@@ -192,10 +201,12 @@ PDFImageStream::Band compressBand(const ImagePlan& plan, const RowBand& band)
     const std::size_t rowBytes = image.bytesPerRow();
     const std::size_t arrivingRowBytes = plan.arriving.bytesPerRow();
     // Rows are converted one at a time, into two rows in turn: the current one and the one above.
-    std::uint8_t* convertedRow = plan.converter ? scratch(converted, 2 * rowBytes) : nullptr;
-    std::uint8_t* packed = packs ? scratch(packedRows, 2 * (colourBytes + alphaBytes)) : nullptr;
-    std::uint8_t* colourOut = scratch(colourRows, (colourBytes + 1) * band.count);
-    std::uint8_t* alphaOut = hasAlpha ? scratch(alphaRows, (alphaBytes + 1) * band.count) : nullptr;
+    std::uint8_t* convertedRow = plan.converter ? converted.reserve(2 * rowBytes) : nullptr;
+    std::uint8_t* packed = packs ? packedRows.reserve(2 * (colourBytes + alphaBytes)) : nullptr;
+    std::uint8_t* const colourStart = colourRows.reserve((colourBytes + 1) * band.count);
+    std::uint8_t* const alphaStart = hasAlpha ? alphaRows.reserve((alphaBytes + 1) * band.count) : nullptr;
+    std::uint8_t* colourOut = colourStart;
+    std::uint8_t* alphaOut = alphaStart;
     const std::size_t colourPixelBytes = std::size_t(image.colorComponentCount()) * sampleBytes;
     const std::uint8_t* above = nullptr;
     for (std::uint32_t row = 0; row < band.count; ++row) {
@@ -227,9 +238,9 @@ PDFImageStream::Band compressBand(const ImagePlan& plan, const RowBand& band)
     }
     ChunkDeflater& deflater = workerDeflater(plan.compression);
     PDFImageStream::Band result;
-    result.colour = deflater.compress({colourRows.data(), colourOut});
+    result.colour = deflater.compress({colourStart, colourOut});
     if (hasAlpha) {
-        result.alpha = deflater.compress({alphaRows.data(), alphaOut});
+        result.alpha = deflater.compress({alphaStart, alphaOut});
     }
     return result;
 }
@@ -259,12 +270,13 @@ struct PDFImageStream::Shared {
     bool finished = false;
     bool abandoned = false;
     std::exception_ptr failure;
-    // Band buffers back from the workers.
-    std::vector<std::unique_ptr<std::uint8_t[]>> spareBands;
+    // Band buffers back from the workers, kept while rows may still come.
+    std::vector<MappedBytes> spareBands;
 
     Shared(std::shared_ptr<const ImagePlan> imagePlan, WorkerPool& pool) : plan(std::move(imagePlan)), workers(pool) {}
 
     bool hasRoom() const { return inWork < bandsAllowed && waitingBytes < plan->compression.waitingBytes; }
+    std::size_t bandBufferBytes() const { return std::size_t(bandRows) * plan->arriving.bytesPerRow(); }
 };
 
 PDFImageStream::PDFImageStream(const Raster& layout, std::shared_ptr<const ColorProcessor::BandConverter> converter,
@@ -359,7 +371,7 @@ void PDFImageStream::addRows(std::shared_ptr<const void> owner, std::span<const 
 std::shared_ptr<std::uint8_t[]> PDFImageStream::newBand()
 {
     Shared& s = *shared_;
-    std::unique_ptr<std::uint8_t[]> buffer;
+    MappedBytes buffer;
     {
         const std::lock_guard lock(s.mutex);
         if (!s.spareBands.empty()) {
@@ -368,13 +380,13 @@ std::shared_ptr<std::uint8_t[]> PDFImageStream::newBand()
         }
     }
     if (!buffer) {
-        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(s.bandRows) * s.plan->arriving.bytesPerRow());
+        buffer = mappedBytes(s.bandBufferBytes());
     }
     // The buffer goes back to the stream's spares when its last owner lets go, on whichever thread.
     return {buffer.release(), [shared = shared_](std::uint8_t* released) {
-                std::unique_ptr<std::uint8_t[]> returned(released);
+                MappedBytes returned(released, MappedBytesDeleter{shared->bandBufferBytes()});
                 const std::lock_guard lock(shared->mutex);
-                if (shared->spareBands.size() <= shared->bandsAllowed) {
+                if (!shared->finished && shared->spareBands.size() <= shared->bandsAllowed) {
                     shared->spareBands.push_back(std::move(returned));
                 }
             }};
@@ -390,6 +402,9 @@ void PDFImageStream::finish()
 {
     Shared& s = *shared_;
     std::exception_ptr missing;
+    // No band is asked for any more: the spares go now, while the image may still wait for the
+    // writer behind others.
+    std::vector<MappedBytes> spares;
     {
         const std::lock_guard lock(s.mutex);
         if (s.rowsReceived != s.plan->arriving.height) {
@@ -397,6 +412,7 @@ void PDFImageStream::finish()
             s.failure = missing;
         } else {
             s.finished = true;
+            spares.swap(s.spareBands);
         }
     }
     s.writerWake.notify_all();

@@ -87,6 +87,8 @@ public:
     // Whether addRows() would take a band without waiting.
     bool hasRoom() const;
     // Every row has come; std::invalid_argument when some are missing (the stream then fails).
+    // The band buffers kept for reuse are freed then, and those still in work as they come back,
+    // so that an image waiting for the writer holds only its compressed bands.
     void finish();
     // The producer has failed with `error`, which take() throws from then on.
     void fail(std::exception_ptr error);

@@ -1,5 +1,6 @@
 #include "kit/pdf/roll_pdf_renderer.h"
 
+#include "base/mapped_bytes.h"
 #include "base/operation_cancelled.h"
 #include "base/staged_file.h"
 #include "base/worker_pool.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -35,6 +37,7 @@ constexpr double largestPageSide = 14400;
 constexpr double largestUserUnit = 75000;
 constexpr double sizeTolerance = 0.01;
 constexpr std::uint64_t lookupTablePixels = std::uint64_t(1) << 24;
+constexpr std::size_t measurementsAtOnce = 4;
 
 VaskelError artworkError(const RollArtwork& artwork, const char* chineseBefore, const char* englishBefore,
                          const char* chineseAfter, const char* englishAfter)
@@ -72,8 +75,11 @@ std::vector<FileStamp> preflightAll(const RollLayout& layout, const ColorWorkflo
 {
     std::vector<FileStamp> stamps(layout.items.size());
     // The artworks take turns on threads of their own: a measurement waits for the parts of its
-    // decode it hands to `workers`, which must therefore never be blocked by measurements.
-    WorkerPool measurements(unsigned(std::min<std::size_t>(std::max<std::size_t>(layout.items.size(), 1), workers.size())));
+    // decode it hands to `workers`, which must therefore never be blocked by measurements. Each
+    // holds a preview and its decoder's buffers, so a few at a time keep the peak that of a short
+    // roll.
+    const std::size_t atOnce = std::min<std::size_t>(measurementsAtOnce, workers.size());
+    WorkerPool measurements(unsigned(std::clamp<std::size_t>(layout.items.size(), 1, atOnce)));
     measurements.forEach(layout.items.size(), [&](std::size_t index) {
         stamps[index] = preflight(layout.items[index], workflow, outputICC, workers, stop);
     });
@@ -172,13 +178,17 @@ struct DrawContext {
 // The draws of the artworks up to their decode, each on a thread of its own, a few artworks ahead
 // of the writer, which takes them in layout order: the next artwork's decode overlaps the
 // compression of the one being written, and a JPEG's check overlaps everything else. Bands compress
-// on the shared workers. A draw's failure reaches the writer when it takes that artwork, so the
-// failure reported is that of the first failing artwork in layout order.
+// on the shared workers. A draw begins only once the writer is done with the artwork drawsAhead
+// places before it, so a render holds the bands of a few artworks however long the roll: a draw
+// that has handed over all its rows would otherwise leave its thread to the next artwork and wait,
+// compressed, for the writer. A draw's failure reaches the writer when it takes that artwork, so
+// the failure reported is that of the first failing artwork in layout order.
 class ArtworkDraws {
 public:
     explicit ArtworkDraws(const DrawContext& context)
         : context_(context),
           opened_(context.layout.items.size()),
+          streams_(opened_.size()),
           threads_(unsigned(std::clamp<std::size_t>(opened_.size(), 1, drawsAhead)))
     {
         for (std::size_t index = 0; index < opened_.size(); ++index) {
@@ -187,22 +197,39 @@ public:
         }
     }
 
-    // A draw blocked on its stream is woken and refused; the threads end before the draws' state.
+    // A draw blocked on its stream or waiting for its turn is woken and refused; the threads end
+    // before the draws' state.
     ~ArtworkDraws()
     {
         abandon_.request_stop();
-        const std::lock_guard lock(mutex_);
-        for (const std::shared_ptr<PDFImageStream>& stream : streams_) {
-            stream->abandon();
+        {
+            const std::lock_guard lock(mutex_);
+            for (const std::shared_ptr<PDFImageStream>& stream : streams_) {
+                if (stream) {
+                    stream->abandon();
+                }
+            }
         }
+        turn_.notify_all();
     }
     ArtworkDraws(const ArtworkDraws&) = delete;
     ArtworkDraws& operator=(const ArtworkDraws&) = delete;
 
     // Artwork `index` once its header is read; its failure until then.
     OpenedArtwork opened(std::size_t index) { return openedResults_.at(index).get(); }
-    // Waits for the end of artwork `index`'s decode; its failure.
-    void finished(std::size_t index) { finished_.at(index).get(); }
+    // Waits for the end of artwork `index`'s decode; its failure. The writer is done with the
+    // artwork then, so its stream goes with what it holds: a render keeps the streams of the few
+    // artworks in work, never those of every artwork drawn.
+    void finished(std::size_t index)
+    {
+        finished_.at(index).get();
+        {
+            const std::lock_guard lock(mutex_);
+            streams_.at(index).reset();
+            written_ = index + 1;
+        }
+        turn_.notify_all();
+    }
 
 private:
     static constexpr std::size_t drawsAhead = 4;
@@ -233,6 +260,10 @@ private:
     void decode(std::size_t index, std::shared_ptr<PDFImageStream>& stream, bool& published)
     {
         const RollArtwork& artwork = context_.layout.items[index];
+        {
+            std::unique_lock lock(mutex_);
+            turn_.wait(lock, [&] { return index < written_ + drawsAhead || abandon_.stop_requested(); });
+        }
         checkStop();
         if (FileStamp::read(artwork.sourceURL) != context_.stamps[index]) {
             throw artworkError(artwork, "作品在预检后发生变化：", "Artwork changed after preflight: ", "。请重新导入。",
@@ -288,7 +319,7 @@ private:
             }
             stream = std::make_shared<PDFImageStream>(layout, std::move(converter), context_.hooks.compression,
                                                       context_.workers);
-            keep(stream);
+            keep(index, stream);
             result.stream = stream;
             publish();
             return rows.emplace(*stream, [this, index](std::uint32_t done) {
@@ -304,11 +335,12 @@ private:
         }
     }
 
-    // Keeps `stream` to be abandoned with the render; at once when that has happened.
-    void keep(const std::shared_ptr<PDFImageStream>& stream)
+    // Keeps `stream`, artwork `index`'s, to be abandoned with the render; at once when that has
+    // happened.
+    void keep(std::size_t index, const std::shared_ptr<PDFImageStream>& stream)
     {
         const std::lock_guard lock(mutex_);
-        streams_.push_back(stream);
+        streams_.at(index) = stream;
         if (abandon_.stop_requested()) {
             stream->abandon();
         }
@@ -322,7 +354,11 @@ private:
     // Artworks of the same source profile share the table of their conversion.
     ColorProcessor::LookupTables lookupTables_;
     std::mutex mutex_;
+    // By artwork, until the writer is done with it.
     std::vector<std::shared_ptr<PDFImageStream>> streams_;
+    // The artworks the writer is done with, and the draws waiting for their turn.
+    std::size_t written_ = 0;
+    std::condition_variable turn_;
     // Last, so that the threads have ended before anything they use goes.
     WorkerPool threads_;
 };
@@ -403,6 +439,7 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
                                             const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
                                             const StageHooks& hooks, std::stop_token stop)
 {
+    mapLargeHeapBlocks();
     throwIfInvalid(layout.exportValidationError());
     std::vector<FileURL> sources;
     for (const RollArtwork& artwork : layout.items) {
@@ -424,7 +461,8 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
                           "The calculated roll length exceeds the PDF UserUnit range. Split the artworks into multiple roll files."));
     }
 
-    WorkerPool workers(hooks.compression.threads);
+    std::optional<WorkerPool> ownWorkers;
+    WorkerPool& workers = hooks.compression.workers ? *hooks.compression.workers : ownWorkers.emplace(hooks.compression.threads);
     // Frame validation has made the ids unique, so a stamp is found by the artwork's position.
     const std::vector<FileStamp> stamps = preflightAll(layout, colorWorkflow, outputICC, workers, stop);
     if (hooks.afterPreflight) {

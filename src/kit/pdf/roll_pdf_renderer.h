@@ -74,8 +74,8 @@ struct StageHooks {
     std::function<void()> afterClose;
     // Rows of artwork `index` up to `rows` have gone to the writer.
     std::function<void(std::size_t index, std::uint32_t rows)> afterBand;
-    // How image streams are compressed (the workers are the renderer's); tests choose the engine
-    // and bands of a few rows.
+    // How image streams are compressed; tests choose the engine, bands of a few rows, and workers
+    // of their own that other work keeps busy (the renderer starts its own when none are given).
     PDFCompression compression;
 };
 

@@ -1,6 +1,7 @@
 #include "kit/pdf/roll_pdf_renderer.h"
 
 #include "base/operation_cancelled.h"
+#include "base/worker_pool.h"
 #include "kit/color/color_processor.h"
 #include "kit/image/image_source.h"
 #include "kit/vaskel_error.h"
@@ -19,17 +20,22 @@
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vaskel {
@@ -626,6 +632,79 @@ TEST_F(RollPDFRendererTest, TheFirstFailingArtworkInLayoutOrderIsReported)
     };
     EXPECT_EQ(thrownMessage<VaskelError>([&] { render(layout, driverManaged, std::nullopt, hooks); }), "A is damaged");
     EXPECT_TRUE(stagedFiles().empty());
+}
+
+// The staged job, the checks and any audit rely on one layout giving one file, however the work
+// falls on the workers: here they are shared with a writer at another engine and level, and with
+// work that holds them up.
+TEST_F(RollPDFRendererTest, SameRollGivesTheSameBytesWhileItsWorkersAreBusy)
+{
+    const QByteArray srgb = testing::icc::srgbDisplay();
+    const RollLayout layout = roll({placed("alpha", save("alpha.tif", noisyTiff(40, 60, PHOTOMETRIC_RGB, 8, true, srgb)), 40, 60, 8),
+                                    placed("deep", save("deep.tif", noisyTiff(40, 60, PHOTOMETRIC_RGB, 16, false, srgb)), 40, 60, 8, 0, 20),
+                                    placed("quadrants", save("quadrants.png", quadrantPng()), 20, 30, 8, 0, 40)});
+    const auto digest = [&] {
+        return QCryptographicHash::hash(QByteArray::fromStdString(fileBytes(destination())), QCryptographicHash::Sha256).toHex();
+    };
+    StageHooks hooks;
+    hooks.compression.bandRows = 3;
+    hooks.compression.threads = 1;
+    render(layout, driverManaged, std::nullopt, hooks);
+    const QByteArray alone = digest();
+
+    WorkerPool shared(3);
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+        const PDFCompression elsewhere{.engine = DeflateEngine::zlib, .level = 9, .workers = &shared, .bandRows = 1};
+        const Raster noise = ImageSource::open(folder() / "alpha.tif").raster(60);
+        while (!done) {
+            PDFWriter writer(folder() / "other.pdf", 100, 100, QStringLiteral("other"), QStringLiteral("test"), elsewhere);
+            writer.drawImage(noise, {0, 0, 100, 100});
+            writer.finish();
+            shared.submit([] { std::this_thread::yield(); });
+        }
+    });
+    hooks.compression.workers = &shared;
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE(run);
+        render(layout, driverManaged, std::nullopt, hooks);
+        EXPECT_EQ(digest(), alone);
+    }
+    done = true;
+    other.join();
+}
+
+// A draw that has handed all its rows to its stream leaves its thread to the next artwork, but
+// draws wait for the writer: a long roll holds the bands of a few artworks at a time, not of all.
+TEST_F(RollPDFRendererTest, DrawsRunOnlyAFewArtworksAheadOfTheWriter)
+{
+    const FileURL source = save("a.png", quadrantPng());
+    std::vector<RollArtwork> artworks;
+    for (int index = 0; index < 12; ++index) {
+        artworks.push_back(placed("A", source, 20, 30, 10, 0, index * 20.0));
+    }
+    constexpr std::size_t drawsAhead = 4;
+    std::mutex mutex;
+    std::condition_variable drawn;
+    std::size_t furthest = 0;
+    StageHooks hooks;
+    hooks.afterBand = [&](std::size_t index, std::uint32_t) {
+        {
+            const std::lock_guard lock(mutex);
+            furthest = std::max(furthest, index);
+        }
+        drawn.notify_all();
+    };
+    // The writer, done with the first artwork, holds on until the draws have run past the few that
+    // may follow it, or have had ample time to.
+    hooks.whileReading = [&](std::size_t index) {
+        if (index == 0) {
+            std::unique_lock lock(mutex);
+            drawn.wait_for(lock, std::chrono::seconds(2), [&] { return furthest > drawsAhead; });
+            EXPECT_LE(furthest, drawsAhead);
+        }
+    };
+    render(roll(artworks), driverManaged, std::nullopt, hooks);
 }
 
 TEST_F(RollPDFRendererTest, PreflightFailureCreatesNoFile)
