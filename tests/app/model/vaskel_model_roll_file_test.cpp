@@ -4,6 +4,7 @@
 #include "base/uuid_text.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
+#include "error_dismissal.h"
 #include "qstring_printer.h"
 #include "roll_model_fixture.h"
 #include "thrown_message.h"
@@ -381,6 +382,7 @@ TEST_F(RollModelTest, AFailedOpenChangesNothing)
         put(file);
         const RollWorkspaceFile before = workspace();
         dialogs_->answers.push_back({QString::fromStdString(file.native())});
+        testing::dismissAllErrors(*model_);
         model_->openRollProject();
         EXPECT_EQ(model_->errorMessage(), ErrorText::describe(thrownBy([&] { RollWorkspaceFile::read(file); })));
         EXPECT_EQ(workspace(), before);

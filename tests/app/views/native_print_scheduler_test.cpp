@@ -8,6 +8,7 @@
 #include "localization/vaskel_language.h"
 
 #include "cups_sandbox.h"
+#include "error_dismissal.h"
 #include "model_fakes.h"
 #include "qstring_printer.h"
 #include "scheduler_jobs.h"
@@ -170,7 +171,7 @@ protected:
         ASSERT_EQ(model_->rollLayout().items.size(), 2u) << model_->errorMessage().value_or(QString()).toStdString();
         ASSERT_EQ(model_->rollExportIssue(), std::nullopt);
         select(printQueue);
-        model_->setErrorMessage(std::nullopt);
+        testing::dismissAllErrors(*model_);
     }
 
     fs::path root() const { return folder_.path().toStdString(); }
