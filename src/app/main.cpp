@@ -3,10 +3,15 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    vaskel::VaskelApplication vaskel(application);
-    vaskel.showWindow();
+    const std::unique_ptr<vaskel::VaskelApplication> vaskel = vaskel::VaskelApplication::start(application);
+    if (!vaskel) {
+        return EXIT_FAILURE;
+    }
+    vaskel->showWindow();
     return QApplication::exec();
 }
