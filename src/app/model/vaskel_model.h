@@ -489,6 +489,9 @@ public:
     //   submitted; the saved PDF is unchanged." (a staged job);
     // - Cancel: message() "Printing was not submitted or was cancelled. Local artwork and PDFs are
     //   unchanged.", no error;
+    // - a page longer than the longest custom page the queue's driver file states: the dialog's
+    //   request carries the refusal (both lengths), and Print, should it come, sends nothing, puts
+    //   the refusal in errorMessage() and ends as Cancel does;
     // - a submission the scheduler refused: errorMessage() its text, message() the same "not
     //   submitted or was cancelled" text;
     // - a submission the scheduler took whole: message() "The system print workflow has

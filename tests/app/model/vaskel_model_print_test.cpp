@@ -214,6 +214,40 @@ TEST_F(NativePrintTest, OnlyASubmissionTheSchedulerTookIsReportedFinished)
     }
 }
 
+// The roll is 30 inches long; a queue's driver may state a longest custom page.
+TEST_F(NativePrintTest, APageLongerThanTheQueueTakesCannotBePrintedFromTheDialog)
+{
+    const QString refusal = QStringLiteral("This roll is 30 in long, but the driver of iPF9400 takes pages of at most "
+                                           "29.5 in, so it cannot be printed. Export PDF still works.");
+    struct Case {
+        std::optional<double> longestPagePoints;
+        bool refused;
+    };
+    for (const Case c : {Case{29.5 * 72, true}, Case{30 * 72, false}, Case{std::nullopt, false}}) {
+        SCOPED_TRACE(c.longestPagePoints.value_or(0));
+        SetUp();
+        nativePrinting_->longestPagePoints = c.longestPagePoints;
+        openDialog();
+        const std::optional<PrintRefusal>& shown = printDialogs_->opened.front().request.refusal;
+        ASSERT_EQ(shown.has_value(), c.refused);
+        if (!c.refused) {
+            printDialogs_->decide(std::nullopt);
+            runner_->finishAll();
+            continue;
+        }
+        EXPECT_EQ(shown->longestPagePoints, 29.5 * 72);
+        EXPECT_EQ(shown->reason, refusal);
+        // A Print that comes all the same sends nothing.
+        printDialogs_->decide(JobOptions{});
+        runner_->finishAll();
+        EXPECT_TRUE(nativePrinting_->jobs.front()->submissions.empty());
+        EXPECT_EQ(model_->errorMessage(), refusal);
+        EXPECT_EQ(model_->message(), notSubmittedOrCancelled);
+        EXPECT_EQ(model_->rollExportIssue(), std::nullopt);
+        expectEnded();
+    }
+}
+
 // The refresh after the dialog fails when the scheduler that broke the submission is gone too.
 TEST_F(NativePrintTest, AFailedSubmissionStaysInTheAlertAboveTheRefreshAfterIt)
 {
