@@ -18,13 +18,15 @@ std::optional<DataFolderLock> DataFolderLock::take(const std::filesystem::path& 
     const std::filesystem::path file = folder / fileName;
     FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
     if (!descriptor.isOpen()) {
-        throw std::filesystem::filesystem_error("Cannot open the lock file", file, std::error_code(errno, std::generic_category()));
+        throw std::filesystem::filesystem_error("Cannot open the lock file", file,
+                                                std::error_code(errno, std::generic_category()));
     }
     if (::flock(descriptor.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             return std::nullopt;
         }
-        throw std::filesystem::filesystem_error("Cannot lock the data folder", file, std::error_code(errno, std::generic_category()));
+        throw std::filesystem::filesystem_error("Cannot lock the data folder", file,
+                                                std::error_code(errno, std::generic_category()));
     }
     return DataFolderLock(std::move(descriptor));
 }

@@ -103,7 +103,8 @@ std::optional<double> greatestValue(QStringView valuePart)
 
 // Calls `entry(key, valuePart)` for each line of the PPD text `ppd` that begins with `keyword`
 // (its one space included), in file order; nothing when `ppd` is not valid UTF-8.
-void forEachEntry(const QByteArray& ppd, QStringView keyword, const std::function<void(const QString&, QStringView)>& entry)
+void forEachEntry(const QByteArray& ppd, QStringView keyword,
+                  const std::function<void(const QString&, QStringView)>& entry)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(ppd);
@@ -164,7 +165,8 @@ std::map<QString, Size> DriverPaperGeometry::read(const QString& queueName, cons
     return ppd ? paperDimensions(*ppd) : std::map<QString, Size>();
 }
 
-std::optional<double> DriverPaperGeometry::longestCustomPage(const QString& queueName, const std::string& schedulerAddress)
+std::optional<double> DriverPaperGeometry::longestCustomPage(const QString& queueName,
+                                                             const std::string& schedulerAddress)
 {
     const std::optional<QByteArray> ppd = servedPPD(queueName, schedulerAddress);
     return ppd ? longestCustomPageHeight(*ppd) : std::nullopt;

@@ -1,6 +1,8 @@
 // The paper sizes a queue's driver offers, from the "*PaperDimension" entries of the queue's PPD:
 // each paper-size keyword with its physical size in PostScript points, as the driver writes it (no
-// unit conversion). Purely informative: nothing is printed, chosen or changed from it.
+// unit conversion), and the longest custom page it takes. The sizes are purely informative:
+// nothing is printed, chosen or changed from them; the longest custom page only keeps a longer
+// roll from being sent to the queue.
 #pragma once
 
 #include "kit/layout/rect.h"

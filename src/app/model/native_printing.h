@@ -52,9 +52,9 @@ public:
 
     // Opens the PDF at `pdf` and checks it (one page of the expected physical size within 0.01
     // point, read independently twice), then confirms the queue named exactly `queueName`, never
-    // another one, and reads the longest page its driver takes. Blocks; throws VaskelError with the first failure in the current language
-    // ("The saved PDF dimensions do not match the job record. Print was not opened." for a page
-    // of another size).
+    // another one, and reads the longest page its driver takes. Blocks; throws VaskelError with
+    // the first failure in the current language ("The saved PDF dimensions do not match the job
+    // record. Print was not opened." for a page of another size).
     virtual std::unique_ptr<NativePrintJob> prepare(const FileURL& pdf, const QString& queueName, const QString& title,
                                                     std::optional<double> expectedWidthInches,
                                                     std::optional<double> expectedHeightInches) const = 0;

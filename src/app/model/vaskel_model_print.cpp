@@ -258,13 +258,11 @@ void VaskelModel::runNativePrintWindow(std::shared_ptr<NativePrintRun> run, std:
     setMessage(localizedText("请在系统打印窗口核对纸张、100% 实际尺寸、Canvas、颜色和裁切设置，再点击“打印”。",
                              "Review paper, 100% actual size, canvas, colour and cutting settings in the system print "
                              "window, then click Print."));
-    std::optional<QString> refused;
-    if (request.refusal) {
-        refused = request.refusal->reason;
-    }
-    services_.printDialogs->open(std::move(request), [this, run, job, refused](std::optional<JobOptions> options) {
-        if (options && refused) {
-            setErrorMessage(*refused);
+    const std::optional<PrintRefusal> refusal = request.refusal;
+    services_.printDialogs->open(std::move(request), [this, run, job, refusal](std::optional<JobOptions> options) {
+        // The dialog offers no Print then; one that comes all the same sends nothing.
+        if (options && refusal) {
+            setErrorMessage(refusal->reason);
             options.reset();
         }
         if (!options) {

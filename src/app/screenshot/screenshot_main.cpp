@@ -216,7 +216,8 @@ int main(int argc, char** argv)
         tools.schedulerAddress = scheduler->schedulerAddress();
     }
 
-    const std::unique_ptr<VaskelApplication> started = VaskelApplication::start(application, workspace.path().toStdString(), tools);
+    const std::unique_ptr<VaskelApplication> started
+        = VaskelApplication::start(application, workspace.path().toStdString(), tools);
     if (!started) {
         fail(QStringLiteral("the fresh workspace is in use"));
     }

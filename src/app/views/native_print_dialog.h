@@ -3,8 +3,9 @@
 // and one copy as fixed rows with the safety notes' summary beside them, the queue's driver
 // options (each preset at its reported default, for this job only) and the safety notes; Print
 // accepts, Cancel, Escape and closing reject. A request the model refuses adds the queue's longest
-// page to the fixed rows and its reason beside the buttons, and leaves only Cancel. Nothing it shows can change the queue, the size, the
-// scale or the copies, and nothing is written to the queue or to any options file.
+// page to the fixed rows and its reason beside the buttons, and leaves only Cancel. Nothing it
+// shows can change the queue, the size, the scale or the copies, and nothing is written to the
+// queue or to any options file.
 #pragma once
 
 #include "app/model/print_dialogs.h"

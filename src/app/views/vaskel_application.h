@@ -27,9 +27,9 @@ public:
     // running program holds it, a message box names the folder until the operator closes it and
     // nothing is returned: nothing in the folder was read, written or created. Otherwise
     // `application` is set up (it quits when its last window closes; Qt's own Chinese texts when
-    // the message language is Chinese), and the model and the window are made. The printing system is reached at the
-    // scheduler address of `tools`: the program always uses the default, the screenshot tool may
-    // name a private scheduler.
+    // the message language is Chinese), and the model and the window are made. The printing
+    // system is reached at the scheduler address of `tools`: the program always uses the default,
+    // the screenshot tool may name a private scheduler.
     static std::unique_ptr<VaskelApplication> start(QApplication& application,
                                                     std::optional<std::filesystem::path> qaFolder = std::nullopt,
                                                     const ToolLocations& tools = {});
@@ -49,8 +49,7 @@ private:
     VaskelApplication(std::optional<DataFolderLock> lock, std::optional<std::filesystem::path> qaFolder,
                       const ToolLocations& tools);
 
-    // Nothing when the lock could not be taken for another reason than a second program: the
-    // model then reports what is wrong with the folder.
+    // Nothing when the folder could not be locked for another reason than a second program.
     std::optional<DataFolderLock> lock_;
     QTranslator qtTranslator_;
     std::unique_ptr<VaskelModel> model_;
