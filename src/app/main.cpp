@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -14,7 +15,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", ignored->toUtf8().constData());
     }
     QApplication application(argc, argv);
-    vaskel::VaskelApplication vaskel(application);
-    vaskel.showWindow();
+    const std::unique_ptr<vaskel::VaskelApplication> vaskel = vaskel::VaskelApplication::start(application);
+    if (!vaskel) {
+        return EXIT_FAILURE;
+    }
+    vaskel->showWindow();
     return QApplication::exec();
 }

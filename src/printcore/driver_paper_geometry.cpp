@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -55,7 +56,7 @@ std::optional<double> wholeNumber(std::string_view text)
     return negative ? -value : value;
 }
 
-std::optional<QString> paperKey(QStringView keyPart)
+std::optional<QString> entryKey(QStringView keyPart)
 {
     while (keyPart.startsWith(u'/')) {
         keyPart = keyPart.sliced(1);
@@ -68,6 +69,11 @@ std::optional<QString> paperKey(QStringView keyPart)
     return key.toString();
 }
 
+bool usable(double number)
+{
+    return std::isfinite(number) && number > 0;
+}
+
 std::optional<Size> paperSize(QStringView valuePart)
 {
     const QString unquoted = valuePart.toString().remove(u'"');
@@ -77,11 +83,50 @@ std::optional<Size> paperSize(QStringView valuePart)
             numbers.push_back(*number);
         }
     }
-    const auto usable = [](double number) { return std::isfinite(number) && number > 0; };
     if (numbers.size() != 2 || !usable(numbers[0]) || !usable(numbers[1])) {
         return std::nullopt;
     }
     return Size{numbers[0], numbers[1]};
+}
+
+// The greatest value of a custom page parameter's "order type least greatest".
+std::optional<double> greatestValue(QStringView valuePart)
+{
+    const QString unquoted = valuePart.toString().remove(u'"');
+    const std::vector<QStringView> pieces = whiteSpaceTokens(unquoted);
+    if (pieces.size() != 4) {
+        return std::nullopt;
+    }
+    const std::optional<double> greatest = wholeNumber(pieces[3].toUtf8().toStdString());
+    return greatest && usable(*greatest) ? greatest : std::nullopt;
+}
+
+// Calls `entry(key, valuePart)` for each line of the PPD text `ppd` that begins with `keyword`
+// (its one space included), in file order; nothing when `ppd` is not valid UTF-8.
+void forEachEntry(const QByteArray& ppd, QStringView keyword,
+                  const std::function<void(const QString&, QStringView)>& entry)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(ppd);
+    if (decoder.hasError()) {
+        return;
+    }
+    for (const QStringView line : textLines(text)) {
+        if (!line.startsWith(keyword)) {
+            continue;
+        }
+        QStringView rest = line.sliced(keyword.size());
+        while (rest.startsWith(u':')) {
+            rest = rest.sliced(1);
+        }
+        const qsizetype colon = rest.indexOf(u':');
+        if (colon < 0 || colon + 1 == rest.size()) {
+            continue;
+        }
+        if (const std::optional<QString> key = entryKey(rest.first(colon))) {
+            entry(*key, rest.sliced(colon + 1));
+        }
+    }
 }
 
 std::optional<QByteArray> downloadPPD(const QString& queueName, const std::string& schedulerAddress)
@@ -98,48 +143,57 @@ std::optional<QByteArray> downloadPPD(const QString& queueName, const std::strin
     return readRegularFile("/proc/self/fd/" + std::to_string(copy.get()));
 }
 
+// The PPD the scheduler serves for the queue; nothing for a name PrinterQueueName::isValid
+// refuses or when there is none to be had.
+std::optional<QByteArray> servedPPD(const QString& queueName, const std::string& schedulerAddress)
+{
+    if (!PrinterQueueName::isValid(queueName)) {
+        return std::nullopt;
+    }
+    try {
+        return downloadPPD(queueName, schedulerAddress);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::map<QString, Size> DriverPaperGeometry::read(const QString& queueName, const std::string& schedulerAddress)
 {
-    if (!PrinterQueueName::isValid(queueName)) {
-        return {};
-    }
-    try {
-        const std::optional<QByteArray> ppd = downloadPPD(queueName, schedulerAddress);
-        return ppd ? paperDimensions(*ppd) : std::map<QString, Size>();
-    } catch (const std::exception&) {
-        return {};
-    }
+    const std::optional<QByteArray> ppd = servedPPD(queueName, schedulerAddress);
+    return ppd ? paperDimensions(*ppd) : std::map<QString, Size>();
+}
+
+std::optional<double> DriverPaperGeometry::longestCustomPage(const QString& queueName,
+                                                             const std::string& schedulerAddress)
+{
+    const std::optional<QByteArray> ppd = servedPPD(queueName, schedulerAddress);
+    return ppd ? longestCustomPageHeight(*ppd) : std::nullopt;
 }
 
 std::map<QString, Size> DriverPaperGeometry::paperDimensions(const QByteArray& ppd)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(ppd);
-    if (decoder.hasError()) {
-        return {};
-    }
     std::map<QString, Size> sizes;
-    for (const QStringView line : textLines(text)) {
-        if (!line.startsWith(u"*PaperDimension ")) {
-            continue;
+    forEachEntry(ppd, u"*PaperDimension ", [&sizes](const QString& key, QStringView value) {
+        if (const std::optional<Size> size = paperSize(value)) {
+            sizes.insert_or_assign(key, *size);
         }
-        QStringView rest = line.sliced(16);
-        while (rest.startsWith(u':')) {
-            rest = rest.sliced(1);
-        }
-        const qsizetype colon = rest.indexOf(u':');
-        if (colon < 0 || colon + 1 == rest.size()) {
-            continue;
-        }
-        const std::optional<QString> key = paperKey(rest.first(colon));
-        const std::optional<Size> size = paperSize(rest.sliced(colon + 1));
-        if (key && size) {
-            sizes.insert_or_assign(*key, *size);
-        }
-    }
+    });
     return sizes;
+}
+
+std::optional<double> DriverPaperGeometry::longestCustomPageHeight(const QByteArray& ppd)
+{
+    std::optional<double> longest;
+    forEachEntry(ppd, u"*ParamCustomPageSize ", [&longest](const QString& key, QStringView value) {
+        if (key == u"Height") {
+            if (const std::optional<double> greatest = greatestValue(value)) {
+                longest = greatest;
+            }
+        }
+    });
+    return longest;
 }
 
 } // namespace vaskel

@@ -1,6 +1,8 @@
 // The paper sizes a queue's driver offers, from the "*PaperDimension" entries of the queue's PPD:
 // each paper-size keyword with its physical size in PostScript points, as the driver writes it (no
-// unit conversion). Purely informative: nothing is printed, chosen or changed from it.
+// unit conversion), and the longest custom page it takes. The sizes are purely informative:
+// nothing is printed, chosen or changed from them; the longest custom page only keeps a longer
+// roll from being sent to the queue.
 #pragma once
 
 #include "kit/layout/rect.h"
@@ -10,6 +12,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace vaskel::DriverPaperGeometry {
@@ -26,6 +29,12 @@ namespace vaskel::DriverPaperGeometry {
 std::map<QString, Size> read(const QString& queueName,
                              const std::string& schedulerAddress = ToolLocations().schedulerAddress);
 
+// The longest page the queue's driver takes as a custom size, in points:
+// longestCustomPageHeight() of the PPD that read() fetches. Nothing when the PPD states none or
+// cannot be had. Never throws; blocks as read() does.
+std::optional<double> longestCustomPage(const QString& queueName,
+                                        const std::string& schedulerAddress = ToolLocations().schedulerAddress);
+
 // The "*PaperDimension" entries of the PPD text `ppd`, by keyword; empty when `ppd` is not valid
 // UTF-8. The text is cut into lines at every line break (see cups_text.h). A line counts only
 // when it begins with "*PaperDimension " exactly (case and the one space included). Its rest,
@@ -41,5 +50,13 @@ std::map<QString, Size> read(const QString& queueName,
 // entry replaces an earlier one of the same key. The numbers are read without the C library, so
 // the user's locale cannot change them.
 std::map<QString, Size> paperDimensions(const QByteArray& ppd);
+
+// The greatest height of a custom page that the PPD text `ppd` states: of its
+// "*ParamCustomPageSize " entries, read as paperDimensions() reads its entries, those whose key is
+// "Height" and whose value, without its double quotes, is four pieces apart at white space (the
+// parameter's order, its type, the least and the greatest value); the greatest value is a number
+// as paperDimensions() reads them, finite and greater than 0. The last such entry counts; nothing
+// without one, or when `ppd` is not valid UTF-8.
+std::optional<double> longestCustomPageHeight(const QByteArray& ppd);
 
 } // namespace vaskel::DriverPaperGeometry

@@ -7,11 +7,11 @@
 #include "localization/vaskel_language.h"
 #include "printcore/printer_queue_name.h"
 #include "printcore/scheduler_connection.h"
+#include "printcore/scheduler_failure.h"
 
 #include <cups/cups.h>
 
 #include <memory>
-#include <system_error>
 #include <utility>
 
 namespace vaskel {
@@ -26,21 +26,9 @@ std::string printerURI(const SchedulerAddress& address, const std::string& queue
     return uri;
 }
 
-// The scheduler's reason for the failed request on `connection`. When the connection itself
-// breaks, libcups records nothing and its last status, that of the request before, may read
-// as success; the connection's own error is the reason then.
-[[noreturn]] void schedulerFailure(http_t* connection)
+[[noreturn]] void schedulerFailure(http_t* connection, http_status_t status)
 {
-    std::string text;
-    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-        const char* const reason = cupsLastErrorString();
-        text = reason != nullptr && *reason != '\0' ? reason : ippErrorString(cupsLastError());
-    } else if (connection != nullptr && httpError(connection) != 0) {
-        text = std::generic_category().message(httpError(connection));
-    } else {
-        text = ippErrorString(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
-    }
-    throw VaskelError::invalid(QString::fromStdString(text));
+    throw VaskelError::invalid(SchedulerFailure::observe(connection, status).description());
 }
 
 [[noreturn]] void queueNotFound(const QString& queueName)
@@ -153,7 +141,7 @@ int PreparedNativePrint::submit(std::stop_token stop) const
     const SchedulerAddress address = SchedulerAddress::parse(schedulerAddress_);
     const SchedulerConnection connection = connectToScheduler(address);
     if (!connection) {
-        schedulerFailure(nullptr);
+        schedulerFailure(nullptr, HTTP_STATUS_ERROR);
     }
     const std::string queue = printer_.name.toStdString();
     const std::string title = title_.toStdString();
@@ -172,7 +160,7 @@ int PreparedNativePrint::submit(std::stop_token stop) const
         cupsDoRequest(connection.get(), request, resource.c_str()), &ippDelete);
     ipp_attribute_t* const jobId = ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER);
     if (!created || cupsLastError() > IPP_STATUS_OK_CONFLICTING || jobId == nullptr) {
-        schedulerFailure(connection.get());
+        schedulerFailure(connection.get(), httpGetStatus(connection.get()));
     }
     const int job = ippGetInteger(jobId, 0);
     // An answer that comes before the whole document is the scheduler's refusal, still unread.
@@ -181,7 +169,7 @@ int PreparedNativePrint::submit(std::stop_token stop) const
             if (status == HTTP_STATUS_OK) {
                 ippDelete(cupsGetResponse(connection.get(), resource.c_str()));
             }
-            schedulerFailure(connection.get());
+            schedulerFailure(connection.get(), status);
         }
     };
     try {
@@ -191,8 +179,12 @@ int PreparedNativePrint::submit(std::stop_token stop) const
             throwIfCancelled(stop);
             requireContinue(cupsWriteRequestData(connection.get(), chunk.data(), chunk.size()));
         });
-        if (cupsFinishDocument(connection.get(), queue.c_str()) > IPP_STATUS_OK_CONFLICTING) {
-            schedulerFailure(connection.get());
+        // Not cupsFinishDocument(): when the connection breaks before the answer, it reports the
+        // success of the request before.
+        const std::unique_ptr<ipp_t, decltype(&ippDelete)> answer(cupsGetResponse(connection.get(), resource.c_str()),
+                                                                  &ippDelete);
+        if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
+            schedulerFailure(connection.get(), httpGetStatus(connection.get()));
         }
     } catch (...) {
         // A fresh connection: the one the document was streaming on is in an unknown state.

@@ -37,17 +37,18 @@ public:
 
     // Verifies `settings` again (NativePrintFactory::verify; its messages), then sends the checked
     // bytes to the queue as one application/pdf job titled title(): Create-Job, then
-    // cupsStartDocument, the bytes, cupsFinishDocument. The job's options are the settings' job
-    // options in order, without any that would turn the page or choose pages
+    // cupsStartDocument, the bytes and the scheduler's answer to them. The job's options are the
+    // settings' job options in order, without any that would turn the page or choose pages
     // (orientation-requested, landscape, page-ranges, page-set), then, replacing any of the same
     // name, PageSize=Custom.<W>x<H> (points, shortest locale-free decimals), print-scaling=none,
     // fit-to-page=false, number-up=1 and copies=1; no orientation is sent. Returns the job id.
-    // Every failure throws VaskelError: the scheduler's own text when it refuses, or the
-    // connection's error when the scheduler cannot be reached or drops the connection (a job
-    // already created is cancelled), openDocument()'s read message when the file changed since it
-    // was checked. Throws OperationCancelled once `stop` is requested, looked at before the job is
-    // created, once it is, and before each chunk of the document is sent; a job already created is
-    // then cancelled at the scheduler.
+    // Only the scheduler's answer that it took the whole document is a success; every failure
+    // throws VaskelError: the scheduler's own text when it refuses; SchedulerFailure's description
+    // when the scheduler cannot be reached, drops the connection, answers with an HTTP error or
+    // ends the connection without an answer (a job already created is cancelled); openDocument()'s
+    // read message when the file changed since it was checked. Throws OperationCancelled once
+    // `stop` is requested, looked at before the job is created, once it is, and before each chunk
+    // of the document is sent; a job already created is then cancelled at the scheduler.
     int submit(std::stop_token stop = {}) const;
 
 private:

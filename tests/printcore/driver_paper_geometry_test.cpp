@@ -88,6 +88,33 @@ TEST(DriverPaperGeometryTest, PaperDimensionGrammar)
     EXPECT_EQ(DriverPaperGeometry::paperDimensions("*PaperDimension A4: \"595 842\"\n*% \xFF\n"), Sizes());
 }
 
+TEST(DriverPaperGeometryTest, LongestCustomPageIsTheGreatestHeightOfTheCustomSize)
+{
+    struct Case {
+        QString ppd;
+        std::optional<double> longest;
+    };
+    const Case cases[] = {
+        {"*ParamCustomPageSize Width: 1 points 72 4320\n*ParamCustomPageSize Height: 2 points 72 51840", 51840},
+        {R"(*ParamCustomPageSize Height/Page length: "2 points 0 1.5e4")", 15000},
+        // The last entry that can be read counts.
+        {"*ParamCustomPageSize Height: 2 points 72 100\n*ParamCustomPageSize Height: 2 points 72 200\n"
+         "*ParamCustomPageSize Height: 2 points 72 0",
+         200},
+        {"*ParamCustomPageSize Width: 1 points 72 4320", std::nullopt},
+        {"*ParamCustomPageSize height: 2 points 72 51840", std::nullopt},
+        {"*ParamCustomPageSize Height: 2 points 51840", std::nullopt},
+        {"*ParamCustomPageSize Height: 2 points 72 51840 1", std::nullopt},
+        {"*ParamCustomPageSize Height: 2 points 72 inf", std::nullopt},
+        {"*ParamCustomPageSize Height: 2 points 72 -1", std::nullopt},
+        {"*MaxMediaHeight: \"51840\"", std::nullopt},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(DriverPaperGeometry::longestCustomPageHeight(testCase.ppd.toUtf8()), testCase.longest)
+            << testCase.ppd.toStdString();
+    }
+}
+
 TEST(DriverPaperGeometryTest, ReadsTheQueuesPPDFromTheScheduler)
 {
     const CupsSandbox& sandbox = CupsSandbox::shared();

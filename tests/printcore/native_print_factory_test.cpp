@@ -90,10 +90,12 @@ FileDescriptor nextConnection(const FileDescriptor& listener, const std::stop_to
 }
 
 // A scheduler that creates every job and cancels it on request but takes no document: at the
-// start of one it answers at once with a refusal, or drops the connection.
+// start of one it answers at once with a refusal, or drops the connection; or it reads the first
+// part of the document and then ends the connection without an answer, or answers with an HTTP
+// error.
 class DocumentRefusingScheduler {
 public:
-    enum class Failure { refusal, droppedConnection };
+    enum class Failure { refusal, droppedConnection, closedMidway, httpErrorMidway };
     static constexpr const char* refusalText = "Job #7 is finished and cannot be altered.";
 
     explicit DocumentRefusingScheduler(Failure failure) : failure_(failure), listener_(listenOnLoopback(port_))
@@ -129,17 +131,7 @@ private:
     {
         for (std::string head = readHead(connection); !head.empty(); head = readHead(connection)) {
             if (head.find("Transfer-Encoding: chunked") != std::string::npos) {
-                if (failure_ == Failure::refusal) {
-                    send(connection, ipp(IPP_STATUS_ERROR_NOT_POSSIBLE, refusalText, "Connection: close\r\n"));
-                    // Closing on unread data would reset the connection before the answer is read.
-                    char rest[4096];
-                    pollfd pending{connection, POLLIN, 0};
-                    while (poll(&pending, 1, 200) == 1 && recv(connection, rest, sizeof rest, 0) > 0) {
-                    }
-                } else {
-                    const linger reset{1, 0};
-                    setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-                }
+                endDocument(connection);
                 return;
             }
             if (head.find("Expect: 100-continue") != std::string::npos) {
@@ -156,6 +148,33 @@ private:
                 operations_.push_back((static_cast<unsigned char>(body[2]) << 8) | static_cast<unsigned char>(body[3]));
             }
             send(connection, ipp(IPP_STATUS_OK, nullptr, ""));
+        }
+    }
+
+    void endDocument(int connection) const
+    {
+        if (failure_ == Failure::droppedConnection) {
+            const linger reset{1, 0};
+            setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            return;
+        }
+        if (failure_ != Failure::refusal) {
+            char part[1024];
+            if (recv(connection, part, sizeof part, MSG_WAITALL) != sizeof part) {
+                return;
+            }
+        }
+        if (failure_ == Failure::refusal) {
+            send(connection, ipp(IPP_STATUS_ERROR_NOT_POSSIBLE, refusalText, "Connection: close\r\n"));
+        } else if (failure_ == Failure::httpErrorMidway) {
+            send(connection, "HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+        } else {
+            shutdown(connection, SHUT_WR);
+        }
+        // Closing on unread data would reset the connection before the client has read the end.
+        char rest[4096];
+        pollfd pending{connection, POLLIN, 0};
+        while (poll(&pending, 1, 200) == 1 && recv(connection, rest, sizeof rest, 0) > 0) {
         }
     }
 
@@ -462,29 +481,40 @@ TEST_F(NativePrintFactoryTest, StoppedSubmissionLeavesNoJob)
 TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason)
 {
     using Failure = DocumentRefusingScheduler::Failure;
-    // What libcups says of a dropped connection depends on how far the upload got; it is never
-    // the success of the request before.
-    const auto droppedConnection =
-        ::testing::AllOf(::testing::Not(::testing::HasSubstr("successful")), ::testing::Not(::testing::IsEmpty()),
-                         ::testing::Ne(std::string("no error")));
+    using ::testing::StartsWith;
+    // What a broken connection shows depends on how far the upload got: the system's error on the
+    // connection, the end of it, or libcups' own failure text.
+    const std::string unfinished = "Unable to finish request.";
+    const auto broken = ::testing::AnyOf(StartsWith("The connection to the print system broke: "),
+                                         ::testing::Eq("The print system closed the connection without confirming the "
+                                                       "job."),
+                                         ::testing::Eq(unfinished));
+    const auto brokenInChinese = ::testing::AnyOf(StartsWith("与打印系统的连接中断："),
+                                                  ::testing::Eq("打印系统未确认任务就关闭了连接。"),
+                                                  ::testing::Eq(unfinished));
     struct Case {
         Failure failure;
+        VaskelLanguage::Case language;
         ::testing::Matcher<std::string> reason;
     };
     const Case cases[] = {
-        {Failure::refusal, ::testing::Eq(std::string(DocumentRefusingScheduler::refusalText))},
-        {Failure::droppedConnection, droppedConnection},
+        {Failure::refusal, VaskelLanguage::english, ::testing::Eq(std::string(DocumentRefusingScheduler::refusalText))},
+        {Failure::droppedConnection, VaskelLanguage::english, broken},
+        {Failure::closedMidway, VaskelLanguage::english, broken},
+        {Failure::closedMidway, VaskelLanguage::simplifiedChinese, brokenInChinese},
+        {Failure::httpErrorMidway, VaskelLanguage::english, ::testing::Eq(std::string("Internal Server Error"))},
     };
     const fs::path roll = writeRoll("roll.pdf");
     for (const Case& c : cases) {
+        const VaskelLanguage::ScopedOverride language(c.language);
         const DocumentRefusingScheduler scheduler(c.failure);
         NativePrintSource source = NativePrintFactory::openDocument(*FileURL::fromPath(roll), 60, 300);
         const NativePrinter printer{QString::fromLatin1(rawQueue)};
         const NativePrintSettings settings = NativePrintFactory::makePrintInfo(source.geometry(), printer.name);
         const PreparedNativePrint print(std::move(source), printer, settings, QStringLiteral("Roll"),
                                         scheduler.address());
-        EXPECT_THAT(thrownMessage<VaskelError>([&] { print.submit(); }), c.reason);
-        EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}));
+        EXPECT_THAT(thrownMessage<VaskelError>([&] { print.submit(); }), c.reason) << int(c.failure);
+        EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB})) << int(c.failure);
     }
 }
 

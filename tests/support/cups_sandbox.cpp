@@ -91,6 +91,19 @@ constexpr const char* fixturePPD = R"PPD(*PPD-Adobe: "4.3"
 *Font Courier: Standard "(002.004S)" Standard ROM
 )PPD";
 
+// Custom page sizes as a roll printer's driver states them, up to LONGEST points long.
+constexpr const char* customSizesPPD = R"PPD(*VariablePaperSize: True
+*MaxMediaWidth: "4320"
+*MaxMediaHeight: "LONGEST"
+*HWMargins: 0 0 0 0
+*CustomPageSize True: "pop pop pop <</PageSize[5 -2 roll]/ImagingBBox null>>setpagedevice"
+*ParamCustomPageSize Width: 1 points 72 4320
+*ParamCustomPageSize Height: 2 points 72 LONGEST
+*ParamCustomPageSize WidthOffset: 3 points 0 0
+*ParamCustomPageSize HeightOffset: 4 points 0 0
+*ParamCustomPageSize Orientation: 5 int 0 0
+)PPD";
+
 // Answers once the simulator serves Get-Printer-Attributes. Only printer-state is asked for: with
 // an attribute file the simulator lists document-format-supported twice, which ipptool's full
 // check rejects.
@@ -535,6 +548,16 @@ void CupsSandbox::addPassThroughQueue(const std::string& name) const
 {
     // The one filter of the queue is none at all: a PDF goes to the backend as it is.
     addSimulatorQueue(name, "pass-through.ppd", std::string(fixturePPD) + "*cupsFilter2: \"application/pdf application/pdf 0 -\"\n");
+}
+
+void CupsSandbox::addLongestPageQueue(const std::string& name, int longestPoints) const
+{
+    std::string customSizes = customSizesPPD;
+    const std::string longest = std::to_string(longestPoints);
+    for (std::size_t at = customSizes.find("LONGEST"); at != std::string::npos; at = customSizes.find("LONGEST", at)) {
+        customSizes.replace(at, 7, longest);
+    }
+    addSimulatorQueue(name, "longest-page-" + longest + ".ppd", fixturePPD + customSizes);
 }
 
 void CupsSandbox::addSimulatorQueue(const std::string& name, const std::string& ppdName, const std::string& ppdText) const

@@ -100,6 +100,11 @@ public:
     // system's get-printer-attributes.test requires). Throws as addFixtureQueue.
     void addPassThroughQueue(const std::string& name) const;
 
+    // Makes `name` a queue as addFixtureQueue does, whose PPD also offers custom page sizes up to
+    // 60 inches wide and `longestPoints` long, as a roll printer's driver states them
+    // ("*ParamCustomPageSize Height: 2 points 72 <longestPoints>").
+    void addLongestPageQueue(const std::string& name, int longestPoints) const;
+
     // Sets printer attributes of `queue` as a backend reports them ("ATTR keyword
     // printer-state-reasons media-empty-error\n"), through the scheduler's own
     // CUPS-Add-Modify-Printer operation. Throws std::runtime_error when the scheduler refuses.

@@ -1,5 +1,6 @@
 #include "app/model/native_printing.h"
 
+#include "printcore/driver_paper_geometry.h"
 #include "printcore/native_print_factory.h"
 
 namespace vaskel {
@@ -7,11 +8,15 @@ namespace {
 
 class KitPrintJob final : public NativePrintJob {
 public:
-    explicit KitPrintJob(PreparedNativePrint print) : print_(std::move(print)) {}
+    KitPrintJob(PreparedNativePrint print, std::optional<double> longestPagePoints)
+        : print_(std::move(print)), longestPagePoints_(longestPagePoints)
+    {
+    }
 
     Size paperSizePoints() const override { return print_.geometry().physicalSizePoints(); }
     QString queueName() const override { return print_.printer().name; }
     QString title() const override { return print_.title(); }
+    std::optional<double> longestPagePoints() const override { return longestPagePoints_; }
 
     int submit(const JobOptions& options, std::stop_token stop) override
     {
@@ -21,6 +26,7 @@ public:
 
 private:
     PreparedNativePrint print_;
+    std::optional<double> longestPagePoints_;
 };
 
 } // namespace
@@ -30,8 +36,11 @@ std::unique_ptr<NativePrintJob> LocalNativePrinting::prepare(const FileURL& pdf,
                                                              std::optional<double> expectedWidthInches,
                                                              std::optional<double> expectedHeightInches) const
 {
-    return std::make_unique<KitPrintJob>(NativePrintFactory::buildOperation(
-        pdf, queueName, title, expectedWidthInches, expectedHeightInches, tools_.schedulerAddress));
+    PreparedNativePrint print = NativePrintFactory::buildOperation(pdf, queueName, title, expectedWidthInches,
+                                                                   expectedHeightInches, tools_.schedulerAddress);
+    const std::optional<double> longest = DriverPaperGeometry::longestCustomPage(print.printer().name,
+                                                                                 tools_.schedulerAddress);
+    return std::make_unique<KitPrintJob>(std::move(print), longest);
 }
 
 } // namespace vaskel

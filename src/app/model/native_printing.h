@@ -33,6 +33,9 @@ public:
     virtual QString queueName() const = 0;
     // The name the printing system lists the job under.
     virtual QString title() const = 0;
+    // The longest page the queue's driver takes as a custom size, in points; nothing when its
+    // driver file states none.
+    virtual std::optional<double> longestPagePoints() const = 0;
 
     // Checks the print again and sends the checked bytes to the queue as one job with `options`
     // (the operator's choices for this job only; the page size, scale, page and copy the print
@@ -49,9 +52,9 @@ public:
 
     // Opens the PDF at `pdf` and checks it (one page of the expected physical size within 0.01
     // point, read independently twice), then confirms the queue named exactly `queueName`, never
-    // another one. Blocks; throws VaskelError with the first failure in the current language
-    // ("The saved PDF dimensions do not match the job record. Print was not opened." for a page
-    // of another size).
+    // another one, and reads the longest page its driver takes. Blocks; throws VaskelError with
+    // the first failure in the current language ("The saved PDF dimensions do not match the job
+    // record. Print was not opened." for a page of another size).
     virtual std::unique_ptr<NativePrintJob> prepare(const FileURL& pdf, const QString& queueName, const QString& title,
                                                     std::optional<double> expectedWidthInches,
                                                     std::optional<double> expectedHeightInches) const = 0;

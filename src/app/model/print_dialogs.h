@@ -16,6 +16,14 @@
 
 namespace vaskel {
 
+// Why the operator may not choose Print for a job.
+struct PrintRefusal {
+    // The longest page the queue's driver takes, in points.
+    double longestPagePoints = 0;
+    // Names the page's length and that longest one.
+    QString reason;
+};
+
 // What the dialog shows of one job.
 struct PrintDialogRequest {
     // The job's title, the dialog's window title.
@@ -29,6 +37,9 @@ struct PrintDialogRequest {
     // The queue's driver options the operator may change for this job, each at its reported
     // default; never the page size or region, which the PDF fixes.
     std::vector<DriverOption> driverOptions;
+    // Present when the queue cannot take the page: the dialog shows the queue's longest page and
+    // the reason, and offers only Cancel.
+    std::optional<PrintRefusal> refusal;
 };
 
 class PrintDialogs {

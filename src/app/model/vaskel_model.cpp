@@ -18,6 +18,8 @@ QString failureMessage(const char* chinese, const char* english)
     return localizedText(chinese, english) + ErrorText::describe(std::current_exception());
 }
 
+constexpr QStringView errorSeparator = u"\n\n";
+
 ModelServices checked(ModelServices services)
 {
     services.requireComplete();
@@ -104,6 +106,35 @@ void VaskelModel::setTab(int value)
         endKeyboardNudge();
     }
     assign(tab_, value, Facet::status);
+}
+
+std::optional<QString> VaskelModel::errorMessage() const
+{
+    return errorMessages_.isEmpty() ? std::nullopt : std::optional(errorMessages_.join(errorSeparator));
+}
+
+void VaskelModel::setErrorMessage(QString value)
+{
+    QStringList waiting = errorMessages_;
+    if (!waiting.contains(value)) {
+        waiting.append(std::move(value));
+    }
+    assign(errorMessages_, std::move(waiting), Facet::status);
+}
+
+void VaskelModel::dismissErrorMessage(const QString& shown)
+{
+    QString alert;
+    for (qsizetype count = 1; count <= errorMessages_.size(); ++count) {
+        if (count > 1) {
+            alert += errorSeparator;
+        }
+        alert += errorMessages_[count - 1];
+        if (alert == shown) {
+            assign(errorMessages_, errorMessages_.sliced(count), Facet::status);
+            return;
+        }
+    }
 }
 
 std::pair<std::int64_t, std::int64_t> VaskelModel::artworkPixels() const

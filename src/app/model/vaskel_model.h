@@ -105,9 +105,10 @@ public:
     // folder when there is none): the job queue with the canvas-default binding, the presets (in
     // the QA folder's "presets" subfolder), the journal and the settings baseline, each on its own.
     // A store that fails stays absent for the run, so its file is never written, and its failure
-    // is reported in errorMessage (the last failing one wins) or, for the baseline, in
-    // protectionMessage. Never fails for the stores' sake; throws std::invalid_argument when a
-    // service is missing. Connects to QCoreApplication::aboutToQuit when there is an application.
+    // is reported in errorMessage (each failing store's message, in the order of the stores) or,
+    // for the baseline, in protectionMessage. Never fails for the stores' sake; throws
+    // std::invalid_argument when a service is missing. Connects to QCoreApplication::aboutToQuit
+    // when there is an application.
     explicit VaskelModel(ModelServices services, QObject* parent = nullptr);
     // Stops the background work and waits for it, dropping results still to come.
     ~VaskelModel() override;
@@ -510,6 +511,9 @@ public:
     //   submitted; the saved PDF is unchanged." (a staged job);
     // - Cancel: message() "Printing was not submitted or was cancelled. Local artwork and PDFs are
     //   unchanged.", no error;
+    // - a page longer than the longest custom page the queue's driver file states: the dialog's
+    //   request carries the refusal (both lengths), and Print, should it come, sends nothing, puts
+    //   the refusal in errorMessage() and ends as Cancel does;
     // - a submission the scheduler refused: errorMessage() its text, message() the same "not
     //   submitted or was cancelled" text;
     // - a submission the scheduler took whole: message() "The system print workflow has
@@ -681,9 +685,15 @@ public:
     // The path or web address that message() tells the desktop could not open, for the operator
     // to copy; nothing with any other message.
     const std::optional<QString>& messageAddress() const { return messageAddress_; }
-    // Shown as an alert; the alert sets it back to nothing when dismissed.
-    const std::optional<QString>& errorMessage() const { return errorMessage_; }
-    void setErrorMessage(std::optional<QString> value) { assign(errorMessage_, std::move(value), Facet::status); }
+    // Shown as an alert: the errors the operator has not dismissed yet, oldest first, separated by
+    // an empty line; nothing when none waits.
+    std::optional<QString> errorMessage() const;
+    // Reports an error. While earlier ones wait for the operator, it goes below them, so that no
+    // reason is replaced before it was read; a text that already waits is not added again.
+    void setErrorMessage(QString value);
+    // The operator closed the alert that showed `shown`, a text errorMessage() had: the errors it
+    // showed are gone, and any reported after it still wait. Any other text dismisses nothing.
+    void dismissErrorMessage(const QString& shown);
     // 0 roll layout, 1 print queue, 2 driver diagnostics, 3 device and colour log.
     int tab() const { return tab_; }
     // A different tab ends a pending keyboard nudge series first.
@@ -907,7 +917,7 @@ private:
     bool printersRead_ = false;
     QString message_;
     std::optional<QString> messageAddress_;
-    std::optional<QString> errorMessage_;
+    QStringList errorMessages_;
     int tab_ = 0;
     std::optional<PrinterTelemetrySnapshot> telemetry_;
     std::optional<QString> telemetryError_;

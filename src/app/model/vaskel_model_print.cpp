@@ -3,6 +3,7 @@
 #include "app/model/roll_render_work.h"
 #include "app/model/temporary_print_folder.h"
 #include "kit/layout/print_units.h"
+#include "kit/layout/roll_artwork.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
@@ -61,6 +62,22 @@ std::vector<DriverOption> jobDriverOptions(const std::vector<PrinterSnapshot>& p
         return option.keyword != QLatin1String("PageSize") && option.keyword != QLatin1String("PageRegion");
     });
     return options;
+}
+
+// Nothing when `queue`'s driver takes a page `paper` long; otherwise why Print is refused.
+std::optional<PrintRefusal> pageLengthRefusal(Size paper, std::optional<double> longestPagePoints, const QString& queue)
+{
+    // A page exactly as long as the limit may come back from its PDF a rounding error longer.
+    constexpr double tolerancePoints = 0.01;
+    if (!longestPagePoints || paper.height <= *longestPagePoints + tolerancePoints) {
+        return std::nullopt;
+    }
+    const auto inches = [](double points) { return formatInchesForMessage(points / PrintUnits::pointsPerInch); };
+    return PrintRefusal{*longestPagePoints,
+                        localizedText("此卷长 %1 英寸，%2 的驱动只接受最长 %3 英寸的页面，因此不能打印；仍可导出 PDF。",
+                                      "This roll is %1 in long, but the driver of %2 takes pages of at most %3 in, so it "
+                                      "cannot be printed. Export PDF still works.")
+                            .arg(inches(paper.height), queue, inches(*longestPagePoints))};
 }
 
 } // namespace
@@ -235,11 +252,19 @@ void VaskelModel::runNativePrintWindow(std::shared_ptr<NativePrintRun> run, std:
                                .queueName = job->queueName(),
                                .paperSizePoints = job->paperSizePoints(),
                                .workflow = run->workflow,
-                               .driverOptions = jobDriverOptions(printers_, run->queue)};
+                               .driverOptions = jobDriverOptions(printers_, run->queue),
+                               .refusal = pageLengthRefusal(job->paperSizePoints(), job->longestPagePoints(),
+                                                            job->queueName())};
     setMessage(localizedText("请在系统打印窗口核对纸张、100% 实际尺寸、Canvas、颜色和裁切设置，再点击“打印”。",
                              "Review paper, 100% actual size, canvas, colour and cutting settings in the system print "
                              "window, then click Print."));
-    services_.printDialogs->open(std::move(request), [this, run, job](std::optional<JobOptions> options) {
+    const std::optional<PrintRefusal> refusal = request.refusal;
+    services_.printDialogs->open(std::move(request), [this, run, job, refusal](std::optional<JobOptions> options) {
+        // The dialog offers no Print then; one that comes all the same sends nothing.
+        if (options && refusal) {
+            setErrorMessage(refusal->reason);
+            options.reset();
+        }
         if (!options) {
             setMessage(notSubmittedOrCancelled());
             refresh();

@@ -185,7 +185,7 @@ void VaskelModel::finishRelink(Outcome<ImageMetadata>& outcome, const RollArtwor
                           reading.originalWidthInches, reading.originalHeightInches, kept.widthInches, kept.xInches,
                           kept.yInches, kept.rotationQuarterTurns);
     if (auto issue = replacement.validationError(rollLayout_.widthInches)) {
-        setErrorMessage(std::move(issue));
+        setErrorMessage(std::move(*issue));
         return;
     }
     recordRollUndo();

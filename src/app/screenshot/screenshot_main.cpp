@@ -216,7 +216,12 @@ int main(int argc, char** argv)
         tools.schedulerAddress = scheduler->schedulerAddress();
     }
 
-    VaskelApplication vaskel(application, workspace.path().toStdString(), tools);
+    const std::unique_ptr<VaskelApplication> started
+        = VaskelApplication::start(application, workspace.path().toStdString(), tools);
+    if (!started) {
+        fail(QStringLiteral("the fresh workspace is in use"));
+    }
+    VaskelApplication& vaskel = *started;
     if (request.tab) {
         vaskel.model().setTab(*request.tab);
     }

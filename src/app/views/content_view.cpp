@@ -90,7 +90,7 @@ ContentView::ContentView(VaskelModel& model, FileCommands& commands, QWidget* pa
     deviceLog_ = fillPage(tabPage(logPage), new DeviceLogView(model));
 
     alert_ = new ErrorAlert(*this);
-    connect(alert_, &ErrorAlert::dismissed, &model, [&model] { model.setErrorMessage(std::nullopt); });
+    connect(alert_, &ErrorAlert::dismissed, &model, &VaskelModel::dismissErrorMessage);
     sync();
 }
 

@@ -29,7 +29,7 @@ void ErrorAlert::show(const QString& message)
         box_->setEscapeButton(ok);
         connect(box_, &QMessageBox::finished, this, [this] {
             if (!closing_) {
-                emit dismissed();
+                emit dismissed(box_->informativeText());
             }
         });
     }

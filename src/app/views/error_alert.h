@@ -1,6 +1,6 @@
 // The window's error alert: one window-modal message box with a title, the error text shown
 // literally and one OK button. It is reused, never stacked: showing a text while the alert is open
-// only replaces its text.
+// only replaces its text, so the model's errors that come while it is open join the ones shown.
 #pragma once
 
 #include <QObject>
@@ -26,8 +26,9 @@ public:
     QMessageBox* box() const;
 
 signals:
-    // The operator closed the alert: OK, Escape or the window's close button.
-    void dismissed();
+    // The operator closed the alert, which showed `message`: OK, Escape or the window's close
+    // button.
+    void dismissed(const QString& message);
 
 private:
     QWidget& window_;

@@ -6,6 +6,8 @@
 #include "app/views/native_print_safety_accessory.h"
 #include "app/views/plain_text.h"
 #include "app/views/wheel_focus_guard.h"
+#include "kit/layout/print_units.h"
+#include "kit/layout/roll_artwork.h"
 #include "localization/vaskel_language.h"
 
 #include <QComboBox>
@@ -24,6 +26,7 @@ namespace {
 constexpr TextRole headingRole{16, QFont::Medium, VaskelTheme::text};
 constexpr TextRole rowNameRole{14, QFont::Normal, VaskelTheme::muted};
 constexpr TextRole rowValueRole{14, QFont::Medium, VaskelTheme::text};
+constexpr TextRole refusedValueRole{14, QFont::Medium, VaskelTheme::danger};
 constexpr TextRole summaryNameRole{13, QFont::Normal, VaskelTheme::muted};
 constexpr TextRole summaryValueRole{13, QFont::Normal, VaskelTheme::text};
 constexpr int dialogPadding = 24;
@@ -85,10 +88,17 @@ NativePrintDialog::NativePrintDialog(const PrintDialogRequest& request, QWidget*
     layout->addWidget(new Divider(Qt::Horizontal, this));
 
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    buttons->setSpacing(12);
+    if (request.refusal) {
+        refusal_ = wrappedLabel(TextRoles::warning, request.refusal->reason, this);
+        buttons->addWidget(refusal_, 1);
+    } else {
+        buttons->addStretch(1);
+    }
     cancel_ = new BorderedButton(localizedText("取消", "Cancel"), std::nullopt, this);
     print_ = new BorderedButton(localizedText("打印", "Print"), std::nullopt, this);
-    print_->setDefault(true);
+    print_->setEnabled(!request.refusal);
+    (request.refusal ? cancel_ : print_)->setDefault(true);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(print_, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(cancel_);
@@ -102,9 +112,18 @@ QWidget* NativePrintDialog::buildFixedRows(const PrintDialogRequest& request)
     paperSize_ = wrappedLabel(rowValueRole, localizedText("%1 英寸 · 100%（固定）", "%1 in · 100% (fixed)")
                                                 .arg(NativePrintSafetyAccessory::inchSize(request.paperSizePoints)));
     copies_ = plainLabel(rowValueRole, QStringLiteral("1"));
-    return rowsCard(this, {{plainLabel(rowNameRole, localizedText("打印机", "Printer")), queue_},
-                           {plainLabel(rowNameRole, localizedText("纸张尺寸", "Paper size")), paperSize_},
-                           {plainLabel(rowNameRole, localizedText("份数", "Copies")), copies_}});
+    std::vector<std::pair<QLabel*, QLabel*>> rows{
+        {plainLabel(rowNameRole, localizedText("打印机", "Printer")), queue_},
+        {plainLabel(rowNameRole, localizedText("纸张尺寸", "Paper size")), paperSize_},
+        {plainLabel(rowNameRole, localizedText("份数", "Copies")), copies_}};
+    if (request.refusal) {
+        longestPage_ = wrappedLabel(refusedValueRole,
+                                    localizedText("%1 英寸（此队列的驱动）", "%1 in (this queue's driver)")
+                                        .arg(formatInchesForMessage(request.refusal->longestPagePoints
+                                                                    / PrintUnits::pointsPerInch)));
+        rows.emplace_back(plainLabel(rowNameRole, localizedText("最长页面", "Longest page")), longestPage_);
+    }
+    return rowsCard(this, rows);
 }
 
 QWidget* NativePrintDialog::buildSummary(const PrintDialogRequest& request)

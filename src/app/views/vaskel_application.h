@@ -4,6 +4,7 @@
 
 #include "app/model/vaskel_model.h"
 #include "app/views/vaskel_window.h"
+#include "localization/data_folder_lock.h"
 #include "printcore/tool_locations.h"
 
 #include <QTranslator>
@@ -20,13 +21,18 @@ class WidgetFileDialogs;
 
 class VaskelApplication {
 public:
-    // Sets up `application` (it quits when its last window closes; the dark theme; Qt's own
-    // Chinese texts when the message language is Chinese), then makes the model, whose data folder
-    // is `qaFolder` when given and otherwise the one the command line names, and the window. The
-    // printing system is reached at the scheduler address of `tools`: the program always uses the
-    // default, the screenshot tool may name a private scheduler.
-    explicit VaskelApplication(QApplication& application, std::optional<std::filesystem::path> qaFolder = std::nullopt,
-                               const ToolLocations& tools = {});
+    // Starts the program on `application` over its data folder: `qaFolder` when given, else the
+    // one the command line names, else the user's. After the dark theme, the folder's lock
+    // (DataFolderLock) comes first and is held for as long as the program lives. When another
+    // running program holds it, a message box names the folder until the operator closes it and
+    // nothing is returned: nothing in the folder was read, written or created. Otherwise
+    // `application` is set up (it quits when its last window closes; Qt's own Chinese texts when
+    // the message language is Chinese), and the model and the window are made. The printing
+    // system is reached at the scheduler address of `tools`: the program always uses the default,
+    // the screenshot tool may name a private scheduler.
+    static std::unique_ptr<VaskelApplication> start(QApplication& application,
+                                                    std::optional<std::filesystem::path> qaFolder = std::nullopt,
+                                                    const ToolLocations& tools = {});
     // Closes the window before the model goes: the model waits for its background work.
     ~VaskelApplication();
 
@@ -40,6 +46,11 @@ public:
     void showWindow();
 
 private:
+    VaskelApplication(std::optional<DataFolderLock> lock, std::optional<std::filesystem::path> qaFolder,
+                      const ToolLocations& tools);
+
+    // Nothing when the folder could not be locked for another reason than a second program.
+    std::optional<DataFolderLock> lock_;
     QTranslator qtTranslator_;
     std::unique_ptr<VaskelModel> model_;
     std::unique_ptr<VaskelWindow> window_;

@@ -112,6 +112,7 @@ std::unique_ptr<NativePrintJob> FakeNativePrinting::prepare(const FileURL& pdf, 
     job->queue = queueName;
     job->jobTitle = title;
     job->refusal = submissionRefusal;
+    job->longestPage = longestPagePoints;
     jobs.push_back(job);
     // The model owns what it is given; the fake keeps the job through a handle of its own.
     struct Handle final : NativePrintJob {
@@ -119,6 +120,7 @@ std::unique_ptr<NativePrintJob> FakeNativePrinting::prepare(const FileURL& pdf, 
         Size paperSizePoints() const override { return job->paperSizePoints(); }
         QString queueName() const override { return job->queueName(); }
         QString title() const override { return job->title(); }
+        std::optional<double> longestPagePoints() const override { return job->longestPagePoints(); }
         int submit(const JobOptions& options, std::stop_token stop) override { return job->submit(options, std::move(stop)); }
     };
     auto handle = std::make_unique<Handle>();

@@ -104,6 +104,7 @@ public:
     Size paper;
     QString queue;
     QString jobTitle;
+    std::optional<double> longestPage;
     // Throws instead of sending when set (a VaskelError with this text).
     std::optional<QString> refusal;
     // The options of each submission, in order.
@@ -112,6 +113,7 @@ public:
     Size paperSizePoints() const override { return paper; }
     QString queueName() const override { return queue; }
     QString title() const override { return jobTitle; }
+    std::optional<double> longestPagePoints() const override { return longestPage; }
     int submit(const JobOptions& options, std::stop_token stop) override;
 };
 
@@ -133,6 +135,8 @@ public:
     std::optional<QString> refusal;
     // The submissions' refusal for the jobs made from now on.
     std::optional<QString> submissionRefusal;
+    // The longest page of the queues of the jobs made from now on, in points.
+    std::optional<double> longestPagePoints;
     // The jobs made, in order; they live as long as this fake.
     mutable std::vector<std::shared_ptr<FakeNativePrintJob>> jobs;
 

@@ -5,6 +5,7 @@
 #include "app/screenshot/screenshot_fixture.h"
 #include "base/uuid_text.h"
 #include "cups_sandbox.h"
+#include "error_dismissal.h"
 #include "forked_child.h"
 #include "localization/vaskel_language.h"
 #include "model_fakes.h"
@@ -175,7 +176,7 @@ TEST_F(PrinterRefreshSchedulerTest, AStoppedSchedulerKeepsTheListAndIsReported)
 
     scheduler->stop();
     for (int round = 0; round < 2; ++round) {
-        model.setErrorMessage(std::nullopt);
+        testing::dismissAllErrors(model);
         cycle(model);
         EXPECT_EQ(namesOf(model.printers()), QStringList{"Only_9400"});
         EXPECT_EQ(model.selectedPrinterName(), "Only_9400");

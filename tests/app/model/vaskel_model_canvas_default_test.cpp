@@ -10,6 +10,7 @@
 #include "kit/layout/bordered_artwork_layout.h"
 #include "kit/layout/print_units.h"
 #include "localization/vaskel_language.h"
+#include "error_dismissal.h"
 #include "model_fakes.h"
 #include "preset_fixture.h"
 #include "printcore/error_text.h"
@@ -129,6 +130,7 @@ TEST_F(CanvasDefaultTest, BindingNeedsAPresetAPrinterAndThePlaceOfTheBindingFile
         }
         const PrintPreset matte = stored(makePreset(QStringLiteral("Matte roll"), 60));
         const auto model = start();
+        testing::dismissAllErrors(*model);
         model->setSelectedPrinterName(QString::fromUtf8(printer));
         if (presetChosen) {
             model->choosePreset(idText(matte));
@@ -144,6 +146,7 @@ TEST_F(CanvasDefaultTest, BindingNeedsAPresetAPrinterAndThePlaceOfTheBindingFile
 
     const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
     const auto model = start();
+    testing::dismissAllErrors(*model);
     model->bindCanvasDefault();
     EXPECT_EQ(model->errorMessage(), "请先保存本地预设并选择打印机。");
 }

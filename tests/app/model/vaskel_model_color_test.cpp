@@ -1,6 +1,7 @@
 #include "app/model/vaskel_model.h"
 
 #include "base/file_bytes.h"
+#include "error_dismissal.h"
 #include "icc_fixtures.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
@@ -116,7 +117,7 @@ TEST_F(ColorModelTest, ACancelledDialogOrAMissingPresetStoreChangesNothing)
     std::ofstream(qa_ / "presets") << "not a folder";
     start();
     ASSERT_FALSE(model_->presetsAvailable());
-    model_->setErrorMessage(std::nullopt);
+    testing::dismissAllErrors(*model_);
     importProfile(writeProfile("Canvas.icc", testing::icc::cmykPrinter()));
     EXPECT_EQ(dialogs_->requests.size(), 1u);
     EXPECT_EQ(model_->icc(), std::nullopt);
@@ -154,7 +155,7 @@ TEST_F(ColorModelTest, ARefusedFileKeepsTheProfileAndTheStoreAsTheyWere)
             PresetStore(qa_ / "presets").importICC(file);
         }));
         ASSERT_FALSE(expected.isEmpty());
-        model_->setErrorMessage(std::nullopt);
+        testing::dismissAllErrors(*model_);
         model_->setMessage({});
         importProfile(file);
         EXPECT_EQ(model_->errorMessage(), expected);

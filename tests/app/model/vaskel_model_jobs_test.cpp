@@ -1,5 +1,6 @@
 #include "app/model/vaskel_model.h"
 
+#include "error_dismissal.h"
 #include "folder_snapshot.h"
 #include "forked_child.h"
 #include "localization/vaskel_language.h"
@@ -148,7 +149,7 @@ TEST_F(StagedJobActionsTest, AnExportThatCannotReadOrWriteLeavesEverythingAsItWa
         const auto queueFolder = folderSnapshot(qa_);
         const auto outFolder = folderSnapshot(out());
         answer(c.destination);
-        model_->setErrorMessage(std::nullopt);
+        testing::dismissAllErrors(*model_);
         model_->exportJob(first_);
         runner_->finishAll();
         EXPECT_EQ(model_->errorMessage(), c.error);
@@ -246,7 +247,7 @@ TEST_F(StagedJobActionsTest, NothingHappensWhileBusyOrWithoutTheQueueStore)
     writeText(qa_ / "queue.json", "[{}]");
     start();
     ASSERT_FALSE(model_->store());
-    model_->setErrorMessage(std::nullopt);
+    testing::dismissAllErrors(*model_);
     model_->exportJob(first_);
     runner_->finishAll();
     model_->removeJob(first_);

@@ -1,6 +1,7 @@
 #include "app/model/vaskel_model.h"
 
 #include "localization/vaskel_language.h"
+#include "error_dismissal.h"
 #include "model_fakes.h"
 #include "qstring_printer.h"
 #include "test_runners.h"
@@ -167,7 +168,7 @@ TEST_F(VaskelModelJournalTest, RefusedRecordChangesNeitherJournalNorNumber)
             PrintJournalStore(folder()).append(earlier);
         }
         open();
-        model_->setErrorMessage(std::nullopt);
+        testing::dismissAllErrors(*model_);
         model_->setObservationSequence(model_->observationSequence() + 1);
         testCase.breakIt(*model_, folder());
         const std::vector<QUuid> shown = idsOf(model_->observations());

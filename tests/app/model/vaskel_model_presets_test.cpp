@@ -5,6 +5,7 @@
 #include "base/uuid_text.h"
 #include "kit/layout/print_units.h"
 #include "localization/vaskel_language.h"
+#include "error_dismissal.h"
 #include "preset_fixture.h"
 #include "printcore/error_text.h"
 #include "qstring_printer.h"
@@ -236,7 +237,7 @@ TEST_F(VaskelModelPresetsTest, WithoutAPresetStoreALoadSkipsTheICCAndSaveAndDele
     std::ofstream(presetFolder() / "broken.json") << "{}";
     start();
     ASSERT_FALSE(model_->presetsAvailable());
-    model_->setErrorMessage(std::nullopt);
+    testing::dismissAllErrors(*model_);
     model_->setPresets({proof});
 
     model_->choosePreset(idText(proof));
@@ -281,7 +282,7 @@ TEST_F(VaskelModelPresetsTest, SavingAcceptsOnlyAQualityChoiceTheDriverOffersExa
                                           : std::vector<PrinterSnapshot>{});
         model_->setSelectedPrinterName(driverChoices ? boundQueue : QString());
         model_->setQualityChoice(QString::fromUtf8(quality));
-        model_->setErrorMessage(std::nullopt);
+        testing::dismissAllErrors(*model_);
         const std::size_t before = store().load().size();
 
         model_->savePreset(true);
@@ -491,7 +492,7 @@ TEST_F(VaskelModelPresetsTest, ABoundPresetThatCannotBeAppliedIsTriedAgainEveryC
     std::ofstream(copy, std::ios::binary | std::ios::app) << "tampered";
 
     for (int round = 0; round < 2; ++round) {
-        model_->setErrorMessage(std::nullopt);
+        testing::dismissAllErrors(*model_);
         cycle();
         EXPECT_EQ(model_->errorMessage(), "ICC profile verification failed; the file may have been replaced: Proof.icc.");
         EXPECT_FALSE(model_->canvasApplied());
@@ -499,7 +500,7 @@ TEST_F(VaskelModelPresetsTest, ABoundPresetThatCannotBeAppliedIsTriedAgainEveryC
     }
 
     std::ofstream(copy, std::ios::binary | std::ios::trunc) << original.toStdString();
-    model_->setErrorMessage(std::nullopt);
+    testing::dismissAllErrors(*model_);
     cycle();
     EXPECT_EQ(model_->errorMessage(), std::nullopt);
     EXPECT_TRUE(model_->canvasApplied());

@@ -5,8 +5,10 @@
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 #include "base/file_bytes.h"
+#include "printcore/cups_inspection_error.h"
 #include "printcore/error_text.h"
 #include "printcore/printer_telemetry_error.h"
+#include "error_dismissal.h"
 #include "qstring_printer.h"
 #include "rendered_roll_fixture.h"
 
@@ -210,6 +212,57 @@ TEST_F(NativePrintTest, OnlyASubmissionTheSchedulerTookIsReportedFinished)
         EXPECT_FALSE(model_->busy());
         EXPECT_TRUE(printFolders().empty());
     }
+}
+
+// The roll is 30 inches long; a queue's driver may state a longest custom page.
+TEST_F(NativePrintTest, APageLongerThanTheQueueTakesCannotBePrintedFromTheDialog)
+{
+    const QString refusal = QStringLiteral("This roll is 30 in long, but the driver of iPF9400 takes pages of at most "
+                                           "29.5 in, so it cannot be printed. Export PDF still works.");
+    struct Case {
+        std::optional<double> longestPagePoints;
+        bool refused;
+    };
+    for (const Case c : {Case{29.5 * 72, true}, Case{30 * 72, false}, Case{std::nullopt, false}}) {
+        SCOPED_TRACE(c.longestPagePoints.value_or(0));
+        SetUp();
+        nativePrinting_->longestPagePoints = c.longestPagePoints;
+        openDialog();
+        const std::optional<PrintRefusal>& shown = printDialogs_->opened.front().request.refusal;
+        ASSERT_EQ(shown.has_value(), c.refused);
+        if (!c.refused) {
+            printDialogs_->decide(std::nullopt);
+            runner_->finishAll();
+            continue;
+        }
+        EXPECT_EQ(shown->longestPagePoints, 29.5 * 72);
+        EXPECT_EQ(shown->reason, refusal);
+        // A Print that comes all the same sends nothing.
+        printDialogs_->decide(JobOptions{});
+        runner_->finishAll();
+        EXPECT_TRUE(nativePrinting_->jobs.front()->submissions.empty());
+        EXPECT_EQ(model_->errorMessage(), refusal);
+        EXPECT_EQ(model_->message(), notSubmittedOrCancelled);
+        EXPECT_EQ(model_->rollExportIssue(), std::nullopt);
+        expectEnded();
+    }
+}
+
+// The refresh after the dialog fails when the scheduler that broke the submission is gone too.
+TEST_F(NativePrintTest, AFailedSubmissionStaysInTheAlertAboveTheRefreshAfterIt)
+{
+    const QString broken = QStringLiteral("The connection to the print system broke: Broken pipe.");
+    nativePrinting_->submissionRefusal = broken;
+    openDialog();
+    printingSystem_->queues = []() -> std::vector<PrinterSnapshot> {
+        throw CUPSInspectionError::inspectionFailed(QStringLiteral("lpstat: scheduler not responding"));
+    };
+    printDialogs_->decide(JobOptions{});
+    runner_->finishAll();
+    EXPECT_EQ(printingSystem_->discoveries, 1);
+    EXPECT_EQ(model_->message(), notSubmittedOrCancelled);
+    EXPECT_EQ(model_->errorMessage(), broken + "\n\nCould not read printer status: lpstat: scheduler not responding");
+    expectEnded();
 }
 
 // Quitting with the dialog open: the decision it waits for never comes, and the print's file goes.
@@ -510,7 +563,7 @@ TEST_F(SavedJobPrintTest, AFailureLeavesTheSavedPDFAsItWas)
     writeBytes(qa_ / "queue.json", "[{}]");
     SetUp();
     ASSERT_FALSE(model_->store());
-    model_->setErrorMessage(std::nullopt);
+    testing::dismissAllErrors(*model_);
     model_->printSavedJob(stagedJob());
     runner_->finishAll();
     EXPECT_FALSE(model_->busy());

@@ -1,6 +1,7 @@
 #include "app/model/vaskel_model.h"
 
 #include "localization/vaskel_language.h"
+#include "error_dismissal.h"
 #include "model_fakes.h"
 #include "printcore/cups_inspection_error.h"
 #include "printcore/printer_telemetry_error.h"
@@ -188,8 +189,8 @@ TEST_F(VaskelModelPrintersTest, FailedDiscoveryKeepsListAndSelectionAndReportsAt
         throw CUPSInspectionError::inspectionFailed(QStringLiteral("lpstat: scheduler not responding"));
     };
     printingSystem_->telemetry = [](const QString&) -> PrinterTelemetrySnapshot { throw PrinterTelemetryError::queryFailed(); };
+    // The same reason while the first still waits for the operator is not repeated.
     for (int round = 0; round < 2; ++round) {
-        model_->setErrorMessage(std::nullopt);
         EXPECT_EQ(cycle(), 1);
         EXPECT_EQ(model_->printers(), listed);
         EXPECT_EQ(model_->selectedPrinterName(), "Gone_9400");
@@ -431,6 +432,7 @@ TEST_F(CanonMonitorTest, NoExecutableFileAtAnyPlaceIsReportedAsNotFound)
     EXPECT_EQ(model->errorMessage(), "Canon Printmonitor was not found.");
     {
         const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
+        testing::dismissAllErrors(*model);
         model->openCanonMonitor();
         EXPECT_EQ(model->errorMessage(), "未找到佳能 Printmonitor。");
     }

@@ -4,6 +4,7 @@
 #include "kit/layout/quarter_inch_artwork_sizing.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
+#include "error_dismissal.h"
 #include "qstring_printer.h"
 #include "roll_model_fixture.h"
 #include "scoped_default_locale.h"
@@ -73,7 +74,7 @@ TEST_F(RollEditingTest, WidthsOutsideTheRollAreRefusedAndStillCommitANudgeSeries
         const VaskelLanguage::ScopedOverride scope(language);
         for (const auto& [width, accepted] : widths) {
             SCOPED_TRACE(std::to_string(width) + " in " + std::string(language.rawValue()));
-            model_->setErrorMessage(std::nullopt);
+            testing::dismissAllErrors(*model_);
             model_->nudgeSelectedArtwork(RollNudgeDirection::right, false);
             ASSERT_TRUE(model_->rollKeyboardInitialLayout().has_value());
             const std::size_t steps = model_->rollUndo().size();
@@ -172,6 +173,7 @@ TEST_F(RollEditingTest, WidthChangeAndRemovalApplyTheirResultOnlyToTheLayoutThey
             RollLayout unsupported = layout;
             unsupported.schemaVersion = 2;
             place(unsupported, layout.items[0].id);
+            testing::dismissAllErrors(*model_);
             command(*model_);
             runner_->finishAll();
             EXPECT_FALSE(model_->busy());
@@ -182,7 +184,7 @@ TEST_F(RollEditingTest, WidthChangeAndRemovalApplyTheirResultOnlyToTheLayoutThey
 
             // Stopped by quitting: nothing is applied, and busy drops with the dropped completion.
             place(layout, layout.items[0].id);
-            model_->setErrorMessage(std::nullopt);
+            testing::dismissAllErrors(*model_);
             command(*model_);
             model_->stopBackgroundWork();
             runner_->finishAll();
@@ -332,7 +334,7 @@ TEST_F(RollEditingTest, TheGapTakesFiniteNonNegativeValuesOnly)
                                              Gap{std::nan(""), false}}) {
             SCOPED_TRACE(gap);
             model_->setArrangementGap(3);
-            model_->setErrorMessage(std::nullopt);
+            testing::dismissAllErrors(*model_);
             takeWrites();
             model_->setRollGap(gap);
             EXPECT_EQ(takeWrites(), accepted ? 1 : 0);
@@ -411,6 +413,7 @@ TEST_F(RollEditingTest, AFailedEditReportsTheEnginesMessageAndRecordsNothing)
         SCOPED_TRACE(name);
         const Snapshot before = snapshot();
         takeWrites();
+        testing::dismissAllErrors(*model_);
         command(*model_);
         EXPECT_EQ(model_->errorMessage(), ErrorText::describe(thrownBy(engine)));
         EXPECT_EQ(snapshot(), before);
@@ -436,7 +439,7 @@ TEST_F(RollEditingTest, TypedPositionsStayOnTheCurrentRollAndMustBeNumbers)
     const BusyHold hold = model_->holdBusy();
     for (const auto& [x, y] : {std::pair<std::optional<double>, std::optional<double>>{std::nan(""), std::nullopt},
                                {std::nullopt, std::numeric_limits<double>::infinity()}}) {
-        model_->setErrorMessage(std::nullopt);
+        testing::dismissAllErrors(*model_);
         model_->moveArtwork(third.id, x, y);
         EXPECT_EQ(model_->errorMessage(), "Position must be a valid value in inches.");
     }

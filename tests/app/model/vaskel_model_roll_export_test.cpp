@@ -2,6 +2,7 @@
 
 #include "base/file_bytes.h"
 #include "base/uuid_text.h"
+#include "error_dismissal.h"
 #include "icc_fixtures.h"
 #include "image_writers.h"
 #include "kit/pdf/native_print_document.h"
@@ -216,7 +217,7 @@ TEST_F(RollExportTest, BusyAndTheGateAreCheckedBeforeTheDialogAndAgainAfterIt)
 
     // While the dialog is open, the refresh applies a preset that asks for app-managed colour.
     place(twoArtworkRoll(30));
-    model_->setErrorMessage(std::nullopt);
+    testing::dismissAllErrors(*model_);
     dialogs_->whileOpen = [this] { model_->setColorWorkflow(appManagedWorkflow(true)); };
     exportRoll();
     EXPECT_EQ(model_->errorMessage(), "Choose an ICC that matches the printer, canvas and quality.");
@@ -224,7 +225,7 @@ TEST_F(RollExportTest, BusyAndTheGateAreCheckedBeforeTheDialogAndAgainAfterIt)
 
     // Or another command raises busy meanwhile.
     model_->setColorWorkflow({});
-    model_->setErrorMessage(std::nullopt);
+    testing::dismissAllErrors(*model_);
     std::optional<BusyHold> other;
     dialogs_->whileOpen = [&] { other.emplace(model_->holdBusy()); };
     exportRoll();
@@ -251,7 +252,7 @@ TEST_F(RollExportTest, AReplacedProfileCopyStopsExportAndStagingBeforeTheyRender
     EXPECT_EQ(model_->errorMessage(), verification);
     EXPECT_FALSE(fs::exists(destination()));
 
-    model_->setErrorMessage(std::nullopt);
+    testing::dismissAllErrors(*model_);
     const std::vector<fs::path> queueFolder = listing(qa_);
     model_->stageRollPDF();
     EXPECT_EQ(runner_->waitingJobs(), 0u);
@@ -350,6 +351,7 @@ TEST_F(RollExportTest, AFailedStagingLeavesNoPDFAndKeepsTheQueueAndTheTab)
     const QString expected = ErrorText::describe(thrownBy([&] {
         RollPDFRenderer::render(layout, "probe", *FileURL::fromPath(base_ / "probe.pdf"), {}, std::nullopt);
     }));
+    testing::dismissAllErrors(*model_);
     model_->stageRollPDF();
     runner_->finishAll();
     EXPECT_EQ(model_->errorMessage(), expected);
@@ -364,7 +366,7 @@ TEST_F(RollExportTest, StagingWithoutAQueueStoreDoesNothingAtAll)
     start();
     ASSERT_FALSE(model_->queueAvailable());
     place(twoArtworkRoll(30));
-    model_->setErrorMessage(std::nullopt);
+    testing::dismissAllErrors(*model_);
     const QString message = model_->message();
     model_->stageRollPDF();
     EXPECT_EQ(runner_->waitingJobs(), 0u);

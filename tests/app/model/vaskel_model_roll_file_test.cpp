@@ -5,6 +5,7 @@
 #include "localization/vaskel_language.h"
 #include "memory_bound.h"
 #include "printcore/error_text.h"
+#include "error_dismissal.h"
 #include "qstring_printer.h"
 #include "roll_model_fixture.h"
 #include "sparse_file.h"
@@ -383,6 +384,7 @@ TEST_F(RollModelTest, AFailedOpenChangesNothing)
         put(file);
         const RollWorkspaceFile before = workspace();
         dialogs_->answers.push_back({QString::fromStdString(file.native())});
+        testing::dismissAllErrors(*model_);
         model_->openRollProject();
         EXPECT_EQ(model_->errorMessage(), ErrorText::describe(thrownBy([&] { RollWorkspaceFile::read(file); })));
         EXPECT_EQ(workspace(), before);

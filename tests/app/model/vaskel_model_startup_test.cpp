@@ -5,6 +5,7 @@
 #include "localization/data_folder.h"
 #include "localization/vaskel_language.h"
 #include "model_fakes.h"
+#include "printcore/cups_inspection_error.h"
 #include "printcore/error_text.h"
 #include "qstring_printer.h"
 #include "sparse_file.h"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vaskel {
 namespace {
@@ -134,7 +136,8 @@ struct Expected {
     bool defaultsURL = true;
     bool canvasPreference = false;
     std::optional<QString> canvasDefaultName{};
-    std::optional<Failure> error{};
+    // In the order of the groups.
+    std::vector<Failure> errors{};
 };
 
 struct StartCase {
@@ -143,10 +146,13 @@ struct StartCase {
     Expected expected;
 };
 
-TEST(VaskelModelStartUp, OpensEachStoreOnItsOwnAndReportsTheLastFailure)
+TEST(VaskelModelStartUp, OpensEachStoreOnItsOwnAndReportsEveryFailure)
 {
     const QUuid boundID = *parseUuidText(boundIDText);
     const auto readBinding = [](const fs::path& qa) { CanvasPreference::read(qa / "canvas-default.json"); };
+    const auto readQueue = [](const fs::path& qa) { LocalQueueStore(qa).load(); };
+    const auto readPresets = [](const fs::path& qa) { PresetStore(qa / "presets").load(); };
+    const auto readJournal = [](const fs::path& qa) { PrintJournalStore(qa).load(); };
     const StartCase cases[] = {
         {"empty folder", [](const fs::path&) {}, {}},
         {"stored records without a binding",
@@ -170,16 +176,16 @@ TEST(VaskelModelStartUp, OpensEachStoreOnItsOwnAndReportsTheLastFailure)
              putJob(qa);
              putBinding(qa, "printer=Canon");
          },
-         {.jobs = 1, .defaultsURL = false, .error = Failure{Group::queue, readBinding}}},
+         {.jobs = 1, .defaultsURL = false, .errors = {{Group::queue, readBinding}}}},
         {"binding with a braced UUID",
          [](const fs::path& qa) { putBinding(qa, binding("{" + std::string(boundIDText) + "}")); },
-         {.defaultsURL = false, .error = Failure{Group::queue, readBinding}}},
+         {.defaultsURL = false, .errors = {{Group::queue, readBinding}}}},
         {"binding with a short UUID",
          [&](const fs::path& qa) {
              putPreset(qa, boundID, "Canvas 60");
              putBinding(qa, binding("0F6B6C5E"));
          },
-         {.presets = 1, .defaultsURL = false, .error = Failure{Group::queue, readBinding}}},
+         {.presets = 1, .defaultsURL = false, .errors = {{Group::queue, readBinding}}}},
         {"bad queue file and bad journal",
          [](const fs::path& qa) {
              writeFile(qa / "queue.json", "[{}]");
@@ -187,7 +193,7 @@ TEST(VaskelModelStartUp, OpensEachStoreOnItsOwnAndReportsTheLastFailure)
              putBinding(qa, binding(boundIDText));
          },
          {.queueAvailable = false, .journalOpen = false, .defaultsURL = false,
-          .error = Failure{Group::journal, [](const fs::path& qa) { PrintJournalStore(qa).load(); }}}},
+          .errors = {{Group::queue, readQueue}, {Group::journal, readJournal}}}},
         {"bad preset file",
          [&](const fs::path& qa) {
              putPreset(qa, boundID, "Canvas 60");
@@ -195,7 +201,7 @@ TEST(VaskelModelStartUp, OpensEachStoreOnItsOwnAndReportsTheLastFailure)
              writeFile(qa / "presets" / "broken.json", "{}");
          },
          {.presetsAvailable = false, .canvasPreference = true,
-          .error = Failure{Group::presets, [](const fs::path& qa) { PresetStore(qa / "presets").load(); }}}},
+          .errors = {{Group::presets, readPresets}}}},
         {"unreadable baseline", [](const fs::path& qa) { fs::create_directory(qa / "settings-preservation-baseline.json"); },
          {.baselineOpen = false}},
         {"QA folder that is a file",
@@ -204,7 +210,10 @@ TEST(VaskelModelStartUp, OpensEachStoreOnItsOwnAndReportsTheLastFailure)
              writeFile(qa, "not a folder");
          },
          {.queueAvailable = false, .presetsAvailable = false, .journalOpen = false, .baselineOpen = false, .defaultsURL = false,
-          .error = Failure{Group::rollLayout, [](const fs::path& qa) { openDataFolder(qa); }}}},
+          .errors = {{Group::queue, readQueue},
+                     {Group::presets, readPresets},
+                     {Group::journal, readJournal},
+                     {Group::rollLayout, [](const fs::path& qa) { openDataFolder(qa); }}}}},
     };
     for (const VaskelLanguage language : VaskelLanguage::allCases) {
         const VaskelLanguage::ScopedOverride scope(language);
@@ -235,13 +244,12 @@ TEST(VaskelModelStartUp, OpensEachStoreOnItsOwnAndReportsTheLastFailure)
                       expected.baselineOpen ? localizedText("正在读取现有设置指纹…", "Reading existing settings fingerprints…")
                                             : localizedText("设置基线不可读取；原文件已保留。",
                                                             "The settings baseline could not be read; the original file is preserved."));
-            if (expected.error) {
-                EXPECT_EQ(model->errorMessage(),
-                          groupMessage(expected.error->group) + ErrorText::describe(thrownBy([&] { expected.error->cause(qa); })));
-            } else {
-                EXPECT_EQ(model->errorMessage(), std::nullopt);
+            QStringList errors;
+            for (const auto& [group, cause] : expected.errors) {
+                errors.append(groupMessage(group) + ErrorText::describe(thrownBy([&] { cause(qa); })));
             }
-            if (expected.error || !expected.baselineOpen) {
+            EXPECT_EQ(model->errorMessage(), errors.isEmpty() ? std::nullopt : std::optional(errors.join("\n\n")));
+            if (!expected.errors.empty() || !expected.baselineOpen) {
                 // The one file a start with readable presets writes is the inch migration's marker.
                 auto after = fileDigests(qa);
                 after.erase("inch-layout-policy-v1.json");
@@ -328,6 +336,32 @@ TEST(VaskelModelStartUp, WhatInterruptedWritesLeftIsSweptAwayAndNothingElse)
     after.erase("inch-layout-policy-v1.json");
     EXPECT_EQ(after, expected);
     EXPECT_EQ(expected.size(), 2u);
+}
+
+// Where no scheduler runs, the first refresh fails right after a store did.
+TEST(VaskelModelStartUp, AStoreFailureStaysInTheAlertAboveALaterFailureUntilDismissed)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    QTemporaryDir folder;
+    const fs::path qa = folder.path().toStdString();
+    writeFile(qa / "queue.json", "[{}]");
+    TestServices services(qa, std::make_unique<InlineRunner>());
+    services.printingSystem->queues = []() -> std::vector<PrinterSnapshot> {
+        throw CUPSInspectionError::inspectionFailed(QStringLiteral("lpstat: scheduler not responding"));
+    };
+    VaskelModel model(std::move(services.bundle));
+    ASSERT_TRUE(model.errorMessage());
+    const QString storeFailure = *model.errorMessage();
+    const QString refreshFailure = QStringLiteral("Could not read printer status: lpstat: scheduler not responding");
+
+    model.refresh();
+    EXPECT_EQ(model.errorMessage(), storeFailure + "\n\n" + refreshFailure);
+    // An alert closed before it showed the later failure dismisses only what it showed.
+    model.dismissErrorMessage(QStringLiteral("Another text"));
+    model.dismissErrorMessage(storeFailure);
+    EXPECT_EQ(model.errorMessage(), refreshFailure);
+    model.dismissErrorMessage(refreshFailure);
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
 }
 
 TEST(VaskelModelStartUp, FreshModelHoldsTheInitialStateInTheCurrentLanguage)

@@ -100,7 +100,7 @@ TEST_F(VaskelModelStateTest, EveryPublishedAssignmentSignalsItsFacetOnceEvenForA
         {"observationNote", [](VaskelModel& m) { m.setObservationNote(m.observationNote()); }, Facet::journal},
         {"batchSizingPresented", [](VaskelModel& m) { m.setBatchSizingPresented(m.batchSizingPresented()); }, Facet::status},
         {"message", [](VaskelModel& m) { m.setMessage(m.message()); }, Facet::status},
-        {"errorMessage", [](VaskelModel& m) { m.setErrorMessage(m.errorMessage()); }, Facet::status},
+        {"errorMessage", [](VaskelModel& m) { m.setErrorMessage(QStringLiteral("Refused")); }, Facet::status},
         {"tab", [](VaskelModel& m) { m.setTab(m.tab()); }, Facet::status},
         {"protectionMessage", [](VaskelModel& m) { m.setProtectionMessage(m.protectionMessage()); }, Facet::protection},
         {"protectionChanges", [](VaskelModel& m) { m.setProtectionChanges(m.protectionChanges()); }, Facet::protection},

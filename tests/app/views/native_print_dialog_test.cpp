@@ -59,7 +59,8 @@ PrintDialogRequest request(ColorManagementMode mode, std::vector<DriverOption> o
             .queueName = QStringLiteral("Canon_iPF9400"),
             .paperSizePoints = roll60x200,
             .workflow = workflowOf(mode),
-            .driverOptions = std::move(options)};
+            .driverOptions = std::move(options),
+            .refusal = std::nullopt};
 }
 
 class NativePrintSafetyPanel : public LanguageTest {};
@@ -208,6 +209,33 @@ TEST_P(NativePrintDialogTest, WithoutDriverOptionsSaysSoAndShowsTheDriverColourN
               text("颜色：保留图像配置，由佳能驱动管理。", "Colour: the image profile is preserved for the Canon driver to manage."));
     EXPECT_EQ(dialog.changedOptions(), JobOptions());
     saveScreenshot(dialog, QStringLiteral("native-print-dialog-driver-managed-no-options"));
+}
+
+TEST_P(NativePrintDialogTest, ARefusedPageShowsTheQueuesLongestPageAndOffersOnlyCancel)
+{
+    PrintDialogRequest refused = request(ColorManagementMode::driverManaged, driverOptions());
+    const QString reason = QStringLiteral("This roll is 200 in long, but the driver of Canon_iPF9400 takes pages of at "
+                                          "most 120.5 in, so it cannot be printed. Export PDF still works.");
+    refused.refusal = PrintRefusal{120.5 * 72, reason};
+    NativePrintDialog dialog(refused);
+    dialog.show();
+    settle();
+    ASSERT_NE(dialog.longestPageValue(), nullptr);
+    EXPECT_EQ(dialog.longestPageValue()->text(), text("120.5 英寸（此队列的驱动）", "120.5 in (this queue's driver)"));
+    ASSERT_NE(dialog.refusalNote(), nullptr);
+    EXPECT_EQ(dialog.refusalNote()->text(), reason);
+    EXPECT_EQ(dialog.refusalNote()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(dialog.refusalNote()->isVisible());
+    EXPECT_FALSE(dialog.printButton().isEnabled());
+    saveScreenshot(dialog, QStringLiteral("native-print-dialog-page-too-long"));
+    QSignalSpy rejected(&dialog, &QDialog::rejected);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(rejected.size(), 1) << "the default button is Cancel";
+
+    NativePrintDialog accepted(request(ColorManagementMode::driverManaged, driverOptions()));
+    EXPECT_EQ(accepted.longestPageValue(), nullptr);
+    EXPECT_EQ(accepted.refusalNote(), nullptr);
+    EXPECT_TRUE(accepted.printButton().isEnabled());
 }
 
 // The summary's wrapped descriptions are taller at the card's fixed width than their one-line

@@ -4,10 +4,12 @@
 #include "app/model/vaskel_model.h"
 #include "app/views/native_print_dialog.h"
 #include "app/views/widget_print_dialogs.h"
+#include "kit/layout/roll_artwork.h"
 #include "kit/pdf/pdf_writer.h"
 #include "localization/vaskel_language.h"
 
 #include "cups_sandbox.h"
+#include "error_dismissal.h"
 #include "model_fakes.h"
 #include "qstring_printer.h"
 #include "scheduler_jobs.h"
@@ -45,6 +47,8 @@ using testing::SchedulerJobs;
 constexpr const char* printQueue = "Canon_iPF9400";
 // The fixture PPD with its filters.
 constexpr const char* otherQueue = "Vaskel_Fixture";
+// The fixture PPD with custom page sizes up to 5 inches long, shorter than the test's roll.
+constexpr const char* shortPageQueue = "Vaskel_Short_Pages";
 constexpr int patience = 120'000;
 
 const QString finished = QStringLiteral("The system print workflow has finished. Check job status in the system queue "
@@ -99,6 +103,7 @@ private:
         Size paperSizePoints() const override { return job_->paperSizePoints(); }
         QString queueName() const override { return job_->queueName(); }
         QString title() const override { return job_->title(); }
+        std::optional<double> longestPagePoints() const override { return job_->longestPagePoints(); }
         int submit(const JobOptions& options, std::stop_token stop) override
         {
             const int id = job_->submit(options, std::move(stop));
@@ -128,6 +133,7 @@ protected:
         sandbox_ = CupsSandbox::startWithSimulator().release();
         sandbox_->addPassThroughQueue(printQueue);
         sandbox_->addFixtureQueue(otherQueue);
+        sandbox_->addLongestPageQueue(shortPageQueue, 5 * 72);
     }
 
     static void TearDownTestSuite()
@@ -170,7 +176,7 @@ protected:
         ASSERT_EQ(model_->rollLayout().items.size(), 2u) << model_->errorMessage().value_or(QString()).toStdString();
         ASSERT_EQ(model_->rollExportIssue(), std::nullopt);
         select(printQueue);
-        model_->setErrorMessage(std::nullopt);
+        testing::dismissAllErrors(*model_);
     }
 
     fs::path root() const { return folder_.path().toStdString(); }
@@ -319,6 +325,28 @@ TEST_F(NativePrintSchedulerTest, CancelSendsNothingAndRefreshesThePrinters)
     EXPECT_TRUE(refreshed);
     EXPECT_TRUE(printFolders().empty());
     EXPECT_EQ(lpstat({"-W", "all", "-o", printQueue}), jobsBefore);
+}
+
+TEST_F(NativePrintSchedulerTest, ARollLongerThanTheQueuesDriverTakesIsRefusedInTheDialog)
+{
+    select(shortPageQueue);
+    const std::string jobsBefore = lpstat({"-W", "all", "-o", shortPageQueue});
+    model_->printCurrentRoll();
+    NativePrintDialog* dialog = openedDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_NE(dialog->longestPageValue(), nullptr);
+    EXPECT_EQ(dialog->longestPageValue()->text(), "5 in (this queue's driver)");
+    ASSERT_NE(dialog->refusalNote(), nullptr);
+    EXPECT_EQ(dialog->refusalNote()->text(),
+              QStringLiteral("This roll is %1 in long, but the driver of Vaskel_Short_Pages takes pages of at most 5 in, "
+                             "so it cannot be printed. Export PDF still works.")
+                  .arg(formatInchesForMessage(model_->rollLayout().lengthInches())));
+    EXPECT_FALSE(dialog->printButton().isEnabled());
+    press(dialog->cancelButton());
+
+    EXPECT_EQ(model_->message(), notSubmittedOrCancelled);
+    EXPECT_EQ(lpstat({"-W", "all", "-o", shortPageQueue}), jobsBefore);
+    EXPECT_EQ(model_->rollExportIssue(), std::nullopt) << "the roll can still be exported";
 }
 
 TEST_F(NativePrintSchedulerTest, AQueueThatStopsAcceptingWhileTheDialogIsOpenGivesTheSchedulersReason)

@@ -472,23 +472,33 @@ TEST_P(WindowShell, ErrorAlertShowsTheMessageLiterallyAndAnyCloseClearsIt)
     }
 }
 
-TEST(ErrorAlert, ANewErrorWhileShownReplacesTheTextInTheSameBox)
+TEST(ErrorAlert, ALaterErrorJoinsTheOpenAlertAndACloseDismissesOnlyWhatItShowed)
 {
     Shell shell;
     VaskelWindow& window = shell.window();
     ASSERT_TRUE(showActive(window));
+    ErrorAlert& alert = window.content().alert();
     shell.model.setErrorMessage(QStringLiteral("first"));
     settle();
-    QMessageBox* first = window.content().alert().box();
-    ASSERT_NE(first, nullptr);
+    QMessageBox* box = alert.box();
+    ASSERT_NE(box, nullptr);
     shell.model.setErrorMessage(QStringLiteral("second"));
     settle();
-    EXPECT_EQ(window.content().alert().box(), first);
-    EXPECT_EQ(first->informativeText(), QStringLiteral("second"));
+    EXPECT_EQ(alert.box(), box);
+    EXPECT_EQ(box->informativeText(), QStringLiteral("first\n\nsecond"));
     EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1);
-    shell.model.setErrorMessage(std::nullopt);
+
+    // Reported after the alert last changed: the operator has not seen it yet.
+    shell.model.setErrorMessage(QStringLiteral("third"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(shell.model.errorMessage(), QStringLiteral("third"));
     settle();
-    EXPECT_EQ(window.content().alert().box(), nullptr) << "an error cleared by the model closes the alert";
+    ASSERT_NE(alert.box(), nullptr);
+    EXPECT_EQ(alert.box()->informativeText(), QStringLiteral("third"));
+    QTest::keyClick(alert.box(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(shell.model.errorMessage(), std::nullopt);
+    EXPECT_EQ(alert.box(), nullptr);
 }
 
 TEST(SafetyBanner, ViewDetailsSelectsTheDiagnosticsTab)
