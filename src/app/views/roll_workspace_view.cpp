@@ -3,6 +3,7 @@
 #include "app/views/artwork_inspector.h"
 #include "app/views/artwork_list.h"
 #include "app/views/bordered_button.h"
+#include "app/views/canvas_geometry.h"
 #include "app/views/display_image_cache.h"
 #include "app/views/divider.h"
 #include "app/views/file_commands.h"
@@ -32,7 +33,6 @@ namespace {
 
 constexpr double zoomStep = 1.25;
 constexpr double minimumZoom = 0.2;
-constexpr double maximumZoom = 3.0;
 constexpr int canvasWidthFieldWidth = 210;
 constexpr int zoomPercentWidth = 44;
 constexpr TextRole sizeTitleRole{19, QFont::Medium, VaskelTheme::text};
@@ -237,7 +237,7 @@ double RollWorkspaceView::zoomedOut(double zoom)
 
 double RollWorkspaceView::zoomedIn(double zoom)
 {
-    return std::min(zoom * zoomStep, maximumZoom);
+    return std::min(zoom * zoomStep, CanvasGeometry::largestZoom);
 }
 
 QString RollWorkspaceView::zoomText(double zoom)
@@ -294,6 +294,7 @@ void RollWorkspaceView::sync()
     }
     const std::optional<QString> issue = empty ? std::nullopt : model_.rollExportIssue();
     setLabelText(*exportIssue_, issue.value_or(QString()));
+    applyTextRole(*exportIssue_, model_.rollExportWaitsForReading() ? TextRoles::note : TextRoles::warning);
     exportIssue_->setVisible(issue.has_value());
     syncKeyboardInput();
 }
