@@ -43,6 +43,7 @@
 #include "kit/layout/quarter_inch_artwork_sizing.h"
 #include "kit/layout/rect.h"
 #include "kit/layout/roll_layout.h"
+#include "kit/pdf/file_stamp.h"
 #include "kit/store/canvas_media.h"
 #include "kit/store/local_queue_store.h"
 #include "kit/store/managed_icc_asset.h"
@@ -71,6 +72,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <utility>
 #include <vector>
@@ -256,6 +258,16 @@ public:
     // Once present it never changes for the rest of the run.
     const std::optional<std::filesystem::path>& rollDocumentURL() const { return rollDocumentURL_; }
     bool rollPreviewsRestored() const { return rollPreviewsRestored_; }
+    // The artworks without a current cached reading whose originals the running preview
+    // restoration has still to read; empty while none runs.
+    const std::set<QUuid>& rollPreviewsReading() const { return rollPreviewsReading_; }
+    void setRollPreviewsReading(std::set<QUuid> value) { assign(rollPreviewsReading_, std::move(value), Facet::roll); }
+    // At most how many device pixels the views draw one printed inch of the roll with; 0 (the
+    // start) for no bound. Previews are kept no larger than that asks for the artwork's printed
+    // size (see restoreRollPreviews()); a larger value than before reads the artworks whose
+    // previews have become too coarse again, in the background.
+    double previewPixelsPerInch() const { return previewPixelsPerInch_; }
+    void setPreviewPixelsPerInch(double value);
 
     // ---- Roll: what the views read (recomputed on every call, nothing cached)
 
@@ -265,14 +277,20 @@ public:
     // The cached preview of `artwork`, only while it still describes the artwork's file: same URL
     // and same pixel size. Null otherwise; valid until artworkPreviews changes.
     const ImageMetadata* metadata(const RollArtwork& artwork) const;
+    // Whether `artwork` has no current cached reading yet because the running restoration has
+    // still to read its original: a state to show as reading, not as a failure.
+    bool readingOriginal(const RollArtwork& artwork) const;
     // The roll width and length in inches as the operator reads them: the user's locale, at most
     // three fraction digits, no grouping ("60", "42,5" in German), no unit.
     QString rollWidthLabel() const;
     QString rollLengthLabel() const;
     // The first reason the roll may not be exported, staged or printed; nothing when it may: the
     // layout's own export rule, then the first artwork without a current preview ("Cannot read the
-    // original: <title>. Relink the file."), then colorPreflight().
+    // original: <title>. Relink the file.", or "Reading the original: <title>. …" while
+    // readingOriginal()), then colorPreflight().
     std::optional<QString> rollExportIssue() const;
+    // Whether rollExportIssue() is only the wait for an original being read.
+    bool rollExportWaitsForReading() const;
     // What still stands in the way of application-managed colour, in the current language;
     // nothing in driver-managed mode or when it is ready. The first that applies: no iccAsset();
     // an artwork whose current preview (see metadata()) is missing or found no accepted embedded
@@ -294,7 +312,8 @@ public:
 
     // Writes the workspace to the autosave target, when there is one, and reports the outcome in
     // rollSaveMessage ("Layout autosaved", or "Layout not saved: " and the reason; the file then
-    // stays as it was). Prunes the preview cache first, also without a target. Never throws.
+    // stays as it was). Prunes the preview cache first, also without a target, and starts reading
+    // again the originals whose previews the edit made too coarse. Never throws.
     void persistRollLayout();
     // Asks where to save the workspace file and writes it there. The first successful save while
     // the autosave is off makes the saved file the autosave target. Does nothing while busy,
@@ -386,10 +405,13 @@ public:
 
     // ---- Roll: images
     //
-    // Image files are read one at a time per operation, on the user-initiated pool with the
-    // model's stop token; a reading stopped that way applies and reports nothing. A reading is
-    // cached by artwork identity (artworkPreviews, with its size note in sizingDescriptions), also
-    // for artworks only the undo or redo history holds.
+    // Image files are read several at once, on the user-initiated pool with the model's stop
+    // token, and their results applied in the operator's order; a reading stopped that way applies
+    // and reports nothing. A reading is cached by artwork identity (artworkPreviews, with its size
+    // note in sizingDescriptions), also for artworks only the undo or redo history holds. The
+    // preview it keeps is the screen's: 8-bit sRGB (RasterDisplay::toDisplayImage), its longer side
+    // at most what previewPixelsPerInch() asks for the artwork's printed size, never more than
+    // ImageMetadata::load made; without pixels when the preview's colour cannot be shown.
 
     // Asks for image files (JPEG, PNG, TIFF, HEIC) and appends them in the order chosen, as one
     // undo step recorded before the first file is read (also when every file then fails). Each
@@ -406,12 +428,16 @@ public:
     // the colour-correction confirmation cleared and the layout autosaved. Holds busy while it
     // reads; does nothing without a selection or while busy, also when busy rose during the dialog.
     void relinkSelectedArtwork();
-    // Reads the originals of the layout's artworks that have no current cached reading, once
-    // unless `force`, holding busy while it reads (an empty layout reads nothing and leaves busy
-    // alone). A file that cannot be read, or now has another pixel size, loses its cached reading
-    // and gets a load warning; the warnings of the previous restoration are cleared first. A
-    // request while a restoration runs starts nothing beside it: the running one goes through the
-    // layout once more when it ends, and `done` is called after that. No undo step, no autosave.
+    // Checks the original of every artwork of the layout again, once unless `force`. The originals
+    // of artworks without a current cached reading are read while busy is held (an empty layout
+    // reads nothing and leaves busy alone): the selected artwork first, then from the roll's
+    // start, where the canvas opens; rollPreviewsReading() names those still waiting. Those with
+    // one are checked beside it (recheckPreview): a file is read whole again only when its size,
+    // time or identity changed since that reading. A file that cannot be read, or now has another
+    // pixel size, loses its cached reading and gets a load warning, as at a fresh start; the
+    // warnings of the previous restoration are cleared first. A request while a restoration runs
+    // starts nothing beside it: the running one goes through the layout once more when it ends,
+    // and `done` is called after that. No undo step, no autosave.
     void restoreRollPreviews(bool force, Completion done = {});
 
     // ---- Roll: the PDF
@@ -811,17 +837,42 @@ private:
 
     // Import, relink and preview restoration; each running one is shared by its completions,
     // which own its busy hold.
+    struct OriginalReading;
     struct ArtworkImport;
     struct PreviewRestoration;
-    void importNextArtwork(std::shared_ptr<ArtworkImport> import);
+    // Starts readings of the chosen files while fewer than the pool's share are under way.
+    void readImportedFiles(const std::shared_ptr<ArtworkImport>& import);
+    // Places the files whose readings have arrived, in the order chosen, up to the first still read.
+    void placeReadImports(const std::shared_ptr<ArtworkImport>& import);
     // Sizes, places, caches, selects and autosaves one imported file; throws when it does not fit.
-    void placeImportedArtwork(ImageMetadata reading);
+    void placeImportedArtwork(OriginalReading reading);
     void finishArtworkImport(ArtworkImport& import);
-    void finishRelink(Outcome<ImageMetadata>& outcome, const RollArtwork& kept);
-    void restoreNextPreview(std::shared_ptr<PreviewRestoration> restoration);
-    void applyRestoredPreview(Outcome<ImageMetadata>& outcome, const RollArtwork& artwork);
-    // Caches `reading` and its size note for the artwork `id`.
-    void cachePreview(QUuid id, ImageMetadata reading);
+    void finishRelink(Outcome<OriginalReading>& outcome, const RollArtwork& kept);
+    // Takes the layout's artworks in reading order, clears the load warnings and names the
+    // artworks to wait for.
+    void beginRestorationPass(PreviewRestoration& restoration);
+    // Starts readings while fewer than the pool's share are under way, and ends the pass once
+    // every one has been applied.
+    void readRestoredPreviews(const std::shared_ptr<PreviewRestoration>& restoration);
+    void endRestorationPass(const std::shared_ptr<PreviewRestoration>& restoration);
+    void applyRestoredPreview(Outcome<OriginalReading>& outcome, const RollArtwork& artwork);
+    // Checks the original of `artwork`, whose current cached reading is `held`, in the background
+    // and without busy: read again unless its file still has the stamp of that reading and its
+    // preview is fine enough. The result is applied as a restoration applies it, a failure only
+    // with `reportFailure`, unless another reading has been cached for the artwork meanwhile or it
+    // left the layout; one check per artwork at a time.
+    void recheckPreview(const RollArtwork& artwork, const ImageMetadata& held, bool reportFailure);
+    // Reads again the originals of the layout's artworks whose current previews are coarser than
+    // previewPixelsPerInch() asks for; a file that fails is left to the next restoration to report.
+    void sharpenRollPreviews();
+    // The longer side the preview of an artwork printed `widthInches` × `heightInches` needs.
+    std::uint32_t previewSide(double widthInches, double heightInches) const;
+    // Whether `artwork`'s cached reading `held` keeps a preview clearly coarser than it needs.
+    bool coarsePreview(const RollArtwork& artwork, const ImageMetadata& held) const;
+    // The first artwork without a current cached reading; null when every artwork has one.
+    const RollArtwork* firstArtworkWithoutReading() const;
+    // Caches `reading`, its size note and the stamp of its file for the artwork `id`.
+    void cachePreview(QUuid id, ImageMetadata reading, std::optional<FileStamp> stamp);
 
     // The steps of a refresh cycle after the queue discovery; each hands the cycle on.
     class RefreshCycle;
@@ -892,6 +943,12 @@ private:
     std::optional<std::filesystem::path> rollDocumentURL_; // plain
     bool rollPreviewsRestored_ = false; // plain
     std::weak_ptr<PreviewRestoration> previewRestoration_; // plain
+    std::set<QUuid> rollPreviewsReading_;
+    // The file stamps of the cached readings, taken before each was read.
+    std::map<QUuid, FileStamp> previewStamps_; // plain
+    double previewPixelsPerInch_ = 0; // plain
+    // The artworks whose cached readings are being checked (recheckPreview).
+    std::set<QUuid> rechecking_; // plain
     bool nativePrintRequestPending_ = false;
     DocumentSettings settings_;
     std::map<QString, Size> paperGeometry_;

@@ -56,13 +56,27 @@ std::optional<QString> VaskelModel::rollExportIssue() const
     if (auto issue = rollLayout_.exportValidationError()) {
         return issue;
     }
-    for (const RollArtwork& artwork : rollLayout_.items) {
-        if (metadata(artwork) == nullptr) {
-            return localizedText("无法读取原图：", "Cannot read the original: ") + artwork.title
-                + localizedText("。请重新关联文件。", ". Relink the file.");
+    if (const RollArtwork* artwork = firstArtworkWithoutReading()) {
+        if (readingOriginal(*artwork)) {
+            return localizedText("正在读取原图：", "Reading the original: ") + artwork->title
+                + localizedText("。读取完成后即可导出。", ". Export is possible once it has been read.");
         }
+        return localizedText("无法读取原图：", "Cannot read the original: ") + artwork->title
+            + localizedText("。请重新关联文件。", ". Relink the file.");
     }
     return colorPreflight();
+}
+
+bool VaskelModel::rollExportWaitsForReading() const
+{
+    const RollArtwork* artwork = rollLayout_.exportValidationError() ? nullptr : firstArtworkWithoutReading();
+    return artwork != nullptr && readingOriginal(*artwork);
+}
+
+const RollArtwork* VaskelModel::firstArtworkWithoutReading() const
+{
+    const auto found = std::ranges::find_if(rollLayout_.items, [this](const RollArtwork& artwork) { return metadata(artwork) == nullptr; });
+    return found == rollLayout_.items.end() ? nullptr : &*found;
 }
 
 std::optional<QString> VaskelModel::rollAdvisory() const
@@ -124,6 +138,7 @@ void VaskelModel::pruneRollPreviews()
     });
     std::map<QUuid, QString> warnings = rollLoadWarnings_;
     std::erase_if(warnings, [&](const auto& entry) { return !current.contains(entry.first); });
+    std::erase_if(previewStamps_, [&](const auto& entry) { return !reachable.contains(entry.first); });
 
     setArtworkPreviews(std::move(previews));
     setSizingDescriptions(std::move(descriptions));

@@ -46,6 +46,7 @@ void VaskelModel::applyRollWorkspace(RollWorkspaceFile file)
 void VaskelModel::persistRollLayout()
 {
     pruneRollPreviews();
+    sharpenRollPreviews();
     if (!rollDocumentURL_) {
         return;
     }

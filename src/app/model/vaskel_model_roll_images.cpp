@@ -2,12 +2,16 @@
 
 #include "base/uuid_text.h"
 #include "kit/image/image_format.h"
+#include "kit/image/raster_display.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
+#include <thread>
+#include <tuple>
 #include <utility>
 
 namespace vaskel {
@@ -26,46 +30,144 @@ FileType imageFileType()
             .extensions = extensions};
 }
 
-// Reads a file a dialog returned, on a pool thread.
-ImageMetadata loadChosenImage(const std::filesystem::path& file, std::stop_token stop)
+// A file a dialog returned, as the reader takes it.
+FileURL chosenURL(const std::filesystem::path& file)
 {
     const auto url = FileURL::fromPath(file);
     if (!url) {
         throw cannotReadImageError();
     }
-    return ImageMetadata::load(*url, std::move(stop));
+    return *url;
 }
 
 // Separates a title or file name from the reason in warnings and failure lists, in both languages.
 const QString fullWidthColon = QStringLiteral("：");
 
+// Readings under way at once for one operation: every processor busy, and results that arrive in
+// turn rather than all at the end.
+std::size_t concurrentReadings()
+{
+    return std::max(2U, std::thread::hardware_concurrency());
+}
+
+// The longer side, in pixels, of a preview drawn `pixelsPerInch` for an artwork printed
+// `widthInches` × `heightInches`; the decoded preview's own bound without a density.
+std::uint32_t displaySide(double pixelsPerInch, double widthInches, double heightInches)
+{
+    const double side = std::ceil(pixelsPerInch * std::max(widthInches, heightInches));
+    if (!(pixelsPerInch > 0) || !(side < ImageMetadata::previewMaximum)) {
+        return ImageMetadata::previewMaximum;
+    }
+    return std::max(std::uint32_t(side), 1U);
+}
+
+// The printed height of `reading` at `widthInches`.
+double printedHeight(const ImageMetadata& reading, double widthInches)
+{
+    return widthInches * double(reading.pixelHeight) / double(std::max<std::int64_t>(reading.pixelWidth, 1));
+}
+
 } // namespace
+
+struct VaskelModel::OriginalReading {
+    // Taken before the file was read; none when the file system could not report on it.
+    std::optional<FileStamp> stamp;
+    // None when the file still had the stamp of the current cached reading.
+    std::optional<ImageMetadata> metadata;
+
+    // Reads `url` on a pool thread, unless its stamp equals `cached`, keeping the preview for the
+    // screen at the longer side `side` gives for the reading.
+    static OriginalReading read(const FileURL& url, const std::optional<FileStamp>& cached,
+                                const std::function<std::uint32_t(const ImageMetadata&)>& side, std::stop_token stop)
+    {
+        std::optional<FileStamp> stamp;
+        try {
+            stamp = FileStamp::read(url);
+        } catch (const std::exception&) {
+            // The reading below says what is wrong with the file, in the words a fresh start uses.
+        }
+        if (stamp && stamp == cached) {
+            return {stamp, std::nullopt};
+        }
+        ImageMetadata reading = ImageMetadata::load(url, std::move(stop));
+        try {
+            reading.preview = RasterDisplay::toDisplayImage(reading.preview, side(reading));
+        } catch (const VaskelError&) {
+            // A preview whose colour cannot be shown is drawn as none; the artwork itself is fine.
+            reading.preview = {};
+        }
+        return {stamp, std::move(reading)};
+    }
+};
 
 struct VaskelModel::ArtworkImport {
     BusyHold hold;
     QStringList files;
+    double pixelsPerInch = 0;
+    // The readings that arrived and wait for the files before them, by file.
+    std::vector<std::optional<Outcome<OriginalReading>>> readings{};
+    qsizetype started = 0;
+    // The next file to place.
     qsizetype next = 0;
+    bool ended = false;
     QStringList failures{};
 };
 
 struct VaskelModel::PreviewRestoration {
     BusyHold hold;
-    // The layout's artworks when the current pass began.
+    // The artworks of the current pass in reading order, and the next one to read.
     std::vector<RollArtwork> artworks{};
     std::size_t next = 0;
+    std::size_t reading = 0;
+    bool ended = false;
     // A restoration was requested while this one ran.
     bool again = false;
     std::vector<Completion> done{};
 };
 
-void VaskelModel::cachePreview(QUuid id, ImageMetadata reading)
+void VaskelModel::cachePreview(QUuid id, ImageMetadata reading, std::optional<FileStamp> stamp)
 {
     auto descriptions = sizingDescriptions_;
     descriptions.insert_or_assign(QString::fromStdString(uuidText(id)), reading.physicalSizeSource);
     auto previews = artworkPreviews_;
     previews.insert_or_assign(id, std::move(reading));
+    if (stamp) {
+        previewStamps_.insert_or_assign(id, *stamp);
+    } else {
+        previewStamps_.erase(id);
+    }
     setArtworkPreviews(std::move(previews));
     setSizingDescriptions(std::move(descriptions));
+}
+
+std::uint32_t VaskelModel::previewSide(double widthInches, double heightInches) const
+{
+    return displaySide(previewPixelsPerInch_, widthInches, heightInches);
+}
+
+bool VaskelModel::coarsePreview(const RollArtwork& artwork, const ImageMetadata& held) const
+{
+    if (!held.preview.pixels) {
+        return false;
+    }
+    const auto decoded = std::min<std::int64_t>(ImageMetadata::previewMaximum, std::max(artwork.pixelWidth, artwork.pixelHeight));
+    const auto wanted = std::min<std::int64_t>(decoded, previewSide(artwork.widthInches, artwork.heightInches()));
+    // A little growth does not show; reading a large original again costs seconds.
+    return std::int64_t(std::max(held.preview.width, held.preview.height)) * 5 < wanted * 4;
+}
+
+void VaskelModel::setPreviewPixelsPerInch(double value)
+{
+    const bool finer = value > previewPixelsPerInch_;
+    previewPixelsPerInch_ = value;
+    if (finer) {
+        sharpenRollPreviews();
+    }
+}
+
+bool VaskelModel::readingOriginal(const RollArtwork& artwork) const
+{
+    return rollPreviewsReading_.contains(artwork.id) && metadata(artwork) == nullptr;
 }
 
 void VaskelModel::importRollArtworks()
@@ -82,46 +184,73 @@ void VaskelModel::importRollArtworks()
     }
     // One step for the whole import, before anything is read.
     recordRollUndo();
-    importNextArtwork(std::make_shared<ArtworkImport>(ArtworkImport{.hold = holdBusy(), .files = std::move(files)}));
-}
-
-void VaskelModel::importNextArtwork(std::shared_ptr<ArtworkImport> import)
-{
-    if (import->next == import->files.size()) {
-        finishArtworkImport(*import);
-        return;
-    }
-    const QString file = import->files[import->next++];
-    const QString name = QFileInfo(file).fileName();
+    auto import = std::make_shared<ArtworkImport>(
+        ArtworkImport{.hold = holdBusy(), .files = std::move(files), .pixelsPerInch = previewPixelsPerInch_});
+    import->readings.resize(std::size_t(import->files.size()));
     setMessage(localizedText("正在加入作品 %1/%2：%3", "Adding artwork %1/%2: %3")
-                   .arg(QString::number(import->next), QString::number(import->files.size()), name));
-    runInBackground(
-        BackgroundPriority::userInitiated,
-        [path = localPath(file)](std::stop_token stop) { return loadChosenImage(path, std::move(stop)); },
-        [this, import, name](Outcome<ImageMetadata> outcome) mutable {
-            if (outcome.cancelled()) {
-                return;
-            }
-            try {
-                if (!outcome.succeeded()) {
-                    std::rethrow_exception(outcome.error());
-                }
-                placeImportedArtwork(std::move(outcome.value()));
-            } catch (...) {
-                import->failures << name + fullWidthColon + ErrorText::describe(std::current_exception());
-            }
-            importNextArtwork(std::move(import));
-        });
+                   .arg(QStringLiteral("1"), QString::number(import->files.size()), QFileInfo(import->files[0]).fileName()));
+    readImportedFiles(import);
 }
 
-void VaskelModel::placeImportedArtwork(ImageMetadata reading)
+void VaskelModel::readImportedFiles(const std::shared_ptr<ArtworkImport>& import)
 {
+    while (import->started < import->files.size() && std::size_t(import->started - import->next) < concurrentReadings()) {
+        const qsizetype index = import->started++;
+        // Sized as placing will size it, against the roll width when the import began.
+        auto side = [pixelsPerInch = import->pixelsPerInch, rollWidth = rollLayout_.widthInches](const ImageMetadata& reading) {
+            const double width = std::min(reading.originalWidthInches, rollWidth - 5);
+            return displaySide(pixelsPerInch, width, printedHeight(reading, width));
+        };
+        runInBackground(
+            BackgroundPriority::userInitiated,
+            [path = localPath(import->files[index]), side](std::stop_token stop) {
+                return OriginalReading::read(chosenURL(path), std::nullopt, side, std::move(stop));
+            },
+            [this, import, index](Outcome<OriginalReading> outcome) {
+                import->readings[std::size_t(index)].emplace(std::move(outcome));
+                placeReadImports(import);
+            });
+    }
+}
+
+void VaskelModel::placeReadImports(const std::shared_ptr<ArtworkImport>& import)
+{
+    while (!import->ended && import->next < import->files.size() && import->readings[std::size_t(import->next)]) {
+        Outcome<OriginalReading> outcome = std::move(*import->readings[std::size_t(import->next)]);
+        import->readings[std::size_t(import->next)].reset();
+        if (outcome.cancelled()) {
+            return;
+        }
+        const QString name = QFileInfo(import->files[import->next]).fileName();
+        try {
+            if (!outcome.succeeded()) {
+                std::rethrow_exception(outcome.error());
+            }
+            placeImportedArtwork(std::move(outcome.value()));
+        } catch (...) {
+            import->failures << name + fullWidthColon + ErrorText::describe(std::current_exception());
+        }
+        if (++import->next == import->files.size()) {
+            import->ended = true;
+            finishArtworkImport(*import);
+            return;
+        }
+        setMessage(localizedText("正在加入作品 %1/%2：%3", "Adding artwork %1/%2: %3")
+                       .arg(QString::number(import->next + 1), QString::number(import->files.size()),
+                            QFileInfo(import->files[import->next]).fileName()));
+        readImportedFiles(import);
+    }
+}
+
+void VaskelModel::placeImportedArtwork(OriginalReading reading)
+{
+    ImageMetadata& metadata = *reading.metadata;
     // The roll width and the gap as they are now: the operator may have changed the gap meanwhile.
     const double rollWidth = rollLayout_.widthInches;
-    RollArtwork artwork = RollArtwork::make(QUuid::createUuid(), reading.url, std::nullopt, reading.pixelWidth,
-                                            reading.pixelHeight, reading.originalWidthInches,
-                                            reading.originalHeightInches,
-                                            std::min(reading.originalWidthInches, rollWidth - 5), 0, 0, 0);
+    RollArtwork artwork = RollArtwork::make(QUuid::createUuid(), metadata.url, std::nullopt, metadata.pixelWidth,
+                                            metadata.pixelHeight, metadata.originalWidthInches,
+                                            metadata.originalHeightInches,
+                                            std::min(metadata.originalWidthInches, rollWidth - 5), 0, 0, 0);
     artwork.widthInches = QuarterInchArtworkSizing::size(artwork, artwork.widthInches,
                                                          QuarterInchArtworkSizing::Dimension::width, rollWidth,
                                                          QuarterInchArtworkSizing::Strategy::bothDimensions)
@@ -129,7 +258,7 @@ void VaskelModel::placeImportedArtwork(ImageMetadata reading)
     RollLayout layout = rollLayout_;
     layout.append(artwork, arrangementGap_);
     setRollLayout(std::move(layout));
-    cachePreview(artwork.id, std::move(reading));
+    cachePreview(artwork.id, std::move(metadata), reading.stamp);
     setSelectedArtworkID(artwork.id);
     syncSelectedArtwork();
     persistRollLayout();
@@ -161,16 +290,22 @@ void VaskelModel::relinkSelectedArtwork()
         return;
     }
     BusyHold hold = holdBusy();
+    // The printed width stays; the height follows the new file.
+    auto side = [pixelsPerInch = previewPixelsPerInch_, width = artwork->widthInches](const ImageMetadata& reading) {
+        return displaySide(pixelsPerInch, width, printedHeight(reading, width));
+    };
     runInBackground(
         BackgroundPriority::userInitiated,
-        [path = localPath(*chosen)](std::stop_token stop) { return loadChosenImage(path, std::move(stop)); },
-        [this, kept = *artwork, hold = std::move(hold)](Outcome<ImageMetadata> outcome) mutable {
+        [path = localPath(*chosen), side](std::stop_token stop) {
+            return OriginalReading::read(chosenURL(path), std::nullopt, side, std::move(stop));
+        },
+        [this, kept = *artwork, hold = std::move(hold)](Outcome<OriginalReading> outcome) mutable {
             finishRelink(outcome, kept);
             hold.release();
         });
 }
 
-void VaskelModel::finishRelink(Outcome<ImageMetadata>& outcome, const RollArtwork& kept)
+void VaskelModel::finishRelink(Outcome<OriginalReading>& outcome, const RollArtwork& kept)
 {
     if (outcome.cancelled()) {
         return;
@@ -179,7 +314,7 @@ void VaskelModel::finishRelink(Outcome<ImageMetadata>& outcome, const RollArtwor
         setErrorMessage(outcome.errorDescription());
         return;
     }
-    ImageMetadata& reading = outcome.value();
+    ImageMetadata& reading = *outcome.value().metadata;
     const RollArtwork replacement =
         RollArtwork::make(kept.id, reading.url, std::nullopt, reading.pixelWidth, reading.pixelHeight,
                           reading.originalWidthInches, reading.originalHeightInches, kept.widthInches, kept.xInches,
@@ -195,7 +330,7 @@ void VaskelModel::finishRelink(Outcome<ImageMetadata>& outcome, const RollArtwor
         *place = replacement;
     }
     setRollLayout(std::move(layout));
-    cachePreview(kept.id, std::move(reading));
+    cachePreview(kept.id, std::move(reading), outcome.value().stamp);
     auto warnings = rollLoadWarnings_;
     warnings.erase(kept.id);
     setRollLoadWarnings(std::move(warnings));
@@ -225,44 +360,77 @@ void VaskelModel::restoreRollPreviews(bool force, Completion done)
         return;
     }
     auto restoration = std::make_shared<PreviewRestoration>(PreviewRestoration{.hold = holdBusy()});
-    restoration->artworks = rollLayout_.items;
     restoration->done.push_back(std::move(done));
     previewRestoration_ = restoration;
-    setRollLoadWarnings({});
-    restoreNextPreview(std::move(restoration));
+    beginRestorationPass(*restoration);
+    readRestoredPreviews(restoration);
 }
 
-void VaskelModel::restoreNextPreview(std::shared_ptr<PreviewRestoration> restoration)
+void VaskelModel::beginRestorationPass(PreviewRestoration& restoration)
 {
-    auto& artworks = restoration->artworks;
-    while (restoration->next < artworks.size() && metadata(artworks[restoration->next]) != nullptr) {
-        ++restoration->next;
+    rollPreviewsRestored_ = true;
+    std::vector<RollArtwork> artworks = rollLayout_.items;
+    // What the operator sees first: the inspector's artwork, then the canvas from the roll's start.
+    const auto rank = [selected = selectedArtworkID_](const RollArtwork& artwork) {
+        return std::tuple(selected != artwork.id, artwork.yInches, artwork.xInches);
+    };
+    std::ranges::stable_sort(artworks, [&rank](const RollArtwork& a, const RollArtwork& b) { return rank(a) < rank(b); });
+    setRollLoadWarnings({});
+    // Cached readings are checked beside the restoration, which waits only for the missing ones.
+    std::erase_if(artworks, [this](const RollArtwork& artwork) {
+        const ImageMetadata* held = metadata(artwork);
+        if (held != nullptr) {
+            recheckPreview(artwork, *held, true);
+        }
+        return held != nullptr;
+    });
+    std::set<QUuid> reading;
+    for (const RollArtwork& artwork : artworks) {
+        reading.insert(artwork.id);
     }
-    if (restoration->next < artworks.size()) {
-        const RollArtwork artwork = artworks[restoration->next++];
+    restoration.artworks = std::move(artworks);
+    restoration.next = 0;
+    setRollPreviewsReading(std::move(reading));
+}
+
+void VaskelModel::readRestoredPreviews(const std::shared_ptr<PreviewRestoration>& restoration)
+{
+    while (restoration->next < restoration->artworks.size() && restoration->reading < concurrentReadings()) {
+        const RollArtwork artwork = restoration->artworks[restoration->next++];
+        ++restoration->reading;
+        const std::uint32_t side = previewSide(artwork.widthInches, artwork.heightInches());
         runInBackground(
             BackgroundPriority::userInitiated,
-            [url = artwork.sourceURL](std::stop_token stop) { return ImageMetadata::load(url, std::move(stop)); },
-            [this, restoration, artwork](Outcome<ImageMetadata> outcome) mutable {
+            [url = artwork.sourceURL, side](std::stop_token stop) {
+                return OriginalReading::read(url, std::nullopt, [side](const ImageMetadata&) { return side; }, std::move(stop));
+            },
+            [this, restoration, artwork](Outcome<OriginalReading> outcome) {
                 if (outcome.cancelled()) {
                     return;
                 }
+                --restoration->reading;
                 applyRestoredPreview(outcome, artwork);
-                restoreNextPreview(std::move(restoration));
+                readRestoredPreviews(restoration);
             });
-        return;
     }
+    if (!restoration->ended && restoration->next == restoration->artworks.size() && restoration->reading == 0) {
+        endRestorationPass(restoration);
+    }
+}
+
+void VaskelModel::endRestorationPass(const std::shared_ptr<PreviewRestoration>& restoration)
+{
     // A request that arrived meanwhile: one more pass over the layout as it is now.
     if (std::exchange(restoration->again, false)) {
         rollPreviewsRestored_ = true;
         if (!rollLayout_.items.empty()) {
-            artworks = rollLayout_.items;
-            restoration->next = 0;
-            setRollLoadWarnings({});
-            restoreNextPreview(std::move(restoration));
+            beginRestorationPass(*restoration);
+            readRestoredPreviews(restoration);
             return;
         }
     }
+    restoration->ended = true;
+    setRollPreviewsReading({});
     syncSelectedArtwork();
     previewRestoration_.reset();
     restoration->hold.release();
@@ -273,25 +441,79 @@ void VaskelModel::restoreNextPreview(std::shared_ptr<PreviewRestoration> restora
     }
 }
 
-void VaskelModel::applyRestoredPreview(Outcome<ImageMetadata>& outcome, const RollArtwork& artwork)
+void VaskelModel::applyRestoredPreview(Outcome<OriginalReading>& outcome, const RollArtwork& artwork)
 {
+    if (rollPreviewsReading_.contains(artwork.id)) {
+        auto reading = rollPreviewsReading_;
+        reading.erase(artwork.id);
+        setRollPreviewsReading(std::move(reading));
+    }
+    if (outcome.succeeded() && !outcome.value().metadata) {
+        return;
+    }
     std::optional<QString> failure;
     if (!outcome.succeeded()) {
         failure = outcome.errorDescription();
-    } else if (outcome.value().pixelWidth != artwork.pixelWidth || outcome.value().pixelHeight != artwork.pixelHeight) {
+    } else if (outcome.value().metadata->pixelWidth != artwork.pixelWidth
+               || outcome.value().metadata->pixelHeight != artwork.pixelHeight) {
         failure = localizedText("原图尺寸已改变，请重新关联：", "The original image dimensions have changed. Relink: ")
             + artwork.title + localizedText("。", ".");
     }
     if (!failure) {
-        cachePreview(artwork.id, std::move(outcome.value()));
+        cachePreview(artwork.id, std::move(*outcome.value().metadata), outcome.value().stamp);
         return;
     }
     auto previews = artworkPreviews_;
     previews.erase(artwork.id);
+    previewStamps_.erase(artwork.id);
     setArtworkPreviews(std::move(previews));
     auto warnings = rollLoadWarnings_;
     warnings.insert_or_assign(artwork.id, artwork.title + fullWidthColon + *failure);
     setRollLoadWarnings(std::move(warnings));
+}
+
+void VaskelModel::recheckPreview(const RollArtwork& artwork, const ImageMetadata& held, bool reportFailure)
+{
+    if (!rechecking_.insert(artwork.id).second) {
+        return;
+    }
+    std::optional<FileStamp> cached;
+    if (const auto stamp = previewStamps_.find(artwork.id); stamp != previewStamps_.end() && !coarsePreview(artwork, held)) {
+        cached = stamp->second;
+    }
+    const std::uint32_t side = previewSide(artwork.widthInches, artwork.heightInches());
+    runInBackground(
+        BackgroundPriority::userInitiated,
+        [url = artwork.sourceURL, cached, side](std::stop_token stop) {
+            return OriginalReading::read(url, cached, [side](const ImageMetadata&) { return side; }, std::move(stop));
+        },
+        [this, artwork, checked = held.preview.pixels, reportFailure](Outcome<OriginalReading> outcome) {
+            if (outcome.cancelled()) {
+                return;
+            }
+            rechecking_.erase(artwork.id);
+            const bool usable = outcome.succeeded()
+                && (!outcome.value().metadata
+                    || (outcome.value().metadata->pixelWidth == artwork.pixelWidth
+                        && outcome.value().metadata->pixelHeight == artwork.pixelHeight));
+            if (!usable && !reportFailure) {
+                return;
+            }
+            // A reading cached meanwhile (a relink, an undo to another file) is newer than this check.
+            const ImageMetadata* held = metadata(artwork);
+            if (held != nullptr && held->preview.pixels == checked && findArtwork(rollLayout_, artwork.id) != nullptr) {
+                applyRestoredPreview(outcome, artwork);
+            }
+        });
+}
+
+void VaskelModel::sharpenRollPreviews()
+{
+    for (const RollArtwork& artwork : rollLayout_.items) {
+        if (const ImageMetadata* held = metadata(artwork); held != nullptr && coarsePreview(artwork, *held)) {
+            recheckPreview(artwork, *held, false);
+        }
+    }
 }
 
 } // namespace vaskel

@@ -130,10 +130,7 @@ void ArtworkInspector::buildArtworkPage()
               localizedText("原始参考尺寸", "Reference Size"));
     resolution_ = wrappedLabel(TextRoles::note, {}, artworkPage_);
     column->addWidget(resolution_);
-    unavailable_ = wrappedLabel(TextRoles::warning,
-                                localizedText("原图不可用；重新关联后才能导出。",
-                                              "The original file is unavailable. Relink it before exporting."),
-                                artworkPage_);
+    unavailable_ = wrappedLabel(TextRoles::warning, {}, artworkPage_);
     column->addWidget(unavailable_);
     buttonRow(relink_, localizedText("重新关联原图…", "Relink Original…"), remove_,
               localizedText("移除作品", "Remove Artwork"));
@@ -203,6 +200,12 @@ void ArtworkInspector::sync()
                  localizedText("有效分辨率：%1 ppi\n旋转：%2°", "Effective resolution: %1 ppi\nRotation: %2°")
                      .arg(QString::fromStdString(fixedNumberText(double(pixelsAcross) / artwork.widthInches, 0)),
                           QString::number(artwork.rotationQuarterTurns * 90)));
+    // A failure only once the reading has failed; until then the note says it is being read.
+    const bool reading = model_.readingOriginal(artwork);
+    setLabelText(*unavailable_, reading ? localizedText("正在读取原图…", "Reading the original file…")
+                                        : localizedText("原图不可用；重新关联后才能导出。",
+                                                        "The original file is unavailable. Relink it before exporting."));
+    applyTextRole(*unavailable_, reading ? TextRoles::note : TextRoles::warning);
     unavailable_->setVisible(model_.metadata(artwork) == nullptr);
 }
 

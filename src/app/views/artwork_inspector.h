@@ -3,7 +3,8 @@
 // height and scale, the sizing rule, the reference size with where it came from, the border frame,
 // the distances from the roll's left edge and start, the six commands (rotate, duplicate, fit the
 // roll width, reference size, relink, remove), the effective resolution with the rotation and,
-// while the artwork has no current preview, the warning that its original is unavailable. Without
+// while the artwork has no current preview, the warning that its original is unavailable (a
+// muted note that it is being read while the model still reads it). Without
 // a selection, or with one that no artwork of the layout carries, it shows the prompt to add the
 // first artwork instead.
 //

@@ -71,6 +71,9 @@ public:
     CanvasGeometry(const RollLayout& layout, double offeredWidth, double zoom, std::optional<double> frozenLength,
                    const std::optional<QUuid>& selection, double captionHeight);
 
+    // The most the zoom buttons enlarge the canvas.
+    static constexpr double largestZoom = 3.0;
+
     // Pixels per inch: the roll's width fitted into the offered width less 48 pixels of rulers
     // and margin, at least 1, times the zoom. A fit that is not a number counts as 1.
     static double scaleFor(double offeredWidth, double rollWidthInches, double zoom);

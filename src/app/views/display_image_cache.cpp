@@ -1,18 +1,28 @@
 #include "app/views/display_image_cache.h"
 
-#include "kit/image/raster_display.h"
+#include "app/views/canvas_geometry.h"
 
-#include <QPointer>
+#include <QGuiApplication>
+#include <QScreen>
 
+#include <algorithm>
 #include <utility>
 
 namespace vaskel {
 
 DisplayImageCache::DisplayImageCache(VaskelModel& model, QObject* parent) : QObject(parent), model_(model)
 {
-    connect(&model, &VaskelModel::changed, this, [this](VaskelModel::Facets facets) {
+    const auto followRoll = [this] {
+        if (const double density = largestPixelsPerInch(model_.rollLayout().widthInches);
+            density != model_.previewPixelsPerInch()) {
+            model_.setPreviewPixelsPerInch(density);
+        }
+    };
+    followRoll();
+    connect(&model, &VaskelModel::changed, this, [this, followRoll](VaskelModel::Facets facets) {
         if (facets & VaskelModel::Facet::roll) {
             dropStaleEntries();
+            followRoll();
         }
     });
 }
@@ -27,24 +37,7 @@ QImage DisplayImageCache::image(const RollArtwork& artwork)
     if (const auto found = entries_.find(artwork.id); found != entries_.end() && found->second.source == preview.pixels) {
         return found->second.image;
     }
-    entries_[artwork.id] = Entry{preview.pixels, {}};
-    model_.runInBackground(
-        BackgroundPriority::userInitiated, [preview](std::stop_token) { return wrap(RasterDisplay::toDisplayImage(preview)); },
-        [cache = QPointer(this), id = artwork.id, source = preview.pixels](Outcome<QImage> outcome) {
-            if (!cache) {
-                return;
-            }
-            const auto entry = cache->entries_.find(id);
-            // A preview replaced meanwhile has its own image coming; one that cannot be shown
-            // stays without an image, so it is not tried again.
-            if (entry == cache->entries_.end() || entry->second.source != source || !outcome.succeeded()) {
-                return;
-            }
-            entry->second.image = std::move(outcome.value());
-            emit cache->imageReady(id);
-        });
-    // A runner may finish the work before it returns.
-    return entries_.at(artwork.id).image;
+    return entries_.insert_or_assign(artwork.id, Entry{preview.pixels, wrap(preview)}).first->second.image;
 }
 
 QImage DisplayImageCache::wrap(const Raster& display)
@@ -60,13 +53,35 @@ QImage DisplayImageCache::wrap(const Raster& display)
                   [](void* pixels) { delete static_cast<Pixels*>(pixels); }, keep);
 }
 
+double DisplayImageCache::largestPixelsPerInch(double rollWidthInches)
+{
+    double largest = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        largest = std::max(largest, CanvasGeometry::scaleFor(screen->availableGeometry().width(), rollWidthInches,
+                                                             CanvasGeometry::largestZoom)
+                                        * screen->devicePixelRatio());
+    }
+    return largest;
+}
+
 void DisplayImageCache::dropStaleEntries()
 {
     const std::map<QUuid, ImageMetadata>& previews = model_.artworkPreviews();
-    std::erase_if(entries_, [&previews](const auto& entry) {
+    std::vector<QUuid> replaced;
+    std::erase_if(entries_, [&](const auto& entry) {
         const auto preview = previews.find(entry.first);
-        return preview == previews.end() || preview->second.preview.pixels != entry.second.source;
+        if (preview == previews.end()) {
+            return true;
+        }
+        if (preview->second.preview.pixels == entry.second.source) {
+            return false;
+        }
+        replaced.push_back(entry.first);
+        return true;
     });
+    for (const QUuid& id : replaced) {
+        emit imageReady(id);
+    }
 }
 
 } // namespace vaskel

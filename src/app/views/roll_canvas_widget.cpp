@@ -60,11 +60,12 @@ RollCanvasWidget::RollCanvasWidget(VaskelModel& model, DisplayImageCache& images
       images_(images),
       gestures_(model),
       placeholderSymbol_(symbolPixmap(Symbol::photoBadgeExclamationmark, VaskelTheme::basePixelSize, Qt::black, 2)),
+      readingSymbol_(symbolPixmap(Symbol::arrowClockwise, VaskelTheme::basePixelSize, Qt::black, 2)),
       handleSymbol_(symbolPixmap(Symbol::arrowUpLeftAndArrowDownRight, handleSymbolSize, Qt::black, 2))
 {
     RollCanvasAccessible::install();
     setFocusPolicy(Qt::TabFocus);
-    // The preview drawn at its place once it has been made.
+    // A finer or relinked preview drawn at its place.
     connect(&images, &DisplayImageCache::imageReady, this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
@@ -243,8 +244,10 @@ void RollCanvasWidget::paintPicture(QPainter& painter, const CanvasGeometry::Art
     if (source.isNull()) {
         painter.fillRect(artwork.picture, withOpacity(platformGray, placeholderOpacity));
         const QSizeF symbol(VaskelTheme::basePixelSize, VaskelTheme::basePixelSize);
+        // The warning only once the original could not be read.
+        const QPixmap& badge = model_.readingOriginal(item) ? readingSymbol_ : placeholderSymbol_;
         painter.drawPixmap(QRectF(artwork.picture.center() - QPointF(symbol.width() / 2, symbol.height() / 2), symbol),
-                           placeholderSymbol_, QRectF(placeholderSymbol_.rect()));
+                           badge, QRectF(badge.rect()));
         return;
     }
     const QPixmap& preview = scaledPreview(artwork, source);

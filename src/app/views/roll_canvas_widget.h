@@ -2,7 +2,8 @@
 // two inch rulers, the white roll, every artwork on its white border with its preview (fitted and
 // turned clockwise by its quarter turns) or the grey placeholder, its dashed trim line and its
 // title, the selected artwork's accent outline and resize handle, the dashed roll end and its
-// caption. Texts and pens keep their pixel sizes at every zoom.
+// caption. The placeholder carries the warning badge, or, while the original is still being read,
+// the refresh ring. Texts and pens keep their pixel sizes at every zoom.
 //
 // The pointer goes to CanvasGestures. The widget takes the keyboard focus by Tab, never by a click;
 // while it has it, an accent frame runs along the part of it on screen, the arrow keys nudge the
@@ -95,6 +96,7 @@ private:
     std::optional<CanvasGeometry> geometry_;
     std::map<QUuid, ScaledPreview> previews_;
     QPixmap placeholderSymbol_;
+    QPixmap readingSymbol_;
     QPixmap handleSymbol_;
 };
 

@@ -3,6 +3,7 @@
 #include "app/views/artwork_inspector.h"
 #include "app/views/artwork_list.h"
 #include "app/views/bordered_button.h"
+#include "app/views/canvas_geometry.h"
 #include "app/views/disclosure_button.h"
 #include "app/views/display_image_cache.h"
 #include "app/views/divider.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr double zoomStep = 1.25;
 constexpr double minimumZoom = 0.2;
-constexpr double maximumZoom = 3.0;
 constexpr int canvasWidthFieldWidth = 210;
 constexpr int zoomPercentWidth = 44;
 constexpr int columnSpacing = 8;
@@ -308,7 +308,7 @@ double RollWorkspaceView::zoomedOut(double zoom)
 
 double RollWorkspaceView::zoomedIn(double zoom)
 {
-    return std::min(zoom * zoomStep, maximumZoom);
+    return std::min(zoom * zoomStep, CanvasGeometry::largestZoom);
 }
 
 QString RollWorkspaceView::zoomText(double zoom)
@@ -365,6 +365,7 @@ void RollWorkspaceView::sync()
     }
     const std::optional<QString> issue = empty ? std::nullopt : model_.rollExportIssue();
     exportIssue_->setText(issue.value_or(QString()));
+    applyTextRole(*exportIssue_, model_.rollExportWaitsForReading() ? TextRoles::note : TextRoles::warning);
     exportIssue_->setVisible(issue.has_value());
     syncKeyboardInput();
 }

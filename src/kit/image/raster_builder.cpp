@@ -508,6 +508,27 @@ Raster buildRaster(const RasterRequest& request, const std::function<void(const 
     return rows->finish();
 }
 
+Raster reducedRaster(const Raster& source, std::uint32_t maximum)
+{
+    const RasterRequest request =
+        rasterRequest({.pixelWidth = source.width, .pixelHeight = source.height}, std::max<std::uint32_t>(maximum, 1));
+    if (request.targetWidth == source.width && request.targetHeight == source.height) {
+        return source;
+    }
+    const std::size_t rowBytes = source.bytesPerRow();
+    if (!source.pixels || source.pixels->size() / std::max<std::size_t>(rowBytes, 1) < source.height) {
+        throw cannotDecodeImageError();
+    }
+    RasterBuilder builder(source.width, source.height, source.bitsPerComponent, source.model, source.alpha, request);
+    const std::span<const std::uint8_t> pixels(*source.pixels);
+    for (std::size_t y = 0; y < source.height; ++y) {
+        builder.addRow(pixels.subspan(y * rowBytes, rowBytes));
+    }
+    Raster reduced = builder.finish();
+    reduced.colorProfile = source.colorProfile;
+    return reduced;
+}
+
 RasterRequest rasterRequest(const ImageProperties& properties, std::uint32_t maximum)
 {
     const std::uint32_t longer = std::max(properties.pixelWidth, properties.pixelHeight);

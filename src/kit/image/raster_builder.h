@@ -50,6 +50,12 @@ private:
 Raster buildRaster(const RasterRequest& request, const std::function<void(const RowSinkFactory& sinks)>& decode,
                    std::stop_token stop = {});
 
+// `source` area-averaged down so that its longer side is at most `maximum` pixels (at least 1),
+// as a preview is made from its rows: same depth, colour model, alpha and colour tag, pixels of its
+// own. `source` itself, pixels shared, when it is that small already. Throws VaskelError (decode
+// message) when `source` lacks pixels for its size or memory runs out.
+Raster reducedRaster(const Raster& source, std::uint32_t maximum);
+
 // The size of the preview of an image whose longer side is scaled to at most `maximum` pixels
 // (never upscaled; the shorter side at least 1 pixel), in the stored orientation.
 RasterRequest rasterRequest(const ImageProperties& properties, std::uint32_t maximum);

@@ -2,6 +2,7 @@
 
 #include "kit/color/color_processor.h"
 #include "kit/color/system_srgb_profile.h"
+#include "kit/image/raster_builder.h"
 
 #include <cstdint>
 #include <memory>
@@ -99,6 +100,11 @@ Raster RasterDisplay::toDisplayImage(const Raster& source)
     const ParsedICC srgb = ColorProcessor::parseICC(systemSRGBProfile(), true);
     void* const profiles[] = {tag.profile.get(), srgb.profile.get()};
     return ColorProcessor::convertPixels(source, profiles, RasterColorModel::rgb, 8, INTENT_RELATIVE_COLORIMETRIC, keepAlpha);
+}
+
+Raster RasterDisplay::toDisplayImage(const Raster& source, std::uint32_t maximum)
+{
+    return toDisplayImage(reducedRaster(source, maximum));
 }
 
 } // namespace vaskel

@@ -21,5 +21,9 @@ namespace vaskel::RasterDisplay {
 // memory for the pixels are reported as by ColorProcessor::convertPixels. Safe to call from
 // several threads at once: each call has its own engine objects.
 Raster toDisplayImage(const Raster& source);
+// The same for `source` first reduced to at most `maximum` pixels on its longer side
+// (reducedRaster), so that an image kept for the screen costs what the screen draws, not what
+// was decoded; its decode message is thrown too.
+Raster toDisplayImage(const Raster& source, std::uint32_t maximum);
 
 } // namespace vaskel::RasterDisplay

@@ -32,11 +32,16 @@ void ManualRunner::runNext()
 
 void ManualRunner::completeNext()
 {
-    if (completions_.empty()) {
-        throw std::logic_error("ManualRunner::completeNext: no completion is waiting");
+    completeAt(0);
+}
+
+void ManualRunner::completeAt(std::size_t index)
+{
+    if (index >= completions_.size()) {
+        throw std::logic_error("ManualRunner::completeAt: no such completion is waiting");
     }
-    const std::function<void()> completion = std::move(completions_.front());
-    completions_.pop_front();
+    const std::function<void()> completion = std::move(completions_[index]);
+    completions_.erase(completions_.begin() + std::ptrdiff_t(index));
     completion();
 }
 

@@ -30,6 +30,8 @@ public:
     void runNext();
     // Calls the oldest waiting completion (which drops it when the stop was requested).
     void completeNext();
+    // Calls the waiting completion at `index`, 0 being the oldest: results that arrive out of order.
+    void completeAt(std::size_t index);
     // Runs every work and calls every completion, oldest first, until nothing waits (completions
     // may start new jobs).
     void finishAll();

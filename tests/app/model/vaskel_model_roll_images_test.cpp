@@ -13,8 +13,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
 
 namespace vaskel {
 namespace {
@@ -206,6 +210,7 @@ TEST_F(RollImagesTest, AnImportWhoseFilesAllFailKeepsItsUndoStepAndNamesEveryFil
     place(layout, layout.items[0].id);
     model_->rotateSelectedArtwork();
     model_->undoRollEdit();
+    runner_->finishAll();
     ASSERT_TRUE(model_->rollRedoAvailable());
     model_->setColorWorkflow({.driverColorCorrectionDisabledConfirmed = true});
 
@@ -285,27 +290,29 @@ TEST_F(RollImagesTest, ARestorationEndingWhileAnImportRunsLeavesBusyToTheImport)
     const fs::path image = writeJpegFile(images() / "image.jpg", 60, 40, 2);
     startOn({artworkOf(missing, 20)});
     fs::remove(missing);
-    dialogs_->answers.push_back(chosen({image, image}));
+    dialogs_->answers.push_back(chosen({image, image, image}));
     model_->importRollArtworks();
     model_->restoreRollPreviews(false);
-    // The import's first file, then the restoration's only one.
-    runner_->runNext();
-    runner_->runNext();
+    // The import's files are read at once; then the restoration's only one.
+    const std::size_t importing = runner_->waitingJobs() - 1;
+    ASSERT_GE(importing, 2U);
+    for (std::size_t job = 0; job <= importing; ++job) {
+        runner_->runNext();
+    }
     runner_->completeNext();
-    runner_->completeNext();
+    runner_->completeAt(importing - 1);
     ASSERT_EQ(model_->rollLoadWarnings().size(), 1U);
     EXPECT_TRUE(model_->busy());
     const RollLayout during = model_->rollLayout();
     model_->removeArtwork(during.items[0].id);
     EXPECT_EQ(model_->rollLayout(), during);
-    EXPECT_EQ(runner_->waitingJobs(), 1U);
 
-    EXPECT_EQ(readAll(), 1);
+    runner_->finishAll();
     EXPECT_FALSE(model_->busy());
-    EXPECT_EQ(model_->rollLayout().items.size(), 3U);
+    EXPECT_EQ(model_->rollLayout().items.size(), 4U);
 }
 
-TEST_F(RollImagesTest, RestorationWarnsOfEveryOriginalItCannotUseAndRereadsOnlyThoseWhenForced)
+TEST_F(RollImagesTest, RestorationWarnsOfEveryOriginalItCannotUseAndChecksEveryOneAgainWhenForced)
 {
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
     const fs::path good = writeJpegFile(images() / "good.jpg", 60, 40, 2);
@@ -349,9 +356,12 @@ TEST_F(RollImagesTest, RestorationWarnsOfEveryOriginalItCannotUseAndRereadsOnlyT
 
     model_->restoreRollPreviews(false);
     EXPECT_EQ(runner_->waitingJobs(), 0U);
+    // Every original is checked again; the one that still reads keeps its reading.
+    const auto kept = model_->artworkPreviews().at(artworks[0].id).preview.pixels;
     model_->restoreRollPreviews(true);
-    EXPECT_EQ(readAll(), 3);
+    EXPECT_EQ(readAll(), 4);
     EXPECT_EQ(model_->rollLoadWarnings(), warnings);
+    EXPECT_EQ(model_->artworkPreviews().at(artworks[0].id).preview.pixels, kept);
 }
 
 TEST_F(RollImagesTest, RestorationOfAnEmptyRollLeavesBusyAloneAndARunningOneGoesOnceMoreForALaterRequest)
@@ -370,19 +380,21 @@ TEST_F(RollImagesTest, RestorationOfAnEmptyRollLeavesBusyAloneAndARunningOneGoes
     startOn(artworks);
     std::vector<std::string> done;
     model_->restoreRollPreviews(false, [&] { done.emplace_back("start-up"); });
+    // Both at once.
+    EXPECT_EQ(runner_->waitingJobs(), 2U);
     runner_->runNext();
     // While the first file is read, the second disappears and a forced restoration is asked for.
     fs::remove(second);
     model_->restoreRollPreviews(true, [&] { done.emplace_back("forced"); });
-    EXPECT_EQ(runner_->waitingJobs(), 0U);
+    EXPECT_EQ(runner_->waitingJobs(), 1U);
     runner_->completeNext();
     runner_->runNext();
     runner_->completeNext();
     EXPECT_TRUE(done.empty());
     EXPECT_TRUE(model_->busy());
-    // The pass once more: the first is current now, the second is read again.
+    // The pass once more, over both originals.
     EXPECT_TRUE(model_->rollLoadWarnings().empty());
-    EXPECT_EQ(readAll(), 1);
+    EXPECT_EQ(readAll(), 2);
     EXPECT_EQ(done, (std::vector<std::string>{"start-up", "forced"}));
     EXPECT_FALSE(model_->busy());
     EXPECT_EQ(model_->rollLoadWarnings().size(), 1U);
@@ -489,12 +501,204 @@ TEST_F(RollImagesTest, ReadingsStoppedAtQuitApplyAndReportNothing)
     dialogs_->answers.push_back(chosen({image, image}));
     model_->importRollArtworks();
     model_->stopBackgroundWork();
-    runner_->runNext();
-    runner_->completeNext();
+    // Both files were under way; neither starts another.
+    runner_->finishAll();
     EXPECT_TRUE(model_->rollLayout().items.empty());
     EXPECT_EQ(model_->errorMessage(), std::nullopt);
-    EXPECT_EQ(runner_->waitingJobs(), 0U);
     EXPECT_FALSE(model_->busy());
+}
+
+TEST_F(RollImagesTest, AnImportReadsItsFilesAtOnceAndPlacesThemInTheOrderChosen)
+{
+    const fs::path first = writeJpegFile(images() / "first.jpg", 60, 40, 2);
+    const fs::path second = writeJpegFile(images() / "second.jpg", 40, 40, 2);
+    const fs::path third = writeJpegFile(images() / "third.jpg", 20, 40, 2);
+    start();
+    dialogs_->answers.push_back(chosen({first, second, third}));
+    model_->importRollArtworks();
+    ASSERT_EQ(runner_->waitingJobs(), std::min<std::size_t>(3, std::max(2U, std::thread::hardware_concurrency())));
+    runner_->finishAll();
+    const RollLayout inOrder = model_->rollLayout();
+    model_->undoRollEdit();
+    runner_->finishAll();
+    ASSERT_TRUE(model_->rollLayout().items.empty());
+
+    // The same files whose readings arrive last first: nothing is placed before the first file.
+    dialogs_->answers.push_back(chosen({first, second, third}));
+    model_->importRollArtworks();
+    runner_->runNext();
+    runner_->runNext();
+    runner_->completeAt(1);
+    EXPECT_TRUE(model_->rollLayout().items.empty());
+    EXPECT_TRUE(model_->message().endsWith(QStringLiteral("first.jpg"))) << model_->message().toStdString();
+    runner_->finishAll();
+    ASSERT_EQ(model_->rollLayout().items.size(), 3U);
+    for (std::size_t index = 0; index < 3; ++index) {
+        const RollArtwork& placed = artworkAt(index);
+        EXPECT_EQ(placed.title, inOrder.items[index].title);
+        EXPECT_EQ(placed.xInches, inOrder.items[index].xInches);
+        EXPECT_EQ(placed.yInches, inOrder.items[index].yInches);
+    }
+    EXPECT_EQ(model_->selectedArtworkID(), artworkAt(2).id);
+    EXPECT_EQ(model_->rollUndo().size(), 1U);
+    EXPECT_FALSE(model_->busy());
+}
+
+TEST_F(RollImagesTest, RestorationShowsReadingUntilAReadingFailsAndReadsTheSelectedAndTheRollStartFirst)
+{
+    for (const VaskelLanguage language : VaskelLanguage::allCases) {
+        const VaskelLanguage::ScopedOverride scope(language);
+        SCOPED_TRACE(language.rawValue());
+        fs::remove_all(images());
+        const fs::path missing = writeJpegFile(images() / "missing.jpg", 60, 40, 2);
+        const fs::path near = writeJpegFile(images() / "near.jpg", 60, 40, 2);
+        const fs::path selected = writeJpegFile(images() / "selected.jpg", 60, 40, 2);
+        std::vector<RollArtwork> artworks{artworkOf(missing, 10), artworkOf(near, 10), artworkOf(selected, 10)};
+        artworks[0].yInches = 40;
+        artworks[2].yInches = 80;
+        RollWorkspaceFile record;
+        record.layout.items = artworks;
+        record.selection = artworks[2].id;
+        record.write(autosave());
+        start();
+        fs::remove(missing);
+
+        model_->restoreRollPreviews(false);
+        EXPECT_EQ(model_->rollPreviewsReading(), (std::set<QUuid>{artworks[0].id, artworks[1].id, artworks[2].id}));
+        const QString readingMissing = localizedText("正在读取原图：missing.jpg。读取完成后即可导出。",
+                                                     "Reading the original: missing.jpg. Export is possible once it has been read.");
+        EXPECT_EQ(model_->rollExportIssue(), readingMissing);
+        EXPECT_TRUE(model_->rollExportWaitsForReading());
+        EXPECT_TRUE(model_->rollLoadWarnings().empty());
+
+        // The selected artwork first, then the one nearest the roll's start.
+        for (const std::size_t expected : {2U, 1U}) {
+            runner_->runNext();
+            runner_->completeNext();
+            EXPECT_NE(model_->metadata(artworks[expected]), nullptr) << expected;
+            EXPECT_FALSE(model_->readingOriginal(artworks[expected]));
+        }
+        EXPECT_TRUE(model_->readingOriginal(artworks[0]));
+        EXPECT_EQ(model_->rollExportIssue(), readingMissing);
+
+        runner_->runNext();
+        runner_->completeNext();
+        EXPECT_TRUE(model_->rollPreviewsReading().empty());
+        EXPECT_EQ(model_->rollExportIssue(), localizedText("无法读取原图：missing.jpg。请重新关联文件。",
+                                                           "Cannot read the original: missing.jpg. Relink the file."));
+        EXPECT_FALSE(model_->rollExportWaitsForReading());
+        EXPECT_TRUE(model_->rollLoadWarnings().contains(artworks[0].id));
+        EXPECT_FALSE(model_->busy());
+        model_.reset();
+    }
+}
+
+TEST_F(RollImagesTest, OpeningALayoutAgainNoticesMovedOriginalsAsAFreshStartDoes)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    const fs::path folder = images() / "A";
+    const fs::path first = writeJpegFile(folder / "first.jpg", 60, 40, 2);
+    const fs::path second = writeTiffFile(folder / "second.tif", 40, 40, {2, 1});
+    const fs::path saved = qa_ / "saved.json";
+    start();
+    dialogs_->answers.push_back(chosen({first, second}));
+    model_->importRollArtworks();
+    runner_->finishAll();
+    dialogs_->answers.push_back({QString::fromStdString(saved.native())});
+    model_->saveRollProject();
+    ASSERT_EQ(model_->rollExportIssue(), std::nullopt);
+
+    const fs::path moved = images() / "B";
+    fs::rename(folder, moved);
+    dialogs_->answers.push_back({QString::fromStdString(saved.native())});
+    model_->openRollProject();
+    runner_->finishAll();
+    const std::map<QUuid, QString> warnings = model_->rollLoadWarnings();
+    EXPECT_EQ(warnings.size(), 2U);
+    EXPECT_EQ(model_->rollExportIssue(), QStringLiteral("Cannot read the original: first.jpg. Relink the file."));
+    for (const RollArtwork& artwork : model_->rollLayout().items) {
+        EXPECT_EQ(model_->metadata(artwork), nullptr) << artwork.title.toStdString();
+    }
+
+    // A fresh start over the same layout finds the same.
+    const RollWorkspaceFile opened = workspace();
+    model_.reset();
+    start();
+    model_->restoreRollPreviews(false);
+    runner_->finishAll();
+    EXPECT_EQ(workspace(), opened);
+    EXPECT_EQ(model_->rollLoadWarnings(), warnings);
+
+    // Back in place, the next open reads them again.
+    fs::rename(moved, folder);
+    dialogs_->answers.push_back({QString::fromStdString(saved.native())});
+    model_->openRollProject();
+    runner_->finishAll();
+    EXPECT_TRUE(model_->rollLoadWarnings().empty());
+    EXPECT_EQ(model_->rollExportIssue(), std::nullopt);
+}
+
+TEST_F(RollImagesTest, ARestorationReadsAgainOnlyTheOriginalsWhoseFilesChanged)
+{
+    const fs::path same = writeJpegFile(images() / "same.jpg", 60, 40, 2);
+    const fs::path edited = writeJpegFile(images() / "edited.jpg", 60, 40, 2);
+    const std::vector<RollArtwork> artworks{artworkOf(same, 10), artworkOf(edited, 10)};
+    startOn(artworks);
+    model_->restoreRollPreviews(false);
+    runner_->finishAll();
+    const auto pixels = [this](const RollArtwork& artwork) { return model_->artworkPreviews().at(artwork.id).preview.pixels; };
+    const auto sameBefore = pixels(artworks[0]);
+    const auto editedBefore = pixels(artworks[1]);
+    // Another picture of the same pixel size, put in place as an editor saves it.
+    fs::remove(edited);
+    writeBytes(edited, testing::writeJpeg({.width = 60, .height = 40, .samples = testing::solid({200, 20, 20}),
+                                           .jfif = testing::JfifDensity{.unit = 1, .x = 2, .y = 2}}));
+    // The file system's clock may not have moved since the first write.
+    fs::last_write_time(edited, fs::last_write_time(edited) + std::chrono::seconds(1));
+
+    model_->restoreRollPreviews(true);
+    runner_->finishAll();
+    EXPECT_EQ(pixels(artworks[0]), sameBefore);
+    EXPECT_NE(pixels(artworks[1]), editedBefore);
+    EXPECT_NE(*pixels(artworks[1]), *editedBefore);
+    EXPECT_TRUE(model_->rollLoadWarnings().empty());
+}
+
+TEST_F(RollImagesTest, PreviewsAreKeptForTheScreenAndReadAgainWhenTheArtworkOutgrowsThem)
+{
+    // 600 × 400 pixels at 20 ppi: 30 × 20 inches.
+    const fs::path image = writeJpegFile(images() / "image.jpg", 600, 400, 20);
+    start();
+    dialogs_->answers.push_back(chosen({image}));
+    model_->importRollArtworks();
+    runner_->finishAll();
+    const Raster full = model_->metadata(artworkAt(0))->preview;
+    EXPECT_EQ(std::pair(full.width, full.height), std::pair(600U, 400U));
+    EXPECT_EQ(full.bitsPerComponent, 8);
+    EXPECT_EQ(full.model, RasterColorModel::rgb);
+    EXPECT_EQ(full.colorProfile, std::nullopt);
+
+    model_->setPreviewPixelsPerInch(5);
+    dialogs_->answers.push_back(chosen({image}));
+    model_->importRollArtworks();
+    runner_->finishAll();
+    const RollArtwork small = artworkAt(1);
+    const Raster kept = model_->metadata(small)->preview;
+    EXPECT_EQ(std::pair(kept.width, kept.height), std::pair(150U, 100U));
+
+    // Twice as wide: read again at its new size, without busy.
+    model_->resizeArtworkWidth(small.id, 55);
+    ASSERT_EQ(runner_->waitingJobs(), 1U);
+    EXPECT_FALSE(model_->busy());
+    runner_->finishAll();
+    EXPECT_EQ(model_->metadata(artworkAt(1))->preview.width, std::uint32_t(std::ceil(5 * artworkAt(1).widthInches)));
+    // A finer screen asks for more, up to what the file gives.
+    model_->setPreviewPixelsPerInch(50);
+    runner_->finishAll();
+    EXPECT_EQ(model_->metadata(artworkAt(1))->preview.width, 600U);
+    EXPECT_EQ(model_->metadata(artworkAt(0))->preview.pixels, full.pixels);
+    model_->setPreviewPixelsPerInch(60);
+    EXPECT_EQ(runner_->waitingJobs(), 0U);
 }
 
 } // namespace

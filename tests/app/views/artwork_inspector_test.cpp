@@ -366,5 +366,41 @@ TEST_P(Inspector, AMissingOriginalsLongTitleIsCutAsAPresentOnesAndNothingWidensT
     EXPECT_EQ(inspector().title().shownLines(), QStringList{QStringLiteral("Harbour at dusk.png")});
 }
 
+// While the start-up restoration still reads the missing original, the views say so in muted
+// text; the failure shows only once the reading has failed.
+TEST_P(Inspector, AnOriginalStillBeingReadShowsAsReadingNotAsAFailure)
+{
+    const QString title = QStringLiteral("Harbour at dusk.png");
+    auto runner = std::make_unique<testing::ManualRunner>();
+    testing::ManualRunner& jobs = *runner;
+    shell_ = std::make_unique<Shell>(std::move(runner), ScreenshotFixture::named("missing-original"));
+    EXPECT_TRUE(showActive(shell_->window()));
+    settle();
+    ASSERT_TRUE(model().busy());
+    EXPECT_TRUE(workspace().exportIssue().isVisible());
+    EXPECT_EQ(workspace().exportIssue().text(),
+              text("正在读取原图：", "Reading the original: ") + title
+                  + text("。读取完成后即可导出。", ". Export is possible once it has been read."));
+    EXPECT_EQ(workspace().exportIssue().palette().color(QPalette::Active, QPalette::WindowText), VaskelTheme::muted.color());
+    EXPECT_TRUE(inspector().unavailableText().isVisible());
+    EXPECT_EQ(inspector().unavailableText().text(), text("正在读取原图…", "Reading the original file…"));
+    EXPECT_EQ(inspector().unavailableText().palette().color(QPalette::Active, QPalette::WindowText), VaskelTheme::muted.color());
+    EXPECT_TRUE(workspace().summary().shownLoadWarnings().isEmpty());
+    saveScreenshot(workspace(), QStringLiteral("roll-workspace-reading-originals"));
+
+    while (jobs.waitingJobs() > 0 || jobs.waitingCompletions() > 0) {
+        jobs.finishAll();
+        settle();
+    }
+    EXPECT_FALSE(model().busy());
+    EXPECT_EQ(workspace().exportIssue().text(),
+              text("无法读取原图：", "Cannot read the original: ") + title + text("。请重新关联文件。", ". Relink the file."));
+    EXPECT_EQ(workspace().exportIssue().palette().color(QPalette::Active, QPalette::WindowText), VaskelTheme::danger.color());
+    EXPECT_EQ(inspector().unavailableText().text(),
+              text("原图不可用；重新关联后才能导出。", "The original file is unavailable. Relink it before exporting."));
+    EXPECT_EQ(inspector().unavailableText().palette().color(QPalette::Active, QPalette::WindowText), VaskelTheme::danger.color());
+    EXPECT_EQ(workspace().summary().shownLoadWarnings().size(), 1);
+}
+
 } // namespace
 } // namespace vaskel

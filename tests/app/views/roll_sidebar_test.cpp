@@ -5,6 +5,7 @@
 #include "app/views/artwork_list.h"
 #include "app/views/artwork_list_model.h"
 #include "app/views/artwork_list_view.h"
+#include "app/views/canvas_geometry.h"
 #include "app/views/content_view.h"
 #include "app/views/display_image_cache.h"
 #include "app/views/line_limited_label.h"
@@ -16,9 +17,11 @@
 #include "qstring_printer.h"
 #include "scoped_default_locale.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QHelpEvent>
 #include <QSignalSpy>
@@ -357,26 +360,41 @@ TEST(RollSummaryPanel, RollWidthHasAtMostThreeFractionDigits)
     }
 }
 
-TEST(DisplayImageCache, AResultForAReplacedPreviewIsDropped)
+TEST(DisplayImageCache, ShowsTheModelsOwnPixelsAndAnnouncesAReplacedPreview)
 {
-    auto runner = std::make_unique<testing::ManualRunner>();
-    testing::ManualRunner& manual = *runner;
-    Shell shell(std::move(runner));
+    Shell shell;
     DisplayImageCache cache(shell.model);
     QSignalSpy ready(&cache, &DisplayImageCache::imageReady);
     const RollLayout layout = appendedLayout({20});
     const RollArtwork& artwork = layout.items[0];
     placeRoll(shell.model, layout, {{artwork.id, pixelPreviewOf(artwork, qRgb(255, 0, 0))}});
-    EXPECT_TRUE(cache.image(artwork).isNull()) << "made in the background";
-    EXPECT_TRUE(cache.image(artwork).isNull());
-    EXPECT_EQ(manual.waitingJobs(), 1U) << "asked twice, made once";
+    const QImage red = cache.image(artwork);
+    EXPECT_EQ(red.constBits(), shell.model.metadata(artwork)->preview.pixels->data()) << "no copy";
+    EXPECT_EQ(red.pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(cache.image(artwork).cacheKey(), red.cacheKey()) << "asked twice, wrapped once";
+    EXPECT_EQ(ready.count(), 0);
 
     shell.model.setArtworkPreviews({{artwork.id, pixelPreviewOf(artwork, qRgb(0, 0, 255))}});
-    EXPECT_TRUE(cache.image(artwork).isNull());
-    manual.finishAll();
-    ASSERT_EQ(ready.count(), 1) << "the red image came too late";
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_EQ(ready.at(0).at(0).value<QUuid>(), artwork.id);
     EXPECT_EQ(cache.image(artwork).pixelColor(0, 0), QColor(0, 0, 255));
-    EXPECT_EQ(manual.waitingJobs(), 0U);
+    shell.model.setArtworkPreviews({});
+    EXPECT_EQ(cache.size(), 0U);
+    EXPECT_EQ(ready.count(), 1) << "a preview that went is no new image";
+}
+
+TEST(DisplayImageCache, AsksTheModelForPreviewsAsFineAsTheCanvasDrawsAtItsLargestZoom)
+{
+    Shell shell;
+    DisplayImageCache cache(shell.model);
+    const double wide = DisplayImageCache::largestPixelsPerInch(60);
+    EXPECT_EQ(shell.model.previewPixelsPerInch(), wide);
+    EXPECT_EQ(wide, CanvasGeometry::scaleFor(QGuiApplication::primaryScreen()->availableGeometry().width(), 60, 3)
+                        * QGuiApplication::primaryScreen()->devicePixelRatio());
+    RollLayout narrow;
+    narrow.widthInches = 30;
+    shell.model.setRollLayout(narrow);
+    EXPECT_DOUBLE_EQ(shell.model.previewPixelsPerInch(), 2 * wide);
 }
 
 TEST(DisplayImageCache, WrapsTheDisplayImageWithoutCopyingItsPixels)

@@ -161,6 +161,27 @@ TEST(RasterBuilder, DownscalingAveragesCoveredAreas)
     }
 }
 
+TEST(RasterBuilder, AReducedRasterAveragesKeepsItsTagAndSharesWhatIsSmallEnough)
+{
+    const std::vector<std::uint8_t> samples{10, 20, 200, 220, 30, 40, 0, 4};
+    const Raster source{4, 2, 8, RasterColorModel::gray, RasterAlpha::none, QByteArray("tag"),
+                        std::make_shared<const std::vector<std::uint8_t>>(samples)};
+    const Raster reduced = reducedRaster(source, 2);
+    EXPECT_EQ(reduced.width, 2u);
+    EXPECT_EQ(reduced.height, 1u);
+    EXPECT_EQ(*reduced.pixels, (std::vector<std::uint8_t>{25, 106}));
+    EXPECT_EQ(reduced.colorProfile, source.colorProfile);
+    EXPECT_EQ(*source.pixels, samples);
+    for (const std::uint32_t maximum : {4u, 5000u}) {
+        EXPECT_EQ(reducedRaster(source, maximum).pixels, source.pixels) << maximum;
+    }
+
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    Raster truncated = source;
+    truncated.pixels = std::make_shared<const std::vector<std::uint8_t>>(7);
+    EXPECT_EQ(thrownMessage<VaskelError>([&] { reducedRaster(truncated, 2); }), cannotDecodeImageError().what());
+}
+
 TEST(RasterBuilder, MemoryFollowsTheTargetNotTheSource)
 {
     // A 4-gigapixel-wide source would need gigabytes per copy; the builder holds only the target.
