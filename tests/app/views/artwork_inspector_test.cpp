@@ -324,14 +324,15 @@ TEST_P(Inspector, AnOriginalThatCannotBeUsedBlocksExportUntilRelinked)
 
 TEST_P(Inspector, AMissingOriginalsLongTitleIsCutAsAPresentOnesAndNothingWidensTheSidebar)
 {
-    startWindow();
+    // Every original is read again: the second artwork's must be a real file.
+    startWindow("three-artworks");
     // A 200-character file name without a space, and one with a line break.
     const QString longName = QStringLiteral("Scan_") + QString(191, QLatin1Char('x')) + QStringLiteral(".tif");
-    RollLayout layout = appendedLayout({20, 15});
+    RollLayout layout = model().rollLayout();
     layout.items[0].title = longName;
     layout.items[0].sourceURL = *FileURL::fromPath(shell_->folder() / longName.toStdString());
     layout.items[1].title = QStringLiteral("Harbour\nat dusk.png");
-    placeRoll(model(), layout, {{layout.items[1].id, testing::previewOf(layout.items[1])}}, layout.items[0].id);
+    placeRoll(model(), layout, {}, layout.items[0].id);
     model().restoreRollPreviews(true);
     settle();
     ASSERT_EQ(model().rollLoadWarnings().size(), 1U) << "the original cannot be read";

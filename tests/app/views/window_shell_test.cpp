@@ -76,6 +76,15 @@ void setExportableRoll(VaskelModel& model, std::vector<RollArtwork> items)
     model.setArtworkPreviews(std::move(previews));
 }
 
+// A window task that neither reads the originals again nor the printers, so that a roll set up by
+// hand stays as it was set up.
+WindowTask quietTask()
+{
+    return {.restorePreviews = [](RefreshLoop::Finished finished) { finished(); },
+            .refresh = [](RefreshLoop::Finished finished) { finished(); },
+            .wait = std::chrono::hours(1)};
+}
+
 class WindowShell : public testing::LanguageTest {};
 
 VASKEL_PER_LANGUAGE(WindowShell);
@@ -226,9 +235,7 @@ TEST(FileCommands, PrintRollCommitsTheFieldBeingTypedBeforeThePrintTakesTheRoll)
     setExportableRoll(shell.model, {placed});
     shell.model.selectArtwork(placed.id);
     shell.model.setSelectedPrinterName(QStringLiteral("iPF9400"));
-    VaskelWindow& window = shell.window(WindowTask{.restorePreviews = [](RefreshLoop::Finished finished) { finished(); },
-                                                   .refresh = [](RefreshLoop::Finished finished) { finished(); },
-                                                   .wait = std::chrono::hours(1)});
+    VaskelWindow& window = shell.window(quietTask());
     ASSERT_TRUE(showActive(window));
     settle();
     QLineEdit& width = window.content().rollWorkspace().inspector().widthField().edit();
@@ -299,7 +306,7 @@ TEST_P(WindowShell, BusyHeaderShowsTheIndicatorAndDisablesItsButtons)
 {
     Shell shell;
     setExportableRoll(shell.model, {artwork()});
-    VaskelWindow& window = shell.window();
+    VaskelWindow& window = shell.window(quietTask());
     ASSERT_TRUE(showActive(window));
     WindowHeader& header = window.content().header();
     settle();
