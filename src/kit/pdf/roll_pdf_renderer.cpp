@@ -307,13 +307,6 @@ private:
             published = true;
         };
         if (passthrough) {
-            // The preflight decoded every block of the file without fault, and a decode at full
-            // size finds what one at any size finds: the same bytes need no second decode, and
-            // other bytes are another file.
-            if (!preflight.decodedChecksum
-                || FileChecksum::of(source.file(), [this] { checkStop(); }) != *preflight.decodedChecksum) {
-                throw changedAfterPreflight();
-            }
             // The layout the decoder announces for these bytes: the passthrough reads the colour
             // model as the decoder does.
             result.drawn = Raster{stored.pixelWidth, stored.pixelHeight, 8, passthrough->model, RasterAlpha::none, {}, {}};
@@ -321,6 +314,14 @@ private:
             result.profile = SourceColorProfile::fromDeclared(source.declaredProfile(), result.drawn);
             result.passthrough = passthrough;
             publish();
+            // The preflight decoded every block of the file without fault, and a decode at full
+            // size finds what one at any size finds: the same bytes need no second decode, and
+            // other bytes are another file. The writer copies the file meanwhile, and hears of
+            // a difference once it is done with the artwork.
+            if (!preflight.decodedChecksum
+                || FileChecksum::of(source.file(), [this] { checkStop(); }) != *preflight.decodedChecksum) {
+                throw changedAfterPreflight();
+            }
             return;
         }
 
