@@ -37,7 +37,10 @@ ImageProperties jpegProperties(const ByteSource& data);
 // libjpeg's reading of the header; nothing when it cannot read one, or warns about it (which fails
 // the decode).
 std::optional<JpegHeader> jpegHeader(const ByteSource& data);
-void decodeJpeg(const ByteSource& data, const RasterRequest& request, const RowSinkFactory& sinks);
+// With `fileChecksum`, also the CRC-32 of the whole file as the decoder read it (FileChecksum):
+// the bytes whose every block decoded without fault.
+void decodeJpeg(const ByteSource& data, const RasterRequest& request, const RowSinkFactory& sinks,
+                std::optional<std::uint32_t>* fileChecksum = nullptr);
 Raster decodeJpeg(const ByteSource& data, const RasterRequest& request);
 
 ImageProperties pngProperties(const ByteSource& data);

@@ -34,7 +34,8 @@ ImageSource openSource(const std::filesystem::path& path)
 
 } // namespace
 
-ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop, WorkerPool* workers)
+ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop, WorkerPool* workers,
+                                  std::optional<std::uint32_t>* fileChecksum)
 {
     throwIfCancelled(stop);
     if (!url.isLocalFile()) {
@@ -46,7 +47,7 @@ ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop, Work
     const std::int64_t width = turned ? properties.pixelHeight : properties.pixelWidth;
     const std::int64_t height = turned ? properties.pixelWidth : properties.pixelHeight;
 
-    Raster preview = source.raster(previewMaximum, stop, workers);
+    Raster preview = source.raster(previewMaximum, stop, workers, fileChecksum);
     SourceColorProfile profile = SourceColorProfile::fromDeclared(source.declaredProfile(), preview);
     throwIfCancelled(stop);
     PhysicalResolution resolution = physicalResolution(properties.dpiWidth, properties.dpiHeight);

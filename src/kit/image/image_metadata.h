@@ -49,7 +49,10 @@ struct ImageMetadata {
     // decoded; OperationCancelled once `stop` is requested (looked at before the file is read,
     // every few rows while the preview is decoded, and after the profile is found). Never returns
     // a partial result. Formats that can (TIFF in strips) decode parts of the image on `workers`.
-    static ImageMetadata load(const FileURL& url, std::stop_token stop = {}, WorkerPool* workers = nullptr);
+    // With `fileChecksum`, a JPEG also gives the checksum of the bytes its preview was decoded
+    // from, and the other formats nothing (ImageSource::raster()).
+    static ImageMetadata load(const FileURL& url, std::stop_token stop = {}, WorkerPool* workers = nullptr,
+                              std::optional<std::uint32_t>* fileChecksum = nullptr);
     // The first image of `source`, orientation applied, longer side at most `maximum`.
     static Raster raster(const ImageSource& source, std::uint32_t maximum);
     // The file's horizontal resolution when both are finite, above 0 and equal within a relative

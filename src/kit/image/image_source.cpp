@@ -25,11 +25,14 @@ ImageProperties propertiesOf(ImageFormat format, const ByteSource& data)
 }
 
 void decode(ImageFormat format, const ByteSource& data, const RasterRequest& request, const RowSinkFactory& sinks,
-            WorkerPool* workers = nullptr)
+            WorkerPool* workers = nullptr, std::optional<std::uint32_t>* fileChecksum = nullptr)
 {
+    if (fileChecksum) {
+        fileChecksum->reset();
+    }
     switch (format) {
     case ImageFormat::jpeg:
-        return decodeJpeg(data, request, sinks);
+        return decodeJpeg(data, request, sinks, fileChecksum);
     case ImageFormat::png:
         return decodePng(data, request, sinks);
     case ImageFormat::tiff:
@@ -105,13 +108,14 @@ ImageSource::ImageSource(ByteSource file) : file_(std::move(file))
     }
 }
 
-Raster ImageSource::raster(std::uint32_t maximum, std::stop_token stop, WorkerPool* workers) const
+Raster ImageSource::raster(std::uint32_t maximum, std::stop_token stop, WorkerPool* workers,
+                           std::optional<std::uint32_t>* fileChecksum) const
 {
     try {
         const RasterRequest request = rasterRequest(properties_, maximum);
-        Raster raster =
-            buildRaster(request, [&](const RowSinkFactory& sinks) { decode(format_, file_, request, sinks, workers); },
-                        std::move(stop));
+        Raster raster = buildRaster(
+            request, [&](const RowSinkFactory& sinks) { decode(format_, file_, request, sinks, workers, fileChecksum); },
+            std::move(stop));
         tag(raster);
         return raster;
     } catch (const std::bad_alloc&) {

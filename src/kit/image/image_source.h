@@ -43,8 +43,12 @@ public:
     // size. Tagged with the file's embedded profile when the profile's colour model is the
     // raster's. Throws cannotDecodeImageError() (also when the file can no longer be read), and
     // OperationCancelled once `stop` is requested (looked at every few rows). Formats that can
-    // (TIFF in strips) decode parts of the image on `workers`.
-    Raster raster(std::uint32_t maximum, std::stop_token stop = {}, WorkerPool* workers = nullptr) const;
+    // (TIFF in strips) decode parts of the image on `workers`. With `fileChecksum`, a JPEG also
+    // gives the CRC-32 of the whole file as its decoder read it (FileChecksum), and the other
+    // formats nothing: a file that shows that checksum later holds the very bytes whose every
+    // block decoded without fault, and decodes without fault at any size.
+    Raster raster(std::uint32_t maximum, std::stop_token stop = {}, WorkerPool* workers = nullptr,
+                  std::optional<std::uint32_t>* fileChecksum = nullptr) const;
 
     // The first image at full size as its rows are stored (its orientation not applied), without
     // ever holding it whole: once the header is read, `open` is given the layout of the rows
@@ -53,10 +57,12 @@ public:
     // sink throw. Formats that can (TIFF in strips) decode parts of the image on `workers`.
     void decodeRows(const std::function<RowSink&(const Raster& layout)>& open, WorkerPool* workers = nullptr) const;
 
+    // Tags `raster` with the declared profile when the profile's colour model is the raster's, as
+    // raster() and decodeRows() tag what they make.
+    void tag(Raster& raster) const;
+
 private:
     explicit ImageSource(ByteSource file);
-    // Tags `raster` with the declared profile when the profile's colour model is the raster's.
-    void tag(Raster& raster) const;
 
     ByteSource file_;
     ImageFormat format_ = ImageFormat::jpeg;

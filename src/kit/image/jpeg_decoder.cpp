@@ -1,6 +1,7 @@
 #include "kit/image/image_decoders.h"
 
 #include "kit/image/exif_reader.h"
+#include "kit/image/file_checksum.h"
 #include "kit/image/raster_builder.h"
 
 #include <csetjmp>
@@ -8,11 +9,12 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,8 @@ struct FileSource {
     const ByteSource* file = nullptr;
     std::uint64_t position = 0;
     std::unique_ptr<JOCTET[]> block;
+    // Takes every block read, when the caller wants to know which bytes were decoded.
+    FileChecksum* checksum = nullptr;
 };
 
 // libjpeg reports failures with longjmp. Every library call that can fail runs inside one of the
@@ -84,6 +88,9 @@ boolean fillSource(j_decompress_ptr info)
     std::size_t count = 0;
     try {
         count = source.file->read(source.position, {source.block.get(), FileSource::blockSize});
+        if (source.checksum) {
+            source.checksum->add(source.position, {source.block.get(), count});
+        }
     } catch (const std::exception&) {
         count = 0;
     }
@@ -155,17 +162,6 @@ bool readRow(JpegContext* c, JSAMPROW row)
     return jpeg_read_scanlines(&c->info, &row, 1) == 1;
 }
 
-// libjpeg skips rows without the inverse transform and colour conversion, but entropy-decodes
-// them (a progressive file was read whole when decompression started). It would skip the last
-// rows unread, so the last row is decoded. Skips at most `most` rows, and never the last.
-bool skipRows(JpegContext* c, JDIMENSION most)
-{
-    if (setjmp(c->jump) != 0)
-        return false;
-    const JDIMENSION rows = std::min(most, c->info.output_height - 1 - c->info.output_scanline);
-    return jpeg_skip_scanlines(&c->info, rows) == rows;
-}
-
 bool finishDecompress(JpegContext* c)
 {
     if (setjmp(c->jump) != 0)
@@ -174,10 +170,11 @@ bool finishDecompress(JpegContext* c)
     return true;
 }
 
-bool readHeader(JpegContext* c, const ByteSource& file)
+bool readHeader(JpegContext* c, const ByteSource& file, FileChecksum* checksum = nullptr)
 {
     FileSource& source = c->source;
     source.file = &file;
+    source.checksum = checksum;
     source.block = std::make_unique_for_overwrite<JOCTET[]>(FileSource::blockSize);
     source.manager.init_source = startSource;
     source.manager.fill_input_buffer = fillSource;
@@ -271,31 +268,23 @@ std::optional<JpegHeader> jpegHeader(const ByteSource& data)
     return header;
 }
 
-void decodeJpeg(const ByteSource& data, const RasterRequest& request, const RowSinkFactory& sinks)
+void decodeJpeg(const ByteSource& data, const RasterRequest& request, const RowSinkFactory& sinks,
+                std::optional<std::uint32_t>* fileChecksum)
 {
     try {
         JpegDecompression jpeg(true);
         JpegContext* c = &jpeg.context;
-        if (!readHeader(c, data))
+        std::optional<FileChecksum> checksum;
+        if (fileChecksum) {
+            checksum.emplace(data);
+        }
+        if (!readHeader(c, data, checksum ? &*checksum : nullptr))
             throw cannotDecodeImageError();
         const std::optional<RasterColorModel> model = chooseOutputModel(c->info);
         if (!model || !startDecompress(c, request.targetWidth, request.targetHeight))
             throw cannotDecodeImageError();
         RowSink& sink = sinks(c->info.output_width, c->info.output_height, 8, *model, RasterAlpha::none);
         std::vector<std::uint8_t> row(sink.sourceRowBytes());
-        if (!sink.wantsRows()) {
-            // Damaged data fails as it would when drawn. Skipped in runs of whole iMCU rows, so
-            // that the sink hears of the progress.
-            constexpr JDIMENSION skippedRun = 512;
-            while (c->info.output_scanline + 1 < c->info.output_height) {
-                if (!skipRows(c, skippedRun))
-                    throw cannotDecodeImageError();
-                sink.rowsSkipped();
-            }
-            if (!readRow(c, row.data()) || !finishDecompress(c))
-                throw cannotDecodeImageError();
-            return;
-        }
         // Adobe's applications store CMYK with 0 meaning full ink; rasters hold ink amounts.
         const bool inverted = *model == RasterColorModel::cmyk && c->info.saw_Adobe_marker;
         while (c->info.output_scanline < c->info.output_height) {
@@ -309,7 +298,14 @@ void decodeJpeg(const ByteSource& data, const RasterRequest& request, const RowS
         }
         if (!finishDecompress(c))
             throw cannotDecodeImageError();
+        if (checksum) {
+            // Bytes after the end of the image, which libjpeg never asks for, are part of the file
+            // all the same.
+            *fileChecksum = checksum->finish();
+        }
     } catch (const std::bad_alloc&) {
+        throw cannotDecodeImageError();
+    } catch (const std::filesystem::filesystem_error&) {
         throw cannotDecodeImageError();
     }
 }

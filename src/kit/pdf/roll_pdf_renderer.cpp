@@ -5,6 +5,7 @@
 #include "base/staged_file.h"
 #include "base/worker_pool.h"
 #include "kit/color/color_processor.h"
+#include "kit/image/file_checksum.h"
 #include "kit/image/image_metadata.h"
 #include "kit/image/image_source.h"
 #include "kit/image/row_sink.h"
@@ -47,33 +48,40 @@ VaskelError artworkError(const RollArtwork& artwork, const char* chineseBefore, 
                                 + language.text(chineseAfter, englishAfter));
 }
 
+// What the preflight found of a source.
+struct Preflight {
+    FileStamp stamp;
+    // For a JPEG, the checksum of the bytes whose every block its measurement decoded.
+    std::optional<std::uint32_t> decodedChecksum;
+};
+
 // The memory of the measurement and of the trial conversion is given back before the next artwork.
-FileStamp preflight(const RollArtwork& artwork, const ColorWorkflow& workflow, const std::optional<QByteArray>& outputICC,
+Preflight preflight(const RollArtwork& artwork, const ColorWorkflow& workflow, const std::optional<QByteArray>& outputICC,
                     WorkerPool& workers, const std::stop_token& stop)
 {
     throwIfCancelled(stop);
-    const FileStamp stamp = FileStamp::read(artwork.sourceURL);
+    Preflight result{.stamp = FileStamp::read(artwork.sourceURL), .decodedChecksum = std::nullopt};
     {
-        const ImageMetadata measured = ImageMetadata::load(artwork.sourceURL, stop, &workers);
+        const ImageMetadata measured = ImageMetadata::load(artwork.sourceURL, stop, &workers, &result.decodedChecksum);
         requireDimensions(artwork, measured.pixelWidth, measured.pixelHeight);
         // Workflow and profile errors surface here, before any file exists.
         if (workflow.mode == ColorManagementMode::appManaged) {
             ColorProcessor::apply(measured.preview, measured.sourceColorProfile, workflow, outputICC);
         }
     }
-    if (FileStamp::read(artwork.sourceURL) != stamp) {
+    if (FileStamp::read(artwork.sourceURL) != result.stamp) {
         throw artworkError(artwork, "作品在预检时发生变化：", "Artwork changed during preflight: ", "。请重新导入。", ". Import it again.");
     }
-    return stamp;
+    return result;
 }
 
 // Every artwork measured at once; the failure reported is that of the first failing artwork in
 // layout order, as if they had been measured one after the other.
-std::vector<FileStamp> preflightAll(const RollLayout& layout, const ColorWorkflow& workflow,
+std::vector<Preflight> preflightAll(const RollLayout& layout, const ColorWorkflow& workflow,
                                     const std::optional<QByteArray>& outputICC, WorkerPool& workers,
                                     const std::stop_token& stop)
 {
-    std::vector<FileStamp> stamps(layout.items.size());
+    std::vector<Preflight> preflights(layout.items.size());
     // The artworks take turns on threads of their own: a measurement waits for the parts of its
     // decode it hands to `workers`, which must therefore never be blocked by measurements. Each
     // holds a preview and its decoder's buffers, so a few at a time keep the peak that of a short
@@ -81,9 +89,9 @@ std::vector<FileStamp> preflightAll(const RollLayout& layout, const ColorWorkflo
     const std::size_t atOnce = std::min<std::size_t>(measurementsAtOnce, workers.size());
     WorkerPool measurements(unsigned(std::clamp<std::size_t>(layout.items.size(), 1, atOnce)));
     measurements.forEach(layout.items.size(), [&](std::size_t index) {
-        stamps[index] = preflight(layout.items[index], workflow, outputICC, workers, stop);
+        preflights[index] = preflight(layout.items[index], workflow, outputICC, workers, stop);
     });
-    return stamps;
+    return preflights;
 }
 
 QString colorModelName(RasterColorModel model)
@@ -159,7 +167,8 @@ struct OpenedArtwork {
     SourceColorProfile profile = SourceColorProfile::untagged();
     // The image drawn: the decoded layout, or the conversion's output (pixels absent).
     Raster drawn;
-    // A JPEG embedded as it is, whose decode only checks it; otherwise the stream of its rows.
+    // A JPEG embedded as it is, found to be the file the preflight decoded; otherwise the stream
+    // of its rows.
     std::optional<JpegPassthrough> passthrough;
     std::shared_ptr<PDFImageStream> stream;
 };
@@ -167,7 +176,7 @@ struct OpenedArtwork {
 // Everything the draws of a render share.
 struct DrawContext {
     const RollLayout& layout;
-    const std::vector<FileStamp>& stamps;
+    const std::vector<Preflight>& preflights;
     WorkerPool& workers;
     const ColorWorkflow& workflow;
     const std::optional<QByteArray>& outputICC;
@@ -177,12 +186,13 @@ struct DrawContext {
 
 // The draws of the artworks up to their decode, each on a thread of its own, a few artworks ahead
 // of the writer, which takes them in layout order: the next artwork's decode overlaps the
-// compression of the one being written, and a JPEG's check overlaps everything else. Bands compress
-// on the shared workers. A draw begins only once the writer is done with the artwork drawsAhead
-// places before it, so a render holds the bands of a few artworks however long the roll: a draw
-// that has handed over all its rows would otherwise leave its thread to the next artwork and wait,
-// compressed, for the writer. A draw's failure reaches the writer when it takes that artwork, so
-// the failure reported is that of the first failing artwork in layout order.
+// compression of the one being written, and the checksum of a JPEG embedded as it is overlaps
+// everything else. Bands compress on the shared workers. A draw begins only once the writer is
+// done with the artwork drawsAhead places before it, so a render holds the bands of a few artworks
+// however long the roll: a draw that has handed over all its rows would otherwise leave its thread
+// to the next artwork and wait, compressed, for the writer. A draw's failure reaches the writer
+// when it takes that artwork, so the failure reported is that of the first failing artwork in
+// layout order.
 class ArtworkDraws {
 public:
     explicit ArtworkDraws(const DrawContext& context)
@@ -265,9 +275,13 @@ private:
             turn_.wait(lock, [&] { return index < written_ + drawsAhead || abandon_.stop_requested(); });
         }
         checkStop();
-        if (FileStamp::read(artwork.sourceURL) != context_.stamps[index]) {
-            throw artworkError(artwork, "作品在预检后发生变化：", "Artwork changed after preflight: ", "。请重新导入。",
-                               ". Import it again.");
+        const Preflight& preflight = context_.preflights[index];
+        const auto changedAfterPreflight = [&] {
+            return artworkError(artwork, "作品在预检后发生变化：", "Artwork changed after preflight: ", "。请重新导入。",
+                                ". Import it again.");
+        };
+        if (FileStamp::read(artwork.sourceURL) != preflight.stamp) {
+            throw changedAfterPreflight();
         }
         std::optional<ImageSource> opened = PDFRenderSteps::openSource(artwork.sourceURL);
         if (!opened) {
@@ -288,23 +302,34 @@ private:
             passthrough = jpegPassthrough(source.file());
         }
 
-        std::optional<DiscardedRows> checkOnly;
-        std::optional<BandedRows> rows;
         const auto publish = [&] {
             opened_[index].set_value(result);
             published = true;
         };
-        // The full-size decode happens once, row by row: every row goes on to the stream, or, for
-        // a JPEG drawn as it is, the decode only checks the file and the rows are dropped.
+        if (passthrough) {
+            // The layout the decoder announces for these bytes: the passthrough reads the colour
+            // model as the decoder does.
+            result.drawn = Raster{stored.pixelWidth, stored.pixelHeight, 8, passthrough->model, RasterAlpha::none, {}, {}};
+            source.tag(result.drawn);
+            result.profile = SourceColorProfile::fromDeclared(source.declaredProfile(), result.drawn);
+            result.passthrough = passthrough;
+            publish();
+            // The preflight decoded every block of the file without fault, and a decode at full
+            // size finds what one at any size finds: the same bytes need no second decode, and
+            // other bytes are another file. The writer copies the file meanwhile, and hears of
+            // a difference once it is done with the artwork.
+            if (!preflight.decodedChecksum
+                || FileChecksum::of(source.file(), [this] { checkStop(); }) != *preflight.decodedChecksum) {
+                throw changedAfterPreflight();
+            }
+            return;
+        }
+
+        std::optional<BandedRows> rows;
+        // The full-size decode happens once, row by row, every row going on to the stream.
         source.decodeRows([&](const Raster& layout) -> RowSink& {
             result.profile = SourceColorProfile::fromDeclared(source.declaredProfile(), layout);
             result.drawn = layout;
-            if (passthrough && passthrough->model == layout.model && layout.bitsPerComponent == 8
-                && layout.alpha == RasterAlpha::none) {
-                result.passthrough = passthrough;
-                publish();
-                return checkOnly.emplace(layout.bytesPerRow(), [this] { checkStop(); });
-            }
             // The conversion happens band by band on the workers, so no converted copy of the
             // artwork ever exists.
             std::shared_ptr<ColorProcessor::BandConverter> converter =
@@ -392,7 +417,7 @@ std::vector<RollSourceAudit> drawArtworks(PDFWriter& writer, const DrawContext& 
         if (context.hooks.whileReading) {
             context.hooks.whileReading(index);
         }
-        if (FileStamp::read(artwork.sourceURL) != context.stamps[index]) {
+        if (FileStamp::read(artwork.sourceURL) != context.preflights[index].stamp) {
             throw artworkError(artwork, "作品在读取时发生变化：", "Artwork changed while being read: ", "。请重新导入。",
                                ". Import it again.");
         }
@@ -464,7 +489,7 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
     std::optional<WorkerPool> ownWorkers;
     WorkerPool& workers = hooks.compression.workers ? *hooks.compression.workers : ownWorkers.emplace(hooks.compression.threads);
     // Frame validation has made the ids unique, so a stamp is found by the artwork's position.
-    const std::vector<FileStamp> stamps = preflightAll(layout, colorWorkflow, outputICC, workers, stop);
+    const std::vector<Preflight> preflights = preflightAll(layout, colorWorkflow, outputICC, workers, stop);
     if (hooks.afterPreflight) {
         hooks.afterPreflight();
     }
@@ -488,7 +513,7 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
         writer->scale(1 / userUnit, 1 / userUnit);
         writer->setFillGray(1);
         writer->fillRect({0, 0, width, length});
-        audits = drawArtworks(*writer, {layout, stamps, workers, colorWorkflow, outputICC, hooks, stop}, length);
+        audits = drawArtworks(*writer, {layout, preflights, workers, colorWorkflow, outputICC, hooks, stop}, length);
         strokeTrimLines(*writer, layout, length);
         throwIfCancelled(stop);
         writer->finish();
@@ -503,7 +528,7 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
     }
     for (std::size_t index = 0; index < layout.items.size(); ++index) {
         const RollArtwork& artwork = layout.items[index];
-        if (FileStamp::read(artwork.sourceURL) != stamps[index]) {
+        if (FileStamp::read(artwork.sourceURL) != preflights[index].stamp) {
             throw artworkError(artwork, "作品在卷纸导出期间发生变化：", "Artwork changed during roll export: ",
                                "。未替换原导出文件，请重新导入。",
                                ". The previous export was not replaced. Import the artwork again.");

@@ -5,6 +5,7 @@
 #include "image_writers.h"
 #include "tiff_heif_writers.h"
 #include "kit/color/system_srgb_profile.h"
+#include "kit/image/file_checksum.h"
 #include "kit/image/raster_builder.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
@@ -24,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace vaskel {
@@ -201,9 +203,9 @@ TEST(ImageSource, RowsComeAsStoredWithTheLayoutTheRasterHas)
     EXPECT_EQ(*builder.finish().pixels, *turned.pixels);
 }
 
-// The renderer checks a JPEG it embeds as it is without producing its rows: the check must refuse
-// exactly the files that decoding them refuses.
-TEST(ImageSource, CheckingAJpegGivesTheVerdictOfDecodingIt)
+// The renderer embeds a JPEG as it is once its preview has been decoded from the same bytes:
+// decoding a JPEG small must refuse exactly the files that decoding it whole refuses.
+TEST(ImageSource, DecodingAJpegSmallGivesTheVerdictOfDecodingItWhole)
 {
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
     const auto jpeg = [](testing::JpegImage image) {
@@ -213,7 +215,7 @@ TEST(ImageSource, CheckingAJpegGivesTheVerdictOfDecodingIt)
         return testing::writeJpeg(image);
     };
     const QByteArray baseline = jpeg({.width = 40, .height = 24});
-    // More rows than the check skips at once.
+    // Many rows of blocks, of which the last ones are cut below.
     const QByteArray tall = jpeg({.width = 16, .height = 1100});
     const QByteArray progressive = jpeg({.width = 40, .height = 24, .progressive = true});
     const QByteArray restarts = jpeg({.width = 40, .height = 24, .restartInterval = 1});
@@ -264,25 +266,53 @@ TEST(ImageSource, CheckingAJpegGivesTheVerdictOfDecodingIt)
         {"impossible Huffman table", impossibleTable, false},
         {"scan before the frame", scanBeforeFrame, false},
     };
-    const auto verdict = [](const QByteArray& file, bool checkOnly) -> std::string {
+    // At libjpeg's scales of 1/8 and 2/8, as a preview of a large image is decoded, and whole.
+    const auto verdict = [](const QByteArray& file, std::uint32_t eighths) -> std::string {
         try {
             const ImageSource source = ImageSource::fromBytes(file);
-            if (checkOnly) {
-                std::optional<DiscardedRows> discarded;
-                source.decodeRows([&](const Raster& layout) -> RowSink& { return discarded.emplace(layout.bytesPerRow()); });
-            } else {
-                source.raster(std::max(source.properties().pixelWidth, source.properties().pixelHeight));
-            }
+            const std::uint32_t longer = std::max(source.properties().pixelWidth, source.properties().pixelHeight);
+            source.raster(std::max<std::uint32_t>(longer * eighths / 8, 1));
         } catch (const VaskelError& error) {
             return error.what();
         }
         return "decodes";
     };
     for (const auto& [name, file, decodes] : cases) {
-        const std::string decoded = verdict(file, false);
-        EXPECT_EQ(decoded == "decodes", decodes) << name << ": " << decoded;
-        EXPECT_EQ(verdict(file, true), decoded) << name;
+        const std::string whole = verdict(file, 8);
+        EXPECT_EQ(whole == "decodes", decodes) << name << ": " << whole;
+        EXPECT_EQ(verdict(file, 1), whole) << name;
+        EXPECT_EQ(verdict(file, 2), whole) << name;
     }
+}
+
+// What the renderer compares a JPEG it embeds with: the checksum of every byte of the file its
+// preview was decoded from, the segments libjpeg skips and what follows the end of the image
+// included.
+TEST(ImageSource, AJpegsChecksumIsThatOfTheWholeFileItWasDecodedFrom)
+{
+    const QByteArray plain = testing::writeJpeg({.width = 40, .height = 24, .samples = testing::quadrants(40, 24, {{{250, 0, 0}, {0, 250, 0}, {0, 0, 250}, {250, 250, 0}}})});
+    // More than the decoder reads at once, so that it skips past what it has read.
+    QByteArray skipped;
+    for (int segment = 0; segment < 5; ++segment) {
+        skipped += testing::jpegSegment(0xED, testing::patternBytes(65000, segment));
+    }
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"plain", plain},
+        {"long segments libjpeg skips", QByteArray(plain).insert(2, skipped)},
+        {"long tail after the end of the image", plain + testing::patternBytes(600000)},
+    };
+    for (const auto& [name, file] : cases) {
+        const ImageSource source = ImageSource::fromBytes(file);
+        for (const std::uint32_t maximum : {40u, 5u}) {
+            std::optional<std::uint32_t> checksum;
+            source.raster(maximum, {}, nullptr, &checksum);
+            EXPECT_EQ(checksum, testing::crc32(file)) << name << " at " << maximum;
+        }
+        EXPECT_EQ(FileChecksum::of(file), testing::crc32(file)) << name;
+    }
+    std::optional<std::uint32_t> checksum = 1;
+    ImageSource::fromBytes(png(3, 2, PNG_FORMAT_GRAY, std::vector<std::uint8_t>(6, 90))).raster(3, {}, nullptr, &checksum);
+    EXPECT_FALSE(checksum);
 }
 
 // The file is read as it is decoded, never mapped: one shortened by someone else after it was opened

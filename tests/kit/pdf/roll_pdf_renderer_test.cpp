@@ -4,6 +4,7 @@
 #include "base/worker_pool.h"
 #include "kit/color/color_processor.h"
 #include "kit/image/image_source.h"
+#include "kit/pdf/file_stamp.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
@@ -328,6 +329,55 @@ TEST_F(RollPDFRendererTest, SourceChangedDuringTheExportKeepsTheEarlierFileAndLe
         }
 
         EXPECT_EQ(thrownMessage<VaskelError>([&] { render(layout, driverManaged, std::nullopt, hooks); }), message);
+        EXPECT_EQ(fileBytes(destination()), earlier);
+        EXPECT_TRUE(stagedFiles().empty());
+    }
+}
+
+// A JPEG goes into the PDF as its preflight decoded it, without a second decode: rewritten in place
+// behind its stamp's back (same file, size and time), it is another file, whether it still
+// decodes or not; written again with the same bytes, it is the same.
+TEST_F(RollPDFRendererTest, JpegRewrittenInPlaceAfterThePreflightIsRefusedAsChanged)
+{
+    const QByteArray jpeg =
+        testing::writeJpeg({.width = 30, .height = 20, .samples = testing::quadrants(30, 20, {red, green, blue, yellow}), .quality = 90});
+    const qsizetype quantization = jpeg.indexOf("\xFF\xDB");
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    ASSERT_TRUE(quantization > 0 && scan > 0);
+    // Another step for the first table's DC coefficients: the file decodes, to other colours.
+    QByteArray otherColours = jpeg;
+    otherColours[quantization + 5] = char(std::uint8_t(jpeg[quantization + 5]) == 50 ? 51 : 50);
+    // A restart marker amid the coded data of a file without restart intervals.
+    QByteArray damaged = jpeg;
+    damaged.replace((scan + jpeg.size()) / 2, 2, "\xFF\xD3");
+    struct RewriteCase {
+        const char* name;
+        QByteArray bytes;
+        bool refused;
+    };
+    const std::string earlier = "%PDF-1.4 an earlier export";
+    for (const auto& [name, bytes, refused] :
+         {RewriteCase{"same bytes", jpeg, false}, {"other colours", otherColours, true}, {"damaged", damaged, true}}) {
+        SCOPED_TRACE(name);
+        std::ofstream(destination(), std::ios::binary | std::ios::trunc) << earlier;
+        const FileURL source = save("photo.jpg", jpeg);
+        StageHooks hooks;
+        hooks.afterPreflight = [&, &bytes = bytes] {
+            const FileStamp before = FileStamp::read(source);
+            const fs::file_time_type modified = fs::last_write_time(source.path());
+            std::fstream(source.path(), std::ios::in | std::ios::out | std::ios::binary).write(bytes.constData(), bytes.size());
+            fs::last_write_time(source.path(), modified);
+            ASSERT_EQ(FileStamp::read(source), before);
+        };
+        const RollLayout layout = roll({placed("photo", source, 30, 20, 6)}, 20);
+        if (!refused) {
+            render(layout, driverManaged, std::nullopt, hooks);
+            const auto raw = testing::StrictPDF(destination()).images().begin()->second.getRawStreamData();
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize())), jpeg);
+            continue;
+        }
+        EXPECT_EQ(thrownMessage<VaskelError>([&] { render(layout, driverManaged, std::nullopt, hooks); }),
+                  "Artwork changed after preflight: photo. Import it again.");
         EXPECT_EQ(fileBytes(destination()), earlier);
         EXPECT_TRUE(stagedFiles().empty());
     }
