@@ -6,10 +6,12 @@
 //
 // How to extend it (every application change follows the same pattern):
 // - State: declare the member with its initial value in the private list at the end (marking a
-//   plain one), and in its facet's section a getter and, for a published member, a setter that goes
-//   through assign() with the facet. Model code writes published members only through their
-//   setters, so every assignment notifies (an equal value too); plain members are written directly
-//   and notify nobody. A new area of views gets a new Facet.
+//   plain one), in its facet's section a getter and, for a published member, a setter that goes
+//   through assign() with the facet: beside the getter when a view writes the member, otherwise
+//   among the private setters, so that no caller replaces state past an operation's undo step and
+//   autosave. Model code writes published members only through their setters, so every assignment
+//   notifies (an equal value too); plain members are written directly and notify nobody. A new
+//   area of views gets a new Facet.
 // - Operations: declare them in their area's section of this header and define them in the area's
 //   source file (vaskel_model_<area>.cpp; a new area gets a new file in CMakeLists.txt), so that
 //   changes to different areas touch different sources. Operations run on the GUI thread. A
@@ -34,6 +36,7 @@
 #include "app/model/busy_hold.h"
 #include "app/model/canvas_preference.h"
 #include "app/model/model_services.h"
+#include "app/model/roll_history.h"
 #include "app/model/roll_workspace_file.h"
 #include "base/file_url.h"
 #include "kit/color/color_workflow.h"
@@ -147,21 +150,15 @@ public:
     // ---- Printers
 
     const std::vector<PrinterSnapshot>& printers() const { return printers_; }
-    void setPrinters(std::vector<PrinterSnapshot> value) { assign(printers_, std::move(value), Facet::printers); }
     // Empty when no printer is selected.
     const QString& selectedPrinterName() const { return selectedPrinterName_; }
-    void setSelectedPrinterName(QString value) { assign(selectedPrinterName_, std::move(value), Facet::printers); }
     // The selected queue's driver paper sizes in points, by keyword.
     const std::map<QString, Size>& paperGeometry() const { return paperGeometry_; }
-    void setPaperGeometry(std::map<QString, Size> value) { assign(paperGeometry_, std::move(value), Facet::printers); }
     bool refreshing() const { return refreshing_; }
-    void setRefreshing(bool value) { assign(refreshing_, value, Facet::printers); }
     const std::optional<QString>& lastRefreshError() const { return lastRefreshError_; }
-    void setLastRefreshError(std::optional<QString> value) { assign(lastRefreshError_, std::move(value), Facet::printers); }
     // False until the first reading of the queues has ended, read or failed: before it, an empty
     // printers() says nothing about the printing system.
     bool printersRead() const { return printersRead_; }
-    void setPrintersRead(bool value) { assign(printersRead_, value, Facet::printers); }
 
     // The first of printers() named exactly selectedPrinterName(); null when none is. Valid until
     // printers changes.
@@ -199,58 +196,33 @@ public:
     // ---- Telemetry
 
     const std::optional<PrinterTelemetrySnapshot>& telemetry() const { return telemetry_; }
-    void setTelemetry(std::optional<PrinterTelemetrySnapshot> value) { assign(telemetry_, std::move(value), Facet::telemetry); }
     const std::optional<QString>& telemetryError() const { return telemetryError_; }
-    void setTelemetryError(std::optional<QString> value) { assign(telemetryError_, std::move(value), Facet::telemetry); }
 
     // ---- Roll
 
     // The preview metadata of the selected artwork.
     const std::optional<ImageMetadata>& image() const { return image_; }
-    void setImage(std::optional<ImageMetadata> value) { assign(image_, std::move(value), Facet::roll); }
     const RollLayout& rollLayout() const { return rollLayout_; }
-    // A new layout or selection also takes a keyboard nudge's position line out of message(): it
-    // no longer describes them.
-    void setRollLayout(RollLayout value)
-    {
-        assign(rollLayout_, std::move(value), Facet::roll);
-        dropNudgePositionMessage();
-    }
     const std::map<QUuid, ImageMetadata>& artworkPreviews() const { return artworkPreviews_; }
-    void setArtworkPreviews(std::map<QUuid, ImageMetadata> value) { assign(artworkPreviews_, std::move(value), Facet::roll); }
     const std::optional<QUuid>& selectedArtworkID() const { return selectedArtworkID_; }
-    void setSelectedArtworkID(std::optional<QUuid> value)
-    {
-        assign(selectedArtworkID_, std::move(value), Facet::roll);
-        dropNudgePositionMessage();
-    }
     // Keyed by the artwork's UUID text.
     const std::map<QString, QString>& sizingDescriptions() const { return sizingDescriptions_; }
-    void setSizingDescriptions(std::map<QString, QString> value) { assign(sizingDescriptions_, std::move(value), Facet::roll); }
     // Inches between trim frames.
     double arrangementGap() const { return arrangementGap_; }
-    void setArrangementGap(double value) { assign(arrangementGap_, value, Facet::roll); }
     const QString& rollSaveMessage() const { return rollSaveMessage_; }
-    void setRollSaveMessage(QString value) { assign(rollSaveMessage_, std::move(value), Facet::roll); }
     const std::map<QUuid, QString>& rollLoadWarnings() const { return rollLoadWarnings_; }
-    void setRollLoadWarnings(std::map<QUuid, QString> value) { assign(rollLoadWarnings_, std::move(value), Facet::roll); }
-    bool rollUndoAvailable() const { return rollUndoAvailable_; }
-    void setRollUndoAvailable(bool value) { assign(rollUndoAvailable_, value, Facet::roll); }
-    bool rollRedoAvailable() const { return rollRedoAvailable_; }
-    void setRollRedoAvailable(bool value) { assign(rollRedoAvailable_, value, Facet::roll); }
+    bool rollUndoAvailable() const { return rollHistory_.undoAvailable(); }
+    bool rollRedoAvailable() const { return rollHistory_.redoAvailable(); }
     bool arrangingGesture() const { return arrangingGesture_; }
-    void setArrangingGesture(bool value) { assign(arrangingGesture_, value, Facet::roll); }
     // The canvas length in inches frozen while a mouse gesture runs.
     const std::optional<double>& rollGestureFrameLength() const { return rollGestureFrameLength_; }
-    void setRollGestureFrameLength(std::optional<double> value) { assign(rollGestureFrameLength_, value, Facet::roll); }
 
-    // Present while a keyboard nudge series is open: the layout before its first step. The roll
-    // workspace view clears it.
+    // Present while a keyboard nudge series is open: the layout before its first step. The model
+    // clears it whenever it closes the series (endKeyboardNudge()).
     const std::optional<RollLayout>& rollKeyboardInitialLayout() const { return rollKeyboardInitialLayout_; }
-    void setRollKeyboardInitialLayout(std::optional<RollLayout> value) { rollKeyboardInitialLayout_ = std::move(value); }
-    // Undo and redo history, oldest first. Together they never hold more than 80 layouts.
-    const std::vector<RollLayout>& rollUndo() const { return rollUndo_; }
-    const std::vector<RollLayout>& rollRedo() const { return rollRedo_; }
+    // Undo and redo history, oldest first (see RollHistory).
+    const std::vector<RollLayout>& rollUndo() const { return rollHistory_.undoSteps(); }
+    const std::vector<RollLayout>& rollRedo() const { return rollHistory_.redoSteps(); }
     // The layout when the running mouse gesture began.
     const std::optional<RollLayout>& rollGestureInitialLayout() const { return rollGestureInitialLayout_; }
     // The autosave target: the data folder's "roll-layout.json", or, when that file could not be
@@ -261,7 +233,6 @@ public:
     // The artworks without a current cached reading whose originals the running preview
     // restoration has still to read; empty while none runs.
     const std::set<QUuid>& rollPreviewsReading() const { return rollPreviewsReading_; }
-    void setRollPreviewsReading(std::set<QUuid> value) { assign(rollPreviewsReading_, std::move(value), Facet::roll); }
     // At most how many device pixels the views draw one printed inch of the roll with; 0 (the
     // start) for no bound. Previews are kept no larger than that asks for the artwork's printed
     // size (see restoreRollPreviews()); a larger value than before reads the artworks whose
@@ -492,9 +463,7 @@ public:
     // confirmation cleared, whoever writes it: the operator confirms again for the new mode.
     void setColorWorkflow(ColorWorkflow value);
     const std::optional<OutputICCProfile>& icc() const { return icc_; }
-    void setIcc(std::optional<OutputICCProfile> value) { assign(icc_, std::move(value), Facet::output); }
     const std::optional<ManagedICCAsset>& iccAsset() const { return iccAsset_; }
-    void setIccAsset(std::optional<ManagedICCAsset> value) { assign(iccAsset_, std::move(value), Facet::output); }
     const QString& mediaName() const { return mediaName_; }
     void setMediaName(QString value) { assign(mediaName_, std::move(value), Facet::output); }
     // The driver's "Resolution" choice; empty to keep the printer's current quality.
@@ -582,17 +551,13 @@ public:
     // ---- Presets
 
     const std::vector<PrintPreset>& presets() const { return presets_; }
-    void setPresets(std::vector<PrintPreset> value) { assign(presets_, std::move(value), Facet::presets); }
     // A preset's UUID text; empty for custom settings.
     const QString& selectedPresetID() const { return selectedPresetID_; }
-    void setSelectedPresetID(QString value) { assign(selectedPresetID_, std::move(value), Facet::presets); }
     const QString& presetName() const { return presetName_; }
     void setPresetName(QString value) { assign(presetName_, std::move(value), Facet::presets); }
     // The name of the preset bound as the printer's default canvas.
     const std::optional<QString>& canvasDefaultName() const { return canvasDefaultName_; }
-    void setCanvasDefaultName(std::optional<QString> value) { assign(canvasDefaultName_, std::move(value), Facet::presets); }
     bool presetsAvailable() const { return presetsAvailable_; }
-    void setPresetsAvailable(bool value) { assign(presetsAvailable_, value, Facet::presets); }
     // The first of presets() whose id as upper-case UUID text equals selectedPresetID() exactly;
     // null when none does. Valid until presets changes.
     const PrintPreset* selectedPreset() const;
@@ -632,9 +597,7 @@ public:
 
     // Newest first.
     const std::vector<StagedJob>& jobs() const { return jobs_; }
-    void setJobs(std::vector<StagedJob> value) { assign(jobs_, std::move(value), Facet::jobs); }
     bool queueAvailable() const { return queueAvailable_; }
-    void setQueueAvailable(bool value) { assign(queueAvailable_, value, Facet::jobs); }
 
     const std::optional<LocalQueueStore>& store() const { return store_; }
 
@@ -654,13 +617,11 @@ public:
 
     // Up from the moment a print of the current roll is accepted until its preparation starts.
     bool nativePrintRequestPending() const { return nativePrintRequestPending_; }
-    void setNativePrintRequestPending(bool value) { assign(nativePrintRequestPending_, value, Facet::status); }
 
     // ---- Journal
 
     // Newest first.
     const std::vector<PrintObservation>& observations() const { return observations_; }
-    void setObservations(std::vector<PrintObservation> value) { assign(observations_, std::move(value), Facet::journal); }
     PrintObservationResult observationResult() const { return observationResult_; }
     void setObservationResult(PrintObservationResult value) { assign(observationResult_, value, Facet::journal); }
     std::int64_t observationSequence() const { return observationSequence_; }
@@ -702,21 +663,12 @@ public:
     // Opening the sheet commits a pending keyboard nudge series first.
     void setBatchSizingPresented(bool value);
     const QString& message() const { return message_; }
-    // Every new message also clears messageAddress().
-    void setMessage(QString value)
-    {
-        messageAddress_.reset();
-        assign(message_, std::move(value), Facet::status);
-    }
     // The path or web address that message() tells the desktop could not open, for the operator
     // to copy; nothing with any other message.
     const std::optional<QString>& messageAddress() const { return messageAddress_; }
     // Shown as an alert: the errors the operator has not dismissed yet, oldest first, separated by
     // an empty line; nothing when none waits.
     std::optional<QString> errorMessage() const;
-    // Reports an error. While earlier ones wait for the operator, it goes below them, so that no
-    // reason is replaced before it was read; a text that already waits is not added again.
-    void setErrorMessage(QString value);
     // The operator closed the alert that showed `shown`, a text errorMessage() had: the errors it
     // showed are gone, and any reported after it still wait. Any other text dismisses nothing.
     void dismissErrorMessage(const QString& shown);
@@ -733,10 +685,8 @@ public:
     // whether the files match, match where readable, or have changed. The baseline is never
     // replaced during a run.
     const QString& protectionMessage() const { return protectionMessage_; }
-    void setProtectionMessage(QString value) { assign(protectionMessage_, std::move(value), Facet::protection); }
     // The paths that differed from the baseline at the last comparison, in path order.
     const QStringList& protectionChanges() const { return protectionChanges_; }
-    void setProtectionChanges(QStringList value) { assign(protectionChanges_, std::move(value), Facet::protection); }
 
     const std::optional<ProtectedSettingsSnapshot>& protectedBaseline() const { return protectedBaseline_; }
     const std::optional<ProtectedSettingsBaselineStore>& protectionStore() const { return protectionStore_; }
@@ -749,14 +699,72 @@ signals:
 
 private:
     friend class BusyHold;
+    friend class VaskelModelTestAccess;
 
     template <typename Member, typename Value>
     void assign(Member& member, Value&& value, Facet facet)
     {
-        Q_ASSERT(QThread::currentThread() == thread());
         member = std::forward<Value>(value);
+        announce(facet);
+    }
+    // Tells the views of `facet` that derived state (the undo and redo availability) changed.
+    void announce(Facet facet)
+    {
+        Q_ASSERT(QThread::currentThread() == thread());
         emit changed(facet);
     }
+
+    // ---- Published state only the model's operations write (tests: VaskelModelTestAccess)
+    void setPrinters(std::vector<PrinterSnapshot> value) { assign(printers_, std::move(value), Facet::printers); }
+    void setSelectedPrinterName(QString value) { assign(selectedPrinterName_, std::move(value), Facet::printers); }
+    void setPaperGeometry(std::map<QString, Size> value) { assign(paperGeometry_, std::move(value), Facet::printers); }
+    void setRefreshing(bool value) { assign(refreshing_, value, Facet::printers); }
+    void setLastRefreshError(std::optional<QString> value) { assign(lastRefreshError_, std::move(value), Facet::printers); }
+    void setPrintersRead(bool value) { assign(printersRead_, value, Facet::printers); }
+    void setTelemetry(std::optional<PrinterTelemetrySnapshot> value) { assign(telemetry_, std::move(value), Facet::telemetry); }
+    void setTelemetryError(std::optional<QString> value) { assign(telemetryError_, std::move(value), Facet::telemetry); }
+    void setImage(std::optional<ImageMetadata> value) { assign(image_, std::move(value), Facet::roll); }
+    // A new layout or selection also takes a keyboard nudge's position line out of message(): it
+    // no longer describes them.
+    void setRollLayout(RollLayout value)
+    {
+        assign(rollLayout_, std::move(value), Facet::roll);
+        dropNudgePositionMessage();
+    }
+    void setArtworkPreviews(std::map<QUuid, ImageMetadata> value) { assign(artworkPreviews_, std::move(value), Facet::roll); }
+    void setSelectedArtworkID(std::optional<QUuid> value)
+    {
+        assign(selectedArtworkID_, std::move(value), Facet::roll);
+        dropNudgePositionMessage();
+    }
+    void setSizingDescriptions(std::map<QString, QString> value) { assign(sizingDescriptions_, std::move(value), Facet::roll); }
+    void setArrangementGap(double value) { assign(arrangementGap_, value, Facet::roll); }
+    void setRollSaveMessage(QString value) { assign(rollSaveMessage_, std::move(value), Facet::roll); }
+    void setRollLoadWarnings(std::map<QUuid, QString> value) { assign(rollLoadWarnings_, std::move(value), Facet::roll); }
+    void setArrangingGesture(bool value) { assign(arrangingGesture_, value, Facet::roll); }
+    void setRollGestureFrameLength(std::optional<double> value) { assign(rollGestureFrameLength_, value, Facet::roll); }
+    void setRollPreviewsReading(std::set<QUuid> value) { assign(rollPreviewsReading_, std::move(value), Facet::roll); }
+    void setIcc(std::optional<OutputICCProfile> value) { assign(icc_, std::move(value), Facet::output); }
+    void setIccAsset(std::optional<ManagedICCAsset> value) { assign(iccAsset_, std::move(value), Facet::output); }
+    void setPresets(std::vector<PrintPreset> value) { assign(presets_, std::move(value), Facet::presets); }
+    void setSelectedPresetID(QString value) { assign(selectedPresetID_, std::move(value), Facet::presets); }
+    void setCanvasDefaultName(std::optional<QString> value) { assign(canvasDefaultName_, std::move(value), Facet::presets); }
+    void setPresetsAvailable(bool value) { assign(presetsAvailable_, value, Facet::presets); }
+    void setJobs(std::vector<StagedJob> value) { assign(jobs_, std::move(value), Facet::jobs); }
+    void setQueueAvailable(bool value) { assign(queueAvailable_, value, Facet::jobs); }
+    void setNativePrintRequestPending(bool value) { assign(nativePrintRequestPending_, value, Facet::status); }
+    void setObservations(std::vector<PrintObservation> value) { assign(observations_, std::move(value), Facet::journal); }
+    // Every new message also clears messageAddress().
+    void setMessage(QString value)
+    {
+        messageAddress_.reset();
+        assign(message_, std::move(value), Facet::status);
+    }
+    // Reports an error. While earlier ones wait for the operator, it goes below them, so that no
+    // reason is replaced before it was read; a text that already waits is not added again.
+    void setErrorMessage(QString value);
+    void setProtectionMessage(QString value) { assign(protectionMessage_, std::move(value), Facet::protection); }
+    void setProtectionChanges(QStringList value) { assign(protectionChanges_, std::move(value), Facet::protection); }
 
     // The shared body of the busy and batch-sizing setters: raising either flag commits a pending
     // keyboard nudge series first.
@@ -813,8 +821,8 @@ private:
     // Records `snapshot` (the layout before an edit made in place), or else the current layout,
     // as one undo step: the oldest of more than 80 is dropped and the redo history emptied.
     void recordRollUndo(std::optional<RollLayout> snapshot = std::nullopt);
-    // Undo and redo: the last layout of `from` comes in, the current one goes to the end of `to`.
-    void swapRollLayout(std::vector<RollLayout>& from, std::vector<RollLayout>& to);
+    // Undo and redo: the layout `step` of the history gives back replaces the current one.
+    void stepRollHistory(std::optional<RollLayout> (RollHistory::*step)(const RollLayout&));
     // Keeps previews and sizing notes (UUID keys only) of the artworks of the current, undo and
     // redo layouts, and load warnings of the current layout's artworks.
     void pruneRollPreviews();
@@ -929,14 +937,11 @@ private:
     double arrangementGap_ = 0;
     QString rollSaveMessage_;
     std::map<QUuid, QString> rollLoadWarnings_;
-    bool rollUndoAvailable_ = false;
-    bool rollRedoAvailable_ = false;
     int rollKeyboardFocusRequest_ = 0;
     std::optional<RollLayout> rollKeyboardInitialLayout_; // plain
     std::optional<QString> nudgePositionMessage_; // plain
     bool batchSizingPresented_ = false;
-    std::vector<RollLayout> rollUndo_; // plain
-    std::vector<RollLayout> rollRedo_; // plain
+    RollHistory rollHistory_; // plain; its availability is announced by the model
     bool arrangingGesture_ = false;
     std::optional<double> rollGestureFrameLength_;
     std::optional<RollLayout> rollGestureInitialLayout_; // plain

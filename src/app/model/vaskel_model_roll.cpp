@@ -121,7 +121,7 @@ void VaskelModel::pruneRollPreviews()
         current.insert(artwork.id);
     }
     std::set<QUuid> reachable = current;
-    for (const auto* history : {&rollUndo_, &rollRedo_}) {
+    for (const auto* history : {&rollHistory_.undoSteps(), &rollHistory_.redoSteps()}) {
         for (const RollLayout& layout : *history) {
             for (const RollArtwork& artwork : layout.items) {
                 reachable.insert(artwork.id);

@@ -3,11 +3,6 @@
 #include "printcore/error_text.h"
 
 namespace vaskel {
-namespace {
-
-constexpr std::size_t maximumRollUndoSteps = 80;
-
-} // namespace
 
 std::optional<RollLayout> VaskelModel::editedRollLayout(const std::function<void(RollLayout&)>& edit)
 {
@@ -50,41 +45,36 @@ bool VaskelModel::commitRollEdit(const std::function<void(RollLayout&)>& edit)
 
 void VaskelModel::recordRollUndo(std::optional<RollLayout> snapshot)
 {
-    if (rollUndo_.size() >= maximumRollUndoSteps) {
-        rollUndo_.erase(rollUndo_.begin());
-    }
-    rollUndo_.push_back(snapshot ? std::move(*snapshot) : rollLayout_);
-    rollRedo_.clear();
-    setRollUndoAvailable(true);
-    setRollRedoAvailable(false);
+    rollHistory_.record(snapshot ? std::move(*snapshot) : rollLayout_);
+    announce(Facet::roll);
 }
 
 void VaskelModel::undoRollEdit()
 {
-    swapRollLayout(rollUndo_, rollRedo_);
+    stepRollHistory(&RollHistory::undo);
 }
 
 void VaskelModel::redoRollEdit()
 {
-    swapRollLayout(rollRedo_, rollUndo_);
+    stepRollHistory(&RollHistory::redo);
 }
 
-void VaskelModel::swapRollLayout(std::vector<RollLayout>& from, std::vector<RollLayout>& to)
+void VaskelModel::stepRollHistory(std::optional<RollLayout> (RollHistory::*step)(const RollLayout&))
 {
     // Undo during a series first commits the series, then undoes exactly that step.
     endKeyboardNudge();
-    if (busy_ || from.empty()) {
+    if (busy_) {
         return;
     }
-    RollLayout restored = std::move(from.back());
-    from.pop_back();
-    to.push_back(rollLayout_);
-    setRollLayout(std::move(restored));
+    auto restored = (rollHistory_.*step)(rollLayout_);
+    if (!restored) {
+        return;
+    }
+    setRollLayout(std::move(*restored));
     setSelectedArtworkID(selectionAfterSwap(rollLayout_, selectedArtworkID_));
     clearColorCorrectionConfirmation();
     syncSelectedArtwork();
-    setRollUndoAvailable(!rollUndo_.empty());
-    setRollRedoAvailable(!rollRedo_.empty());
+    announce(Facet::roll);
     persistRollLayout();
     // Started here, so that its busy flag is up before a second undo could queue another one.
     restoreRollPreviews(true);

@@ -11,6 +11,7 @@
 #include "model_fakes.h"
 #include "qstring_printer.h"
 #include "test_runners.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -216,7 +217,7 @@ TEST_F(PrinterRefreshSchedulerTest, TheBoundPresetIsAppliedOncePerSelectionOfIts
     EXPECT_EQ(model.errorMessage(), std::nullopt);
 
     model.setPresetName(QStringLiteral("edited"));
-    model.setMessage(QString());
+    VaskelModelTestAccess::setMessage(model, QString());
     cycle(model);
     EXPECT_EQ(model.presetName(), "edited");
     EXPECT_EQ(model.message(), "");

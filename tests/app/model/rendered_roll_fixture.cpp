@@ -2,6 +2,7 @@
 
 #include "icc_fixtures.h"
 #include "image_writers.h"
+#include "vaskel_model_test_access.h"
 
 #include <fstream>
 
@@ -53,7 +54,7 @@ void RenderedRollTest::useAppManagedColour()
     for (auto& [id, preview] : previews) {
         preview.sourceColorProfile = {.embeddedICCData = icc::srgbDisplay(), .name = "sRGB"};
     }
-    model_->setArtworkPreviews(std::move(previews));
+    VaskelModelTestAccess::setArtworkPreviews(*model_, std::move(previews));
     useWorkflow(appManagedWorkflow(true));
     ASSERT_EQ(model_->rollExportIssue(), std::nullopt);
 }

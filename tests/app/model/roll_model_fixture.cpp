@@ -1,4 +1,5 @@
 #include "roll_model_fixture.h"
+#include "vaskel_model_test_access.h"
 
 #include "base/file_bytes.h"
 
@@ -94,9 +95,9 @@ void RollModelTest::place(const RollLayout& layout, std::optional<QUuid> selecti
     for (const RollArtwork& artwork : layout.items) {
         previews.emplace(artwork.id, previewOf(artwork));
     }
-    model_->setRollLayout(layout);
-    model_->setArtworkPreviews(std::move(previews));
-    model_->setSelectedArtworkID(selection);
+    VaskelModelTestAccess::setRollLayout(*model_, layout);
+    VaskelModelTestAccess::setArtworkPreviews(*model_, std::move(previews));
+    VaskelModelTestAccess::setSelectedArtworkID(*model_, selection);
     model_->syncSelectedArtwork();
 }
 

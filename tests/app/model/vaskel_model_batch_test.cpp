@@ -4,6 +4,7 @@
 #include "localization/vaskel_language.h"
 #include "qstring_printer.h"
 #include "scoped_default_locale.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST_F(VaskelModelBatchTest, AnEqualProposalRecordsNothingYetSetsTheMessage)
     open(twelveArtworkRoll());
     model_->persistRollLayout();
     takeWrites();
-    model_->setMessage({});
+    VaskelModelTestAccess::setMessage(*model_, {});
     const RollLayout current = model_->rollLayout();
     EXPECT_EQ(model_->applyBatchArrangement(current, current), std::nullopt);
     EXPECT_EQ(model_->rollLayout(), current);
@@ -119,7 +120,7 @@ TEST_F(VaskelModelBatchTest, EveryRefusalLeavesTheRollUntouched)
         const std::vector<RollLayout> undo = model_->rollUndo();
         const QByteArray file = fileBytes(autosave());
         takeWrites();
-        model_->setMessage({});
+        VaskelModelTestAccess::setMessage(*model_, {});
 
         QString expected = refusal ? QString::fromUtf8(refusal) : *proposal->exportValidationError();
         if (proposal) {

@@ -17,6 +17,7 @@
 #include "qstring_printer.h"
 #include "test_runners.h"
 #include "thrown_message.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST_F(CanvasDefaultTest, BindingWritesTheCompactFileAndReplacesAnEarlierBinding
     const PrintPreset matte = stored(makePreset(QStringLiteral("Matte roll"), 60));
     const PrintPreset proof = stored(makePreset(QStringLiteral("Proof"), 36));
     const auto model = start();
-    model->setSelectedPrinterName(QStringLiteral("HP/Canon"));
+    VaskelModelTestAccess::setSelectedPrinterName(*model, QStringLiteral("HP/Canon"));
     model->choosePreset(idText(matte));
 
     model->bindCanvasDefault();
@@ -131,7 +132,7 @@ TEST_F(CanvasDefaultTest, BindingNeedsAPresetAPrinterAndThePlaceOfTheBindingFile
         const PrintPreset matte = stored(makePreset(QStringLiteral("Matte roll"), 60));
         const auto model = start();
         testing::dismissAllErrors(*model);
-        model->setSelectedPrinterName(QString::fromUtf8(printer));
+        VaskelModelTestAccess::setSelectedPrinterName(*model, QString::fromUtf8(printer));
         if (presetChosen) {
             model->choosePreset(idText(matte));
         }
@@ -160,7 +161,7 @@ TEST_F(CanvasDefaultTest, ABindingThatCannotBeWrittenChangesNothing)
     const std::optional<CanvasPreference> before = model->canvasPreference();
     fs::remove(bindingFile());
     fs::create_directory(bindingFile());
-    model->setSelectedPrinterName(QStringLiteral("Office"));
+    VaskelModelTestAccess::setSelectedPrinterName(*model, QStringLiteral("Office"));
     model->choosePreset(idText(proof));
 
     model->bindCanvasDefault();

@@ -8,6 +8,7 @@
 #include "qstring_printer.h"
 #include "roll_model_fixture.h"
 #include "thrown_message.h"
+#include "vaskel_model_test_access.h"
 
 #include <QCryptographicHash>
 
@@ -94,7 +95,7 @@ TEST_F(ColorModelTest, ImportDescribesTheManagedCopyAndClearsTheConfirmation)
     EXPECT_EQ(readFileBytes(profiles() / (sha256(bytes) + ".icc").toStdString()), bytes);
 
     // The same profile again, under another name: one copy, the new name, the message again.
-    model_->setMessage({});
+    VaskelModelTestAccess::setMessage(*model_, {});
     importProfile(writeProfile("Canvas again.icm", bytes));
     EXPECT_EQ(profileFiles(), (std::set<fs::path>{(sha256(bytes) + ".icc").toStdString()}));
     EXPECT_EQ(model_->iccAsset()->displayName, "Canvas again.icm");
@@ -156,7 +157,7 @@ TEST_F(ColorModelTest, ARefusedFileKeepsTheProfileAndTheStoreAsTheyWere)
         }));
         ASSERT_FALSE(expected.isEmpty());
         testing::dismissAllErrors(*model_);
-        model_->setMessage({});
+        VaskelModelTestAccess::setMessage(*model_, {});
         importProfile(file);
         EXPECT_EQ(model_->errorMessage(), expected);
         EXPECT_EQ(model_->icc()->sha256, kept.sha256);
@@ -252,15 +253,15 @@ TEST_F(ColorModelTest, PreflightNamesTheFirstMissingConditionOfAppManagedColour)
             previews.emplace(artwork.id, tagged(artwork));
         }
         item.edit(previews, layout.items[1]);
-        model_->setRollLayout(layout);
-        model_->setArtworkPreviews(std::move(previews));
+        VaskelModelTestAccess::setRollLayout(*model_, layout);
+        VaskelModelTestAccess::setArtworkPreviews(*model_, std::move(previews));
         useWorkflow(item.workflow);
-        model_->setIccAsset(item.asset ? std::optional(asset) : std::nullopt);
+        VaskelModelTestAccess::setIccAsset(*model_, item.asset ? std::optional(asset) : std::nullopt);
         EXPECT_EQ(model_->colorPreflight(), item.expected);
     }
 
     // An empty roll has no source to confirm; the gate still names the preflight after the layout.
-    model_->setRollLayout(RollLayout{});
+    VaskelModelTestAccess::setRollLayout(*model_, RollLayout{});
     model_->setColorWorkflow(appManagedWorkflow(false));
     EXPECT_EQ(model_->colorPreflight(), confirmCorrectionOff);
     const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);

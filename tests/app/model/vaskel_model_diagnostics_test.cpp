@@ -6,6 +6,7 @@
 #include "qstring_printer.h"
 #include "scoped_default_locale.h"
 #include "test_runners.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -94,21 +95,24 @@ protected:
     // app-managed colour with an ICC, an untagged artwork selected and two observations.
     void fillEverything()
     {
-        model_->setPrinters({canon(canonOptions())});
-        model_->setSelectedPrinterName(QStringLiteral("Canon_iPF9400"));
-        model_->setProtectionMessage(QStringLiteral("Files changed."));
-        model_->setProtectionChanges({QStringLiteral("/etc/cups/ppd/Canon_iPF9400.ppd"), QStringLiteral("/root/.cups/lpoptions")});
+        VaskelModelTestAccess::setPrinters(*model_, {canon(canonOptions())});
+        VaskelModelTestAccess::setSelectedPrinterName(*model_, QStringLiteral("Canon_iPF9400"));
+        VaskelModelTestAccess::setProtectionMessage(*model_, QStringLiteral("Files changed."));
+        VaskelModelTestAccess::setProtectionChanges(
+            *model_, {QStringLiteral("/etc/cups/ppd/Canon_iPF9400.ppd"), QStringLiteral("/root/.cups/lpoptions")});
         RollLayout roll;
         roll.widthInches = 60.5;
         roll.items = {RollArtwork::make(QUuid::createUuid(), *FileURL::fromPath("/art/harbour dusk.tif"), std::nullopt, 3000,
                                         2000, 10, 6.6666666666666667, std::nullopt, 0, 0, 0)};
-        model_->setRollLayout(roll);
+        VaskelModelTestAccess::setRollLayout(*model_, roll);
         model_->setColorWorkflow({ColorManagementMode::appManaged, ColorRenderingIntent::perceptual, false});
-        model_->setIcc(OutputICCProfile{QStringLiteral("Canvas Matte RGB"), QStringLiteral("prtr"), QStringLiteral("RGB"), 3, shaOfICC});
-        model_->setIccAsset(ManagedICCAsset{shaOfICC + QStringLiteral(".icc"), shaOfICC, QStringLiteral("canvas.icc")});
-        model_->setImage(ImageMetadata{*FileURL::fromPath("/art/harbour dusk.tif"), 3000, 2000, {},
-                                       SourceColorProfile::untagged(), 10, 6.5, {}, {}});
-        model_->setObservations(twoObservations());
+        VaskelModelTestAccess::setIcc(*model_, OutputICCProfile{QStringLiteral("Canvas Matte RGB"), QStringLiteral("prtr"),
+                                                        QStringLiteral("RGB"), 3, shaOfICC});
+        VaskelModelTestAccess::setIccAsset(*model_,
+                                           ManagedICCAsset{shaOfICC + QStringLiteral(".icc"), shaOfICC, QStringLiteral("canvas.icc")});
+        VaskelModelTestAccess::setImage(*model_, ImageMetadata{*FileURL::fromPath("/art/harbour dusk.tif"), 3000, 2000, {},
+                                                               SourceColorProfile::untagged(), 10, 6.5, {}, {}});
+        VaskelModelTestAccess::setObservations(*model_, twoObservations());
     }
 
     QStringList reportLines() const { return model_->diagnosticText().split(u'\n'); }
@@ -255,8 +259,8 @@ TEST_F(VaskelModelDiagnosticsTest, QueueWithoutOptionsGivesAnEmptyOptionsLine)
     open();
     PrinterSnapshot bare = canon({});
     bare.diagnostic.clear();
-    model_->setPrinters({bare});
-    model_->setSelectedPrinterName(bare.name);
+    VaskelModelTestAccess::setPrinters(*model_, {bare});
+    VaskelModelTestAccess::setSelectedPrinterName(*model_, bare.name);
     const QStringList lines = reportLines();
     // The summary spans two lines, so the options line is the seventh.
     ASSERT_GT(lines.size(), 9);
@@ -290,8 +294,8 @@ TEST_F(VaskelModelDiagnosticsTest, OnlyThePasswordOfADeviceURIIsMasked)
         PrinterSnapshot printer = canon({});
         printer.summary = QStringLiteral("idle");
         printer.deviceURI = QString::fromUtf8(testCase.uri);
-        model_->setPrinters({printer});
-        model_->setSelectedPrinterName(printer.name);
+        VaskelModelTestAccess::setPrinters(*model_, {printer});
+        VaskelModelTestAccess::setSelectedPrinterName(*model_, printer.name);
         EXPECT_EQ(reportLines()[4], QStringLiteral("URI: ") + QString::fromUtf8(testCase.shown)) << testCase.uri;
     }
 }

@@ -6,6 +6,7 @@
 #include "localization/vaskel_language.h"
 #include "qstring_printer.h"
 #include "rendered_roll_fixture.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST_F(StagedJobActionsTest, ExportProposesTheTitleWithoutItsExtensionAndCopiesT
         const fs::path destination = out() / "copy.pdf";
         writeText(destination, "an older copy");
         answer(destination);
-        model_->setMessage({});
+        VaskelModelTestAccess::setMessage(*model_, {});
         model_->exportJob(job);
         EXPECT_TRUE(model_->busy()) << "the copy runs in the background";
         runner_->finishAll();
@@ -119,7 +120,7 @@ TEST_F(StagedJobActionsTest, ExportProposesTheTitleWithoutItsExtensionAndCopiesT
     EXPECT_EQ(folderSnapshot(out()).size(), 1u) << "no temporary file is left";
 
     // A cancelled dialog copies nothing and says nothing.
-    model_->setMessage({});
+    VaskelModelTestAccess::setMessage(*model_, {});
     model_->exportJob(first_);
     runner_->finishAll();
     EXPECT_EQ(dialogs_->requests.size(), 1u);
@@ -142,7 +143,7 @@ TEST_F(StagedJobActionsTest, AnExportThatCannotReadOrWriteLeavesEverythingAsItWa
         {"the job's PDF deleted by hand", out() / "kept.pdf", [this] { fs::remove(pdf(first_)); },
          fileFailure(pdf(first_), std::errc::no_such_file_or_directory)},
     };
-    model_->setMessage({});
+    VaskelModelTestAccess::setMessage(*model_, {});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();
@@ -172,7 +173,7 @@ TEST_F(StagedJobActionsTest, RemoveSavesTheRestOfTheQueueThenDeletesThePDF)
 
     // A PDF already deleted by hand is no failure.
     fs::remove(pdf(second_));
-    model_->setMessage({});
+    VaskelModelTestAccess::setMessage(*model_, {});
     model_->removeJob(second_);
     EXPECT_EQ(model_->message(), removed);
     EXPECT_TRUE(model_->jobs().empty());

@@ -5,6 +5,7 @@
 #include "model_fakes.h"
 #include "qstring_printer.h"
 #include "test_runners.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -74,9 +75,9 @@ TEST_F(VaskelModelJournalTest, RecordKeepsChineseFallbacksTheModeLabelOfItsLangu
     model_->setObservationSequence(3);
     model_->setObservationResult(PrintObservationResult::purple);
     model_->setObservationNote(QStringLiteral("  top right, after the third print "));
-    model_->setIccAsset(ManagedICCAsset{shaOfICC + QStringLiteral(".icc"), shaOfICC, QStringLiteral("canvas.icc")});
+    VaskelModelTestAccess::setIccAsset(*model_, ManagedICCAsset{shaOfICC + QStringLiteral(".icc"), shaOfICC, QStringLiteral("canvas.icc")});
     // A preset that is not selected does not name the record.
-    model_->setPresets({preset(QStringLiteral("Unselected"))});
+    VaskelModelTestAccess::setPresets(*model_, {preset(QStringLiteral("Unselected"))});
     ASSERT_EQ(model_->colorWorkflow().mode, ColorManagementMode::driverManaged);
 
     model_->recordObservation();
@@ -115,11 +116,12 @@ TEST_F(VaskelModelJournalTest, RecordNamesTheSelectedArtworkFileAndPresetAndStor
 {
     const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
     open();
-    model_->setImage(ImageMetadata{*FileURL::fromPath("/art/港口 黄昏.tif"), 3000, 2000, {}, {}, 10, 6.5, {}, {}});
+    VaskelModelTestAccess::setImage(*model_,
+                                    ImageMetadata{*FileURL::fromPath("/art/港口 黄昏.tif"), 3000, 2000, {}, {}, 10, 6.5, {}, {}});
     const PrintPreset chosen = preset(QStringLiteral("HP Canvas · 60 in"));
-    model_->setPresets({preset(QStringLiteral("Other")), chosen});
+    VaskelModelTestAccess::setPresets(*model_, {preset(QStringLiteral("Other")), chosen});
     // Selections are UUID texts in either case.
-    model_->setSelectedPresetID(chosen.id.toString(QUuid::WithoutBraces).toUpper());
+    VaskelModelTestAccess::setSelectedPresetID(*model_, chosen.id.toString(QUuid::WithoutBraces).toUpper());
     model_->setColorWorkflow({ColorManagementMode::appManaged, ColorRenderingIntent::perceptual, false});
 
     model_->recordObservation();

@@ -11,6 +11,7 @@
 #include "qstring_printer.h"
 #include "roll_model_fixture.h"
 #include "thrown_message.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST_F(VaskelModelPresetsTest, ChoosingAPresetAppliesItsValuesAndSizesTheSelecte
     // A preset held while confirmed still arrives unconfirmed.
     std::vector<PrintPreset> presets = model_->presets();
     presets.front().colorWorkflow.driverColorCorrectionDisabledConfirmed = true;
-    model_->setPresets(presets);
+    VaskelModelTestAccess::setPresets(*model_, presets);
     const QUuid selected = artworkAt(0).id;
 
     model_->choosePreset(idText(proof));
@@ -238,7 +239,7 @@ TEST_F(VaskelModelPresetsTest, WithoutAPresetStoreALoadSkipsTheICCAndSaveAndDele
     start();
     ASSERT_FALSE(model_->presetsAvailable());
     testing::dismissAllErrors(*model_);
-    model_->setPresets({proof});
+    VaskelModelTestAccess::setPresets(*model_, {proof});
 
     model_->choosePreset(idText(proof));
     EXPECT_EQ(model_->iccAsset(), proof.iccAsset);
@@ -278,9 +279,9 @@ TEST_F(VaskelModelPresetsTest, SavingAcceptsOnlyAQualityChoiceTheDriverOffersExa
     start();
     for (const auto& [name, driverChoices, quality, saved] : cases) {
         SCOPED_TRACE(name);
-        model_->setPrinters(driverChoices ? std::vector{printerWithResolutions(boundQueue, *driverChoices)}
-                                          : std::vector<PrinterSnapshot>{});
-        model_->setSelectedPrinterName(driverChoices ? boundQueue : QString());
+        VaskelModelTestAccess::setPrinters(*model_, driverChoices ? std::vector{printerWithResolutions(boundQueue, *driverChoices)}
+                                                                  : std::vector<PrinterSnapshot>{});
+        VaskelModelTestAccess::setSelectedPrinterName(*model_, driverChoices ? boundQueue : QString());
         model_->setQualityChoice(QString::fromUtf8(quality));
         testing::dismissAllErrors(*model_);
         const std::size_t before = store().load().size();
@@ -307,7 +308,7 @@ TEST_F(VaskelModelPresetsTest, SavingStoresTheOutputValuesAndSelectsTheStoredPre
     model_->setMediaName(QStringLiteral("Canvas 44"));
     model_->setColorWorkflow({.mode = ColorManagementMode::appManaged, .intent = ColorRenderingIntent::saturation,
                               .driverColorCorrectionDisabledConfirmed = true});
-    model_->setIccAsset(asset);
+    VaskelModelTestAccess::setIccAsset(*model_, asset);
     model_->setPresetName(QStringLiteral("  Matte roll \n"));
 
     model_->savePreset(true);
@@ -400,7 +401,7 @@ TEST_F(VaskelModelPresetsTest, DeletingTheBoundPresetRemovesTheBindingFirstAndKe
     EXPECT_EQ(model_->message(), "The local preset was deleted.");
 
     // Nothing selected: nothing to delete.
-    model_->setMessage(QString());
+    VaskelModelTestAccess::setMessage(*model_, QString());
     model_->deletePreset();
     EXPECT_EQ(model_->message(), "");
 }
@@ -437,7 +438,7 @@ TEST_F(VaskelModelPresetsTest, PresetsOfTheSameNameAreChosenByIdentity)
     EXPECT_EQ(model_->selectedPreset()->id, second.id);
     EXPECT_DOUBLE_EQ(model_->settings().widthMM, PrintUnits::millimetresFromInches(24));
 
-    model_->setSelectedPresetID(idText(second).toLower());
+    VaskelModelTestAccess::setSelectedPresetID(*model_, idText(second).toLower());
     EXPECT_EQ(model_->selectedPreset(), nullptr);
 }
 
@@ -464,7 +465,7 @@ TEST_F(VaskelModelPresetsTest, TheRefreshCycleAppliesTheBoundPresetOncePerSelect
     EXPECT_EQ(model_->settings().paperSource, "Roll B");
 
     model_->setMediaName(QStringLiteral("edited"));
-    model_->setMessage(QString());
+    VaskelModelTestAccess::setMessage(*model_, QString());
     cycle();
     EXPECT_EQ(model_->mediaName(), "edited");
     EXPECT_EQ(model_->message(), "");

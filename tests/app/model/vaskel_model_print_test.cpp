@@ -11,6 +11,7 @@
 #include "error_dismissal.h"
 #include "qstring_printer.h"
 #include "rendered_roll_fixture.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,8 @@ protected:
     {
         start();
         place(twoArtworkRoll(30, 40));
-        model_->setPrinters({printer(queue), printer("Other")});
-        model_->setSelectedPrinterName(queue);
+        VaskelModelTestAccess::setPrinters(*model_, {printer(queue), printer("Other")});
+        VaskelModelTestAccess::setSelectedPrinterName(*model_, queue);
     }
 
     // The operator's request and its deferred start; the background work waits.
@@ -346,9 +347,9 @@ TEST_F(NativePrintTest, TheCapturedQueueIsPrintedWhateverIsSelectedMeanwhile)
     const PrinterTelemetrySnapshot other = FakePrintingSystem::idleTelemetry("Other");
     request();
     // The layout and the selection change after the preparation began.
-    model_->setSelectedPrinterName("Other");
-    model_->setTelemetry(other);
-    model_->setRollLayout(twoArtworkRoll(50, 40));
+    VaskelModelTestAccess::setSelectedPrinterName(*model_, "Other");
+    VaskelModelTestAccess::setTelemetry(*model_, other);
+    VaskelModelTestAccess::setRollLayout(*model_, twoArtworkRoll(50, 40));
     runner_->finishAll();
     ASSERT_EQ(nativePrinting_->requests.size(), 1u);
     EXPECT_EQ(nativePrinting_->requests.front().queueName, queue);
@@ -361,14 +362,14 @@ TEST_F(NativePrintTest, TheCapturedQueueIsPrintedWhateverIsSelectedMeanwhile)
     // Nor is a failed one.
     printDialogs_->decide(std::nullopt);
     runner_->finishAll();
-    model_->setSelectedPrinterName(queue);
+    VaskelModelTestAccess::setSelectedPrinterName(*model_, queue);
     printingSystem_->telemetry = [](const QString&) -> PrinterTelemetrySnapshot {
         throw PrinterTelemetryError::timedOut();
     };
     place(twoArtworkRoll(30, 40));
     request();
-    model_->setSelectedPrinterName("Other");
-    model_->setTelemetry(other);
+    VaskelModelTestAccess::setSelectedPrinterName(*model_, "Other");
+    VaskelModelTestAccess::setTelemetry(*model_, other);
     runner_->finishAll();
     EXPECT_EQ(model_->telemetry(), other);
     EXPECT_EQ(model_->telemetryError(), std::nullopt);
@@ -386,8 +387,9 @@ TEST_F(NativePrintTest, RequestsThatCannotStartChangeNothingButTheirAlert)
     const Case cases[] = {
         {"busy", [&] { hold.emplace(model_->holdBusy()); }, std::nullopt, 0},
         {"batch sheet", [&] { model_->setBatchSizingPresented(true); }, std::nullopt, 0},
-        {"no printer", [&] { model_->setSelectedPrinterName({}); }, selectFirst, 1},
-        {"roll not exportable", [&] { model_->setRollLayout(RollLayout()); }, *RollLayout().exportValidationError(), 1},
+        {"no printer", [&] { VaskelModelTestAccess::setSelectedPrinterName(*model_, {}); }, selectFirst, 1},
+        {"roll not exportable", [&] { VaskelModelTestAccess::setRollLayout(*model_, RollLayout()); },
+         *RollLayout().exportValidationError(), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,7 +443,7 @@ TEST_F(NativePrintTest, CachedReadinessDisablesPrintingOnlyWhenRecentAndUnavaila
             reading.queueState = std::nullopt;
         }
         reading.sampledAt = ReferenceDate(clock_->time.secondsSinceReferenceDate() - c.age);
-        model_->setTelemetry(reading);
+        VaskelModelTestAccess::setTelemetry(*model_, reading);
         const auto cached = model_->cachedNativePrintReadiness();
         EXPECT_EQ(cached ? std::optional(cached->state) : std::nullopt, c.cached);
         EXPECT_EQ(model_->canPrintCurrent(), c.canPrint);
@@ -492,7 +494,7 @@ TEST_F(SavedJobPrintTest, TheSelectedQueueElseTheJobsOwnPrintsTheStoredPDF)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        model_->setSelectedPrinterName(c.selected);
+        VaskelModelTestAccess::setSelectedPrinterName(*model_, c.selected);
         StagedJob job = stagedJob();
         job.colorWorkflow = c.workflow;
         model_->printSavedJob(job);
@@ -527,7 +529,7 @@ TEST_F(SavedJobPrintTest, AFailureLeavesTheSavedPDFAsItWas)
     };
     std::optional<BusyHold> hold;
     const Case cases[] = {
-        {"no queue at all", [&] { model_->setSelectedPrinterName({}); }, selectFirst, std::nullopt, false},
+        {"no queue at all", [&] { VaskelModelTestAccess::setSelectedPrinterName(*model_, {}); }, selectFirst, std::nullopt, false},
         {"queue disabled", [&] { printingSystem_->telemetry = FakePrintingSystem::disabledTelemetry; },
          *NativePrintReadinessPolicy::evaluate(FakePrintingSystem::disabledTelemetry(queue), queue).blockingReason,
          savedNotSubmitted, true},

@@ -7,6 +7,7 @@
 #include "printcore/printer_telemetry_error.h"
 #include "qstring_printer.h"
 #include "test_runners.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -128,8 +129,8 @@ TEST_F(VaskelModelPrintersTest, FirstCycleSelectsTheFirstQueueNamed9400ElseTheFi
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.queues.join(u',').toStdString());
-        model_->setSelectedPrinterName(QString());
-        model_->setTelemetry(FakePrintingSystem::idleTelemetry(QStringLiteral("Old")));
+        VaskelModelTestAccess::setSelectedPrinterName(*model_, QString());
+        VaskelModelTestAccess::setTelemetry(*model_, FakePrintingSystem::idleTelemetry(QStringLiteral("Old")));
         printingSystem_->telemetryRequests.clear();
         printingSystem_->paperGeometryRequests.clear();
         chooseForPrinter();
@@ -156,7 +157,7 @@ TEST_F(VaskelModelPrintersTest, FirstCycleSelectsTheFirstQueueNamed9400ElseTheFi
 TEST_F(VaskelModelPrintersTest, ASelectionStaysOnlyWhileAQueueHasExactlyItsName)
 {
     serve({"A_9400", "B"});
-    model_->setSelectedPrinterName(QStringLiteral("B"));
+    VaskelModelTestAccess::setSelectedPrinterName(*model_, QStringLiteral("B"));
     chooseForPrinter();
     cycle();
     EXPECT_EQ(model_->selectedPrinterName(), "B");
@@ -218,9 +219,9 @@ TEST_F(VaskelModelPrintersTest, ReadingsOfAPrinterNoLongerSelectedAreDropped)
     };
     for (const Case testCase : {Case{"reading", false}, Case{"failed reading", true}}) {
         SCOPED_TRACE(testCase.name);
-        model_->setSelectedPrinterName(QString());
-        model_->setPaperGeometry({});
-        model_->setTelemetryError(QStringLiteral("earlier failure"));
+        VaskelModelTestAccess::setSelectedPrinterName(*model_, QString());
+        VaskelModelTestAccess::setPaperGeometry(*model_, {});
+        VaskelModelTestAccess::setTelemetryError(*model_, QStringLiteral("earlier failure"));
         if (testCase.telemetryFails) {
             printingSystem_->telemetry = [](const QString&) -> PrinterTelemetrySnapshot { throw PrinterTelemetryError::timedOut(); };
         }
@@ -301,7 +302,7 @@ TEST_F(VaskelModelPrintersTest, SelectingThePrinterAlreadySelectedResetsItsChoic
     serve({"A_9400"});
     cycle();
     ASSERT_TRUE(model_->telemetry());
-    model_->setTelemetryError(QStringLiteral("kept"));
+    VaskelModelTestAccess::setTelemetryError(*model_, QStringLiteral("kept"));
     chooseForPrinter();
 
     model_->selectPrinter(QStringLiteral("A_9400"));
@@ -335,15 +336,15 @@ TEST_F(VaskelModelPrintersTest, SelectedPrinterAndItsQualityChoices)
     EXPECT_EQ(model_->selectedPrinter()->name, "A_9400");
     EXPECT_EQ(model_->qualityChoices(), (QStringList{"300dpi", "600dpi"}));
 
-    model_->setSelectedPrinterName(QStringLiteral("B"));
+    VaskelModelTestAccess::setSelectedPrinterName(*model_, QStringLiteral("B"));
     EXPECT_TRUE(model_->qualityChoices().isEmpty());
-    model_->setSelectedPrinterName(QStringLiteral("Elsewhere"));
+    VaskelModelTestAccess::setSelectedPrinterName(*model_, QStringLiteral("Elsewhere"));
     EXPECT_EQ(model_->selectedPrinter(), nullptr);
 }
 
 TEST_F(VaskelModelPrintersTest, CachedReadinessJudgesOnlyTheSelectedQueuesRecentTelemetry)
 {
-    model_->setSelectedPrinterName(QStringLiteral("A_9400"));
+    VaskelModelTestAccess::setSelectedPrinterName(*model_, QStringLiteral("A_9400"));
     EXPECT_EQ(model_->cachedNativePrintReadiness(), std::nullopt) << "no telemetry";
 
     struct Case {
@@ -364,12 +365,12 @@ TEST_F(VaskelModelPrintersTest, CachedReadinessJudgesOnlyTheSelectedQueuesRecent
         SCOPED_TRACE(std::string(testCase.queue) + " " + std::to_string(testCase.age));
         PrinterTelemetrySnapshot reading = FakePrintingSystem::idleTelemetry(QString::fromUtf8(testCase.queue));
         reading.sampledAt = ReferenceDate(clock_->time.secondsSinceReferenceDate() - testCase.age);
-        model_->setTelemetry(reading);
+        VaskelModelTestAccess::setTelemetry(*model_, reading);
         const auto readiness = model_->cachedNativePrintReadiness();
         EXPECT_EQ(readiness ? std::optional(readiness->state) : std::nullopt, testCase.state);
     }
 
-    model_->setTelemetry(FakePrintingSystem::disabledTelemetry(QStringLiteral("A_9400")));
+    VaskelModelTestAccess::setTelemetry(*model_, FakePrintingSystem::disabledTelemetry(QStringLiteral("A_9400")));
     const auto readiness = model_->cachedNativePrintReadiness();
     ASSERT_TRUE(readiness);
     EXPECT_EQ(readiness->state, NativePrintReadinessState::unavailable);

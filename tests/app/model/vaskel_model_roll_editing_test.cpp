@@ -9,6 +9,7 @@
 #include "roll_model_fixture.h"
 #include "scoped_default_locale.h"
 #include "thrown_message.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,8 @@ TEST_F(RollEditingTest, WidthsOutsideTheRollAreRefusedAndStillCommitANudgeSeries
         {5, false}, {std::nextafter(5.0, 6.0), true}, {44.5, true}, {60, true}, {std::nextafter(60.0, 61.0), false},
         {-inf, false}, {inf, false}, {std::nan(""), false},
     };
-    model_->setRollLayout(appendedLayout({20, 15, 10}, 30));
-    model_->setSelectedArtworkID(artworkAt(2).id);
+    VaskelModelTestAccess::setRollLayout(*model_, appendedLayout({20, 15, 10}, 30));
+    VaskelModelTestAccess::setSelectedArtworkID(*model_, artworkAt(2).id);
     for (const VaskelLanguage language : VaskelLanguage::allCases) {
         const VaskelLanguage::ScopedOverride scope(language);
         for (const auto& [width, accepted] : widths) {
@@ -95,8 +96,8 @@ TEST_F(RollEditingTest, WidthsOutsideTheRollAreRefusedAndStillCommitANudgeSeries
                 // Artworks that cannot fit a narrow roll end in the engine's refusal.
                 runner_->finishAll();
                 EXPECT_FALSE(model_->busy());
-                model_->setRollLayout(appendedLayout({20, 15, 10}, 30));
-                model_->setSelectedArtworkID(artworkAt(2).id);
+                VaskelModelTestAccess::setRollLayout(*model_, appendedLayout({20, 15, 10}, 30));
+                VaskelModelTestAccess::setSelectedArtworkID(*model_, artworkAt(2).id);
             }
         }
     }
@@ -106,7 +107,7 @@ TEST_F(RollEditingTest, TheCurrentWidthAgainDoesNothingAndLeavesTheSeriesOpen)
 {
     model_->nudgeSelectedArtwork(RollNudgeDirection::down, false);
     model_->nudgeSelectedArtwork(RollNudgeDirection::right, false);
-    model_->setMessage(QStringLiteral("before"));
+    VaskelModelTestAccess::setMessage(*model_, QStringLiteral("before"));
     const Snapshot before = snapshot();
     model_->changeRollWidth(60);
     EXPECT_TRUE(model_->rollKeyboardInitialLayout().has_value());
@@ -160,7 +161,7 @@ TEST_F(RollEditingTest, WidthChangeAndRemovalApplyTheirResultOnlyToTheLayoutThey
             runner_->runNext();
             RollLayout written = layout;
             written.items[2].xInches = 40;
-            model_->setRollLayout(written);
+            VaskelModelTestAccess::setRollLayout(*model_, written);
             runner_->completeNext();
             EXPECT_FALSE(model_->busy());
             EXPECT_EQ(model_->rollLayout(), written);
@@ -269,7 +270,7 @@ TEST_F(RollEditingTest, LongCommandsAreRefusedWhileBusyTheBatchSheetIsOpenOrAGes
     }
     const BusyHold hold = model_->holdBusy();
     const Snapshot before = snapshot();
-    model_->setMessage(QStringLiteral("before"));
+    VaskelModelTestAccess::setMessage(*model_, QStringLiteral("before"));
     model_->changeRollWidth(44);
     model_->removeArtwork(artworkAt(0).id);
     model_->arrangeRoll(true);
@@ -294,7 +295,7 @@ TEST_F(RollEditingTest, PackingATightRollRecordsNothingButZeroesTheGapAndWritesO
     RollLayout packed = model_->rollLayout();
     packed.autoArrange(0);
     place(packed);
-    model_->setArrangementGap(2);
+    VaskelModelTestAccess::setArrangementGap(*model_, 2);
     model_->arrangeRoll(true);
     EXPECT_TRUE(model_->rollUndo().empty());
     EXPECT_EQ(model_->arrangementGap(), 0);
@@ -333,7 +334,7 @@ TEST_F(RollEditingTest, TheGapTakesFiniteNonNegativeValuesOnly)
         for (const auto& [gap, accepted] : {Gap{1.5, true}, Gap{0, true}, Gap{-0.0, true}, Gap{-0.5, false}, Gap{inf, false},
                                              Gap{std::nan(""), false}}) {
             SCOPED_TRACE(gap);
-            model_->setArrangementGap(3);
+            VaskelModelTestAccess::setArrangementGap(*model_, 3);
             testing::dismissAllErrors(*model_);
             takeWrites();
             model_->setRollGap(gap);
@@ -450,9 +451,9 @@ TEST_F(RollEditingTest, DuplicateSharesThePreviewAndNoteAndSelectsTheCopy)
 {
     const RollArtwork source = artworkAt(0);
     const QString sourceKey = QString::fromStdString(uuidText(source.id));
-    model_->setSizingDescriptions({{sourceKey, QStringLiteral("文件标注 300 ppi")}});
-    model_->setMessage(QStringLiteral("before"));
-    model_->setArrangementGap(1);
+    VaskelModelTestAccess::setSizingDescriptions(*model_, {{sourceKey, QStringLiteral("文件标注 300 ppi")}});
+    VaskelModelTestAccess::setMessage(*model_, QStringLiteral("before"));
+    VaskelModelTestAccess::setArrangementGap(*model_, 1);
     takeWrites();
     model_->duplicateSelectedArtwork();
 
@@ -472,7 +473,7 @@ TEST_F(RollEditingTest, DuplicateSharesThePreviewAndNoteAndSelectsTheCopy)
     // A copy the engine refuses (the source is wider than the roll now is) changes nothing else.
     RollLayout narrow = model_->rollLayout();
     narrow.widthInches = 20;
-    model_->setRollLayout(narrow);
+    VaskelModelTestAccess::setRollLayout(*model_, narrow);
     const auto previews = model_->artworkPreviews().size();
     const auto notes = model_->sizingDescriptions();
     model_->selectArtwork(source.id);

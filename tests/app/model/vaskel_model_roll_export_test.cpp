@@ -14,6 +14,7 @@
 #include "rendered_roll_fixture.h"
 #include "scoped_default_locale.h"
 #include "thrown_message.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -269,14 +270,14 @@ TEST_F(RollExportTest, StagingQueuesTheRenderedRollNewestFirstAndShowsTheQueue)
     start();
     const RollLayout layout = twoArtworkRoll(30);
     place(layout);
-    model_->setSelectedPrinterName("Canon_iPF9400");
+    VaskelModelTestAccess::setSelectedPrinterName(*model_, "Canon_iPF9400");
     model_->setQualityChoice("600");
     model_->setMediaName("Matte canvas");
     PrintPreset preset;
     preset.id = QUuid::createUuid();
     preset.name = "Canvas 60";
-    model_->setPresets({preset});
-    model_->setSelectedPresetID(QString::fromStdString(uuidText(preset.id)));
+    VaskelModelTestAccess::setPresets(*model_, {preset});
+    VaskelModelTestAccess::setSelectedPresetID(*model_, QString::fromStdString(uuidText(preset.id)));
 
     model_->stageRollPDF();
     EXPECT_TRUE(model_->busy());
@@ -307,7 +308,7 @@ TEST_F(RollExportTest, StagingQueuesTheRenderedRollNewestFirstAndShowsTheQueue)
     expectPageInches(qa_ / job.pdfFileName().toStdString(), 60, 30);
 
     // A second job goes first; a preset id in another letter case names no preset.
-    model_->setSelectedPresetID(QString::fromStdString(lowercaseUuidText(preset.id)));
+    VaskelModelTestAccess::setSelectedPresetID(*model_, QString::fromStdString(lowercaseUuidText(preset.id)));
     model_->setTab(0);
     model_->stageRollPDF();
     runner_->finishAll();

@@ -10,6 +10,7 @@
 #include "roll_model_fixture.h"
 #include "sparse_file.h"
 #include "thrown_message.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -270,7 +271,7 @@ TEST_F(RollModelTest, SaveWritesTheWorkspaceAndKeepsAnExistingTarget)
     }
 
     // Cancelled, or refused by the file system: nothing else changes.
-    model_->setMessage(QStringLiteral("before"));
+    VaskelModelTestAccess::setMessage(*model_, QStringLiteral("before"));
     model_->saveRollProject();
     EXPECT_EQ(model_->errorMessage(), std::nullopt);
     const fs::path folder = qa_ / "a folder.json";
@@ -310,7 +311,6 @@ TEST_F(RollModelTest, OpenIsOneUndoStepAndNeverWritesTheOpenedFile)
         start();
         model_->setColorWorkflow({.driverColorCorrectionDisabledConfirmed = true});
         model_->setTab(2);
-        model_->setRollKeyboardInitialLayout(model_->rollLayout());
         model_->moveArtwork(model_->rollLayout().items[0].id, 40, std::nullopt);
         const RollLayout beforeOpen = model_->rollLayout();
         model_->redoRollEdit();

@@ -7,6 +7,7 @@
 #include "roll_model_fixture.h"
 #include "scoped_default_locale.h"
 #include "thrown_message.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -222,14 +223,14 @@ TEST_F(RollGestureTest, NudgesAreIgnoredWhenTheyCannotApply)
         {"print queue tab", [](VaskelModel& m) { m.setTab(1); }},
         {"batch sheet open", [](VaskelModel& m) { m.setBatchSizingPresented(true); }},
         {"gesture running", [](VaskelModel& m) { m.beginArrangeGesture(); }},
-        {"nothing selected", [](VaskelModel& m) { m.setSelectedArtworkID(std::nullopt); }},
+        {"nothing selected", [](VaskelModel& m) { VaskelModelTestAccess::setSelectedArtworkID(m, std::nullopt); }},
         {"at the left edge",
-         [](VaskelModel& m) { m.setSelectedArtworkID(m.rollLayout().items[0].id); }},
+         [](VaskelModel& m) { VaskelModelTestAccess::setSelectedArtworkID(m, m.rollLayout().items[0].id); }},
     };
     for (const auto& [name, prepare] : cases) {
         SCOPED_TRACE(name);
         prepare(*model_);
-        model_->setMessage(QStringLiteral("before"));
+        VaskelModelTestAccess::setMessage(*model_, QStringLiteral("before"));
         const RollLayout before = model_->rollLayout();
         model_->nudgeSelectedArtwork(Direction::left, true);
         EXPECT_EQ(model_->rollLayout(), before);
@@ -238,7 +239,7 @@ TEST_F(RollGestureTest, NudgesAreIgnoredWhenTheyCannotApply)
         model_->setTab(0);
         model_->setBatchSizingPresented(false);
         model_->endArrangeGesture();
-        model_->setSelectedArtworkID(small());
+        VaskelModelTestAccess::setSelectedArtworkID(*model_, small());
     }
     const BusyHold hold = model_->holdBusy();
     const RollLayout before = model_->rollLayout();
@@ -253,7 +254,7 @@ TEST_F(RollGestureTest, ANudgeTheEngineRefusesGoesToTheStatusLine)
     // Something made the roll longer than it was when the series began.
     RollLayout longer = model_->rollLayout();
     longer.items[1].yInches = 100;
-    model_->setRollLayout(longer);
+    VaskelModelTestAccess::setRollLayout(*model_, longer);
     model_->nudgeSelectedArtwork(Direction::right, false);
     EXPECT_EQ(model_->rollLayout(), longer);
     EXPECT_EQ(model_->rollSaveMessage(), "The artwork lies outside the canvas bounds captured for this keyboard nudge.");

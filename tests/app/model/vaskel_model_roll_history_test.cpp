@@ -4,6 +4,7 @@
 #include "localization/vaskel_language.h"
 #include "qstring_printer.h"
 #include "roll_model_fixture.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST_F(RollHistoryTest, UndoKeepsTheSelectionWhileTheRestoredLayoutHoldsItElseSe
         {"no selection",
          [](VaskelModel& m) {
              m.rotateSelectedArtwork();
-             m.setSelectedArtworkID(std::nullopt);
+             VaskelModelTestAccess::setSelectedArtworkID(m, std::nullopt);
          },
          0},
     };
@@ -168,14 +169,14 @@ TEST_F(RollHistoryTest, OnlyACurrentPreviewIsUsedAndAMissingOneBlocksExport)
         ImageMetadata preview = previewOf(second);
         change(preview);
         cache.insert_or_assign(second.id, preview);
-        model_->setArtworkPreviews(cache);
+        VaskelModelTestAccess::setArtworkPreviews(*model_, cache);
         model_->selectArtwork(second.id);
         EXPECT_EQ(model_->metadata(second) != nullptr, current);
         EXPECT_EQ(model_->image().has_value(), current);
         EXPECT_EQ(model_->rollExportIssue(),
                   current ? std::nullopt : std::optional<QString>("Cannot read the original: B. Relink the file."));
     }
-    model_->setArtworkPreviews({});
+    VaskelModelTestAccess::setArtworkPreviews(*model_, {});
     EXPECT_EQ(model_->rollExportIssue(), "Cannot read the original: A. Relink the file.");
     place(RollLayout{});
     EXPECT_EQ(model_->rollExportIssue(), RollLayout{}.exportValidationError());
@@ -199,7 +200,7 @@ TEST_F(RollHistoryTest, TheAdvisoryStartsJustPastTheDriversSinglePage)
                 y = std::nextafter(y, 0.0);
             }
             ASSERT_EQ(layout.lengthInches(), length);
-            model_->setRollLayout(layout);
+            VaskelModelTestAccess::setRollLayout(*model_, layout);
             if (length == limit) {
                 EXPECT_EQ(model_->rollAdvisory(), std::nullopt);
             } else {
@@ -217,11 +218,12 @@ TEST_F(RollHistoryTest, PruningKeepsWhatUndoCanReachAndWarningsOfTheCurrentLayou
 {
     const RollArtwork removed = model_->rollLayout().items[2];
     const QString removedKey = QString::fromStdString(uuidText(removed.id));
-    model_->setSizingDescriptions({{removedKey, QStringLiteral("文件标注 300 ppi")},
-                                   {removedKey.toLower(), QStringLiteral("文件标注 300 ppi")},
-                                   {QStringLiteral("not a UUID"), QStringLiteral("x")},
-                                   {QString::fromStdString(uuidText(QUuid::createUuid())), QStringLiteral("gone")}});
-    model_->setRollLoadWarnings({{removed.id, QStringLiteral("C：missing")}});
+    VaskelModelTestAccess::setSizingDescriptions(*model_,
+                                                 {{removedKey, QStringLiteral("文件标注 300 ppi")},
+                                                  {removedKey.toLower(), QStringLiteral("文件标注 300 ppi")},
+                                                  {QStringLiteral("not a UUID"), QStringLiteral("x")},
+                                                  {QString::fromStdString(uuidText(QUuid::createUuid())), QStringLiteral("gone")}});
+    VaskelModelTestAccess::setRollLoadWarnings(*model_, {{removed.id, QStringLiteral("C：missing")}});
     model_->removeArtwork(removed.id);
     runner_->finishAll();
 

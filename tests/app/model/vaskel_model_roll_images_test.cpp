@@ -8,6 +8,7 @@
 #include "roll_model_fixture.h"
 #include "thrown_message.h"
 #include "tiff_heif_writers.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,7 @@ TEST_F(RollImagesTest, ImportAndRelinkAskNothingWhileBusyAndChangeNothingWhenBus
         dialogs_->requests.clear();
     }
     // Relink needs a selection.
-    model_->setSelectedArtworkID(std::nullopt);
+    VaskelModelTestAccess::setSelectedArtworkID(*model_, std::nullopt);
     model_->relinkSelectedArtwork();
     EXPECT_TRUE(dialogs_->requests.empty());
 }
@@ -328,7 +329,7 @@ TEST_F(RollImagesTest, RestorationWarnsOfEveryOriginalItCannotUseAndChecksEveryO
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const QString pipeText = describedLoadFailure(pipe);
     // An earlier warning of an artwork that now reads fine disappears.
-    model_->setRollLoadWarnings({{artworks[0].id, QStringLiteral("old")}});
+    VaskelModelTestAccess::setRollLoadWarnings(*model_, {{artworks[0].id, QStringLiteral("old")}});
     takeWrites();
 
     bool done = false;

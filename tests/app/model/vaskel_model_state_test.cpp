@@ -3,9 +3,11 @@
 #include "localization/vaskel_language.h"
 #include "model_fakes.h"
 #include "qstring_printer.h"
+#include "roll_model_fixture.h"
 #include "roll_printers.h"
 #include "scoped_default_locale.h"
 #include "test_runners.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +39,19 @@ protected:
         return facets;
     }
 
-    // A layout that differs from the model's, as the start of an open keyboard nudge series.
-    static RollLayout otherLayout()
+    // Opens a keyboard nudge series on a roll of one selected artwork, one step to the right and
+    // `back` again (a series that has moved nothing); returns the layout the series began with.
+    RollLayout openNudgeSeries(bool back = false)
     {
-        RollLayout layout;
-        layout.widthInches = 44;
-        return layout;
+        const RollLayout start = testing::appendedLayout({20});
+        VaskelModelTestAccess::setRollLayout(model_, start);
+        VaskelModelTestAccess::setSelectedArtworkID(model_, start.items[0].id);
+        model_.nudgeSelectedArtwork(RollNudgeDirection::right, false);
+        if (back) {
+            model_.nudgeSelectedArtwork(RollNudgeDirection::left, false);
+        }
+        EXPECT_EQ(model_.rollKeyboardInitialLayout(), start);
+        return start;
     }
 
     QTemporaryDir folder_;
@@ -58,52 +67,57 @@ TEST_F(VaskelModelStateTest, EveryPublishedAssignmentSignalsItsFacetOnceEvenForA
         Facet facet;
     };
     const Assignment assignments[] = {
-        {"printers", [](VaskelModel& m) { m.setPrinters(m.printers()); }, Facet::printers},
-        {"selectedPrinterName", [](VaskelModel& m) { m.setSelectedPrinterName(m.selectedPrinterName()); }, Facet::printers},
-        {"paperGeometry", [](VaskelModel& m) { m.setPaperGeometry(m.paperGeometry()); }, Facet::printers},
-        {"refreshing", [](VaskelModel& m) { m.setRefreshing(m.refreshing()); }, Facet::printers},
-        {"lastRefreshError", [](VaskelModel& m) { m.setLastRefreshError(m.lastRefreshError()); }, Facet::printers},
-        {"telemetry", [](VaskelModel& m) { m.setTelemetry(m.telemetry()); }, Facet::telemetry},
-        {"telemetryError", [](VaskelModel& m) { m.setTelemetryError(m.telemetryError()); }, Facet::telemetry},
-        {"image", [](VaskelModel& m) { m.setImage(m.image()); }, Facet::roll},
-        {"rollLayout", [](VaskelModel& m) { m.setRollLayout(m.rollLayout()); }, Facet::roll},
-        {"artworkPreviews", [](VaskelModel& m) { m.setArtworkPreviews(m.artworkPreviews()); }, Facet::roll},
-        {"selectedArtworkID", [](VaskelModel& m) { m.setSelectedArtworkID(m.selectedArtworkID()); }, Facet::roll},
-        {"sizingDescriptions", [](VaskelModel& m) { m.setSizingDescriptions(m.sizingDescriptions()); }, Facet::roll},
-        {"arrangementGap", [](VaskelModel& m) { m.setArrangementGap(m.arrangementGap()); }, Facet::roll},
-        {"rollSaveMessage", [](VaskelModel& m) { m.setRollSaveMessage(m.rollSaveMessage()); }, Facet::roll},
-        {"rollLoadWarnings", [](VaskelModel& m) { m.setRollLoadWarnings(m.rollLoadWarnings()); }, Facet::roll},
-        {"rollUndoAvailable", [](VaskelModel& m) { m.setRollUndoAvailable(m.rollUndoAvailable()); }, Facet::roll},
-        {"rollRedoAvailable", [](VaskelModel& m) { m.setRollRedoAvailable(m.rollRedoAvailable()); }, Facet::roll},
-        {"arrangingGesture", [](VaskelModel& m) { m.setArrangingGesture(m.arrangingGesture()); }, Facet::roll},
-        {"rollGestureFrameLength", [](VaskelModel& m) { m.setRollGestureFrameLength(m.rollGestureFrameLength()); }, Facet::roll},
+        {"printers", [](VaskelModel& m) { VaskelModelTestAccess::setPrinters(m, m.printers()); }, Facet::printers},
+        {"selectedPrinterName",
+         [](VaskelModel& m) { VaskelModelTestAccess::setSelectedPrinterName(m, m.selectedPrinterName()); }, Facet::printers},
+        {"paperGeometry", [](VaskelModel& m) { VaskelModelTestAccess::setPaperGeometry(m, m.paperGeometry()); }, Facet::printers},
+        {"refreshing", [](VaskelModel& m) { VaskelModelTestAccess::setRefreshing(m, m.refreshing()); }, Facet::printers},
+        {"lastRefreshError", [](VaskelModel& m) { VaskelModelTestAccess::setLastRefreshError(m, m.lastRefreshError()); }, Facet::printers},
+        {"telemetry", [](VaskelModel& m) { VaskelModelTestAccess::setTelemetry(m, m.telemetry()); }, Facet::telemetry},
+        {"telemetryError", [](VaskelModel& m) { VaskelModelTestAccess::setTelemetryError(m, m.telemetryError()); }, Facet::telemetry},
+        {"image", [](VaskelModel& m) { VaskelModelTestAccess::setImage(m, m.image()); }, Facet::roll},
+        {"rollLayout", [](VaskelModel& m) { VaskelModelTestAccess::setRollLayout(m, m.rollLayout()); }, Facet::roll},
+        {"artworkPreviews", [](VaskelModel& m) { VaskelModelTestAccess::setArtworkPreviews(m, m.artworkPreviews()); }, Facet::roll},
+        {"selectedArtworkID", [](VaskelModel& m) { VaskelModelTestAccess::setSelectedArtworkID(m, m.selectedArtworkID()); }, Facet::roll},
+        {"sizingDescriptions",
+         [](VaskelModel& m) { VaskelModelTestAccess::setSizingDescriptions(m, m.sizingDescriptions()); }, Facet::roll},
+        {"arrangementGap", [](VaskelModel& m) { VaskelModelTestAccess::setArrangementGap(m, m.arrangementGap()); }, Facet::roll},
+        {"rollSaveMessage", [](VaskelModel& m) { VaskelModelTestAccess::setRollSaveMessage(m, m.rollSaveMessage()); }, Facet::roll},
+        {"rollLoadWarnings", [](VaskelModel& m) { VaskelModelTestAccess::setRollLoadWarnings(m, m.rollLoadWarnings()); }, Facet::roll},
+        {"arrangingGesture", [](VaskelModel& m) { VaskelModelTestAccess::setArrangingGesture(m, m.arrangingGesture()); }, Facet::roll},
+        {"rollGestureFrameLength",
+         [](VaskelModel& m) { VaskelModelTestAccess::setRollGestureFrameLength(m, m.rollGestureFrameLength()); }, Facet::roll},
         {"rollZoom", [](VaskelModel& m) { m.setRollZoom(m.rollZoom()); }, Facet::rollView},
         {"rollSnapToQuarter", [](VaskelModel& m) { m.setRollSnapToQuarter(m.rollSnapToQuarter()); }, Facet::rollView},
         {"rollKeyboardFocusRequest", [](VaskelModel& m) { m.setRollKeyboardFocusRequest(m.rollKeyboardFocusRequest()); }, Facet::rollView},
         {"settings", [](VaskelModel& m) { m.setSettings(m.settings()); }, Facet::output},
         {"colorWorkflow", [](VaskelModel& m) { m.setColorWorkflow(m.colorWorkflow()); }, Facet::output},
-        {"icc", [](VaskelModel& m) { m.setIcc(m.icc()); }, Facet::output},
-        {"iccAsset", [](VaskelModel& m) { m.setIccAsset(m.iccAsset()); }, Facet::output},
+        {"icc", [](VaskelModel& m) { VaskelModelTestAccess::setIcc(m, m.icc()); }, Facet::output},
+        {"iccAsset", [](VaskelModel& m) { VaskelModelTestAccess::setIccAsset(m, m.iccAsset()); }, Facet::output},
         {"mediaName", [](VaskelModel& m) { m.setMediaName(m.mediaName()); }, Facet::output},
         {"qualityChoice", [](VaskelModel& m) { m.setQualityChoice(m.qualityChoice()); }, Facet::output},
-        {"presets", [](VaskelModel& m) { m.setPresets(m.presets()); }, Facet::presets},
-        {"selectedPresetID", [](VaskelModel& m) { m.setSelectedPresetID(m.selectedPresetID()); }, Facet::presets},
+        {"presets", [](VaskelModel& m) { VaskelModelTestAccess::setPresets(m, m.presets()); }, Facet::presets},
+        {"selectedPresetID", [](VaskelModel& m) { VaskelModelTestAccess::setSelectedPresetID(m, m.selectedPresetID()); }, Facet::presets},
         {"presetName", [](VaskelModel& m) { m.setPresetName(m.presetName()); }, Facet::presets},
-        {"canvasDefaultName", [](VaskelModel& m) { m.setCanvasDefaultName(m.canvasDefaultName()); }, Facet::presets},
-        {"presetsAvailable", [](VaskelModel& m) { m.setPresetsAvailable(m.presetsAvailable()); }, Facet::presets},
-        {"jobs", [](VaskelModel& m) { m.setJobs(m.jobs()); }, Facet::jobs},
-        {"queueAvailable", [](VaskelModel& m) { m.setQueueAvailable(m.queueAvailable()); }, Facet::jobs},
-        {"nativePrintRequestPending", [](VaskelModel& m) { m.setNativePrintRequestPending(m.nativePrintRequestPending()); }, Facet::status},
-        {"observations", [](VaskelModel& m) { m.setObservations(m.observations()); }, Facet::journal},
+        {"canvasDefaultName",
+         [](VaskelModel& m) { VaskelModelTestAccess::setCanvasDefaultName(m, m.canvasDefaultName()); }, Facet::presets},
+        {"presetsAvailable", [](VaskelModel& m) { VaskelModelTestAccess::setPresetsAvailable(m, m.presetsAvailable()); }, Facet::presets},
+        {"jobs", [](VaskelModel& m) { VaskelModelTestAccess::setJobs(m, m.jobs()); }, Facet::jobs},
+        {"queueAvailable", [](VaskelModel& m) { VaskelModelTestAccess::setQueueAvailable(m, m.queueAvailable()); }, Facet::jobs},
+        {"nativePrintRequestPending",
+         [](VaskelModel& m) { VaskelModelTestAccess::setNativePrintRequestPending(m, m.nativePrintRequestPending()); }, Facet::status},
+        {"observations", [](VaskelModel& m) { VaskelModelTestAccess::setObservations(m, m.observations()); }, Facet::journal},
         {"observationResult", [](VaskelModel& m) { m.setObservationResult(m.observationResult()); }, Facet::journal},
         {"observationSequence", [](VaskelModel& m) { m.setObservationSequence(m.observationSequence()); }, Facet::journal},
         {"observationNote", [](VaskelModel& m) { m.setObservationNote(m.observationNote()); }, Facet::journal},
         {"batchSizingPresented", [](VaskelModel& m) { m.setBatchSizingPresented(m.batchSizingPresented()); }, Facet::status},
-        {"message", [](VaskelModel& m) { m.setMessage(m.message()); }, Facet::status},
-        {"errorMessage", [](VaskelModel& m) { m.setErrorMessage(QStringLiteral("Refused")); }, Facet::status},
+        {"message", [](VaskelModel& m) { VaskelModelTestAccess::setMessage(m, m.message()); }, Facet::status},
+        {"errorMessage", [](VaskelModel& m) { VaskelModelTestAccess::setErrorMessage(m, QStringLiteral("Refused")); }, Facet::status},
         {"tab", [](VaskelModel& m) { m.setTab(m.tab()); }, Facet::status},
-        {"protectionMessage", [](VaskelModel& m) { m.setProtectionMessage(m.protectionMessage()); }, Facet::protection},
-        {"protectionChanges", [](VaskelModel& m) { m.setProtectionChanges(m.protectionChanges()); }, Facet::protection},
+        {"protectionMessage",
+         [](VaskelModel& m) { VaskelModelTestAccess::setProtectionMessage(m, m.protectionMessage()); }, Facet::protection},
+        {"protectionChanges",
+         [](VaskelModel& m) { VaskelModelTestAccess::setProtectionChanges(m, m.protectionChanges()); }, Facet::protection},
     };
     for (const auto& [member, assign, facet] : assignments) {
         assign(model_);
@@ -113,16 +127,13 @@ TEST_F(VaskelModelStateTest, EveryPublishedAssignmentSignalsItsFacetOnceEvenForA
     // busy has no setter: its owners raise and drop it.
     model_.holdBusy().release();
     EXPECT_EQ(emitted(), (std::vector<VaskelModel::Facets>{Facet::status, Facet::status}));
-
-    model_.setRollKeyboardInitialLayout(otherLayout());
-    EXPECT_TRUE(emitted().empty());
 }
 
 TEST_F(VaskelModelStateTest, ChangingTheTabEndsTheNudgeSeriesBeforeTheTabIsStored)
 {
-    model_.setRollKeyboardInitialLayout(otherLayout());
+    const RollLayout start = openNudgeSeries();
     model_.setTab(0);
-    EXPECT_EQ(model_.rollKeyboardInitialLayout(), otherLayout());
+    EXPECT_EQ(model_.rollKeyboardInitialLayout(), start);
 
     // The series becomes its undo step while the old tab is still shown.
     std::vector<std::pair<int, std::size_t>> seen;
@@ -138,17 +149,15 @@ TEST_F(VaskelModelStateTest, ChangingTheTabEndsTheNudgeSeriesBeforeTheTabIsStore
 TEST_F(VaskelModelStateTest, OverlappingBusyOwnersKeepTheFlagUntilTheLastLetsGo)
 {
     // A series that has moved nothing: committing it records nothing and signals nothing.
-    model_.setRollLayout(otherLayout());
+    openNudgeSeries(true);
     emitted();
-    model_.setRollKeyboardInitialLayout(otherLayout());
     std::optional<BusyHold> first(model_.holdBusy());
     EXPECT_TRUE(model_.busy());
     EXPECT_EQ(model_.rollKeyboardInitialLayout(), std::nullopt);
+    EXPECT_TRUE(model_.rollUndo().empty());
 
-    // A second owner arrives while the first still holds the flag: no new series commit.
-    model_.setRollKeyboardInitialLayout(otherLayout());
+    // A second owner arrives while the first still holds the flag: the flag does not rise again.
     std::optional<BusyHold> second(model_.holdBusy());
-    EXPECT_EQ(model_.rollKeyboardInitialLayout(), otherLayout());
     EXPECT_EQ(emitted().size(), 1U);
 
     first.reset();
@@ -162,15 +171,17 @@ TEST_F(VaskelModelStateTest, OverlappingBusyOwnersKeepTheFlagUntilTheLastLetsGo)
     EXPECT_EQ(emitted(), (std::vector<VaskelModel::Facets>{Facet::status}));
 
     // The count rose from zero again: the pending series is committed first.
+    openNudgeSeries();
     const BusyHold third = model_.holdBusy();
     EXPECT_EQ(model_.rollKeyboardInitialLayout(), std::nullopt);
+    EXPECT_EQ(model_.rollUndo().size(), 1U);
 }
 
 TEST_F(VaskelModelStateTest, OpeningTheBatchSheetCommitsTheNudgeSeriesAndClosingItDoesNot)
 {
-    model_.setRollKeyboardInitialLayout(otherLayout());
+    const RollLayout start = openNudgeSeries();
     model_.setBatchSizingPresented(false);
-    EXPECT_EQ(model_.rollKeyboardInitialLayout(), otherLayout());
+    EXPECT_EQ(model_.rollKeyboardInitialLayout(), start);
     model_.setBatchSizingPresented(true);
     EXPECT_EQ(model_.rollKeyboardInitialLayout(), std::nullopt);
     EXPECT_TRUE(model_.batchSizingPresented());
@@ -203,7 +214,7 @@ TEST_F(VaskelModelStateTest, RollLabelsUseTheUsersLocaleWithoutGrouping)
         if (lengthInches) {
             layout.items.push_back(artworkEndingAt(*lengthInches));
         }
-        model_.setRollLayout(layout);
+        VaskelModelTestAccess::setRollLayout(model_, layout);
         EXPECT_EQ(model_.rollWidthLabel(), width) << locale << " " << widthInches;
         EXPECT_EQ(model_.rollLengthLabel(), length) << locale << " " << widthInches;
     }
@@ -213,7 +224,7 @@ TEST_F(VaskelModelStateTest, ArtworkPixelsFallBackToTheFullSizeImage)
 {
     using Pixels = std::pair<std::int64_t, std::int64_t>;
     EXPECT_EQ(model_.artworkPixels(), Pixels(18000, 12000));
-    model_.setImage(ImageMetadata{*FileURL::fromPath("/art/a.jpg"), 4000, 3000, {}, {}, 4000.0 / 300, 10, {}, {}});
+    VaskelModelTestAccess::setImage(model_, ImageMetadata{*FileURL::fromPath("/art/a.jpg"), 4000, 3000, {}, {}, 4000.0 / 300, 10, {}, {}});
     EXPECT_EQ(model_.artworkPixels(), Pixels(4000, 3000));
 }
 
@@ -235,9 +246,9 @@ TEST(VaskelModelReadiness, CachedReadinessNeedsARecentReadingOfTheSelectedQueue)
         {"iPF9400", -46, false}, {"iPF9400", NAN, false}, {"iPF9400 ", 0, false}, {"", 0, false},
     };
     for (const Case& theCase : cases) {
-        model.setSelectedPrinterName(QString::fromLatin1(theCase.queue));
+        VaskelModelTestAccess::setSelectedPrinterName(model, QString::fromLatin1(theCase.queue));
         idle.sampledAt = ReferenceDate(clock.now().secondsSinceReferenceDate() - theCase.age);
-        model.setTelemetry(idle);
+        VaskelModelTestAccess::setTelemetry(model, idle);
         const auto readiness = model.cachedNativePrintReadiness();
         EXPECT_EQ(readiness.has_value(), theCase.cached) << theCase.queue << " " << theCase.age;
         if (readiness) {

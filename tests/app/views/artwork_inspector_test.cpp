@@ -17,6 +17,7 @@
 #include "qstring_printer.h"
 #include "scoped_default_locale.h"
 #include "thrown_message.h"
+#include "vaskel_model_test_access.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -121,8 +122,8 @@ TEST_P(Inspector, ShowsTheFactsOfTheSelectedArtworkInItsOrientation)
         const RollArtwork& artwork = layout.items[0];
         placeRoll(model(), layout, {{artwork.id, pixelPreviewOf(artwork, qRgb(200, 120, 60))}}, artwork.id);
         const QString note = QStringLiteral("文件标注 300 ppi");
-        model().setSizingDescriptions(theCase.note ? std::map<QString, QString>{{noteKey(artwork), note}}
-                                                   : std::map<QString, QString>{});
+        VaskelModelTestAccess::setSizingDescriptions(model(), theCase.note ? std::map<QString, QString>{{noteKey(artwork), note}}
+                                                                           : std::map<QString, QString>{});
         settle();
         ASSERT_TRUE(inspector().artworkPage().isVisible());
         EXPECT_FALSE(inspector().promptPage().isVisible());
@@ -210,11 +211,11 @@ TEST_P(Inspector, FieldsCommitToTheShownArtworkAndButtonsCallTheirCommands)
     inspector().widthField().edit().setFocus();
     inspector().widthField().edit().selectAll();
     QTest::keyClicks(&inspector().widthField().edit(), QStringLiteral("12"));
-    model().setSelectedArtworkID(std::nullopt);
+    VaskelModelTestAccess::setSelectedArtworkID(model(), std::nullopt);
     settle();
     EXPECT_TRUE(inspector().promptPage().isVisible());
     EXPECT_EQ(shown().widthInches, 12);
-    model().setSelectedArtworkID(id);
+    VaskelModelTestAccess::setSelectedArtworkID(model(), id);
     settle();
     EXPECT_EQ(model().rollUndo().size(), 6U);
 
@@ -233,10 +234,10 @@ TEST_P(Inspector, FieldsCommitToTheShownArtworkAndButtonsCallTheirCommands)
     EXPECT_EQ(shell_->fileDialogs.requests[0].title, text("重新关联 ", "Relink ") + QStringLiteral("A"));
 
     // Remove reads the selection at the click: none, nothing happens.
-    model().setSelectedArtworkID(std::nullopt);
+    VaskelModelTestAccess::setSelectedArtworkID(model(), std::nullopt);
     QTest::mouseClick(&inspector().removeButton(), Qt::LeftButton);
     EXPECT_EQ(model().rollLayout().items.size(), 3U);
-    model().setSelectedArtworkID(id);
+    VaskelModelTestAccess::setSelectedArtworkID(model(), id);
     QTest::mouseClick(&inspector().removeButton(), Qt::LeftButton);
     ASSERT_EQ(model().rollLayout().items.size(), 2U);
     EXPECT_TRUE(std::ranges::none_of(model().rollLayout().items, [&](const RollArtwork& a) { return a.id == id; }));
@@ -356,7 +357,7 @@ TEST_P(Inspector, AMissingOriginalsLongTitleIsCutAsAPresentOnesAndNothingWidensT
     }
 
     // The same artwork with its original present is cut the same way.
-    model().setArtworkPreviews({{layout.items[0].id, testing::previewOf(layout.items[0])}});
+    VaskelModelTestAccess::setArtworkPreviews(model(), {{layout.items[0].id, testing::previewOf(layout.items[0])}});
     settle();
     EXPECT_FALSE(inspector().unavailableText().isVisible());
     EXPECT_EQ(inspector().title().shownLines().size(), 3);

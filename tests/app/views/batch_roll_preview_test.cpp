@@ -8,6 +8,7 @@
 
 #include "qstring_printer.h"
 #include "scoped_default_locale.h"
+#include "vaskel_model_test_access.h"
 
 #include <QImage>
 
@@ -128,8 +129,8 @@ TEST(BatchRollPreview, DrawsPreviewsTurnedClockwiseFramesAndNumbers)
         preview.preview = redBlue();
         previews.emplace(artwork.id, std::move(preview));
     }
-    shell.model.setRollLayout(layout);
-    shell.model.setArtworkPreviews(std::move(previews));
+    VaskelModelTestAccess::setRollLayout(shell.model, layout);
+    VaskelModelTestAccess::setArtworkPreviews(shell.model, std::move(previews));
 
     DisplayImageCache images(shell.model);
     BatchRollPreview view(shell.model, images);

@@ -17,6 +17,7 @@
 
 #include "qstring_printer.h"
 #include "scoped_default_locale.h"
+#include "vaskel_model_test_access.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -190,7 +191,7 @@ TEST_P(BatchSizingSheetTest, ChecksRotationAndPastedTextClearThePreviewTheDisclo
     for (const RollArtwork& artwork : original_.items) {
         previews.emplace(artwork.id, ImageMetadata::load(artwork.sourceURL));
     }
-    shell_.model.setArtworkPreviews(std::move(previews));
+    VaskelModelTestAccess::setArtworkPreviews(shell_.model, std::move(previews));
     BatchSizingSheet& sheet = openSheet();
     calculate(sheet);
     const BatchArrangementPreview preview = *sheet.state().preview();
@@ -337,7 +338,7 @@ TEST_P(BatchSizingSheetTest, ARefusedApplyKeepsTheSheetWithItsMessage)
     calculate(sheet);
     RollLayout changed = original_;
     changed.items[0].xInches += 1;
-    shell_.model.setRollLayout(changed);
+    VaskelModelTestAccess::setRollLayout(shell_.model, changed);
     QTest::mouseClick(&sheet.applyButton(), Qt::LeftButton);
     settle();
     EXPECT_TRUE(sheetOpen());
@@ -372,7 +373,7 @@ TEST_P(BatchSizingSheetTest, EscapeTheMenuAndTheFlagOpenAndCloseFreshSheets)
 
 TEST_P(BatchSizingSheetTest, TheScreensButtonCommitsANudgeSeriesAsOneStepThenOpensTheSheetOverIt)
 {
-    shell_.model.setSelectedArtworkID(original_.items[0].id);
+    VaskelModelTestAccess::setSelectedArtworkID(shell_.model, original_.items[0].id);
     for (int step = 0; step < 3; ++step) {
         shell_.model.nudgeSelectedArtwork(RollNudgeDirection::down, false);
     }

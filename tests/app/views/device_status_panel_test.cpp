@@ -6,6 +6,7 @@
 #include "printcore/printer_telemetry_error.h"
 
 #include "qstring_printer.h"
+#include "vaskel_model_test_access.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -121,7 +122,7 @@ TEST_P(DeviceStatusPanelTest, WithoutAReadingTheNoteSaysWhyAndAReadingWinsOverAn
     // A reading while the error is still held shows the reading alone.
     PrinterTelemetrySnapshot telemetry = FakePrintingSystem::disabledTelemetry(QStringLiteral("Canon_iPF9400"));
     telemetry.queuedJobCount = 0;
-    shell.model.setTelemetry(telemetry);
+    VaskelModelTestAccess::setTelemetry(shell.model, telemetry);
     settle();
     ASSERT_TRUE(shell.model.telemetryError().has_value());
     EXPECT_FALSE(panel.noTelemetryLabel().isVisible());
@@ -143,7 +144,7 @@ TEST_P(DeviceStatusPanelTest, AReadingShowsTilesSampleReasonsAndOneRowPerMarker)
     telemetry.queueMessage = outsideMarkup;
     telemetry.queueReasons = {QStringLiteral("marker-supply-low-warning"), outsideMarkup};
     telemetry.markers = {marker(0, QStringLiteral("Photo Black"), 62), marker(1, outsideMarkup, 9), marker(2, std::nullopt, -2)};
-    shell.model.setTelemetry(telemetry);
+    VaskelModelTestAccess::setTelemetry(shell.model, telemetry);
     settle();
 
     const QString titles[] = {text("队列状态", "Queue state"), text("待处理任务", "Queued jobs"),
@@ -176,7 +177,7 @@ TEST_P(DeviceStatusPanelTest, AReadingShowsTilesSampleReasonsAndOneRowPerMarker)
     telemetry.markers.resize(1);
     telemetry.queueReasons = {QStringLiteral("none")};
     telemetry.queueMessage.clear();
-    shell.model.setTelemetry(telemetry);
+    VaskelModelTestAccess::setTelemetry(shell.model, telemetry);
     settle();
     EXPECT_EQ(panel.markerRows().size(), 1u);
     EXPECT_FALSE(panel.reasonsLine().isVisible());

@@ -7,6 +7,7 @@
 #include "app/views/report_text.h"
 
 #include "qstring_printer.h"
+#include "vaskel_model_test_access.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -63,7 +64,7 @@ void fill(Shell& shell, int records)
         observation.colorMode = QStringLiteral("交给佳能驱动管理颜色");
         observations.push_back(observation);
     }
-    shell.model.setObservations(std::move(observations));
+    VaskelModelTestAccess::setObservations(shell.model, std::move(observations));
 }
 
 QScrollArea& scrollAreaAround(QWidget& content)
@@ -134,7 +135,7 @@ TEST_P(DiagnosticsTabTest, ALongReportGrowsTheBoxAndScrollsTheTab)
     fill(shell, 200);
     std::vector<PrintObservation> observations = shell.model.observations();
     observations.front().note = QString(400, u'x');
-    shell.model.setObservations(std::move(observations));
+    VaskelModelTestAccess::setObservations(shell.model, std::move(observations));
     settle();
     ReportText& report = tab.report();
     EXPECT_EQ(report.text(), shell.model.diagnosticText());

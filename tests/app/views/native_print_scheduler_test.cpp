@@ -13,6 +13,7 @@
 #include "model_fakes.h"
 #include "qstring_printer.h"
 #include "scheduler_jobs.h"
+#include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -399,7 +400,7 @@ TEST_F(NativePrintSchedulerTest, AStagedJobPrintsOnTheSelectedQueueElseItsOwnAnd
     EXPECT_EQ(model_->message(), notSubmittedOrCancelled);
 
     // None selected: the job prints on its own queue, its stored PDF as it is.
-    model_->setSelectedPrinterName({});
+    VaskelModelTestAccess::setSelectedPrinterName(*model_, {});
     const SchedulerJobs jobs(*sandbox_);
     const std::set<fs::path> before = jobs.receivedDocuments();
     model_->printSavedJob(job);

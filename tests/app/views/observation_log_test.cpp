@@ -12,6 +12,7 @@
 #include "app/screenshot/screenshot_fixture.h"
 
 #include "qstring_printer.h"
+#include "vaskel_model_test_access.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -169,7 +170,7 @@ TEST_P(ObservationLogTest, CardsShowStoredValuesAsStoredInEitherLanguage)
     PrintObservation empty = observation(12, PrintObservationResult::normal, QString());
     PrintObservation markup = observation(13, PrintObservationResult::other, outsideMarkup + QStringLiteral("\n第二行"));
     markup.artwork = outsideMarkup;
-    shell.model.setObservations({markup, empty});
+    VaskelModelTestAccess::setObservations(shell.model, {markup, empty});
     settle();
 
     ASSERT_EQ(log.cards().size(), 2u);
@@ -189,7 +190,7 @@ TEST_P(ObservationLogTest, CardsShowStoredValuesAsStoredInEitherLanguage)
 
     // A later list keeps the cards of the records still in it.
     ObservationCard* kept = log.cards()[1];
-    shell.model.setObservations({observation(14, PrintObservationResult::purple, QStringLiteral("new")), empty});
+    VaskelModelTestAccess::setObservations(shell.model, {observation(14, PrintObservationResult::purple, QStringLiteral("new")), empty});
     settle();
     ASSERT_EQ(log.cards().size(), 2u);
     EXPECT_EQ(log.cards()[1], kept);

@@ -10,6 +10,7 @@
 #include "app/views/roll_workspace_view.h"
 
 #include "qstring_printer.h"
+#include "vaskel_model_test_access.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -199,7 +200,7 @@ TEST_P(OutputControlsTest, DriverModeShowsTheMediaAndAQuietColourSection)
                    "recorded with the preset and is not used to convert this PDF."));
 
     // An imported profile shows with its clear button in driver mode too.
-    shell.model.setIcc(printerProfile());
+    VaskelModelTestAccess::setIcc(shell.model, printerProfile());
     settle();
     EXPECT_TRUE(colour.profileBlock().isVisible());
     EXPECT_TRUE(colour.clearButton().isVisible());
@@ -228,8 +229,8 @@ TEST_P(OutputControlsTest, AppModeShowsTheProfileTheConfirmationAndThePreflight)
                    "is not soft-proofed. The ICC must match the iPF9400, canvas and quality; an HP printer ICC is not "
                    "a substitute."));
 
-    shell.model.setIcc(printerProfile());
-    shell.model.setIccAsset(ManagedICCAsset{QString(64, 'a') + ".icc", QString(64, 'a'), "Matte canvas.icc"});
+    VaskelModelTestAccess::setIcc(shell.model, printerProfile());
+    VaskelModelTestAccess::setIccAsset(shell.model, ManagedICCAsset{QString(64, 'a') + ".icc", QString(64, 'a'), "Matte canvas.icc"});
     settle();
     EXPECT_EQ(colour.profileName().text(), "Matte Canvas CMYK");
     EXPECT_EQ(colour.profileDescription().text(), text("4 通道 · CMYK · prtr", "4 channels · CMYK · prtr"));
@@ -262,8 +263,8 @@ TEST_P(OutputControlsTest, WithoutThePresetStoreImportIsOffAndClearStillWorks)
 {
     Shell shell(brokenPresets);
     ASSERT_FALSE(shell.model.presetsAvailable());
-    shell.model.setIcc(OutputICCProfile{.name = "Studio display", .profileClass = "mntr", .colorModel = "RGB",
-                                        .componentCount = 3, .sha256 = QString(64, 'b')});
+    VaskelModelTestAccess::setIcc(shell.model, OutputICCProfile{.name = "Studio display", .profileClass = "mntr", .colorModel = "RGB",
+                                                                .componentCount = 3, .sha256 = QString(64, 'b')});
     PanelWindow window(shell.model);
     ColorControls& colour = window.colour();
     EXPECT_FALSE(colour.importButton().isEnabled());
@@ -339,7 +340,7 @@ TEST_P(OutputControlsTest, FieldsWriteTheModelAtEveryKeystrokeAndThePaperLineFol
 
     RollLayout layout;
     layout.widthInches = 44.5;
-    shell.model.setRollLayout(layout);
+    VaskelModelTestAccess::setRollLayout(shell.model, layout);
     settle();
     EXPECT_EQ(media.paperSourceLine().text(), text("纸张来源：卷纸 · 当前 44.5 英寸宽", "Paper source: roll · Current width 44.5 in"));
 }

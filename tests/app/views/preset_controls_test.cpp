@@ -10,6 +10,7 @@
 #include "preset_fixture.h"
 
 #include "qstring_printer.h"
+#include "vaskel_model_test_access.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -222,7 +223,7 @@ TEST_P(PresetControlsTest, PresetsOfOneNameAreTwoEntriesPickedByIdentity)
     const PresetStore& store = *shell.model.presetStore();
     const PrintPreset older = store.save(makePreset(QStringLiteral("Matte roll"), 44));
     const PrintPreset newer = store.save(makePreset(QStringLiteral("Matte roll"), 24));
-    shell.model.setPresets(store.load());
+    VaskelModelTestAccess::setPresets(shell.model, store.load());
     SectionWindow window(shell.model);
     PresetControls& section = window.section;
 
@@ -252,16 +253,16 @@ TEST_P(PresetControlsTest, RebuildingTheListNeverChoosesAPreset)
     PresetControls& section = window.section;
     const PrintPreset first = shell.model.presets().front();
     pick(section, 1);
-    shell.model.setMessage(QStringLiteral("kept"));
+    VaskelModelTestAccess::setMessage(shell.model, QStringLiteral("kept"));
     shell.model.setMediaName(QStringLiteral("kept"));
 
     // A list that loses the entry shown, and an id that names no entry.
-    shell.model.setPresets({shell.model.presets().back()});
+    VaskelModelTestAccess::setPresets(shell.model, {shell.model.presets().back()});
     settle();
     EXPECT_EQ(section.picker().comboBox().count(), 2);
     EXPECT_EQ(section.picker().comboBox().currentIndex(), -1);
     EXPECT_EQ(shell.model.selectedPresetID(), idText(first));
-    shell.model.setSelectedPresetID(QStringLiteral("not an id"));
+    VaskelModelTestAccess::setSelectedPresetID(shell.model, QStringLiteral("not an id"));
     settle();
     EXPECT_EQ(section.picker().comboBox().currentIndex(), -1);
     EXPECT_EQ(shell.model.selectedPresetID(), "not an id");

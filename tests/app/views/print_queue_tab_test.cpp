@@ -13,6 +13,7 @@
 
 #include "qstring_printer.h"
 #include "scoped_default_locale.h"
+#include "vaskel_model_test_access.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -71,7 +72,7 @@ PrinterSnapshot printerWithJobs(const QString& name, std::vector<SystemPrintJob>
 struct ShownQueue {
     explicit ShownQueue(std::vector<StagedJob> jobs = {})
     {
-        shell.model.setJobs(std::move(jobs));
+        VaskelModelTestAccess::setJobs(shell.model, std::move(jobs));
         settle();
     }
 
@@ -137,7 +138,7 @@ TEST_P(PrintQueueTabTest, AnEmptyQueueShowsTheTrayNoteAndStillTheSystemQueue)
     saveScreenshot(tab, QStringLiteral("print-queue-empty"));
 
     // A staged job replaces the note with its card.
-    queue.shell.model.setJobs({currentJob(QStringLiteral("Roll Layout · 1 Artworks"), {})});
+    VaskelModelTestAccess::setJobs(queue.shell.model, {currentJob(QStringLiteral("Roll Layout · 1 Artworks"), {})});
     settle();
     EXPECT_FALSE(tab.emptyNote().isVisible());
     EXPECT_EQ(tab.cards().size(), 1u);
@@ -174,8 +175,9 @@ TEST_P(PrintQueueTabTest, LongAndBrokenNamesStayWithinTheWindow)
     // A 200-character file name without a space, and one with a line break.
     const QString longName = QStringLiteral("Scan_") + QString(191, QLatin1Char('x')) + QStringLiteral(".tif");
     Shell shell;
-    shell.model.setJobs({currentJob(QStringLiteral("Roll Layout · 2 Artworks"), QStringLiteral("Canon_iPF9400"),
-                                    {squareArtwork(longName, 20), squareArtwork(QStringLiteral("Harbour\nat dusk.png"), 10)})});
+    VaskelModelTestAccess::setJobs(
+        shell.model, {currentJob(QStringLiteral("Roll Layout · 2 Artworks"), QStringLiteral("Canon_iPF9400"),
+                                 {squareArtwork(longName, 20), squareArtwork(QStringLiteral("Harbour\nat dusk.png"), 10)})});
     shell.model.setTab(1);
     VaskelWindow& window = shell.window();
     window.resize(1280, 800);
@@ -227,7 +229,7 @@ TEST_P(PrintQueueTabTest, PrintNeedsAPrinterAndBusyTurnsEveryButtonOff)
     };
     for (const Case& c : {Case{"", true, false}, Case{"Other", true, true}}) {
         SCOPED_TRACE(c.selected);
-        shell.model.setSelectedPrinterName(QString::fromUtf8(c.selected));
+        VaskelModelTestAccess::setSelectedPrinterName(shell.model, QString::fromUtf8(c.selected));
         settle();
         EXPECT_EQ(namedCard.printButton().isEnabled(), c.namedPrints);
         EXPECT_EQ(unnamedCard.printButton().isEnabled(), c.unnamedPrints);
@@ -286,7 +288,7 @@ TEST_P(PrintQueueTabTest, ShowInFileManagerDoesNothingWithoutTheQueueStore)
         [](const std::filesystem::path& workspace) { std::ofstream(workspace / "queue.json") << "[{}]"; }};
     Shell shell(unreadableQueue);
     ASSERT_FALSE(shell.model.store());
-    shell.model.setJobs({currentJob(QStringLiteral("Kept"), {})});
+    VaskelModelTestAccess::setJobs(shell.model, {currentJob(QStringLiteral("Kept"), {})});
     ShownView<PrintQueueTab> window(tabSize, shell.model);
     QTest::mouseClick(&window.view.cards()[0]->revealButton(), Qt::LeftButton);
     EXPECT_TRUE(shell.urlOpener.revealedFiles.empty());
@@ -297,14 +299,15 @@ TEST_P(PrintQueueTabTest, TheSystemSectionShowsOnlyTheSelectedPrintersUnfinished
     ShownQueue queue;
     Shell& shell = queue.shell;
     PrintQueueTab& tab = queue.tab();
-    shell.model.setPrinters({printerWithJobs(QStringLiteral("Busy"), {{QStringLiteral("Busy-1"), QStringLiteral("Busy-1 root 1024")}}),
-                             printerWithJobs(QStringLiteral("Idle"), {})});
+    VaskelModelTestAccess::setPrinters(
+        shell.model, {printerWithJobs(QStringLiteral("Busy"), {{QStringLiteral("Busy-1"), QStringLiteral("Busy-1 root 1024")}}),
+                      printerWithJobs(QStringLiteral("Idle"), {})});
     settle();
     EXPECT_TRUE(tab.noPrinterLabel().isVisible()) << "another queue's jobs are not shown";
     EXPECT_FALSE(tab.noJobsLabel().isVisible());
     EXPECT_TRUE(tab.systemLines().empty());
 
-    shell.model.setSelectedPrinterName(QStringLiteral("Idle"));
+    VaskelModelTestAccess::setSelectedPrinterName(shell.model, QStringLiteral("Idle"));
     settle();
     EXPECT_FALSE(tab.noPrinterLabel().isVisible());
     EXPECT_TRUE(tab.noJobsLabel().isVisible());
@@ -314,9 +317,10 @@ TEST_P(PrintQueueTabTest, TheSystemSectionShowsOnlyTheSelectedPrintersUnfinished
     EXPECT_TRUE(tab.systemLines().empty());
 
     const QString markupLine = QStringLiteral("Busy-2 bob 2048 ") + outsideMarkup;
-    shell.model.setPrinters({printerWithJobs(QStringLiteral("Busy"), {{QStringLiteral("Busy-1"), QStringLiteral("Busy-1 root 1024")},
-                                                                      {QStringLiteral("Busy-2"), markupLine}})});
-    shell.model.setSelectedPrinterName(QStringLiteral("Busy"));
+    VaskelModelTestAccess::setPrinters(
+        shell.model, {printerWithJobs(QStringLiteral("Busy"), {{QStringLiteral("Busy-1"), QStringLiteral("Busy-1 root 1024")},
+                                                               {QStringLiteral("Busy-2"), markupLine}})});
+    VaskelModelTestAccess::setSelectedPrinterName(shell.model, QStringLiteral("Busy"));
     settle();
     EXPECT_FALSE(tab.noPrinterLabel().isVisible());
     EXPECT_FALSE(tab.noJobsLabel().isVisible());
@@ -330,7 +334,8 @@ TEST_P(PrintQueueTabTest, TheSystemSectionShowsOnlyTheSelectedPrintersUnfinished
 
     // The next reading may list a job under the same id with another line.
     const QLabel* kept = tab.systemLines()[0];
-    shell.model.setPrinters({printerWithJobs(QStringLiteral("Busy"), {{QStringLiteral("Busy-1"), QStringLiteral("Busy-1 root 4096")}})});
+    VaskelModelTestAccess::setPrinters(
+        shell.model, {printerWithJobs(QStringLiteral("Busy"), {{QStringLiteral("Busy-1"), QStringLiteral("Busy-1 root 4096")}})});
     settle();
     ASSERT_EQ(tab.systemLines().size(), 1u);
     EXPECT_EQ(tab.systemLines()[0], kept) << "the line being read is not rebuilt";
@@ -350,7 +355,7 @@ TEST(PrintQueueTabReveal, AFileManagerOnTheSessionBusIsAskedToShowTheJobsPDF)
     services.bundle.urlOpener = std::make_unique<DesktopURLOpener>(bus.connect(QStringLiteral("program")));
     VaskelModel model(std::move(services.bundle));
     const StagedJob job = currentJob(QStringLiteral("Roll"), {});
-    model.setJobs({job});
+    VaskelModelTestAccess::setJobs(model, {job});
     ShownView<PrintQueueTab> window(tabSize, model);
 
     QTest::mouseClick(&window.view.cards()[0]->revealButton(), Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include "printcore/cups_inspection_error.h"
 
 #include "qstring_printer.h"
+#include "vaskel_model_test_access.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -211,17 +212,17 @@ TEST_P(PrinterSidebarTest, NotReadyNoteOnlyForRecentTelemetryOfTheSelectedQueueJ
         {"45 seconds old", [&] { shell.clock.advance(45); }, true},
         {"46 seconds old", [&] { shell.clock.advance(1); }, false},
         {"fresh again", [&] { shell.clock.advance(-46); }, true},
-        {"another queue's", [&] { shell.model.setSelectedPrinterName(QStringLiteral("Other")); }, false},
+        {"another queue's", [&] { VaskelModelTestAccess::setSelectedPrinterName(shell.model, QStringLiteral("Other")); }, false},
         {"ready", [&] {
-             shell.model.setSelectedPrinterName(QStringLiteral("Canon_iPF9400"));
-             shell.model.setTelemetry(FakePrintingSystem::idleTelemetry(QStringLiteral("Canon_iPF9400")));
+             VaskelModelTestAccess::setSelectedPrinterName(shell.model, QStringLiteral("Canon_iPF9400"));
+             VaskelModelTestAccess::setTelemetry(shell.model, FakePrintingSystem::idleTelemetry(QStringLiteral("Canon_iPF9400")));
          }, false},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         testCase.change();
         // The model's clock does not announce itself; the next telemetry change does.
-        shell.model.setTelemetry(shell.model.telemetry());
+        VaskelModelTestAccess::setTelemetry(shell.model, shell.model.telemetry());
         settle();
         EXPECT_EQ(sidebar.notReadyLabel().isVisible(), testCase.shown);
         EXPECT_EQ(sidebar.notReadyReason().isVisible(), testCase.shown);

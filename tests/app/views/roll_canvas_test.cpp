@@ -12,6 +12,7 @@
 
 #include "qstring_printer.h"
 #include "thrown_message.h"
+#include "vaskel_model_test_access.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -122,7 +123,7 @@ TEST_P(RollCanvas, TheCanvasAndEachArtworkNameThemselves)
     EXPECT_FALSE(artwork->state().selected);
 
     screen.shell.model.moveArtwork(layout.items[0].id, 3.25, std::nullopt);
-    screen.shell.model.setSelectedArtworkID(layout.items[0].id);
+    VaskelModelTestAccess::setSelectedArtworkID(screen.shell.model, layout.items[0].id);
     settle();
     EXPECT_TRUE(artwork->text(QAccessible::Name).contains(QStringLiteral(" 3.25")));
     EXPECT_TRUE(artwork->state().selected);
@@ -234,7 +235,7 @@ TEST(RollCanvasPixels, OnlyTheSelectionIsOutlinedInAccentAndTrimLinesDashSixOnFo
     EXPECT_NEAR(placeholder.blue(), 239, 2);
     EXPECT_EQ(image.pixelColor((a.picture.topLeft() + QPointF(5, 5)).toPoint()), QColor(30, 60, 200));
 
-    model.setSelectedArtworkID(layout.items[1].id);
+    VaskelModelTestAccess::setSelectedArtworkID(model, layout.items[1].id);
     settle();
     const QImage moved = screen.canvas().grab().toImage();
     EXPECT_FALSE(isAccent(moved, QPointF(a.layer.left(), a.layer.center().y())));
@@ -271,7 +272,7 @@ TEST(RollCanvasPixels, ALengthThatIsNotANumberPaintsTheRollWithoutMarks)
     CanvasScreen screen;
     RollLayout layout = appendedLayout({20, 10});
     layout.items[1].yInches = std::numeric_limits<double>::quiet_NaN();
-    screen.shell.model.setRollLayout(layout);
+    VaskelModelTestAccess::setRollLayout(screen.shell.model, layout);
     settle();
     ASSERT_TRUE(screen.canvas().geometry());
     EXPECT_TRUE(screen.canvas().geometry()->verticalLabels().empty());

@@ -20,6 +20,7 @@
 #include "app/views/window_header.h"
 
 #include "qstring_printer.h"
+#include "vaskel_model_test_access.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -135,12 +136,12 @@ TEST_F(RollKeyboard, ADeferredFocusRequestLeavesAFocusedTextFieldAlone)
 {
     // Without a selection the keys are off; the request waits while the operator types.
     QLineEdit& width = screen_.view().canvasWidthField().edit();
-    model().setSelectedArtworkID(std::nullopt);
+    VaskelModelTestAccess::setSelectedArtworkID(model(), std::nullopt);
     model().setRollKeyboardFocusRequest(model().rollKeyboardFocusRequest() + 1);
     settle();
     EXPECT_FALSE(screen_.keys().logic().inputEnabled());
     width.setFocus(Qt::MouseFocusReason);
-    model().setSelectedArtworkID(b());
+    VaskelModelTestAccess::setSelectedArtworkID(model(), b());
     settle();
     EXPECT_TRUE(screen_.keys().logic().inputEnabled());
     EXPECT_EQ(QApplication::focusWidget(), &width);

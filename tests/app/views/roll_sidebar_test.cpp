@@ -16,6 +16,7 @@
 
 #include "qstring_printer.h"
 #include "scoped_default_locale.h"
+#include "vaskel_model_test_access.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -169,13 +170,13 @@ TEST(ArtworkList, ThumbnailAppearsOnceAMatchingPreviewArrives)
 
     RollArtwork replaced = artwork;
     replaced.pixelWidth = 3001;
-    model.setArtworkPreviews({{artwork.id, pixelPreviewOf(replaced, qRgb(255, 0, 0))}});
+    VaskelModelTestAccess::setArtworkPreviews(model, {{artwork.id, pixelPreviewOf(replaced, qRgb(255, 0, 0))}});
     settle();
     EXPECT_FALSE(sidebar.showsPreview(0)) << "a preview of another pixel size is not this artwork's";
     EXPECT_EQ(sidebar.view().displayImages().size(), 0U);
 
     QSignalSpy reset(&sidebar.rows(), &QAbstractItemModel::modelReset);
-    model.setArtworkPreviews({{artwork.id, pixelPreviewOf(artwork, qRgb(255, 0, 0))}});
+    VaskelModelTestAccess::setArtworkPreviews(model, {{artwork.id, pixelPreviewOf(artwork, qRgb(255, 0, 0))}});
     settle();
     EXPECT_EQ(reset.count(), 0) << "the row is kept";
     EXPECT_TRUE(sidebar.showsPreview(0));
@@ -183,7 +184,7 @@ TEST(ArtworkList, ThumbnailAppearsOnceAMatchingPreviewArrives)
     EXPECT_EQ(sidebar.rowView().viewport()->grab().toImage().pixelColor(sidebar.rowView().rowParts(0).thumbnail.center()),
               QColor(255, 0, 0));
 
-    model.setArtworkPreviews({});
+    VaskelModelTestAccess::setArtworkPreviews(model, {});
     settle();
     EXPECT_FALSE(sidebar.showsPreview(0));
     EXPECT_EQ(sidebar.view().displayImages().size(), 0U) << "the display image goes with its preview";
@@ -231,7 +232,7 @@ TEST(ArtworkList, RowsAreKeptByIdentityAndFollowEveryEdit)
 
     std::swap(layout.items[0], layout.items[2]);
     layout.items.erase(layout.items.begin() + 1);
-    model.setRollLayout(layout);
+    VaskelModelTestAccess::setRollLayout(model, layout);
     settle();
     EXPECT_EQ(sidebar.rowIDs(), (std::vector<QUuid>{layout.items[0].id, layout.items[1].id}));
     EXPECT_EQ(sidebar.rows().selectedRow(), 1) << "the selection follows its artwork";
@@ -273,7 +274,7 @@ TEST(ArtworkList, RemovingRepacksAndNoRowReactsWhileBusyOrDuringAGesture)
         if (busy) {
             hold.emplace(model.holdBusy());
         } else {
-            model.setArrangingGesture(true);
+            model.beginArrangeGesture();
         }
         settle();
         EXPECT_FALSE(sidebar.rowView().isEnabled()) << busy;
@@ -284,7 +285,7 @@ TEST(ArtworkList, RemovingRepacksAndNoRowReactsWhileBusyOrDuringAGesture)
         EXPECT_EQ(model.rollLayout(), layout) << busy;
         EXPECT_EQ(model.rollKeyboardFocusRequest(), 0) << busy;
     }
-    model.setArrangingGesture(false);
+    model.endArrangeGesture();
     settle();
     // The × of a row that is not the selected one.
     sidebar.click(1, true);
@@ -312,10 +313,10 @@ TEST_P(RollSidebar, SummaryShowsGapWarningsInLayoutOrderAndTheAdvisory)
     const RollArtwork removed = makeArtwork("gone", 10);
     placeRoll(model, layout, {{layout.items[0].id, pixelPreviewOf(layout.items[0], qRgb(90, 200, 90))}},
               layout.items[0].id);
-    model.setRollLoadWarnings({{layout.items[2].id, text("第三幅的警告", "Warning of the third")},
-                               {removed.id, QStringLiteral("hidden")},
-                               {layout.items[0].id, outsideMarkup}});
-    model.setRollSaveMessage(text("排版已自动保存", "Layout autosaved"));
+    VaskelModelTestAccess::setRollLoadWarnings(model, {{layout.items[2].id, text("第三幅的警告", "Warning of the third")},
+                                                       {removed.id, QStringLiteral("hidden")},
+                                                       {layout.items[0].id, outsideMarkup}});
+    VaskelModelTestAccess::setRollSaveMessage(model, text("排版已自动保存", "Layout autosaved"));
     settle();
     sidebar.writes = 0;
     QLineEdit& gap = summary.gapField().edit();
@@ -327,7 +328,7 @@ TEST_P(RollSidebar, SummaryShowsGapWarningsInLayoutOrderAndTheAdvisory)
     EXPECT_EQ(model.rollLayout(), layout) << "setting the gap arranges nothing";
     EXPECT_TRUE(model.rollUndo().empty());
     EXPECT_EQ(sidebar.writes, 1);
-    model.setRollSaveMessage(text("排版已自动保存", "Layout autosaved"));
+    VaskelModelTestAccess::setRollSaveMessage(model, text("排版已自动保存", "Layout autosaved"));
     settle();
 
     EXPECT_EQ(summary.shownLoadWarnings(), (QStringList{outsideMarkup, text("第三幅的警告", "Warning of the third")}));
@@ -374,11 +375,11 @@ TEST(DisplayImageCache, ShowsTheModelsOwnPixelsAndAnnouncesAReplacedPreview)
     EXPECT_EQ(cache.image(artwork).cacheKey(), red.cacheKey()) << "asked twice, wrapped once";
     EXPECT_EQ(ready.count(), 0);
 
-    shell.model.setArtworkPreviews({{artwork.id, pixelPreviewOf(artwork, qRgb(0, 0, 255))}});
+    VaskelModelTestAccess::setArtworkPreviews(shell.model, {{artwork.id, pixelPreviewOf(artwork, qRgb(0, 0, 255))}});
     ASSERT_EQ(ready.count(), 1);
     EXPECT_EQ(ready.at(0).at(0).value<QUuid>(), artwork.id);
     EXPECT_EQ(cache.image(artwork).pixelColor(0, 0), QColor(0, 0, 255));
-    shell.model.setArtworkPreviews({});
+    VaskelModelTestAccess::setArtworkPreviews(shell.model, {});
     EXPECT_EQ(cache.size(), 0U);
     EXPECT_EQ(ready.count(), 1) << "a preview that went is no new image";
 }
@@ -393,7 +394,7 @@ TEST(DisplayImageCache, AsksTheModelForPreviewsAsFineAsTheCanvasDrawsAtItsLarges
                         * QGuiApplication::primaryScreen()->devicePixelRatio());
     RollLayout narrow;
     narrow.widthInches = 30;
-    shell.model.setRollLayout(narrow);
+    VaskelModelTestAccess::setRollLayout(shell.model, narrow);
     EXPECT_DOUBLE_EQ(shell.model.previewPixelsPerInch(), 2 * wide);
 }
 

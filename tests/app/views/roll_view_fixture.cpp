@@ -1,4 +1,5 @@
 #include "roll_view_fixture.h"
+#include "vaskel_model_test_access.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +25,9 @@ ImageMetadata pixelPreviewOf(const RollArtwork& artwork, QRgb colour)
 void placeRoll(VaskelModel& model, const RollLayout& layout, std::map<QUuid, ImageMetadata> previews,
                std::optional<QUuid> selection)
 {
-    model.setRollLayout(layout);
-    model.setArtworkPreviews(std::move(previews));
-    model.setSelectedArtworkID(selection);
+    VaskelModelTestAccess::setRollLayout(model, layout);
+    VaskelModelTestAccess::setArtworkPreviews(model, std::move(previews));
+    VaskelModelTestAccess::setSelectedArtworkID(model, selection);
     model.syncSelectedArtwork();
 }
 

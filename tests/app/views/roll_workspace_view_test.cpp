@@ -337,9 +337,16 @@ TEST(RollWorkspaceView, EnablingFollowsBusyGestureEmptinessSelectionAndHistory)
             selection = QUuid::createUuid();
         }
         placeRoll(model, theCase.artworks ? layout : RollLayout(), {}, selection);
-        model.setRollUndoAvailable(theCase.history);
-        model.setRollRedoAvailable(theCase.history);
-        model.setArrangingGesture(theCase.gesture);
+        if (theCase.history) {
+            // Two width changes and an undo leave a step to undo and one to redo.
+            model.changeRollWidth(50);
+            model.changeRollWidth(45);
+            model.undoRollEdit();
+            ASSERT_TRUE(model.rollUndoAvailable() && model.rollRedoAvailable()) << theCase.name;
+        }
+        if (theCase.gesture) {
+            model.beginArrangeGesture();
+        }
         std::optional<BusyHold> busy;
         if (theCase.busy) {
             busy.emplace(model.holdBusy());

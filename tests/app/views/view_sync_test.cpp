@@ -1,4 +1,5 @@
 #include "shell_fixture.h"
+#include "vaskel_model_test_access.h"
 #include "view_harness.h"
 
 #include "app/views/view_sync.h"
@@ -36,8 +37,8 @@ TEST(ViewSync, ABurstOfChangesCostsOneSyncAndHiddenPagesCatchUpWhenShown)
     stack.show();
     settle();
 
-    shell.model.setMessage(QStringLiteral("one"));
-    shell.model.setMessage(QStringLiteral("two"));
+    VaskelModelTestAccess::setMessage(shell.model, QStringLiteral("one"));
+    VaskelModelTestAccess::setMessage(shell.model, QStringLiteral("two"));
     shell.model.setTab(1);
     EXPECT_EQ(shown.syncs, 0) << "a sync waits for the event loop";
     settle();

@@ -23,6 +23,7 @@
 
 #include "qstring_printer.h"
 #include "scoped_default_locale.h"
+#include "vaskel_model_test_access.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -72,8 +73,8 @@ void setExportableRoll(VaskelModel& model, std::vector<RollArtwork> items)
     for (const RollArtwork& item : roll.items) {
         previews.emplace(item.id, testing::previewOf(item));
     }
-    model.setRollLayout(roll);
-    model.setArtworkPreviews(std::move(previews));
+    VaskelModelTestAccess::setRollLayout(model, roll);
+    VaskelModelTestAccess::setArtworkPreviews(model, std::move(previews));
 }
 
 // A window task that neither reads the originals again nor the printers, so that a roll set up by
@@ -234,7 +235,7 @@ TEST(FileCommands, PrintRollCommitsTheFieldBeingTypedBeforeThePrintTakesTheRoll)
     const RollArtwork placed = artwork();
     setExportableRoll(shell.model, {placed});
     shell.model.selectArtwork(placed.id);
-    shell.model.setSelectedPrinterName(QStringLiteral("iPF9400"));
+    VaskelModelTestAccess::setSelectedPrinterName(shell.model, QStringLiteral("iPF9400"));
     VaskelWindow& window = shell.window(quietTask());
     ASSERT_TRUE(showActive(window));
     settle();
@@ -342,14 +343,14 @@ TEST_P(WindowShell, PrintHelpNamesTheBlockingReasonFirstThenTheExportIssue)
     setExportableRoll(shell.model, {artwork()});
     EXPECT_EQ(WindowHeader::printHelp(shell.model), defaultHelp);
 
-    shell.model.setSelectedPrinterName(QStringLiteral("iPF9400"));
+    VaskelModelTestAccess::setSelectedPrinterName(shell.model, QStringLiteral("iPF9400"));
     PrinterTelemetrySnapshot stopped;
     stopped.queueName = QStringLiteral("iPF9400");
     stopped.sampledAt = shell.clock.now();
     stopped.queueState = 5;
     stopped.isAcceptingJobs = true;
-    shell.model.setTelemetry(stopped);
-    shell.model.setRollLayout(rollWith({}));
+    VaskelModelTestAccess::setTelemetry(shell.model, stopped);
+    VaskelModelTestAccess::setRollLayout(shell.model, rollWith({}));
     const auto readiness = shell.model.cachedNativePrintReadiness();
     ASSERT_TRUE(readiness && readiness->blockingReason);
     EXPECT_EQ(WindowHeader::printHelp(shell.model), *readiness->blockingReason) << "the blocking reason wins over the export issue";
@@ -364,7 +365,7 @@ TEST(WindowHeader, SubtitleWritesTheWidthInTheUsersLocale)
     const ScopedDefaultLocale german("de_DE");
     Shell shell;
     WindowHeader& header = shell.window().content().header();
-    shell.model.setRollLayout(rollWith({}, 60.5));
+    VaskelModelTestAccess::setRollLayout(shell.model, rollWith({}, 60.5));
     settle();
     EXPECT_EQ(header.subtitle().text(), QStringLiteral("Canon iPF9400 · VELKO 18K · 60,5-inch canvas"));
 }
@@ -444,7 +445,7 @@ TEST_P(WindowShell, TabOutsideTheSegmentsShowsTheLogWithNoSegmentSelected)
     EXPECT_EQ(content.tabPicker().selectedIndex(), 1);
     EXPECT_EQ(content.tabPages().currentIndex(), 1);
 
-    shell.model.setJobs(std::vector<StagedJob>(3));
+    VaskelModelTestAccess::setJobs(shell.model, std::vector<StagedJob>(3));
     settle();
     EXPECT_EQ(content.tabPicker().segmentText(1), text("打印队列 · 3", "Print queue · 3"));
 }
@@ -457,7 +458,7 @@ TEST_P(WindowShell, ErrorAlertShowsTheMessageLiterallyAndAnyCloseClearsIt)
     ErrorAlert& alert = window.content().alert();
     const QString& markup = outsideMarkup;
     for (const Qt::Key close : {Qt::Key_Return, Qt::Key_Escape}) {
-        shell.model.setErrorMessage(markup);
+        VaskelModelTestAccess::setErrorMessage(shell.model, markup);
         settle();
         QMessageBox* box = alert.box();
         ASSERT_NE(box, nullptr);
@@ -485,18 +486,18 @@ TEST(ErrorAlert, ALaterErrorJoinsTheOpenAlertAndACloseDismissesOnlyWhatItShowed)
     VaskelWindow& window = shell.window();
     ASSERT_TRUE(showActive(window));
     ErrorAlert& alert = window.content().alert();
-    shell.model.setErrorMessage(QStringLiteral("first"));
+    VaskelModelTestAccess::setErrorMessage(shell.model, QStringLiteral("first"));
     settle();
     QMessageBox* box = alert.box();
     ASSERT_NE(box, nullptr);
-    shell.model.setErrorMessage(QStringLiteral("second"));
+    VaskelModelTestAccess::setErrorMessage(shell.model, QStringLiteral("second"));
     settle();
     EXPECT_EQ(alert.box(), box);
     EXPECT_EQ(box->informativeText(), QStringLiteral("first\n\nsecond"));
     EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1);
 
     // Reported after the alert last changed: the operator has not seen it yet.
-    shell.model.setErrorMessage(QStringLiteral("third"));
+    VaskelModelTestAccess::setErrorMessage(shell.model, QStringLiteral("third"));
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(shell.model.errorMessage(), QStringLiteral("third"));
     settle();
@@ -526,12 +527,17 @@ TEST(SafetyBanner, ViewDetailsSelectsTheDiagnosticsTab)
     EXPECT_EQ(content.tabPicker().selectedIndex(), 2);
     EXPECT_EQ(content.tabPages().currentIndex(), 2);
 
-    // Already on the tab: the keyboard nudge series stays open.
-    shell.model.setRollKeyboardInitialLayout(shell.model.rollLayout());
-    QTest::mouseClick(&details, Qt::LeftButton);
-    EXPECT_TRUE(shell.model.rollKeyboardInitialLayout().has_value());
+    // From the roll tab, the details close an open keyboard nudge series as its undo step.
     shell.model.setTab(0);
+    const RollLayout layout = testing::appendedLayout({20});
+    VaskelModelTestAccess::setRollLayout(shell.model, layout);
+    VaskelModelTestAccess::setSelectedArtworkID(shell.model, layout.items[0].id);
+    shell.model.nudgeSelectedArtwork(RollNudgeDirection::right, false);
+    ASSERT_TRUE(shell.model.rollKeyboardInitialLayout().has_value());
+    QTest::mouseClick(&details, Qt::LeftButton);
+    EXPECT_EQ(shell.model.tab(), 2);
     EXPECT_FALSE(shell.model.rollKeyboardInitialLayout().has_value());
+    EXPECT_EQ(shell.model.rollUndo(), std::vector{layout});
 }
 
 // The banner of the shell's window, shown and active.
@@ -577,8 +583,9 @@ TEST_P(WindowShell, LongProtectionMessageGrowsTheBannerWithLockAndButtonOnTop)
     SafetyBanner& banner = shownBanner(shell);
     const int shortHeight = banner.height();
     const QString markup = outsideMarkup + QLatin1Char(' ');
-    shell.model.setProtectionMessage(markup + text("本地设置文件已变化：", "Local settings files have changed: ")
-                                     + QStringLiteral("/etc/cups/ppd/iPF9400.ppd, ").repeated(14));
+    VaskelModelTestAccess::setProtectionMessage(shell.model, markup
+                                                                 + text("本地设置文件已变化：", "Local settings files have changed: ")
+                                                                 + QStringLiteral("/etc/cups/ppd/iPF9400.ppd, ").repeated(14));
     settle();
     EXPECT_EQ(banner.protectionMessage().textFormat(), Qt::PlainText);
     EXPECT_TRUE(banner.protectionMessage().text().startsWith(markup));
@@ -631,7 +638,7 @@ TEST_P(WindowShell, WhatTheDesktopCannotOpenIsToldInTheFooterWithItsAddressToCop
         EXPECT_TRUE(footer.address().textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
         saveScreenshot(window, QStringLiteral("window-unopened-") + QString::fromLatin1(testCase.name).replace(' ', '-'));
 
-        shell.model.setMessage(QStringLiteral("Next"));
+        VaskelModelTestAccess::setMessage(shell.model, QStringLiteral("Next"));
         settle();
         EXPECT_FALSE(footer.address().isVisible()) << "the address leaves with its message";
     }
@@ -643,7 +650,7 @@ TEST(StatusFooter, MessageShowsLiterallyInAtMostTwoLines)
     VaskelWindow& window = shell.window();
     ASSERT_TRUE(showActive(window));
     StatusFooter& footer = window.content().footer();
-    shell.model.setMessage(outsideMarkup + QStringLiteral(" word").repeated(400));
+    VaskelModelTestAccess::setMessage(shell.model, outsideMarkup + QStringLiteral(" word").repeated(400));
     settle();
     const QStringList lines = footer.message().shownLines();
     ASSERT_EQ(lines.size(), 2);
