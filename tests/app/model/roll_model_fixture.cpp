@@ -1,4 +1,5 @@
 #include "roll_model_fixture.h"
+
 #include "vaskel_model_test_access.h"
 
 #include "base/file_bytes.h"

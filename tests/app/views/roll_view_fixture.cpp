@@ -1,4 +1,5 @@
 #include "roll_view_fixture.h"
+
 #include "vaskel_model_test_access.h"
 
 #include <algorithm>
