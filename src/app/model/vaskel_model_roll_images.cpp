@@ -78,7 +78,7 @@ struct VaskelModel::OriginalReading {
     // Reads `url` on a pool thread, unless its stamp equals `cached`, keeping the preview for the
     // screen at the longer side `side` gives for the reading.
     static OriginalReading read(const FileURL& url, const std::optional<FileStamp>& cached,
-                                const std::function<std::uint32_t(const ImageMetadata&)>& side, std::stop_token stop)
+                                const ImageMetadata::PreviewSide& side, std::stop_token stop)
     {
         std::optional<FileStamp> stamp;
         try {
@@ -89,9 +89,9 @@ struct VaskelModel::OriginalReading {
         if (stamp && stamp == cached) {
             return {stamp, std::nullopt};
         }
-        ImageMetadata reading = ImageMetadata::load(url, std::move(stop));
+        ImageMetadata reading = ImageMetadata::load(url, std::move(stop), nullptr, side);
         try {
-            reading.preview = RasterDisplay::toDisplayImage(reading.preview, side(reading));
+            reading.preview = RasterDisplay::toDisplayImage(reading.preview);
         } catch (const VaskelError&) {
             // A preview whose colour cannot be shown is drawn as none; the artwork itself is fine.
             reading.preview = {};
