@@ -52,6 +52,7 @@
 #include "kit/store/print_observation.h"
 #include "kit/store/print_preset.h"
 #include "kit/store/staged_job.h"
+#include "localization/vaskel_language.h"
 #include "printcore/native_print_readiness_policy.h"
 #include "printcore/printer_snapshot.h"
 #include "printcore/printer_telemetry_snapshot.h"
@@ -755,6 +756,17 @@ private:
     {
         Q_ASSERT(QThread::currentThread() == thread());
         member = std::forward<Value>(value);
+        exportIssueMemo_.reset();
+        emit changed(facet);
+    }
+    // Changes `member` through `change(member)` and notifies as assign() does: for the maps that
+    // grow with the roll, where copying them for each entry would cost more than the entry.
+    template <typename Member, typename Change>
+    void amend(Member& member, Change&& change, Facet facet)
+    {
+        Q_ASSERT(QThread::currentThread() == thread());
+        std::forward<Change>(change)(member);
+        exportIssueMemo_.reset();
         emit changed(facet);
     }
 
@@ -871,6 +883,13 @@ private:
     bool coarsePreview(const RollArtwork& artwork, const ImageMetadata& held) const;
     // The first artwork without a current cached reading; null when every artwork has one.
     const RollArtwork* firstArtworkWithoutReading() const;
+    // What rollExportIssue() and rollExportWaitsForReading() answer until the next change.
+    struct ExportIssueMemo {
+        VaskelLanguage language;
+        std::optional<QString> issue{};
+        bool waitsForReading = false;
+    };
+    const ExportIssueMemo& exportIssueMemo() const;
     // Caches `reading`, its size note and the stamp of its file for the artwork `id`.
     void cachePreview(QUuid id, ImageMetadata reading, std::optional<FileStamp> stamp);
 
@@ -988,6 +1007,9 @@ private:
     std::optional<ProtectedSettingsSnapshot> protectedBaseline_; // plain
     std::optional<ProtectedSettingsBaselineStore> protectionStore_; // plain
     std::optional<std::filesystem::path> defaultsURL_; // plain
+    // Every view asks for the export issue on each update, and finding it walks the whole roll;
+    // made at the first question after a change, in the language of that question.
+    mutable std::optional<ExportIssueMemo> exportIssueMemo_; // plain
 };
 
 } // namespace vaskel

@@ -127,17 +127,16 @@ struct VaskelModel::PreviewRestoration {
 
 void VaskelModel::cachePreview(QUuid id, ImageMetadata reading, std::optional<FileStamp> stamp)
 {
-    auto descriptions = sizingDescriptions_;
-    descriptions.insert_or_assign(QString::fromStdString(uuidText(id)), reading.physicalSizeSource);
-    auto previews = artworkPreviews_;
-    previews.insert_or_assign(id, std::move(reading));
+    QString description = reading.physicalSizeSource;
     if (stamp) {
         previewStamps_.insert_or_assign(id, *stamp);
     } else {
         previewStamps_.erase(id);
     }
-    setArtworkPreviews(std::move(previews));
-    setSizingDescriptions(std::move(descriptions));
+    amend(artworkPreviews_, [&](auto& previews) { previews.insert_or_assign(id, std::move(reading)); }, Facet::roll);
+    amend(sizingDescriptions_,
+          [&](auto& descriptions) { descriptions.insert_or_assign(QString::fromStdString(uuidText(id)), std::move(description)); },
+          Facet::roll);
 }
 
 std::uint32_t VaskelModel::previewSide(double widthInches, double heightInches) const
@@ -444,9 +443,7 @@ void VaskelModel::endRestorationPass(const std::shared_ptr<PreviewRestoration>& 
 void VaskelModel::applyRestoredPreview(Outcome<OriginalReading>& outcome, const RollArtwork& artwork)
 {
     if (rollPreviewsReading_.contains(artwork.id)) {
-        auto reading = rollPreviewsReading_;
-        reading.erase(artwork.id);
-        setRollPreviewsReading(std::move(reading));
+        amend(rollPreviewsReading_, [&](auto& reading) { reading.erase(artwork.id); }, Facet::roll);
     }
     if (outcome.succeeded() && !outcome.value().metadata) {
         return;
@@ -463,13 +460,10 @@ void VaskelModel::applyRestoredPreview(Outcome<OriginalReading>& outcome, const 
         cachePreview(artwork.id, std::move(*outcome.value().metadata), outcome.value().stamp);
         return;
     }
-    auto previews = artworkPreviews_;
-    previews.erase(artwork.id);
     previewStamps_.erase(artwork.id);
-    setArtworkPreviews(std::move(previews));
-    auto warnings = rollLoadWarnings_;
-    warnings.insert_or_assign(artwork.id, artwork.title + fullWidthColon + *failure);
-    setRollLoadWarnings(std::move(warnings));
+    amend(artworkPreviews_, [&](auto& previews) { previews.erase(artwork.id); }, Facet::roll);
+    amend(rollLoadWarnings_, [&](auto& warnings) { warnings.insert_or_assign(artwork.id, artwork.title + fullWidthColon + *failure); },
+          Facet::roll);
 }
 
 void VaskelModel::recheckPreview(const RollArtwork& artwork, const ImageMetadata& held, bool reportFailure)
