@@ -43,11 +43,13 @@ FileURL chosenURL(const std::filesystem::path& file)
 // Separates a title or file name from the reason in warnings and failure lists, in both languages.
 const QString fullWidthColon = QStringLiteral("：");
 
-// Readings under way at once for one operation: every processor busy, and results that arrive in
-// turn rather than all at the end.
+// Readings under way at once for one operation: results that arrive in turn rather than all at
+// the end, and twice the processors, so that the pool still has readings queued while the GUI
+// thread applies what arrived (with only one per processor, every processor whose reading ended
+// waited for the GUI thread to start the next).
 std::size_t concurrentReadings()
 {
-    return std::max(2U, std::thread::hardware_concurrency());
+    return 2 * std::max(2U, std::thread::hardware_concurrency());
 }
 
 // The longer side, in pixels, of a preview drawn `pixelsPerInch` for an artwork printed
