@@ -55,6 +55,7 @@
 #include "kit/store/print_observation.h"
 #include "kit/store/print_preset.h"
 #include "kit/store/staged_job.h"
+#include "localization/vaskel_language.h"
 #include "printcore/native_print_readiness_policy.h"
 #include "printcore/printer_snapshot.h"
 #include "printcore/printer_telemetry_snapshot.h"
@@ -707,10 +708,20 @@ private:
         member = std::forward<Value>(value);
         announce(facet);
     }
-    // Tells the views of `facet` that derived state (the undo and redo availability) changed.
+    // Changes `member` through `change(member)` and notifies as assign() does: for the maps that
+    // grow with the roll, where copying them for each entry would cost more than the entry.
+    template <typename Member, typename Change>
+    void amend(Member& member, Change&& change, Facet facet)
+    {
+        std::forward<Change>(change)(member);
+        announce(facet);
+    }
+    // Tells the views of `facet` that state changed, derived state too (the undo and redo
+    // availability), and forgets what was worked out from the state before.
     void announce(Facet facet)
     {
         Q_ASSERT(QThread::currentThread() == thread());
+        exportIssueMemo_.reset();
         emit changed(facet);
     }
 
@@ -879,6 +890,13 @@ private:
     bool coarsePreview(const RollArtwork& artwork, const ImageMetadata& held) const;
     // The first artwork without a current cached reading; null when every artwork has one.
     const RollArtwork* firstArtworkWithoutReading() const;
+    // What rollExportIssue() and rollExportWaitsForReading() answer until the next change.
+    struct ExportIssueMemo {
+        VaskelLanguage language;
+        std::optional<QString> issue{};
+        bool waitsForReading = false;
+    };
+    const ExportIssueMemo& exportIssueMemo() const;
     // Caches `reading`, its size note and the stamp of its file for the artwork `id`.
     void cachePreview(QUuid id, ImageMetadata reading, std::optional<FileStamp> stamp);
 
@@ -993,6 +1011,9 @@ private:
     std::optional<ProtectedSettingsSnapshot> protectedBaseline_; // plain
     std::optional<ProtectedSettingsBaselineStore> protectionStore_; // plain
     std::optional<std::filesystem::path> defaultsURL_; // plain
+    // Every view asks for the export issue on each update, and finding it walks the whole roll;
+    // made at the first question after a change, in the language of that question.
+    mutable std::optional<ExportIssueMemo> exportIssueMemo_; // plain
 };
 
 } // namespace vaskel

@@ -53,24 +53,35 @@ QString VaskelModel::rollLengthLabel() const
 
 std::optional<QString> VaskelModel::rollExportIssue() const
 {
-    if (auto issue = rollLayout_.exportValidationError()) {
-        return issue;
-    }
-    if (const RollArtwork* artwork = firstArtworkWithoutReading()) {
-        if (readingOriginal(*artwork)) {
-            return localizedText("正在读取原图：", "Reading the original: ") + artwork->title
-                + localizedText("。读取完成后即可导出。", ". Export is possible once it has been read.");
-        }
-        return localizedText("无法读取原图：", "Cannot read the original: ") + artwork->title
-            + localizedText("。请重新关联文件。", ". Relink the file.");
-    }
-    return colorPreflight();
+    return exportIssueMemo().issue;
 }
 
 bool VaskelModel::rollExportWaitsForReading() const
 {
-    const RollArtwork* artwork = rollLayout_.exportValidationError() ? nullptr : firstArtworkWithoutReading();
-    return artwork != nullptr && readingOriginal(*artwork);
+    return exportIssueMemo().waitsForReading;
+}
+
+const VaskelModel::ExportIssueMemo& VaskelModel::exportIssueMemo() const
+{
+    const VaskelLanguage language = VaskelLanguage::current();
+    if (exportIssueMemo_ && exportIssueMemo_->language == language) {
+        return *exportIssueMemo_;
+    }
+    ExportIssueMemo& memo = exportIssueMemo_.emplace(ExportIssueMemo{.language = language});
+    if ((memo.issue = rollLayout_.exportValidationError())) {
+        return memo;
+    }
+    if (const RollArtwork* artwork = firstArtworkWithoutReading()) {
+        memo.waitsForReading = readingOriginal(*artwork);
+        memo.issue = memo.waitsForReading
+            ? localizedText("正在读取原图：", "Reading the original: ") + artwork->title
+                + localizedText("。读取完成后即可导出。", ". Export is possible once it has been read.")
+            : localizedText("无法读取原图：", "Cannot read the original: ") + artwork->title
+                + localizedText("。请重新关联文件。", ". Relink the file.");
+        return memo;
+    }
+    memo.issue = colorPreflight();
+    return memo;
 }
 
 const RollArtwork* VaskelModel::firstArtworkWithoutReading() const

@@ -43,11 +43,13 @@ FileURL chosenURL(const std::filesystem::path& file)
 // Separates a title or file name from the reason in warnings and failure lists, in both languages.
 const QString fullWidthColon = QStringLiteral("：");
 
-// Readings under way at once for one operation: every processor busy, and results that arrive in
-// turn rather than all at the end.
+// Readings under way at once for one operation: results that arrive in turn rather than all at
+// the end, and twice the processors, so that the pool still has readings queued while the GUI
+// thread applies what arrived (with only one per processor, every processor whose reading ended
+// waited for the GUI thread to start the next).
 std::size_t concurrentReadings()
 {
-    return std::max(2U, std::thread::hardware_concurrency());
+    return 2 * std::max(2U, std::thread::hardware_concurrency());
 }
 
 // The longer side, in pixels, of a preview drawn `pixelsPerInch` for an artwork printed
@@ -78,7 +80,7 @@ struct VaskelModel::OriginalReading {
     // Reads `url` on a pool thread, unless its stamp equals `cached`, keeping the preview for the
     // screen at the longer side `side` gives for the reading.
     static OriginalReading read(const FileURL& url, const std::optional<FileStamp>& cached,
-                                const std::function<std::uint32_t(const ImageMetadata&)>& side, std::stop_token stop)
+                                const ImageMetadata::PreviewSide& side, std::stop_token stop)
     {
         std::optional<FileStamp> stamp;
         try {
@@ -89,9 +91,9 @@ struct VaskelModel::OriginalReading {
         if (stamp && stamp == cached) {
             return {stamp, std::nullopt};
         }
-        ImageMetadata reading = ImageMetadata::load(url, std::move(stop));
+        ImageMetadata reading = ImageMetadata::load(url, std::move(stop), nullptr, side);
         try {
-            reading.preview = RasterDisplay::toDisplayImage(reading.preview, side(reading));
+            reading.preview = RasterDisplay::toDisplayImage(reading.preview);
         } catch (const VaskelError&) {
             // A preview whose colour cannot be shown is drawn as none; the artwork itself is fine.
             reading.preview = {};
@@ -127,17 +129,16 @@ struct VaskelModel::PreviewRestoration {
 
 void VaskelModel::cachePreview(QUuid id, ImageMetadata reading, std::optional<FileStamp> stamp)
 {
-    auto descriptions = sizingDescriptions_;
-    descriptions.insert_or_assign(QString::fromStdString(uuidText(id)), reading.physicalSizeSource);
-    auto previews = artworkPreviews_;
-    previews.insert_or_assign(id, std::move(reading));
+    QString description = reading.physicalSizeSource;
     if (stamp) {
         previewStamps_.insert_or_assign(id, *stamp);
     } else {
         previewStamps_.erase(id);
     }
-    setArtworkPreviews(std::move(previews));
-    setSizingDescriptions(std::move(descriptions));
+    amend(artworkPreviews_, [&](auto& previews) { previews.insert_or_assign(id, std::move(reading)); }, Facet::roll);
+    amend(sizingDescriptions_,
+          [&](auto& descriptions) { descriptions.insert_or_assign(QString::fromStdString(uuidText(id)), std::move(description)); },
+          Facet::roll);
 }
 
 std::uint32_t VaskelModel::previewSide(double widthInches, double heightInches) const
@@ -444,9 +445,7 @@ void VaskelModel::endRestorationPass(const std::shared_ptr<PreviewRestoration>& 
 void VaskelModel::applyRestoredPreview(Outcome<OriginalReading>& outcome, const RollArtwork& artwork)
 {
     if (rollPreviewsReading_.contains(artwork.id)) {
-        auto reading = rollPreviewsReading_;
-        reading.erase(artwork.id);
-        setRollPreviewsReading(std::move(reading));
+        amend(rollPreviewsReading_, [&](auto& reading) { reading.erase(artwork.id); }, Facet::roll);
     }
     if (outcome.succeeded() && !outcome.value().metadata) {
         return;
@@ -463,13 +462,10 @@ void VaskelModel::applyRestoredPreview(Outcome<OriginalReading>& outcome, const 
         cachePreview(artwork.id, std::move(*outcome.value().metadata), outcome.value().stamp);
         return;
     }
-    auto previews = artworkPreviews_;
-    previews.erase(artwork.id);
     previewStamps_.erase(artwork.id);
-    setArtworkPreviews(std::move(previews));
-    auto warnings = rollLoadWarnings_;
-    warnings.insert_or_assign(artwork.id, artwork.title + fullWidthColon + *failure);
-    setRollLoadWarnings(std::move(warnings));
+    amend(artworkPreviews_, [&](auto& previews) { previews.erase(artwork.id); }, Facet::roll);
+    amend(rollLoadWarnings_, [&](auto& warnings) { warnings.insert_or_assign(artwork.id, artwork.title + fullWidthColon + *failure); },
+          Facet::roll);
 }
 
 void VaskelModel::recheckPreview(const RollArtwork& artwork, const ImageMetadata& held, bool reportFailure)

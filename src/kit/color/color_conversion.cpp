@@ -160,7 +160,8 @@ struct ColorProcessor::BandConverter::Engine {
     // one's engine context.
     std::optional<ParsedICC> source;
     std::optional<ParsedICC> output;
-    std::unique_ptr<void, TransformDeleter> transform;
+    // Shared with the other images of a PixelConversion.
+    std::shared_ptr<void> transform;
     Raster image;
     Raster result;
     bool keepAlpha = false;
@@ -183,6 +184,53 @@ ColorProcessor::LookupTables::~LookupTables() = default;
 
 namespace {
 
+// The colour engine's transform from `layout`'s pixels (its colour model, depth and alpha) through
+// `profiles`, in the first one's engine context, to pixels of `outputModel` at
+// `outputBitsPerComponent` bits, leaving an alpha slot with `keepAlpha`.
+std::shared_ptr<void> makeTransform(const Raster& layout, std::span<void* const> profiles, RasterColorModel outputModel,
+                                    int outputBitsPerComponent, cmsUInt32Number intent, bool keepAlpha)
+{
+    // The engine skips the alpha slot of each output pixel; attachAlpha fills it afterwards.
+    const cmsUInt32Number outputFormat = pixelFormat(outputModel, outputBitsPerComponent / 8) | EXTRA_SH(keepAlpha ? 1 : 0);
+    void* const transform = cmsCreateMultiprofileTransformTHR(
+        cmsGetProfileContextID(profiles.front()), const_cast<cmsHPROFILE*>(profiles.data()), cmsUInt32Number(profiles.size()),
+        pixelFormat(layout.model, layout.bitsPerComponent / 8), outputFormat, intent, 0);
+    if (!transform) {
+        throw VaskelError::invalid(localizedText("色彩引擎无法为所选 ICC 和渲染意图建立转换。",
+                                                 "The colour engine could not create a transform for the selected ICC profile and rendering intent."));
+    }
+    return {transform, TransformDeleter()};
+}
+
+bool keepsAlpha(const Raster& layout, ColorProcessor::AlphaTreatment alphaTreatment)
+{
+    return layout.alpha != RasterAlpha::none && alphaTreatment == ColorProcessor::AlphaTreatment::keepPremultiplied;
+}
+
+// The engine that applies `transform` to the pixels of `image` (only its layout and size are
+// read); the sizes checked as the conversion needs them.
+std::unique_ptr<ColorProcessor::BandConverter::Engine> sizedEngine(const Raster& image, std::shared_ptr<void> transform,
+                                                                   RasterColorModel outputModel, int outputBitsPerComponent,
+                                                                   bool keepAlpha)
+{
+    auto engine = std::make_unique<ColorProcessor::BandConverter::Engine>();
+    engine->image = image;
+    engine->image.pixels = nullptr;
+    engine->transform = std::move(transform);
+    engine->keepAlpha = keepAlpha;
+    const int bytesPerSample = image.bitsPerComponent / 8;
+    Raster& result = engine->result;
+    result.width = image.width;
+    result.height = image.height;
+    result.bitsPerComponent = std::uint8_t(outputBitsPerComponent);
+    result.model = outputModel;
+    result.alpha = keepAlpha ? RasterAlpha::premultiplied : RasterAlpha::none;
+    totalBytes(rowBytes(image.width, result.componentsPerPixel() * (outputBitsPerComponent / 8)), image.height);
+    totalBytes(rowBytes(image.width, image.componentsPerPixel() * bytesPerSample), image.height);
+    engine->paper = image.model == RasterColorModel::cmyk ? 0 : bytesPerSample == 1 ? 0xFF : 0xFFFF;
+    return engine;
+}
+
 // The transform from `image`'s layout through `profiles` and the layout of its result; the sizes
 // checked as the conversion needs them.
 std::unique_ptr<ColorProcessor::BandConverter::Engine> makeEngine(const Raster& image, std::span<void* const> profiles,
@@ -190,32 +238,17 @@ std::unique_ptr<ColorProcessor::BandConverter::Engine> makeEngine(const Raster& 
                                                                   cmsUInt32Number intent,
                                                                   ColorProcessor::AlphaTreatment alphaTreatment)
 {
-    auto engine = std::make_unique<ColorProcessor::BandConverter::Engine>();
-    engine->image = image;
-    engine->image.pixels = nullptr;
-    const int bytesPerSample = image.bitsPerComponent / 8;
-    const int outputBytesPerSample = outputBitsPerComponent / 8;
-    const bool hasAlpha = image.alpha != RasterAlpha::none;
-    engine->keepAlpha = hasAlpha && alphaTreatment == ColorProcessor::AlphaTreatment::keepPremultiplied;
-    // The engine skips the alpha slot of each output pixel; attachAlpha fills it afterwards.
-    const cmsUInt32Number outputFormat = pixelFormat(outputModel, outputBytesPerSample) | EXTRA_SH(engine->keepAlpha ? 1 : 0);
-    engine->transform.reset(cmsCreateMultiprofileTransformTHR(
-        cmsGetProfileContextID(profiles.front()), const_cast<cmsHPROFILE*>(profiles.data()), cmsUInt32Number(profiles.size()),
-        pixelFormat(image.model, bytesPerSample), outputFormat, intent, 0));
-    if (!engine->transform) {
-        throw VaskelError::invalid(localizedText("色彩引擎无法为所选 ICC 和渲染意图建立转换。",
-                                                 "The colour engine could not create a transform for the selected ICC profile and rendering intent."));
+    const bool keepAlpha = keepsAlpha(image, alphaTreatment);
+    return sizedEngine(image, makeTransform(image, profiles, outputModel, outputBitsPerComponent, intent, keepAlpha),
+                       outputModel, outputBitsPerComponent, keepAlpha);
+}
+
+void requireConvertibleDepths(std::span<void* const> profiles, int bitsPerComponent, int outputBitsPerComponent)
+{
+    if (profiles.empty() || (bitsPerComponent != 8 && bitsPerComponent != 16)
+        || (outputBitsPerComponent != 8 && outputBitsPerComponent != 16)) {
+        throw std::invalid_argument("a pixel conversion needs profiles and depths of 8 or 16 bits");
     }
-    Raster& result = engine->result;
-    result.width = image.width;
-    result.height = image.height;
-    result.bitsPerComponent = std::uint8_t(outputBitsPerComponent);
-    result.model = outputModel;
-    result.alpha = engine->keepAlpha ? RasterAlpha::premultiplied : RasterAlpha::none;
-    totalBytes(rowBytes(image.width, result.componentsPerPixel() * outputBytesPerSample), image.height);
-    totalBytes(rowBytes(image.width, image.componentsPerPixel() * bytesPerSample), image.height);
-    engine->paper = image.model == RasterColorModel::cmyk ? 0 : bytesPerSample == 1 ? 0xFF : 0xFFFF;
-    return engine;
 }
 
 } // namespace
@@ -457,12 +490,31 @@ Raster ColorProcessor::apply(const Raster& image, const SourceColorProfile& sour
 Raster ColorProcessor::convertPixels(const Raster& image, std::span<void* const> profiles, RasterColorModel outputModel,
                                      int outputBitsPerComponent, cmsUInt32Number intent, AlphaTreatment alphaTreatment)
 {
-    if (profiles.empty() || (image.bitsPerComponent != 8 && image.bitsPerComponent != 16)
-        || (outputBitsPerComponent != 8 && outputBitsPerComponent != 16)) {
-        throw std::invalid_argument("a pixel conversion needs profiles and depths of 8 or 16 bits");
-    }
+    requireConvertibleDepths(profiles, image.bitsPerComponent, outputBitsPerComponent);
     return BandConverter(makeEngine(image, profiles, outputModel, outputBitsPerComponent, intent, alphaTreatment))
         .convertAll(image);
+}
+
+ColorProcessor::PixelConversion::PixelConversion(const Raster& layout, std::span<void* const> profiles,
+                                                 RasterColorModel outputModel, int outputBitsPerComponent,
+                                                 cmsUInt32Number intent, AlphaTreatment alphaTreatment)
+    : bitsPerComponent_(layout.bitsPerComponent),
+      model_(layout.model),
+      alpha_(layout.alpha),
+      outputModel_(outputModel),
+      outputBitsPerComponent_(outputBitsPerComponent),
+      keepAlpha_(keepsAlpha(layout, alphaTreatment))
+{
+    requireConvertibleDepths(profiles, layout.bitsPerComponent, outputBitsPerComponent);
+    transform_ = makeTransform(layout, profiles, outputModel, outputBitsPerComponent, intent, keepAlpha_);
+}
+
+Raster ColorProcessor::PixelConversion::convert(const Raster& image) const
+{
+    if (image.bitsPerComponent != bitsPerComponent_ || image.model != model_ || image.alpha != alpha_) {
+        throw std::invalid_argument("the raster is not of the layout the conversion was made for");
+    }
+    return BandConverter(sizedEngine(image, transform_, outputModel_, outputBitsPerComponent_, keepAlpha_)).convertAll(image);
 }
 
 } // namespace vaskel

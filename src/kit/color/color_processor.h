@@ -105,6 +105,31 @@ enum class AlphaTreatment : unsigned char {
 Raster convertPixels(const Raster& image, std::span<void* const> profiles, RasterColorModel outputModel,
                      int outputBitsPerComponent, cmsUInt32Number intent, AlphaTreatment alphaTreatment);
 
+// The conversion of convertPixels() made once for one pixel layout (the colour model, depth and
+// alpha of `layout`; its size and pixels are not looked at) and then applied to any number of
+// images of that layout, with the results convertPixels() gives them: making the colour engine's
+// transform can cost more than converting a preview. Throws as convertPixels() does when the
+// transform cannot be made. The profiles, and the engine contexts they were opened in, must
+// outlive it. convert() is safe to call from several threads at once.
+class PixelConversion {
+public:
+    PixelConversion(const Raster& layout, std::span<void* const> profiles, RasterColorModel outputModel,
+                    int outputBitsPerComponent, cmsUInt32Number intent, AlphaTreatment alphaTreatment);
+
+    // `image` converted as convertPixels() converts it; std::invalid_argument for an image of
+    // another layout.
+    Raster convert(const Raster& image) const;
+
+private:
+    std::uint8_t bitsPerComponent_;
+    RasterColorModel model_;
+    RasterAlpha alpha_;
+    RasterColorModel outputModel_;
+    int outputBitsPerComponent_;
+    bool keepAlpha_;
+    std::shared_ptr<void> transform_;
+};
+
 // Tables of every 8-bit pixel's conversion, made by BandConverter::buildLookupTable() and kept for
 // the converters of other images with the same conversion (the same source and output profile
 // bytes, intent and pixel layouts), so that a render makes and holds each table once. Safe to use

@@ -35,7 +35,7 @@ ImageSource openSource(const std::filesystem::path& path)
 } // namespace
 
 ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop, WorkerPool* workers,
-                                  std::optional<std::uint32_t>* fileChecksum)
+                                  const PreviewSide& previewSide, std::optional<std::uint32_t>* fileChecksum)
 {
     throwIfCancelled(stop);
     if (!url.isLocalFile()) {
@@ -46,22 +46,16 @@ ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop, Work
     const bool turned = properties.orientation >= 5 && properties.orientation <= 8;
     const std::int64_t width = turned ? properties.pixelHeight : properties.pixelWidth;
     const std::int64_t height = turned ? properties.pixelWidth : properties.pixelHeight;
-
-    Raster preview = source.raster(previewMaximum, stop, workers, fileChecksum);
-    SourceColorProfile profile = SourceColorProfile::fromDeclared(source.declaredProfile(), preview);
-    throwIfCancelled(stop);
     PhysicalResolution resolution = physicalResolution(properties.dpiWidth, properties.dpiHeight);
+    ImageMetadata measured{url,           width, height, {}, {}, double(width) / resolution.ppi, double(height) / resolution.ppi,
+                           std::move(resolution.note), {}};
 
-    QString profileName = profile.name;
-    return ImageMetadata{url,
-                         width,
-                         height,
-                         std::move(profileName),
-                         std::move(profile),
-                         double(width) / resolution.ppi,
-                         double(height) / resolution.ppi,
-                         std::move(resolution.note),
-                         std::move(preview)};
+    const std::uint32_t side = previewSide ? std::clamp(previewSide(measured), 1U, previewMaximum) : previewMaximum;
+    measured.preview = source.raster(side, stop, workers, fileChecksum);
+    measured.sourceColorProfile = SourceColorProfile::fromDeclared(source.declaredProfile(), measured.preview);
+    measured.profileName = measured.sourceColorProfile.name;
+    throwIfCancelled(stop);
+    return measured;
 }
 
 Raster ImageMetadata::raster(const ImageSource& source, std::uint32_t maximum)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -44,15 +45,22 @@ struct ImageMetadata {
     QString displayProfileName() const { return sourceColorProfile.displayName(); }
     QString physicalSizeSourceLabel() const { return localizedPhysicalSizeSource(physicalSizeSource); }
 
-    // Measures the local file `url` names. Throws VaskelError: the cannot-read message when the
-    // file cannot be read or holds no readable image, the decode message when its pixels cannot be
-    // decoded; OperationCancelled once `stop` is requested (looked at before the file is read,
-    // every few rows while the preview is decoded, and after the profile is found). Never returns
-    // a partial result. Formats that can (TIFF in strips) decode parts of the image on `workers`.
-    // With `fileChecksum`, a JPEG also gives the checksum of the bytes its preview was decoded
-    // from, and the other formats nothing (ImageSource::raster()).
+    // The longer side a preview needs, given the file's measurements (every field but the
+    // preview, which is still empty).
+    using PreviewSide = std::function<std::uint32_t(const ImageMetadata& measured)>;
+
+    // Measures the local file `url` names. The preview's longer side is at most previewMaximum,
+    // and at most what `previewSide` asks for (at least one pixel): the file is decoded at the
+    // size closest above it that its format allows, so a small preview of a large file costs
+    // less. Throws VaskelError: the cannot-read message when the file cannot be read or holds no
+    // readable image, the decode message when its pixels cannot be decoded; OperationCancelled
+    // once `stop` is requested (looked at before the file is read, every few rows while the
+    // preview is decoded, and after the profile is found). Never returns a partial result.
+    // Formats that can (TIFF in strips) decode parts of the image on `workers`. With
+    // `fileChecksum`, a JPEG also gives the checksum of the bytes its preview was decoded from,
+    // and the other formats nothing (ImageSource::raster()).
     static ImageMetadata load(const FileURL& url, std::stop_token stop = {}, WorkerPool* workers = nullptr,
-                              std::optional<std::uint32_t>* fileChecksum = nullptr);
+                              const PreviewSide& previewSide = {}, std::optional<std::uint32_t>* fileChecksum = nullptr);
     // The first image of `source`, orientation applied, longer side at most `maximum`.
     static Raster raster(const ImageSource& source, std::uint32_t maximum);
     // The file's horizontal resolution when both are finite, above 0 and equal within a relative

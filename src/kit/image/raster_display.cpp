@@ -4,9 +4,16 @@
 #include "kit/color/system_srgb_profile.h"
 #include "kit/image/raster_builder.h"
 
+#include <QCryptographicHash>
+
+#include <algorithm>
 #include <cstdint>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include <lcms2.h>
 
@@ -83,23 +90,78 @@ std::unique_ptr<void, ProfileCloser> deviceLink(RasterColorModel model)
     return link;
 }
 
+// A conversion to the screen's colours with what it was made from, kept as long as its transform
+// (members are destroyed in reverse order, the conversion first).
+struct DisplayConversion {
+    std::unique_ptr<void, ProfileCloser> link;
+    std::optional<ParsedICC> tag;
+    std::optional<ParsedICC> srgb;
+    std::optional<ColorProcessor::PixelConversion> conversion;
+};
+
+std::shared_ptr<const DisplayConversion> makeDisplayConversion(const Raster& source)
+{
+    constexpr auto keepAlpha = ColorProcessor::AlphaTreatment::keepPremultiplied;
+    auto made = std::make_shared<DisplayConversion>();
+    if (!source.colorProfile) {
+        made->link = deviceLink(source.model);
+        void* const profiles[] = {made->link.get()};
+        made->conversion.emplace(source, profiles, RasterColorModel::rgb, 8, INTENT_RELATIVE_COLORIMETRIC, keepAlpha);
+        return made;
+    }
+    made->tag = ColorProcessor::parseICC(*source.colorProfile, false);
+    if (ColorProcessor::rasterModel(made->tag->colorModel) != source.model) {
+        throw ColorProcessor::profileMismatchError();
+    }
+    made->srgb = ColorProcessor::parseICC(systemSRGBProfile(), true);
+    void* const profiles[] = {made->tag->profile.get(), made->srgb->profile.get()};
+    made->conversion.emplace(source, profiles, RasterColorModel::rgb, 8, INTENT_RELATIVE_COLORIMETRIC, keepAlpha);
+    return made;
+}
+
+// What makes two sources' conversions the same: the tag's bytes (by digest) and the layout.
+QByteArray conversionKey(const Raster& source)
+{
+    QByteArray key = source.colorProfile ? QCryptographicHash::hash(*source.colorProfile, QCryptographicHash::Sha256)
+                                         : QByteArray();
+    key.append(char(source.model)).append(char(source.bitsPerComponent)).append(char(source.alpha));
+    return key;
+}
+
+// The conversions made lately, the most recently used first. A roll's previews share a few
+// (untagged RGB, an sRGB or Adobe RGB tag), and the colour engine takes longer to make one than to
+// convert a preview with it; a conversion that failed is never kept, so it fails again.
+std::shared_ptr<const DisplayConversion> displayConversion(const Raster& source)
+{
+    constexpr std::size_t kept = 8;
+    static std::mutex mutex;
+    static std::list<std::pair<QByteArray, std::shared_ptr<const DisplayConversion>>> recent;
+    const QByteArray key = conversionKey(source);
+    {
+        const std::lock_guard lock(mutex);
+        const auto found = std::ranges::find(recent, key, &decltype(recent)::value_type::first);
+        if (found != recent.end()) {
+            recent.splice(recent.begin(), recent, found);
+            return found->second;
+        }
+    }
+    // Made outside the lock: threads that miss at once each make their own, and the first is kept.
+    std::shared_ptr<const DisplayConversion> made = makeDisplayConversion(source);
+    const std::lock_guard lock(mutex);
+    if (std::ranges::find(recent, key, &decltype(recent)::value_type::first) == recent.end()) {
+        recent.emplace_front(key, made);
+        if (recent.size() > kept) {
+            recent.pop_back();
+        }
+    }
+    return made;
+}
+
 } // namespace
 
 Raster RasterDisplay::toDisplayImage(const Raster& source)
 {
-    constexpr auto keepAlpha = ColorProcessor::AlphaTreatment::keepPremultiplied;
-    if (!source.colorProfile) {
-        const auto link = deviceLink(source.model);
-        void* const profiles[] = {link.get()};
-        return ColorProcessor::convertPixels(source, profiles, RasterColorModel::rgb, 8, INTENT_RELATIVE_COLORIMETRIC, keepAlpha);
-    }
-    const ParsedICC tag = ColorProcessor::parseICC(*source.colorProfile, false);
-    if (ColorProcessor::rasterModel(tag.colorModel) != source.model) {
-        throw ColorProcessor::profileMismatchError();
-    }
-    const ParsedICC srgb = ColorProcessor::parseICC(systemSRGBProfile(), true);
-    void* const profiles[] = {tag.profile.get(), srgb.profile.get()};
-    return ColorProcessor::convertPixels(source, profiles, RasterColorModel::rgb, 8, INTENT_RELATIVE_COLORIMETRIC, keepAlpha);
+    return displayConversion(source)->conversion->convert(source);
 }
 
 Raster RasterDisplay::toDisplayImage(const Raster& source, std::uint32_t maximum)

@@ -62,7 +62,7 @@ Preflight preflight(const RollArtwork& artwork, const ColorWorkflow& workflow, c
     throwIfCancelled(stop);
     Preflight result{.stamp = FileStamp::read(artwork.sourceURL), .decodedChecksum = std::nullopt};
     {
-        const ImageMetadata measured = ImageMetadata::load(artwork.sourceURL, stop, &workers, &result.decodedChecksum);
+        const ImageMetadata measured = ImageMetadata::load(artwork.sourceURL, stop, &workers, {}, &result.decodedChecksum);
         requireDimensions(artwork, measured.pixelWidth, measured.pixelHeight);
         // Workflow and profile errors surface here, before any file exists.
         if (workflow.mode == ColorManagementMode::appManaged) {

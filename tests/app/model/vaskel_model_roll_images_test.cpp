@@ -585,8 +585,16 @@ TEST_F(RollImagesTest, RestorationShowsReadingUntilAReadingFailsAndReadsTheSelec
         runner_->runNext();
         runner_->completeNext();
         EXPECT_TRUE(model_->rollPreviewsReading().empty());
-        EXPECT_EQ(model_->rollExportIssue(), localizedText("无法读取原图：missing.jpg。请重新关联文件。",
-                                                           "Cannot read the original: missing.jpg. Relink the file."));
+        const auto cannotRead = [] {
+            return localizedText("无法读取原图：missing.jpg。请重新关联文件。", "Cannot read the original: missing.jpg. Relink the file.");
+        };
+        EXPECT_EQ(model_->rollExportIssue(), cannotRead());
+        {
+            // Asked again in the other language, with nothing changed in between.
+            const VaskelLanguage::ScopedOverride other(language == VaskelLanguage::english ? VaskelLanguage::simplifiedChinese
+                                                                                         : VaskelLanguage::english);
+            EXPECT_EQ(model_->rollExportIssue(), cannotRead());
+        }
         EXPECT_FALSE(model_->rollExportWaitsForReading());
         EXPECT_TRUE(model_->rollLoadWarnings().contains(artworks[0].id));
         EXPECT_FALSE(model_->busy());

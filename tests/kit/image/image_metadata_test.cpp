@@ -95,6 +95,30 @@ TEST_F(ImageMetadataFiles, TurnedJpegMeasuresAfterItsOrientation)
     EXPECT_EQ(testing::quadrantCentres(metadata.preview), (std::array{jpegQuadrants[2], jpegQuadrants[0], jpegQuadrants[3], jpegQuadrants[1]}));
 }
 
+// The preview is decoded at the side the caller asks for once the file is measured, within the
+// decoded preview's own bound and never below one pixel.
+TEST_F(ImageMetadataFiles, PreviewSideIsAskedOfTheMeasuredFile)
+{
+    const FileURL file = write("photo.jpg", jpeg(6000, 4000, {1, 300, 300}, ExifBlock{.bigEndian = true, .orientation = 6}));
+    struct Case { std::uint32_t asked; std::uint32_t width; std::uint32_t height; };
+    for (const Case c : {Case{300, 200, 300}, Case{0, 1, 1}, Case{9000, 1600, 2400}}) {
+        std::optional<std::pair<std::int64_t, double>> seen;
+        const ImageMetadata metadata = ImageMetadata::load(file, {}, nullptr, [&](const ImageMetadata& measured) {
+            seen.emplace(measured.pixelWidth, measured.originalHeightInches);
+            EXPECT_FALSE(measured.preview.pixels);
+            return c.asked;
+        });
+        EXPECT_EQ(seen, std::pair(std::int64_t(4000), 20.0)) << c.asked;
+        EXPECT_EQ(metadata.pixelHeight, 6000) << c.asked;
+        ASSERT_EQ(metadata.preview.width, c.width) << c.asked;
+        ASSERT_EQ(metadata.preview.height, c.height) << c.asked;
+        if (c.width > 1) {
+            EXPECT_EQ(testing::quadrantCentres(metadata.preview),
+                      (std::array{jpegQuadrants[2], jpegQuadrants[0], jpegQuadrants[3], jpegQuadrants[1]})) << c.asked;
+        }
+    }
+}
+
 // A common maker's camera stores the orientation as SLONG; read as unturned, the photo would print
 // on its side.
 TEST_F(ImageMetadataFiles, OrientationStoredAsSignedLongTurnsThePhoto)

@@ -57,18 +57,24 @@ std::uint16_t gamma22(std::uint16_t sample16)
     return srgb(std::pow(sample16 / 65535.0, 2.2));
 }
 
-// sRGB primaries and white with a linear tone curve: converting it differs from copying samples,
-// and converting premultiplied samples as if they were colours gives far other levels.
-QByteArray linearRGB()
+// sRGB primaries and white with a tone curve of `gamma`.
+QByteArray gammaRGB(double gamma)
 {
     const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
     cmsCIExyY white;
     cmsWhitePointFromTemp(&white, 6504);
-    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-    cmsToneCurve* curves[3] = {linear, linear, linear};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(linear);
-    return icc::saved(icc::described(profile, L"Test linear RGB"));
+    cmsFreeToneCurve(curve);
+    return icc::saved(icc::described(profile, L"Test gamma RGB"));
+}
+
+// sRGB primaries and white with a linear tone curve: converting it differs from copying samples,
+// and converting premultiplied samples as if they were colours gives far other levels.
+QByteArray linearRGB()
+{
+    return gammaRGB(1.0);
 }
 
 TEST(RasterDisplay, EverySourceMatchesItsReferencePixels)
@@ -132,6 +138,37 @@ TEST(RasterDisplay, UnusableTagsAreRefusedWithTheGatesMessage)
     for (const auto& [model, profile, message] : cases) {
         const Raster source = row(model, 8, RasterAlpha::none, profile, Samples(4, 100));
         EXPECT_EQ(thrownMessage<VaskelError>([&] { RasterDisplay::toDisplayImage(source); }), message);
+    }
+}
+
+// Conversions are kept between calls: each source must still get the one its own tag and layout
+// make, also after others pushed it out, and a tag never vouches for a raster of another model.
+TEST(RasterDisplay, EachTagKeepsItsOwnConversionAcrossCalls)
+{
+    std::vector<double> gammas;
+    for (double gamma = 1.0; gamma < 3.0; gamma += 0.2) {
+        gammas.push_back(gamma);
+    }
+    std::vector<QByteArray> profiles;
+    for (const double gamma : gammas) {
+        profiles.push_back(gammaRGB(gamma));
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t index = 0; index < gammas.size(); ++index) {
+            SCOPED_TRACE(gammas[index]);
+            const Raster tagged = RasterDisplay::toDisplayImage(row(RasterColorModel::rgb, 8, RasterAlpha::none, profiles[index], {128, 128, 128}));
+            const auto expected = int(srgb(std::pow(128 / 255.0, gammas[index])));
+            for (const std::uint8_t sample : *tagged.pixels) {
+                EXPECT_LE(std::abs(int(sample) - expected), 1);
+            }
+            const Raster untagged = RasterDisplay::toDisplayImage(row(RasterColorModel::rgb, 8, RasterAlpha::none, std::nullopt, {128, 128, 128}));
+            EXPECT_EQ(*untagged.pixels, std::vector<std::uint8_t>(3, 128));
+            const Raster straight = RasterDisplay::toDisplayImage(row(RasterColorModel::rgb, 8, RasterAlpha::straight, profiles[index], {128, 128, 128, 255}));
+            EXPECT_EQ(straight.alpha, RasterAlpha::premultiplied);
+            EXPECT_EQ(straight.pixels->size(), 4u);
+            const Raster gray = row(RasterColorModel::gray, 8, RasterAlpha::none, profiles[index], {128});
+            EXPECT_THROW(RasterDisplay::toDisplayImage(gray), VaskelError);
+        }
     }
 }
 
