@@ -34,6 +34,7 @@ namespace vaskel {
 namespace {
 
 using testing::ManualRunner;
+using testing::quietTask;
 using testing::saveScreenshot;
 using testing::settle;
 using testing::Shell;
@@ -44,14 +45,6 @@ std::unique_ptr<BackgroundRunner> manualRunner(ManualRunner*& keep)
     auto runner = std::make_unique<ManualRunner>();
     keep = runner.get();
     return runner;
-}
-
-// The window's task does nothing, so the runner holds only what the sheet starts.
-WindowTask quietTask()
-{
-    return {.restorePreviews = [](RefreshLoop::Finished finished) { finished(); },
-            .refresh = [](RefreshLoop::Finished finished) { finished(); },
-            .wait = std::chrono::hours(1)};
 }
 
 // The window over the three-artwork fixture (harbour 24 × 16, portrait 16 × 20, field 10 × 20 turned

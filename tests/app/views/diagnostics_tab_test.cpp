@@ -7,6 +7,7 @@
 #include "app/views/report_text.h"
 
 #include "qstring_printer.h"
+#include "test_files.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,25 +20,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace vaskel {
 namespace {
 
 using testing::Shell;
+using testing::fileBytes;
 using testing::outsideMarkup;
 using testing::saveScreenshot;
 using testing::settle;
 using testing::showActive;
-
-std::string fileBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // A selected queue whose status text is outside markup, with options, and a journal of `records`.
 void fill(Shell& shell, int records)

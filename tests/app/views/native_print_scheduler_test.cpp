@@ -13,6 +13,7 @@
 #include "model_fakes.h"
 #include "qstring_printer.h"
 #include "scheduler_jobs.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -40,6 +40,7 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileBytes;
 using testing::CupsSandbox;
 using testing::SchedulerJobs;
 
@@ -55,12 +56,6 @@ const QString finished = QStringLiteral("The system print workflow has finished.
                                         "and confirm physical completion at the printer.");
 const QString notSubmittedOrCancelled
     = QStringLiteral("Printing was not submitted or was cancelled. Local artwork and PDFs are unchanged.");
-
-std::string fileBytes(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // The program's submission, keeping what the print's temporary folder takes with it: a copy of
 // each PDF it checked, the queue it checked it for, and the id the scheduler gave each job.

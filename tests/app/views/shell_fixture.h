@@ -18,6 +18,15 @@
 
 namespace vaskel::testing {
 
+// A window task that reads neither the originals again nor the printers: a roll set up by hand stays
+// as it was set up, and a manual runner holds only what the test itself starts.
+inline WindowTask quietTask()
+{
+    return {.restorePreviews = [](RefreshLoop::Finished finished) { finished(); },
+            .refresh = [](RefreshLoop::Finished finished) { finished(); },
+            .wait = std::chrono::hours(1)};
+}
+
 class Shell {
 public:
     // `fixture`, when given, fills the QA folder before the model starts on it.

@@ -48,6 +48,7 @@ using testing::Shell;
 using testing::saveScreenshot;
 using testing::settle;
 using testing::outsideMarkup;
+using testing::quietTask;
 using testing::showActive;
 
 RollArtwork artwork(double x = 0, double y = 0)
@@ -74,15 +75,6 @@ void setExportableRoll(VaskelModel& model, std::vector<RollArtwork> items)
     }
     model.setRollLayout(roll);
     model.setArtworkPreviews(std::move(previews));
-}
-
-// A window task that neither reads the originals again nor the printers, so that a roll set up by
-// hand stays as it was set up.
-WindowTask quietTask()
-{
-    return {.restorePreviews = [](RefreshLoop::Finished finished) { finished(); },
-            .refresh = [](RefreshLoop::Finished finished) { finished(); },
-            .wait = std::chrono::hours(1)};
 }
 
 class WindowShell : public testing::LanguageTest {};
