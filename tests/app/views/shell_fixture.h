@@ -8,8 +8,8 @@
 
 #include "app/model/vaskel_model.h"
 #include "app/screenshot/screenshot_fixture.h"
-#include "app/views/vaskel_window.h"
-#include "app/views/widget_print_dialogs.h"
+#include "app/views/print/widget_print_dialogs.h"
+#include "app/views/window/vaskel_window.h"
 
 #include <QTemporaryDir>
 
