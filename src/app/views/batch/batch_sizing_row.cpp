@@ -14,7 +14,6 @@
 namespace vaskel {
 namespace {
 
-constexpr TextRole rowTitleRole{13, QFont::Normal, VaskelTheme::text};
 constexpr int minimumTextHeight = 44;
 
 void setFieldText(BatchSizeField& field, const QString& text)
@@ -43,7 +42,7 @@ BatchSizingRow::BatchSizingRow(const BatchSizeDraft& row, std::size_t index, QWi
     textColumn->setContentsMargins(0, 0, 0, 0);
     textColumn->setSpacing(2);
     textColumn->addStretch(1);
-    title_ = new LineLimitedLabel(2, rowTitleRole, texts);
+    title_ = new LineLimitedLabel(2, TextRoles::compact, texts);
     title_->setText(QString::number(index + 1) + QStringLiteral(". ") + row.item.title);
     textColumn->addWidget(title_);
     issue_ = wrappedLabel(TextRoles::warning, {}, texts);

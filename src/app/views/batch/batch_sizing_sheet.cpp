@@ -35,13 +35,6 @@
 namespace vaskel {
 namespace {
 
-constexpr TextRole titleRole{23, QFont::DemiBold, VaskelTheme::text};
-constexpr TextRole explanationRole{14, QFont::Normal, VaskelTheme::muted};
-// The common-size row, the rotation box and the paste editor.
-constexpr TextRole controlRole{14, QFont::Normal, VaskelTheme::text};
-constexpr TextRole selectionRole{12, QFont::Normal, VaskelTheme::text};
-constexpr TextRole pasteRole{13, QFont::Normal, VaskelTheme::text};
-constexpr TextRole placeholderRole{14, QFont::Normal, VaskelTheme::muted};
 constexpr TextRole messageRole{13, QFont::Normal, VaskelTheme::danger};
 
 constexpr int sheetPadding = 24;
@@ -77,7 +70,7 @@ QPushButton* sheetButton(const QString& text, std::optional<TextRole> role, QWid
 QPushButton* smallButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(buttonText(text), parent);
-    applyTextRole(*button, selectionRole);
+    applyTextRole(*button, TextRoles::detail);
     button->setAutoDefault(false);
     button->setMinimumWidth(button->sizeHint().width() + smallButtonExtraWidth);
     return button;
@@ -113,8 +106,8 @@ BatchSizingSheet::BatchSizingSheet(VaskelModel& model, DisplayImageCache& images
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(sheetPadding, sheetPadding, sheetPadding, sheetPadding);
     layout->setSpacing(12);
-    layout->addWidget(plainLabel(titleRole, title, this));
-    layout->addWidget(wrappedLabel(explanationRole,
+    layout->addWidget(plainLabel(TextRoles::pageTitle, title, this));
+    layout->addWidget(wrappedLabel(TextRoles::panelNote,
                                    localizedText("画面尺寸不含白边；宽高同时按 1/4 英寸取最接近的等比尺寸，作品不会变形。输入后按回车或离开输入框确认。",
                                                  "Artwork sizes exclude borders. Both dimensions use the nearest "
                                                  "proportional quarter-inch size without distortion. Press Return "
@@ -196,7 +189,7 @@ QWidget* BatchSizingSheet::buildCommonControls(QWidget* parent)
 
     dimensionPicker_ = new QComboBox(controls);
     WheelFocusGuard::install(*dimensionPicker_);
-    applyTextRole(*dimensionPicker_, controlRole);
+    applyTextRole(*dimensionPicker_, TextRoles::panelBody);
     dimensionPicker_->setFixedWidth(130);
     dimensionPicker_->setAccessibleName(localizedText("统一设置", "Set dimension"));
     for (const BatchDimension dimension : {BatchDimension::width, BatchDimension::height}) {
@@ -207,7 +200,7 @@ QWidget* BatchSizingSheet::buildCommonControls(QWidget* parent)
     });
 
     commonSize_ = new UnderlinedLineEdit(10, controls);
-    applyTextRole(*commonSize_, controlRole);
+    applyTextRole(*commonSize_, TextRoles::panelBody);
     commonSize_->setPlaceholderText(localizedText("统一尺寸", "Common size"));
     // Wide enough for its title in any language.
     const int titleWidth = commonSize_->fontMetrics().horizontalAdvance(commonSize_->placeholderText());
@@ -215,7 +208,7 @@ QWidget* BatchSizingSheet::buildCommonControls(QWidget* parent)
     commonSize_->setAccessibleName(commonSize_->placeholderText());
     connect(commonSize_, &QLineEdit::textEdited, state_, &BatchSizingState::setCommonSize);
 
-    fillCommon_ = sheetButton(localizedText("填入勾选作品", "Fill Selected"), controlRole, controls);
+    fillCommon_ = sheetButton(localizedText("填入勾选作品", "Fill Selected"), TextRoles::panelBody, controls);
     connect(fillCommon_, &QPushButton::clicked, state_, &BatchSizingState::fillCommonSize);
 
     layout->addWidget(dimensionPicker_);
@@ -262,7 +255,7 @@ QWidget* BatchSizingSheet::buildPasteArea(QWidget* parent)
     auto* group = new QWidget(parent);
     QVBoxLayout* layout = column(group, 8);
 
-    pasteDisclosure_ = new DisclosureButton(localizedText("粘贴多组尺寸", "Paste Multiple Sizes"), pasteRole, group);
+    pasteDisclosure_ = new DisclosureButton(localizedText("粘贴多组尺寸", "Paste Multiple Sizes"), TextRoles::compact, group);
     layout->addWidget(pasteDisclosure_, 0, Qt::AlignLeft);
 
     pasteArea_ = new QWidget(group);
@@ -274,7 +267,7 @@ QWidget* BatchSizingSheet::buildPasteArea(QWidget* parent)
                                                "original’s aspect ratio."),
                                  pasteArea_));
     pasteEditor_ = new QPlainTextEdit(pasteArea_);
-    applyTextRole(*pasteEditor_, controlRole);
+    applyTextRole(*pasteEditor_, TextRoles::panelBody);
     pasteEditor_->setFixedHeight(pasteEditorHeight);
     pasteEditor_->setFrameShape(QFrame::NoFrame);
     pasteEditor_->setTabChangesFocus(true);
@@ -289,7 +282,8 @@ QWidget* BatchSizingSheet::buildPasteArea(QWidget* parent)
     underlined->addWidget(pasteEditor_);
     underlined->addWidget(new Divider(Qt::Horizontal, pasteArea_));
     area->addLayout(underlined);
-    fillPasted_ = sheetButton(localizedText("将粘贴尺寸填入勾选作品", "Fill Selected from Pasted Sizes"), pasteRole, pasteArea_);
+    fillPasted_ = sheetButton(localizedText("将粘贴尺寸填入勾选作品", "Fill Selected from Pasted Sizes"), TextRoles::compact,
+                              pasteArea_);
     connect(fillPasted_, &QPushButton::clicked, state_, &BatchSizingState::fillPastedSizes);
     area->addWidget(fillPasted_, 0, Qt::AlignLeft);
     layout->addWidget(pasteArea_);
@@ -306,7 +300,7 @@ QWidget* BatchSizingSheet::buildPreviewColumn(VaskelModel& model, DisplayImageCa
     QVBoxLayout* layout = column(previewColumn, 12);
 
     rotation_ = new QCheckBox(localizedText("允许作品自动旋转 90° 省布", "Allow 90° rotation to save canvas"), previewColumn);
-    applyTextRole(*rotation_, controlRole);
+    applyTextRole(*rotation_, TextRoles::panelBody);
     connect(rotation_, &QCheckBox::toggled, state_, &BatchSizingState::setAllowRotation);
     layout->addWidget(rotation_);
     layout->addWidget(wrappedLabel(TextRoles::note,
@@ -332,7 +326,7 @@ QWidget* BatchSizingSheet::buildPreviewColumn(VaskelModel& model, DisplayImageCa
     auto* symbol = new QLabel(placeholder);
     symbol->setPixmap(symbolPixmap(Symbol::rectangle3Group, placeholderSymbolSize, VaskelTheme::muted.color(),
                                    devicePixelRatioF()));
-    placeholderText_ = wrappedLabel(placeholderRole, {}, placeholder);
+    placeholderText_ = wrappedLabel(TextRoles::panelNote, {}, placeholder);
     placeholderText_->setAlignment(Qt::AlignCenter);
     placeholderLayout->addStretch(1);
     placeholderLayout->addWidget(symbol, 0, Qt::AlignHCenter);

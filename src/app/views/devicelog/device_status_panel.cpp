@@ -15,10 +15,6 @@ namespace vaskel {
 namespace {
 
 constexpr int spacing = 24;
-constexpr TextRole explanationRole{14, QFont::Normal, VaskelTheme::muted};
-constexpr TextRole tileValueRole{19, QFont::Medium, VaskelTheme::text};
-constexpr TextRole lineRole{14, QFont::Normal, VaskelTheme::text};
-constexpr TextRole noTelemetryRole{VaskelTheme::basePixelSize, QFont::Normal, VaskelTheme::muted};
 
 QString notProvided()
 {
@@ -102,13 +98,13 @@ DeviceStatusPanel::DeviceStatusPanel(VaskelModel& model, QWidget* parent)
     connect(monitor_, &QPushButton::clicked, &model, [&model] { model.openCanonMonitor(); });
     connect(refresh_, &QPushButton::clicked, &model, [&model] { model.refresh(); });
 
-    column->addWidget(wrappedLabel(explanationRole,
+    column->addWidget(wrappedLabel(TextRoles::panelNote,
                                    localizedText("读取打印系统本地队列提供的状态。它可能是缓存；机器面板与佳能监控的完整信息仍需核对。",
                                                  "Read the status supplied by the local print system queue. It may be "
                                                  "cached; check the printer panel and Canon monitor for complete "
                                                  "information."),
                                    this));
-    noTelemetry_ = wrappedLabel(noTelemetryRole, {}, this);
+    noTelemetry_ = wrappedLabel(TextRoles::mutedBody, {}, this);
     column->addWidget(noTelemetry_);
 
     telemetryBlock_ = new QWidget(this);
@@ -118,9 +114,9 @@ DeviceStatusPanel::DeviceStatusPanel(VaskelModel& model, QWidget* parent)
     block->addWidget(buildTiles());
     sample_ = wrappedLabel(TextRoles::note, {}, telemetryBlock_);
     block->addWidget(sample_);
-    reasons_ = wrappedLabel(lineRole, {}, telemetryBlock_);
+    reasons_ = wrappedLabel(TextRoles::panelBody, {}, telemetryBlock_);
     block->addWidget(reasons_);
-    markersNote_ = wrappedLabel(lineRole,
+    markersNote_ = wrappedLabel(TextRoles::panelBody,
                                 localizedText("当前接口未提供墨水或维护墨盒余量；不将缺失信息显示为正常。",
                                               "This interface did not provide ink or maintenance cartridge levels. "
                                               "Missing information is not shown as normal."),
@@ -151,7 +147,7 @@ QWidget* DeviceStatusPanel::buildTiles()
         stack->setContentsMargins(16, 16, 16, 16);
         stack->setSpacing(8);
         tileTitles_[tile] = wrappedLabel(TextRoles::note, titles[tile], card);
-        tileValues_[tile] = wrappedLabel(tileValueRole, {}, card);
+        tileValues_[tile] = wrappedLabel(TextRoles::sectionTitle, {}, card);
         stack->addWidget(tileTitles_[tile]);
         stack->addWidget(tileValues_[tile]);
         stack->addStretch(1);
@@ -199,7 +195,7 @@ void DeviceStatusPanel::syncTelemetry(const PrinterTelemetrySnapshot& telemetry)
     }
     for (std::size_t marker = 0; marker < telemetry.markers.size(); ++marker) {
         if (marker == markerRows_.size()) {
-            markerRows_.push_back(wrappedLabel(lineRole, {}, telemetryBlock_));
+            markerRows_.push_back(wrappedLabel(TextRoles::panelBody, {}, telemetryBlock_));
             markerLayout_->addWidget(markerRows_.back());
         }
         setLabelText(*markerRows_[marker], DeviceStatusText::markerRow(telemetry.markers[marker]));

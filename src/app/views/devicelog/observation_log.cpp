@@ -22,7 +22,6 @@ namespace vaskel {
 namespace {
 
 constexpr int spacing = 24;
-constexpr TextRole issueRole{14, QFont::Normal, VaskelTheme::text};
 
 } // namespace
 
@@ -37,7 +36,7 @@ ObservationLog::ObservationLog(VaskelModel& model, QWidget* parent)
     column->addWidget(plainLabel(TextRoles::pageTitle,
                                  localizedText("连续打印 · 色彩观察", "Continuous printing · Colour observations"), this));
     column->addWidget(wrappedLabel(
-        issueRole,
+        TextRoles::panelBody,
         localizedText("已知现象：连续几张后局部偏紫，位置不固定。先保留相同作品、介质、ICC 与质量作比较；出现异常时按佳能流程检查喷嘴和供墨。ICC "
                       "不能证明或修复硬件故障。",
                       "Reported issue: purple patches appear after several prints, in varying positions. Compare using "

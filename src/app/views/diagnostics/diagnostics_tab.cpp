@@ -16,8 +16,6 @@ namespace vaskel {
 
 namespace {
 
-constexpr TextRole statementRole{VaskelTheme::basePixelSize, QFont::Normal, VaskelTheme::danger};
-constexpr TextRole reportRole{13, QFont::Normal, VaskelTheme::text};
 
 // Everything the report shows comes from the model's state.
 constexpr VaskelModel::Facets reportFacets = VaskelModel::Facet::printers | VaskelModel::Facet::protection
@@ -42,7 +40,7 @@ DiagnosticsTab::DiagnosticsTab(VaskelModel& model, QWidget* parent)
     connect(export_, &QPushButton::clicked, &model, [&model] { model.exportDiagnostics(); });
 
     column->addWidget(wrappedLabel(
-        statementRole,
+        TextRoles::destructive,
         localizedText("你已在机器面板关闭裁切。应用不猜测佳能私有键值；“打印…”打开原生佳能窗口，由你核对本次作业后提交。当前公开接口不能验证面板值，"
                       "无人值守的自动发送仍保持关闭。",
                       "Cutting is disabled on the printer panel. The app does not guess Canon’s private options. Print "
@@ -75,7 +73,7 @@ DiagnosticsTab::DiagnosticsTab(VaskelModel& model, QWidget* parent)
     boxLayout->setContentsMargins(20, 20, 20, 20);
     report_ = new ReportText(box);
     report_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    applyTextRole(*report_, reportRole);
+    applyTextRole(*report_, TextRoles::compact);
     boxLayout->addWidget(report_);
     column->addWidget(box);
     column->addStretch(1);

@@ -14,7 +14,6 @@ namespace vaskel {
 
 namespace {
 
-constexpr TextRole descriptionRole{12, QFont::Normal, VaskelTheme::text};
 
 QVBoxLayout* stack(QWidget* owner, int spacing)
 {
@@ -71,7 +70,7 @@ ColorControls::ColorControls(VaskelModel& model, QWidget* parent)
     profileBlock_ = new QWidget(this);
     QVBoxLayout* profile = stack(profileBlock_, 12);
     profileName_ = wrappedLabel(TextRoles::panelBody, {}, profileBlock_);
-    profileDescription_ = wrappedLabel(descriptionRole, {}, profileBlock_);
+    profileDescription_ = wrappedLabel(TextRoles::detail, {}, profileBlock_);
     usageNote_ = wrappedLabel(TextRoles::note, {}, profileBlock_);
     clear_ = new BorderedButton(localizedText("清除 ICC", "Clear ICC"), std::nullopt, profileBlock_);
     connect(clear_, &QPushButton::clicked, &model, [&model] { model.clearICC(); });

@@ -24,11 +24,8 @@ namespace vaskel {
 namespace {
 
 constexpr TextRole headingRole{16, QFont::Medium, VaskelTheme::text};
-constexpr TextRole rowNameRole{14, QFont::Normal, VaskelTheme::muted};
 constexpr TextRole rowValueRole{14, QFont::Medium, VaskelTheme::text};
 constexpr TextRole refusedValueRole{14, QFont::Medium, VaskelTheme::danger};
-constexpr TextRole summaryNameRole{13, QFont::Normal, VaskelTheme::muted};
-constexpr TextRole summaryValueRole{13, QFont::Normal, VaskelTheme::text};
 constexpr int dialogPadding = 24;
 constexpr int cardPadding = 16;
 constexpr int optionListMinimumHeight = 160;
@@ -113,15 +110,15 @@ QWidget* NativePrintDialog::buildFixedRows(const PrintDialogRequest& request)
                                                 .arg(NativePrintSafetyAccessory::inchSize(request.paperSizePoints)));
     copies_ = plainLabel(rowValueRole, QStringLiteral("1"));
     std::vector<std::pair<QLabel*, QLabel*>> rows{
-        {plainLabel(rowNameRole, localizedText("打印机", "Printer")), queue_},
-        {plainLabel(rowNameRole, localizedText("纸张尺寸", "Paper size")), paperSize_},
-        {plainLabel(rowNameRole, localizedText("份数", "Copies")), copies_}};
+        {plainLabel(TextRoles::panelNote, localizedText("打印机", "Printer")), queue_},
+        {plainLabel(TextRoles::panelNote, localizedText("纸张尺寸", "Paper size")), paperSize_},
+        {plainLabel(TextRoles::panelNote, localizedText("份数", "Copies")), copies_}};
     if (request.refusal) {
         longestPage_ = wrappedLabel(refusedValueRole,
                                     localizedText("%1 英寸（此队列的驱动）", "%1 in (this queue's driver)")
                                         .arg(formatInchesForMessage(request.refusal->longestPagePoints
                                                                     / PrintUnits::pointsPerInch)));
-        rows.emplace_back(plainLabel(rowNameRole, localizedText("最长页面", "Longest page")), longestPage_);
+        rows.emplace_back(plainLabel(TextRoles::panelNote, localizedText("最长页面", "Longest page")), longestPage_);
     }
     return rowsCard(this, rows);
 }
@@ -130,7 +127,7 @@ QWidget* NativePrintDialog::buildSummary(const PrintDialogRequest& request)
 {
     for (const auto& [name, description] :
          NativePrintSafetyAccessory::summaryItems(request.paperSizePoints, request.workflow)) {
-        summaryRows_.emplace_back(plainLabel(summaryNameRole, name), wrappedLabel(summaryValueRole, description));
+        summaryRows_.emplace_back(plainLabel(TextRoles::subtitle, name), wrappedLabel(TextRoles::compact, description));
     }
     Card* card = rowsCard(this, summaryRows_);
     card->setFixedWidth(NativePrintSafetyAccessory::panelWidth);

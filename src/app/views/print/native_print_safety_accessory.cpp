@@ -18,7 +18,6 @@ namespace {
 
 constexpr ThemeColour pink{255, 55, 95};
 constexpr TextRole sizeRole{14, QFont::Medium, VaskelTheme::text};
-constexpr TextRole noteRole{12, QFont::Normal, VaskelTheme::text};
 constexpr TextRole cuttingRole{12, QFont::Normal, pink};
 constexpr int margin = 16;
 constexpr int spacing = 12;
@@ -38,14 +37,14 @@ NativePrintSafetyAccessory::NativePrintSafetyAccessory(Size paperSizePoints, con
          localizedText("Manual Cutting：机器上已关闭。请在佳能“自动裁切”中核对本次作业遵从机器设置（Printer Default）或已关闭；本程序不填写裁切参数。",
                        "Manual Cutting: disabled on the printer. In Canon Automatic Cutting, confirm that this job uses "
                        "Printer Default or cutting is off. This app does not fill in cutter parameters.")},
-        {noteRole, localizedText("Canvas 介质和打印质量请沿用你已正常工作的佳能设置。",
+        {TextRoles::detail, localizedText("Canvas 介质和打印质量请沿用你已正常工作的佳能设置。",
                                  "For canvas media and print quality, keep the Canon settings that already work for you.")},
-        {noteRole, appManaged ? localizedText("颜色：此 PDF 已由应用转换，请关闭佳能颜色校正，避免重复转换。",
+        {TextRoles::detail, appManaged ? localizedText("颜色：此 PDF 已由应用转换，请关闭佳能颜色校正，避免重复转换。",
                                               "Colour: the app has converted this PDF. Turn off Canon colour correction to "
                                               "avoid converting it twice.")
                               : localizedText("颜色：保留图像配置，由佳能驱动管理。",
                                               "Colour: the image profile is preserved for the Canon driver to manage.")},
-        {noteRole, localizedText("打印机纸边的虚线可能被不可打印区域截掉；不要用缩放补偿。",
+        {TextRoles::detail, localizedText("打印机纸边的虚线可能被不可打印区域截掉；不要用缩放补偿。",
                                  "Trim guides near the paper edge may be clipped by non-printable margins. Do not "
                                  "compensate by scaling.")},
     };

@@ -16,14 +16,12 @@ namespace vaskel {
 namespace {
 
 constexpr int spacing = 24;
-constexpr TextRole mutedBody{VaskelTheme::basePixelSize, QFont::Normal, VaskelTheme::muted};
-constexpr TextRole systemLineRole{13, QFont::Normal, VaskelTheme::text};
 // The property that keys a system line by its job's id.
 constexpr const char* systemJobID = "systemJobID";
 
 QLabel* systemLine(const SystemPrintJob& job, QWidget* parent)
 {
-    QLabel* line = wrappedLabel(systemLineRole, job.rawLine, parent);
+    QLabel* line = wrappedLabel(TextRoles::compact, job.rawLine, parent);
     line->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     line->setProperty(systemJobID, job.id);
     return line;
@@ -41,7 +39,7 @@ PrintQueueTab::PrintQueueTab(VaskelModel& model, QWidget* parent)
     column->setSpacing(spacing);
     column->addWidget(plainLabel(TextRoles::pageTitle, localizedText("本地待打印队列", "Local print queue"), this));
     column->addWidget(wrappedLabel(
-        mutedBody,
+        TextRoles::mutedBody,
         localizedText("每个任务已保存原分辨率 PDF 与准备参数，重启后保留。打印质量仍需在佳能实际打印时核对。",
                       "Each job keeps an original-resolution PDF and preparation settings across restarts. Check "
                       "print quality in the Canon workflow before printing."),
@@ -64,7 +62,7 @@ PrintQueueTab::PrintQueueTab(VaskelModel& model, QWidget* parent)
     column->addWidget(plainLabel(TextRoles::sectionTitle, localizedText("系统打印队列 · 只读", "System print queue · Read-only"), this));
     noPrinter_ = plainLabel(TextRoles::body, localizedText("未选择打印机。", "No printer selected."), this);
     column->addWidget(noPrinter_);
-    noJobs_ = wrappedLabel(mutedBody,
+    noJobs_ = wrappedLabel(TextRoles::mutedBody,
                            localizedText("本次读取未发现未完成任务；请同时检查诊断中的读取错误。",
                                          "No unfinished jobs were found in this reading. Also check diagnostics for "
                                          "read errors."),

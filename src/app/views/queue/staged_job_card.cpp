@@ -17,9 +17,6 @@ namespace vaskel {
 
 namespace {
 
-constexpr TextRole readyRole{VaskelTheme::basePixelSize, QFont::Normal, VaskelTheme::muted};
-constexpr TextRole summaryRole{14, QFont::Normal, VaskelTheme::muted};
-constexpr TextRole dateRole{12, QFont::Normal, VaskelTheme::text};
 
 const QString separator = QStringLiteral(" · ");
 
@@ -86,7 +83,7 @@ StagedJobCard::StagedJobCard(StagedJob job, VaskelModel& model, QWidget* parent)
     auto* titleRow = new QHBoxLayout;
     title_ = wrappedLabel(TextRoles::sectionTitle, job_.title, this);
     titleRow->addWidget(title_, 1);
-    QWidget* ready = symbolLabel(Symbol::docRichtext, readyRole, localizedText("PDF 已准备", "PDF ready"), this);
+    QWidget* ready = symbolLabel(Symbol::docRichtext, TextRoles::mutedBody, localizedText("PDF 已准备", "PDF ready"), this);
     ready->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     titleRow->addWidget(ready);
     stack->addLayout(titleRow);
@@ -96,13 +93,13 @@ StagedJobCard::StagedJobCard(StagedJob job, VaskelModel& model, QWidget* parent)
         label->setText(text);
         return label;
     };
-    summary_ = unbrokenLine(summaryRole, summaryText(job_));
+    summary_ = unbrokenLine(TextRoles::panelNote, summaryText(job_));
     stack->addWidget(summary_);
     for (const QString& line : layoutTexts(job_)) {
         layoutLines_.push_back(unbrokenLine(TextRoles::note, line));
         stack->addWidget(layoutLines_.back());
     }
-    date_ = wrappedLabel(dateRole, vaskelDate(job_.createdAt), this);
+    date_ = wrappedLabel(TextRoles::detail, vaskelDate(job_.createdAt), this);
     stack->addWidget(date_);
     details_ = unbrokenLine(TextRoles::note, detailsText(job_));
     stack->addWidget(details_);

@@ -20,7 +20,6 @@ namespace vaskel {
 namespace {
 
 constexpr TextRole titleRole{14, QFont::Medium, VaskelTheme::text};
-constexpr TextRole promptRole{14, QFont::Normal, VaskelTheme::muted};
 constexpr TextRole destructiveRole{TextRoles::compact.pixelSize, QFont::Normal, VaskelTheme::danger};
 constexpr int titleLines = 3;
 
@@ -153,7 +152,7 @@ void ArtworkInspector::buildPromptPage()
 {
     QVBoxLayout* column = pageColumn(promptPage_);
     column->addWidget(plainLabel(TextRoles::sectionTitle, localizedText("加入第一幅作品", "Add Your First Artwork"), promptPage_));
-    column->addWidget(wrappedLabel(promptRole,
+    column->addWidget(wrappedLabel(TextRoles::panelNote,
                                    localizedText("可一次选择多张 JPEG、PNG、TIFF 或 HEIC。加入后，点击作品设置尺寸并拖动排版。",
                                                  "Select multiple JPEG, PNG, TIFF, or HEIC files at once. Then select "
                                                  "each artwork to set its size and drag it into place."),

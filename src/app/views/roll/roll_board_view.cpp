@@ -23,7 +23,6 @@ constexpr qreal groundOpacity = 0.16;
 constexpr qreal groundRadius = 8;
 constexpr int emptySymbolSize = 40;
 constexpr TextRole emptyTitleRole{23, QFont::Medium, VaskelTheme::muted};
-constexpr TextRole emptyNoteRole{14, QFont::Normal, VaskelTheme::muted};
 
 } // namespace
 
@@ -63,7 +62,7 @@ QWidget* RollBoardView::buildEmptyPage()
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     emptyTitle_ = plainLabel(emptyTitleRole, {}, emptyPage_);
     column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
-    QLabel* note = plainLabel(emptyNoteRole,
+    QLabel* note = plainLabel(TextRoles::panelNote,
                               localizedText("加入作品后按实际需要生成画布\n底部只留 2.5 英寸白边",
                                             "Add artworks to create only the canvas needed\nA 2.5-inch border remains "
                                             "at the bottom"),

@@ -42,7 +42,6 @@ constexpr int canvasWidthFieldWidth = 210;
 constexpr int zoomPercentWidth = 44;
 constexpr int columnSpacing = 8;
 constexpr int zoomSpacing = 12;
-constexpr TextRole sizeTitleRole{19, QFont::Medium, VaskelTheme::text};
 
 QPushButton* toolbarButton(const QString& text, std::optional<Symbol> symbol, QWidget* parent)
 {
@@ -198,7 +197,7 @@ QWidget* RollWorkspaceView::buildWorkColumn(FileCommands& commands)
 
     // The roll's size and the zoom share one line where the column is wide enough.
     auto* sizeAndZoom = new FlowLayout(zoomSpacing, columnSpacing);
-    sizeTitle_ = plainLabel(sizeTitleRole, {}, work);
+    sizeTitle_ = plainLabel(TextRoles::sectionTitle, {}, work);
     artworkCount_ = plainLabel(TextRoles::note, {}, work);
     sizeAndZoom->addWidget(sizeTitle_);
     sizeAndZoom->addWidget(artworkCount_);

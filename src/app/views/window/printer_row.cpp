@@ -17,7 +17,6 @@ namespace vaskel {
 namespace {
 
 constexpr TextRole queueNameRole{16, QFont::Medium, VaskelTheme::text};
-constexpr TextRole summaryRole{12, QFont::Normal, VaskelTheme::text};
 constexpr qreal selectedFillOpacity = 0.12;
 
 } // namespace
@@ -39,7 +38,7 @@ PrinterRow::PrinterRow(const QString& queueName, QWidget* parent) : QAbstractBut
     name_ = plainLabel(queueNameRole, displayName(queueName), this);
     nameLine->addWidget(name_, 1);
     lines->addLayout(nameLine);
-    summary_ = plainLabel(summaryRole, {}, this);
+    summary_ = plainLabel(TextRoles::detail, {}, this);
     lines->addWidget(summary_);
     readAt_ = plainLabel(TextRoles::note, {}, this);
     lines->addWidget(readAt_);

@@ -18,10 +18,7 @@ namespace vaskel {
 namespace {
 
 constexpr int sectionSpacing = 20;
-constexpr TextRole readingRole{12, QFont::Normal, VaskelTheme::text};
-constexpr TextRole emptyListRole{14, QFont::Normal, VaskelTheme::muted};
 constexpr TextRole notReadyRole{14, QFont::Medium, VaskelTheme::danger};
-constexpr TextRole hardwareRole{14, QFont::Normal, VaskelTheme::text};
 
 } // namespace
 
@@ -48,7 +45,7 @@ PrinterSidebar::PrinterSidebar(VaskelModel& model, QWidget* parent)
     readingLayout->setContentsMargins(0, 0, 0, 0);
     readingLayout->setSpacing(8);
     readingLayout->addWidget(new BusyIndicator(reading_));
-    readingLayout->addWidget(plainLabel(readingRole, localizedText("读取状态…", "Reading status…"), reading_), 1);
+    readingLayout->addWidget(plainLabel(TextRoles::detail, localizedText("读取状态…", "Reading status…"), reading_), 1);
     stack->addWidget(reading_);
 
     refreshFailed_ = wrappedLabel(TextRoles::warning,
@@ -57,7 +54,7 @@ PrinterSidebar::PrinterSidebar(VaskelModel& model, QWidget* parent)
                                                 "reading."),
                                   this);
     stack->addWidget(refreshFailed_);
-    emptyList_ = wrappedLabel(emptyListRole,
+    emptyList_ = wrappedLabel(TextRoles::panelNote,
                               localizedText("尚未发现已配置队列。可继续导入与排版；本应用不会安装驱动或添加打印机。",
                                             "No configured queues found. You can still import and arrange artwork. This "
                                             "app does not install drivers or add printers."),
@@ -76,7 +73,7 @@ PrinterSidebar::PrinterSidebar(VaskelModel& model, QWidget* parent)
     stack->addWidget(notReadyReason_);
 
     stack->addWidget(new Divider(Qt::Horizontal, this));
-    stack->addWidget(symbolLabel(Symbol::waveformPathECG, hardwareRole,
+    stack->addWidget(symbolLabel(Symbol::waveformPathECG, TextRoles::panelBody,
                                  localizedText("硬件状态按实际提供显示", "Only reported hardware status is shown"), this));
     stack->addWidget(wrappedLabel(TextRoles::note,
                                   localizedText("队列可读不代表喷头健康。墨水、维护墨盒或打印头未公开的数据会显示“未提供”。",
