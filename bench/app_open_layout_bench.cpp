@@ -16,11 +16,11 @@
 #include "app/model/model_services.h"
 #include "app/model/roll_workspace_file.h"
 #include "app/model/vaskel_model.h"
-#include "app/views/desktop_url_opener.h"
-#include "app/views/file_commands.h"
-#include "app/views/vaskel_theme.h"
-#include "app/views/vaskel_window.h"
-#include "app/views/widget_print_dialogs.h"
+#include "app/views/print/widget_print_dialogs.h"
+#include "app/views/widgets/vaskel_theme.h"
+#include "app/views/window/desktop_url_opener.h"
+#include "app/views/window/file_commands.h"
+#include "app/views/window/vaskel_window.h"
 
 #include <benchmark/benchmark.h>
 

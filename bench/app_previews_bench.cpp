@@ -12,9 +12,9 @@
 // slower). Every case runs once.
 #include "app/model/model_services.h"
 #include "app/model/vaskel_model.h"
-#include "app/views/desktop_url_opener.h"
-#include "app/views/vaskel_window.h"
-#include "app/views/widget_print_dialogs.h"
+#include "app/views/print/widget_print_dialogs.h"
+#include "app/views/window/desktop_url_opener.h"
+#include "app/views/window/vaskel_window.h"
 #include "base/worker_pool.h"
 #include "image_writers.h"
 

@@ -1,5 +1,5 @@
 // tolve-print-vaskel: the program's window over its one model, until the window closes.
-#include "app/views/vaskel_application.h"
+#include "app/views/window/vaskel_application.h"
 #include "localization/vaskel_qa_workspace.h"
 
 #include <QApplication>

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::contents;
+using testing::fileBytes;
 using testing::permissions;
 using testing::ScopedUmask;
 
@@ -61,7 +61,7 @@ TEST_F(AtomicFileTest, NewFileHasContentAndPermissionsLessUmask)
             const ScopedUmask scoped(umask);
             replaceFileAtomically(target, bytes);
         }
-        EXPECT_EQ(contents(target), bytes);
+        EXPECT_EQ(fileBytes(target), bytes);
         EXPECT_EQ(permissions(target), expected);
         EXPECT_EQ(entries(), std::set<std::string>{"report.json"});
     }
@@ -77,9 +77,9 @@ TEST_F(AtomicFileTest, ReplacesByRenameSoHoldersOfTheOldFileKeepItsContent)
     const ScopedUmask scoped(022);
     replaceFileAtomically(target, "new");
 
-    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(fileBytes(target), "new");
     EXPECT_EQ(permissions(target), 0400u);
-    EXPECT_EQ(contents(folder_ / "old"), "the old, longer content");
+    EXPECT_EQ(fileBytes(folder_ / "old"), "the old, longer content");
     EXPECT_EQ(entries(), (std::set<std::string>{"layout.json", "old"}));
 }
 
@@ -96,7 +96,7 @@ TEST_F(AtomicFileTest, NameAtTheFileSystemLimitStillGetsATemporaryFile)
 {
     const fs::path target = folder_ / std::string(255, 'n');
     replaceFileAtomically(target, "long");
-    EXPECT_EQ(contents(target), "long");
+    EXPECT_EQ(fileBytes(target), "long");
     EXPECT_EQ(entries(), std::set<std::string>{std::string(255, 'n')});
 }
 
@@ -106,7 +106,7 @@ TEST_F(AtomicFileTest, RelativePathWritesIntoTheWorkingFolder)
     fs::current_path(folder_);
     EXPECT_NO_THROW(replaceFileAtomically("relative.txt", "here"));
     fs::current_path(previous);
-    EXPECT_EQ(contents(folder_ / "relative.txt"), "here");
+    EXPECT_EQ(fileBytes(folder_ / "relative.txt"), "here");
     EXPECT_EQ(entries(), std::set<std::string>{"relative.txt"});
 }
 
@@ -131,7 +131,7 @@ TEST_F(AtomicFileTest, FailureNamesThePathAndLeavesEverythingAsItWas)
         }
         EXPECT_EQ(entries(), std::set<std::string>{"occupied"});
         EXPECT_TRUE(fs::is_directory(occupied));
-        EXPECT_EQ(contents(occupied / "inside"), "kept");
+        EXPECT_EQ(fileBytes(occupied / "inside"), "kept");
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(AtomicFileTest, WriteRefusedPartWayKeepsTheOldFile)
     }
 
     EXPECT_EQ(reason, std::errc::file_too_large);
-    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(fileBytes(target), "old");
     EXPECT_EQ(entries(), std::set<std::string>{"settings.json"});
 }
 
@@ -170,8 +170,8 @@ TEST_F(AtomicFileTest, CopyGivesTheDestinationTheSourcesBytesInBlocks)
 
     const ScopedUmask scoped(027);
     copyFileAtomically(source, destination);
-    EXPECT_EQ(contents(destination), bytes);
-    EXPECT_EQ(contents(source), bytes);
+    EXPECT_EQ(fileBytes(destination), bytes);
+    EXPECT_EQ(fileBytes(source), bytes);
     EXPECT_EQ(permissions(destination), 0400u);
     EXPECT_EQ(entries(), (std::set<std::string>{"copy.pdf", "roll.pdf"}));
 
@@ -201,7 +201,7 @@ TEST_F(AtomicFileTest, CopyFailingMidwayKeepsTheDestinationAndLeavesNoTemporary)
 
     EXPECT_EQ(reason, std::errc::file_too_large);
     EXPECT_EQ(named, destination);
-    EXPECT_EQ(contents(destination), old);
+    EXPECT_EQ(fileBytes(destination), old);
     EXPECT_EQ(entries(), (std::set<std::string>{"copy.pdf", "roll.pdf"}));
 }
 
@@ -228,7 +228,7 @@ TEST_F(AtomicFileTest, CopyRefusesASourceThatIsNoReadableRegularFile)
             EXPECT_EQ(error.path1(), source);
             EXPECT_EQ(error.code(), reason);
         }
-        EXPECT_EQ(contents(destination), "kept");
+        EXPECT_EQ(fileBytes(destination), "kept");
         EXPECT_EQ(entries(), (std::set<std::string>{"copy.pdf", "fifo", "folder"}));
     }
 }

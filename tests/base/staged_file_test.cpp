@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::contents;
+using testing::fileBytes;
 using testing::permissions;
 using testing::ScopedUmask;
 
@@ -73,11 +73,11 @@ TEST_F(StagedFileTest, AWriteKilledHalfwayLeavesTheOldTargetAndNothingThatOutliv
                 }
                 write();
             }));
-            EXPECT_EQ(contents(target), "old");
+            EXPECT_EQ(fileBytes(target), "old");
             EXPECT_EQ(temporaries().size(), unnamedFiles ? 0u : 1u);
 
             replaceFileAtomically(target, "new");
-            EXPECT_EQ(contents(target), "new");
+            EXPECT_EQ(fileBytes(target), "new");
             EXPECT_EQ(entries(), (std::set<std::string>{"layout.json", "source.pdf"}));
         }
     }
@@ -105,8 +105,8 @@ TEST_F(StagedFileTest, TheSweepRemovesOnlyAbandonedTemporariesOfThisProgram)
 
     removeStaleTemporaries(folder_);
     EXPECT_EQ(entries(), expected);
-    EXPECT_EQ(contents(outside), "kept");
-    EXPECT_EQ(contents(folder_ / ".tolve-file-busy"), "being written");
+    EXPECT_EQ(fileBytes(outside), "kept");
+    EXPECT_EQ(fileBytes(folder_ / ".tolve-file-busy"), "being written");
 
     // Once its writer is gone, the file is abandoned.
     ::close(busy);
@@ -140,7 +140,7 @@ TEST_F(StagedFileTest, AStagedFileIsWrittenThroughItsPathAndTakesTheTargetsPlace
             EXPECT_TRUE(outcome->starts_with("1 .tolve-roll-") && outcome->ends_with(".pdf")) << *outcome;
             EXPECT_EQ(outcome->size(), std::string("1 .tolve-roll-").size() + 36 + 4) << *outcome;
         }
-        EXPECT_EQ(contents(target), "%PDF-1.5");
+        EXPECT_EQ(fileBytes(target), "%PDF-1.5");
         EXPECT_EQ(entries(), std::set<std::string>{"roll.pdf"});
     }
 }
@@ -157,7 +157,7 @@ TEST_F(StagedFileTest, AReplacementKeepsThePermissionsOfTheFileItReplaces)
         ASSERT_EQ(::chmod(target.c_str(), mode), 0);
         replaceFileAtomically(target, "new");
         EXPECT_EQ(permissions(target), mode);
-        EXPECT_EQ(contents(target), "new");
+        EXPECT_EQ(fileBytes(target), "new");
     }
     const fs::path linked = folder_ / "private";
     replaceFileAtomically(linked, "private");
@@ -167,7 +167,7 @@ TEST_F(StagedFileTest, AReplacementKeepsThePermissionsOfTheFileItReplaces)
     replaceFileAtomically(target, "new");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
     EXPECT_EQ(permissions(target), 0644u);
-    EXPECT_EQ(contents(linked), "private");
+    EXPECT_EQ(fileBytes(linked), "private");
 }
 
 // Two imports of one profile may race: the copy that is there first stays, whatever it holds.
@@ -189,7 +189,7 @@ TEST_F(StagedFileTest, CreatingTheTargetNeverReplacesWhatIsThere)
             return created;
         });
         EXPECT_EQ(outcome, "+--");
-        EXPECT_EQ(contents(target), "first");
+        EXPECT_EQ(fileBytes(target), "first");
         EXPECT_EQ(permissions(target), 0640u);
         EXPECT_TRUE(fs::is_symlink(dangling));
         EXPECT_EQ(entries(), (std::set<std::string>{"dangling.icc", "profile.icc"}));

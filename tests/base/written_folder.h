@@ -1,14 +1,14 @@
 // A fresh folder for each test of the file writers, and what those tests read back from it.
 #pragma once
 
+#include "test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
@@ -36,12 +36,6 @@ protected:
 
     std::filesystem::path folder_;
 };
-
-inline std::string contents(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // The permission bits of `path` itself (a link is not followed).
 inline mode_t permissions(const std::filesystem::path& path)

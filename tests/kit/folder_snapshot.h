@@ -1,24 +1,13 @@
 // Everything in a folder tree, to show that a refused operation changed nothing on disk.
 #pragma once
 
+#include "test_files.h"
+
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
 namespace vaskel::testing {
-
-inline std::string fileText(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeText(const std::filesystem::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
 
 // Relative path → the file's bytes, "<folder>", or "<link> target"; links are not followed.
 inline std::map<std::string, std::string> folderSnapshot(const std::filesystem::path& folder)
@@ -32,7 +21,7 @@ inline std::map<std::string, std::string> folderSnapshot(const std::filesystem::
         } else if (entry.is_directory()) {
             entries[name] = "<folder>";
         } else {
-            entries[name] = fileText(entry.path());
+            entries[name] = fileBytes(entry.path());
         }
     }
     return entries;

@@ -4,10 +4,10 @@
 // when a library refuses the fixture.
 #pragma once
 
+#include "test_files.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <libheif/heif.h>
 #include <tiffio.h>
@@ -515,17 +515,6 @@ inline QByteArray writeHeic(const HeicFixture& fixture)
     };
     check(heif_context_write(context.get(), &writer, &file));
     return file;
-}
-
-// Writes `bytes` as `name` in `folder`; returns the file's path.
-inline QString saveFixture(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes)
-{
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        throw std::runtime_error("could not save the fixture " + path.toStdString());
-    }
-    return path;
 }
 
 } // namespace vaskel::testing

@@ -11,6 +11,7 @@
 #include "cups_sandbox.h"
 #include "localization/vaskel_language.h"
 #include "scheduler_jobs.h"
+#include "test_files.h"
 #include "thrown_message.h"
 
 #include <gmock/gmock.h>
@@ -30,7 +31,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -44,6 +44,7 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileBytes;
 using testing::CupsSandbox;
 using testing::SchedulerJobs;
 
@@ -53,12 +54,6 @@ const std::string notExact = "The selected printer could not be matched exactly.
 std::string notFoundFor(const std::string& name)
 {
     return QString::fromStdString(notFound).arg(QString::fromStdString(name)).toStdString();
-}
-
-std::string fileBytes(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // A socket listening on the loopback interface at a free port, which goes to `port`.

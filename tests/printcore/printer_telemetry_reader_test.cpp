@@ -7,11 +7,10 @@
 #include "printcore/printer_telemetry_command.h"
 #include "printcore/printer_telemetry_error.h"
 #include "qstring_printer.h"
+#include "test_files.h"
 #include "tool_fixtures.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 #include <chrono>
 #include <fstream>
@@ -29,9 +28,7 @@ const char* systemScript = "/usr/share/cups/ipptool/get-printer-attributes.test"
 
 QString systemScriptText()
 {
-    QFile file(systemScript);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QString::fromUtf8(file.readAll());
+    return QString::fromStdString(testing::fileBytes(systemScript));
 }
 
 // The error case of reading `queue`, or nothing when a snapshot came back.

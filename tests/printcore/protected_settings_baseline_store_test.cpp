@@ -1,13 +1,13 @@
 #include "printcore/protected_settings_baseline_store.h"
 
 #include "base/coding_error.h"
-#include "base/file_bytes.h"
 #include "kit/record_coding.h"
 #include "localization/vaskel_language.h"
 #include "printcore/settings_preservation_error.h"
 #include "printcore/settings_preservation_service.h"
 #include "qstring_printer.h"
 #include "sparse_file.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,8 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileBytes;
+using testing::writeFile;
 using Status = ProtectedSettingsFileStatus;
 
 const QString helloDigest = "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824";
@@ -37,11 +39,6 @@ ProtectedSettingsSnapshot validSnapshot()
             ReferenceDate(12.5),
             {"/a"},
             {{"/a", Status::directory, {}, {}}, {"/a/b.txt", Status::regularFile, helloDigest, {}}}};
-}
-
-std::string readAll(const fs::path& file)
-{
-    return readFileBytes(file).toStdString();
 }
 
 // The what() and code of the SettingsPreservationError `operation` throws; code -1 when it throws
@@ -88,7 +85,7 @@ TEST_F(BaselineStoreTest, WritesSortedKeysWithSlashesAsTheyAre)
     ProtectedSettingsSnapshot snapshot = validSnapshot();
     snapshot.files.push_back({"/a/c", Status::unreadable, {}, "filesystem error: x/y"});
     store.save(snapshot);
-    EXPECT_EQ(readAll(store.fileURL()),
+    EXPECT_EQ(fileBytes(store.fileURL()),
               "{\n"
               "  \"files\" : [\n"
               "    {\n"
@@ -233,7 +230,7 @@ TEST_F(BaselineStoreTest, UnacceptableFilesAreNeverRepairedOrReplaced)
         EXPECT_EQ(failureOf([&] { store.load(); }), testCase.failure);
         EXPECT_EQ(failureOf([&] { store.save(replacement); }), testCase.failure);
         if (testCase.failure != Failure::none) {
-            EXPECT_EQ(readAll(store.fileURL()), testCase.contents);
+            EXPECT_EQ(fileBytes(store.fileURL()), testCase.contents);
             EXPECT_EQ(std::distance(fs::directory_iterator(folder()), {}), 1) << "no temporary file left";
         }
     }
@@ -266,19 +263,18 @@ TEST_F(BaselineStoreTest, StoredBaselineAndFreshCaptureShowExactlyWhatChanged)
 {
     const fs::path tree = fs::path(folder_.path().toStdString()) / "settings";
     fs::create_directories(tree / "presets");
-    const auto write = [](const fs::path& file, const char* bytes) { std::ofstream(file, std::ios::trunc) << bytes; };
-    write(tree / "lpoptions", "Default roll");
-    write(tree / "presets" / "canvas.plist", "first");
-    write(tree / "presets" / "touched.plist", "same");
+    writeFile(tree / "lpoptions", "Default roll");
+    writeFile(tree / "presets" / "canvas.plist", "first");
+    writeFile(tree / "presets" / "touched.plist", "same");
     fs::create_symlink("lpoptions", tree / "alias");
     const std::vector<FileURL> paths{*FileURL::fromPath(tree), *FileURL::fromPath(tree / "gone")};
 
     const ProtectedSettingsBaselineStore store(folder());
     store.save(SettingsPreservationService::capture(paths));
 
-    write(tree / "presets" / "canvas.plist", "second");
+    writeFile(tree / "presets" / "canvas.plist", "second");
     fs::last_write_time(tree / "presets" / "touched.plist", fs::file_time_type::clock::now() - std::chrono::hours(1));
-    write(tree / "presets" / "added.plist", "");
+    writeFile(tree / "presets" / "added.plist", "");
     fs::remove(tree / "lpoptions");
 
     const auto comparison = SettingsPreservationService::compare(store.load().value(), SettingsPreservationService::capture(paths));

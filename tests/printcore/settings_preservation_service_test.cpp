@@ -6,6 +6,7 @@
 #include "localization/vaskel_language.h"
 #include "forked_child.h"
 #include "qstring_printer.h"
+#include "test_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ static void PrintTo(const ProtectedSettingsFile& file, std::ostream* out)
 namespace {
 
 namespace fs = std::filesystem;
+using testing::writeFile;
 using Status = ProtectedSettingsFileStatus;
 using SettingsPreservationService::CapturePoint;
 
@@ -56,11 +58,6 @@ const QString linkRecorded = "The link target was recorded without following it.
 const QString notRead = "This is not a regular file or directory. Its contents were not read.";
 const QString notUtf8 = "The file name is not valid UTF-8.";
 const QString notLocal = "Only local file paths are supported.";
-
-void writeFile(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 void setModificationTime(const fs::path& file, timespec time)
 {

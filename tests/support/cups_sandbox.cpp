@@ -1,5 +1,6 @@
 #include "cups_sandbox.h"
 #include "private_bus_config.h"
+#include "test_files.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -10,9 +11,7 @@
 #include <cstring>
 #include <cups/cups.h>
 #include <fcntl.h>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -120,19 +119,11 @@ constexpr const char* readyTest = R"({
 }
 )";
 
-void writeFile(const fs::path& path, const std::string& text)
+// What the scheduler has logged: nothing until it logs its first error.
+std::string schedulerErrors(const fs::path& folder)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    if (!file.flush()) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const fs::path log = folder / "log/error_log";
+    return fs::exists(log) ? fileBytes(log) : std::string();
 }
 
 // A port that was free a moment ago, chosen by the kernel so that parallel test programs do not
@@ -408,7 +399,7 @@ std::string CupsSandbox::runTool(const std::string& executablePath, const std::v
     command.insert(command.end(), arguments.begin(), arguments.end());
     ChildProcess tool = launch(command, clientEnvironment(schedulerAddress()), "tool.out");
     waitForEnd(tool);
-    const std::string output = readFile(folder_ / "log" / "tool.out");
+    const std::string output = fileBytes(folder_ / "log" / "tool.out");
     if (tool.terminationStatus() != 0) {
         std::string line;
         for (const std::string& part : command) {
@@ -453,11 +444,11 @@ void CupsSandbox::startScheduler(const fs::path& serverBin)
     const bool running = waitUntil(cupsd, [&] {
         ChildProcess lpstat = launch({"/usr/bin/lpstat", "-r"}, clientEnvironment(socket), "lpstat-r.out");
         waitForEnd(lpstat);
-        return readFile(folder_ / "log/lpstat-r.out").find("scheduler is running") != std::string::npos;
+        return fileBytes(folder_ / "log/lpstat-r.out").find("scheduler is running") != std::string::npos;
     });
-    const std::string errors = readFile(folder_ / "log/error_log");
+    const std::string errors = schedulerErrors(folder_);
     if (!running || errors.find("Unable to open listen socket") != std::string::npos) {
-        throw std::runtime_error("cupsd did not start:\n" + readFile(folder_ / "log/cupsd.out") + errors);
+        throw std::runtime_error("cupsd did not start:\n" + fileBytes(folder_ / "log/cupsd.out") + errors);
     }
 }
 
@@ -472,7 +463,7 @@ void CupsSandbox::startPrinterSimulator(const std::string& extraAttributes)
         {"/usr/bin/dbus-daemon", "--config-file=" + root + "/etc/dbus.conf", "--nofork", "--nopidfile"}, {toolPath},
         "dbus.out");
     if (!waitUntil(bus, [&] { return fs::exists(folder_ / "run/dbus.sock"); })) {
-        throw std::runtime_error("dbus-daemon did not start:\n" + readFile(folder_ / "log/dbus.out"));
+        throw std::runtime_error("dbus-daemon did not start:\n" + fileBytes(folder_ / "log/dbus.out"));
     }
 
     const char* profileVariable = std::getenv("PRINTER_PROFILE");
@@ -492,7 +483,7 @@ void CupsSandbox::startPrinterSimulator(const std::string& extraAttributes)
     } else if (profile == "default") {
         withAttributes({}, "Sandbox Printer");
     } else if (profile == "roll60") {
-        withAttributes(readFile(fs::path(VASKEL_TEST_SUPPORT_DIR) / "roll60-printer.attrs"), "Sandbox Roll60");
+        withAttributes(fileBytes(fs::path(VASKEL_TEST_SUPPORT_DIR) / "roll60-printer.attrs"), "Sandbox Roll60");
     } else {
         throw std::runtime_error("unknown PRINTER_PROFILE " + profile + " (known: default, roll60)");
     }
@@ -505,7 +496,7 @@ void CupsSandbox::startPrinterSimulator(const std::string& extraAttributes)
         waitForEnd(ipptool);
         return ipptool.terminationStatus() == 0;
     });
-    const std::string log = readFile(folder_ / "log/printer.out");
+    const std::string log = fileBytes(folder_ / "log/printer.out");
     // A bad attribute file is only reported, and the rest of it dropped.
     if (!answering || log.find(" of line ") != std::string::npos || log.find(" on line ") != std::string::npos) {
         throw std::runtime_error("ippeveprinter did not start:\n" + log);
@@ -596,7 +587,7 @@ void CupsSandbox::printRawJob(const std::string& queue, const std::string& text)
 
 void CupsSandbox::requireQueueFilters() const
 {
-    const std::string errors = readFile(folder_ / "log/error_log");
+    const std::string errors = schedulerErrors(folder_);
     for (const QueueState& queue : queueStates(schedulerPort_)) {
         if (std::find(queue.reasons.begin(), queue.reasons.end(), "cups-missing-filter-warning") != queue.reasons.end()) {
             throw std::runtime_error("the test scheduler's queue " + queue.name + " lacks a filter program:"

@@ -8,12 +8,12 @@
 #include "screenshot_scheduler.h"
 
 #include "app/model/batch_sizing_state.h"
-#include "app/views/batch_sizing_presenter.h"
-#include "app/views/batch_sizing_sheet.h"
-#include "app/views/content_view.h"
-#include "app/views/display_image_cache.h"
-#include "app/views/roll_workspace_view.h"
-#include "app/views/vaskel_application.h"
+#include "app/views/batch/batch_sizing_presenter.h"
+#include "app/views/batch/batch_sizing_sheet.h"
+#include "app/views/roll/display_image_cache.h"
+#include "app/views/roll/roll_workspace_view.h"
+#include "app/views/window/content_view.h"
+#include "app/views/window/vaskel_application.h"
 #include "localization/vaskel_language.h"
 
 #include <QApplication>

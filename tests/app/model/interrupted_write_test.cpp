@@ -3,6 +3,7 @@
 #include "folder_snapshot.h"
 #include "interrupted_write.h"
 #include "rendered_roll_fixture.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::folderSnapshot;
-using testing::writeBytes;
+using testing::writeFile;
 
 using InterruptedWriteTest = testing::RenderedRollTest;
 
@@ -29,8 +30,8 @@ TEST_F(InterruptedWriteTest, EveryKindOfWriteKilledHalfwayLeavesItsFolderAsItWas
     model_->savePreset(true);
     const fs::path layout = base_ / "out" / "layout.json";
     const fs::path exported = base_ / "out" / "roll.pdf";
-    writeBytes(layout, "an earlier layout");
-    writeBytes(exported, "an earlier export");
+    writeFile(layout, "an earlier layout");
+    writeFile(exported, "an earlier export");
     ASSERT_EQ(model_->errorMessage(), std::nullopt);
     ASSERT_TRUE(fs::exists(autosave()));
 

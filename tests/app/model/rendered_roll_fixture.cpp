@@ -2,18 +2,12 @@
 
 #include "icc_fixtures.h"
 #include "image_writers.h"
+#include "test_files.h"
 #include "vaskel_model_test_access.h"
-
-#include <fstream>
 
 namespace vaskel::testing {
 
 namespace fs = std::filesystem;
-
-void writeBytes(const fs::path& file, const QByteArray& bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
-}
 
 RenderedRollTest::RenderedRollTest() : base_(folder_.path().toStdString())
 {
@@ -33,7 +27,7 @@ RollArtwork RenderedRollTest::artworkFrom(const char* name, std::uint32_t width,
                                           double x, double y)
 {
     const fs::path file = base_ / "art" / name;
-    writeBytes(file, writePng({.width = width, .height = height, .samples = solid({200, 120, 40})}));
+    writeFile(file, writePng({.width = width, .height = height, .samples = solid({200, 120, 40})}));
     const ImageMetadata image = ImageMetadata::load(*FileURL::fromPath(file));
     return RollArtwork::make(QUuid::createUuid(), image.url, std::nullopt, image.pixelWidth, image.pixelHeight,
                              image.originalWidthInches, image.originalHeightInches, widthInches, x, y, 0);
@@ -47,7 +41,7 @@ void RenderedRollTest::answer(const fs::path& file)
 void RenderedRollTest::useAppManagedColour()
 {
     const fs::path profile = base_ / "Canvas.icc";
-    writeBytes(profile, icc::cmykPrinter());
+    writeFile(profile, icc::cmykPrinter());
     answer(profile);
     model_->inspectICC();
     std::map<QUuid, ImageMetadata> previews = model_->artworkPreviews();

@@ -11,8 +11,6 @@
 
 namespace vaskel::testing {
 
-void writeBytes(const std::filesystem::path& file, const QByteArray& bytes);
-
 class RenderedRollTest : public RollModelTest {
 protected:
     // Makes the folders "art" (the originals) and "out" beside the QA folder.

@@ -7,6 +7,7 @@
 #include "localization/vaskel_language.h"
 #include "qstring_printer.h"
 #include "roll_model_fixture.h"
+#include "test_files.h"
 #include "thrown_message.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -24,6 +24,7 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileBytes;
 using testing::appendedLayout;
 
 // Two artworks at awkward sizes, one turned, notes for both and one for an artwork only the
@@ -42,12 +43,6 @@ RollWorkspaceFile sampleRecord()
     return record;
 }
 
-std::string fileText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(RollWorkspaceFile, WritesSortedPrettyKeysAndReadsBackBitExact)
 {
     QTemporaryDir folder;
@@ -59,7 +54,7 @@ TEST(RollWorkspaceFile, WritesSortedPrettyKeysAndReadsBackBitExact)
             record.selection = record.layout.items[1].id;
         }
         record.write(file);
-        const std::string text = fileText(file);
+        const std::string text = fileBytes(file);
 
         // Top-level keys in byte order, nested ones too; one member per line; slashes as they are.
         const std::string keys[] = {"\"gapInches\" : ", "\"layout\" : {", "\"selection\" : ", "\"sizingDescriptions\" : {",
@@ -171,11 +166,11 @@ TEST(RollWorkspaceFile, WriteRefusesAnInvalidRecordAndLeavesTheFileAsItWas)
     QTemporaryDir folder;
     const fs::path file = fs::path(folder.path().toStdString()) / "layout.json";
     sampleRecord().write(file);
-    const std::string before = fileText(file);
+    const std::string before = fileBytes(file);
     RollWorkspaceFile record = sampleRecord();
     record.gapInches = -1;
     EXPECT_THROW(record.write(file), VaskelError);
-    EXPECT_EQ(fileText(file), before);
+    EXPECT_EQ(fileBytes(file), before);
 }
 
 } // namespace

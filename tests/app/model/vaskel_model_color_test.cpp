@@ -7,6 +7,7 @@
 #include "printcore/error_text.h"
 #include "qstring_printer.h"
 #include "roll_model_fixture.h"
+#include "test_files.h"
 #include "thrown_message.h"
 #include "vaskel_model_test_access.h"
 
@@ -47,9 +48,7 @@ class ColorModelTest : public RollModelTest {
 protected:
     fs::path writeProfile(const char* name, const QByteArray& bytes) const
     {
-        const fs::path file = fs::path(folder_.path().toStdString()) / name;
-        std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
-        return file;
+        return testing::saveFixture(folder_, name, bytes);
     }
     fs::path profiles() const { return qa_ / "presets" / "profiles"; }
     std::set<fs::path> profileFiles() const

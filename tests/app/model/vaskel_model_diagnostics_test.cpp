@@ -5,6 +5,7 @@
 #include "printcore/manual_cutting_policy.h"
 #include "qstring_printer.h"
 #include "scoped_default_locale.h"
+#include "test_files.h"
 #include "test_runners.h"
 #include "vaskel_model_test_access.h"
 
@@ -15,25 +16,17 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileBytes;
 using testing::FakeFileDialogs;
 using testing::InlineRunner;
 using testing::TestServices;
 
 const QString shaOfICC = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");
-
-std::string fileBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 PrinterSnapshot canon(std::vector<DriverOption> options)
 {

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::folderSnapshot;
-using testing::writeText;
+using testing::writeFile;
 
 const QString exported = QStringLiteral("The queued PDF was exported.");
 const QString removed = QStringLiteral("The local job was removed.");
@@ -60,8 +60,8 @@ protected:
         for (int index = 0; bytes.size() < 1'500'000; ++index) {
             bytes += char(index * 7 % 256);
         }
-        writeText(pdf(first_), bytes);
-        writeText(pdf(second_), "%PDF-1.4 second\n");
+        writeFile(pdf(first_), bytes);
+        writeFile(pdf(second_), "%PDF-1.4 second\n");
         start();
         ASSERT_EQ(idsOf(model_->jobs()), (std::vector{first_.id, second_.id}));
     }
@@ -93,14 +93,14 @@ TEST_F(StagedJobActionsTest, ExportProposesTheTitleWithoutItsExtensionAndCopiesT
         {"../../etc//passwd/", "..-..-etc-passwd-velko.pdf"},
         {QStringLiteral("nul") + QChar(u'\0') + QStringLiteral("byte.pdf"), "nul-byte-velko.pdf"},
     };
-    const std::string queueText = testing::fileText(qa_ / "queue.json");
+    const std::string queueText = testing::fileBytes(qa_ / "queue.json");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title.toStdString());
         // The large PDF once, the small one for the other names.
         StagedJob job = &c == cases ? first_ : second_;
         job.title = c.title;
         const fs::path destination = out() / "copy.pdf";
-        writeText(destination, "an older copy");
+        writeFile(destination, "an older copy");
         answer(destination);
         VaskelModelTestAccess::setMessage(*model_, {});
         model_->exportJob(job);
@@ -113,9 +113,9 @@ TEST_F(StagedJobActionsTest, ExportProposesTheTitleWithoutItsExtensionAndCopiesT
         dialogs_->requests.clear();
         EXPECT_EQ(model_->errorMessage(), std::nullopt);
         EXPECT_EQ(model_->message(), exported);
-        EXPECT_EQ(testing::fileText(destination), testing::fileText(pdf(job)));
+        EXPECT_EQ(testing::fileBytes(destination), testing::fileBytes(pdf(job)));
     }
-    EXPECT_EQ(testing::fileText(qa_ / "queue.json"), queueText);
+    EXPECT_EQ(testing::fileBytes(qa_ / "queue.json"), queueText);
     EXPECT_EQ(idsOf(model_->jobs()), (std::vector{first_.id, second_.id}));
     EXPECT_EQ(folderSnapshot(out()).size(), 1u) << "no temporary file is left";
 
@@ -130,7 +130,7 @@ TEST_F(StagedJobActionsTest, ExportProposesTheTitleWithoutItsExtensionAndCopiesT
 TEST_F(StagedJobActionsTest, AnExportThatCannotReadOrWriteLeavesEverythingAsItWas)
 {
     fs::create_directories(out() / "folder.pdf" / "inside");
-    writeText(out() / "kept.pdf", "the operator's file");
+    writeFile(out() / "kept.pdf", "the operator's file");
     struct Case {
         const char* name;
         fs::path destination;
@@ -201,7 +201,7 @@ TEST_F(StagedJobActionsTest, APDFThatCannotBeDeletedStillRemovesTheRecord)
     // anything, so the removal runs in a child without root's rights.
     fs::remove(pdf(first_));
     fs::create_directory(pdf(first_));
-    writeText(pdf(first_) / "page", "%PDF-1.4");
+    writeFile(pdf(first_) / "page", "%PDF-1.4");
     fs::permissions(pdf(first_), fs::perms(0555));
     for (const fs::path& folder : {base_, qa_}) {
         fs::permissions(folder, fs::perms(0777));
@@ -245,7 +245,7 @@ TEST_F(StagedJobActionsTest, NothingHappensWhileBusyOrWithoutTheQueueStore)
     EXPECT_EQ(folderSnapshot(qa_), before);
     EXPECT_EQ(model_->message(), message);
 
-    writeText(qa_ / "queue.json", "[{}]");
+    writeFile(qa_ / "queue.json", "[{}]");
     start();
     ASSERT_FALSE(model_->store());
     testing::dismissAllErrors(*model_);

@@ -4,6 +4,7 @@
 #include "error_dismissal.h"
 #include "model_fakes.h"
 #include "qstring_printer.h"
+#include "test_files.h"
 #include "test_runners.h"
 #include "vaskel_model_test_access.h"
 
@@ -12,14 +13,13 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileBytes;
 using testing::InlineRunner;
 using testing::TestServices;
 
@@ -32,14 +32,6 @@ std::vector<QUuid> idsOf(const std::vector<PrintObservation>& observations)
         ids.push_back(observation.id);
     }
     return ids;
-}
-
-std::string fileBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 class VaskelModelJournalTest : public ::testing::Test {

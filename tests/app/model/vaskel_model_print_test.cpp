@@ -11,6 +11,7 @@
 #include "error_dismissal.h"
 #include "qstring_printer.h"
 #include "rendered_roll_fixture.h"
+#include "test_files.h"
 #include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakePrintingSystem;
-using testing::writeBytes;
+using testing::writeFile;
 
 const QString preparing = QStringLiteral("Preparing an original-resolution print file for the roll…");
 const QString review = QStringLiteral("Review paper, 100% actual size, canvas, colour and cutting settings in the system "
@@ -562,7 +563,7 @@ TEST_F(SavedJobPrintTest, AFailureLeavesTheSavedPDFAsItWas)
     }
 
     // Without the job queue store nothing happens at all.
-    writeBytes(qa_ / "queue.json", "[{}]");
+    writeFile(qa_ / "queue.json", "[{}]");
     SetUp();
     ASSERT_FALSE(model_->store());
     testing::dismissAllErrors(*model_);
@@ -578,7 +579,7 @@ TEST(TemporaryPrintFolder, IsPrivateAndGoesWithEverythingInItButNothingOutside)
     QTemporaryDir scratch;
     const fs::path root = scratch.path().toStdString();
     fs::create_directory(root / "outside");
-    writeBytes(root / "outside" / "keep.txt", "kept");
+    writeFile(root / "outside" / "keep.txt", "kept");
     fs::path made;
     {
         const TemporaryPrintFolder folder(root);
@@ -592,7 +593,7 @@ TEST(TemporaryPrintFolder, IsPrivateAndGoesWithEverythingInItButNothingOutside)
         ASSERT_EQ(::stat(made.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0700 & ~currentUmask());
         EXPECT_EQ(folder.printFile(), made / "velko-卷布打印.pdf");
-        writeBytes(folder.printFile(), "%PDF");
+        writeFile(folder.printFile(), "%PDF");
         fs::create_directory_symlink(root / "outside", made / "link");
     }
     EXPECT_FALSE(fs::exists(made));

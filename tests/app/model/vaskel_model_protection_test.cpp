@@ -3,6 +3,7 @@
 #include "localization/vaskel_language.h"
 #include "model_fakes.h"
 #include "qstring_printer.h"
+#include "test_files.h"
 #include "test_runners.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -19,6 +18,8 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileBytes;
+using testing::writeFile;
 using testing::InlineRunner;
 using testing::TestServices;
 
@@ -30,18 +31,6 @@ const char* const readableUnchanged = "Readable local settings are unchanged; so
 const char* const changed = "Local settings files have changed. Review the Canon settings; the app will not restore or "
                             "overwrite them automatically.";
 const char* const reading = "Reading existing settings fingerprints…";
-
-void writeFile(const fs::path& file, const std::string& text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 QString text(const fs::path& path)
 {
@@ -123,7 +112,7 @@ TEST_F(ProtectedSettingsCheckTest, TheBaselineKeepsItsFilesAndIsNeverReplaced)
 {
     start({"A_9400", "B"});
     model_->refresh();
-    const std::string stored = readFile(baselineFile());
+    const std::string stored = fileBytes(baselineFile());
     const std::optional<ProtectedSettingsSnapshot> baseline = model_->protectedBaseline();
 
     // Another printer adds none of its files.
@@ -148,7 +137,7 @@ TEST_F(ProtectedSettingsCheckTest, TheBaselineKeepsItsFilesAndIsNeverReplaced)
         EXPECT_EQ(model_->protectionMessage(), "检测到本机设置文件变化，请复核佳能设置；应用不会自动恢复或覆盖。");
     }
     EXPECT_EQ(model_->protectedBaseline(), baseline);
-    EXPECT_EQ(readFile(baselineFile()), stored);
+    EXPECT_EQ(fileBytes(baselineFile()), stored);
 
     // Back to what was recorded, the files match again.
     writeFile(cups() / "ppd" / "A_9400.ppd", "*PPD-Adobe: \"4.3\"\n");
@@ -197,7 +186,7 @@ TEST_F(ProtectedSettingsCheckTest, AnUnreadableBaselineAtStartUpIsNeitherCompare
     EXPECT_EQ(startUp, "The settings baseline could not be read; the original file is preserved.");
     model_->refresh();
     EXPECT_EQ(model_->protectionMessage(), startUp);
-    EXPECT_EQ(readFile(baselineFile()), "{ not a baseline");
+    EXPECT_EQ(fileBytes(baselineFile()), "{ not a baseline");
 }
 
 } // namespace

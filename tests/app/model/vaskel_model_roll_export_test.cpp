@@ -13,6 +13,7 @@
 #include "qstring_printer.h"
 #include "rendered_roll_fixture.h"
 #include "scoped_default_locale.h"
+#include "test_files.h"
 #include "thrown_message.h"
 #include "vaskel_model_test_access.h"
 
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 using testing::appManagedWorkflow;
 using testing::FakeFileDialogs;
 using testing::previewOf;
-using testing::writeBytes;
+using testing::writeFile;
 
 // The names in `folder`, hidden ones included.
 std::vector<fs::path> listing(const fs::path& folder)
@@ -125,12 +126,12 @@ TEST_F(RollExportTest, QuittingDuringTheRenderEndsTheExportQuietlyAndKeepsTheDes
     RollLayout layout = twoArtworkRoll(40);
     // Noise that takes the compressor a while, so the stop arrives while the page is written.
     const fs::path noise = base_ / "art" / "Noise.png";
-    writeBytes(noise, testing::writePng({.width = 1200, .height = 1200, .samples = [](std::uint32_t x, std::uint32_t y, int c) {
-                                             return std::uint16_t((x * 7919U + y * 104729U + std::uint32_t(c) * 31U) * 2654435761U >> 24);
-                                         }}));
+    writeFile(noise, testing::writePng({.width = 1200, .height = 1200, .samples = [](std::uint32_t x, std::uint32_t y, int c) {
+                                            return std::uint16_t((x * 7919U + y * 104729U + std::uint32_t(c) * 31U) * 2654435761U >> 24);
+                                        }}));
     layout.items.push_back(artworkFrom("Noise.png", 1200, 1200, 20, 30, 0));
     place(layout);
-    writeBytes(destination(), "an earlier export");
+    writeFile(destination(), "an earlier export");
     const QString message = model_->message();
 
     answer(destination());
@@ -183,7 +184,7 @@ TEST_F(RollExportTest, AFailedRenderLeavesTheDestinationAsItWas)
     start();
     const RollLayout layout = twoArtworkRoll(30);
     place(layout);
-    writeBytes(destination(), "an earlier export");
+    writeFile(destination(), "an earlier export");
     fs::remove(base_ / "art" / "Field.png");
     const QString expected = ErrorText::describe(thrownBy([&] {
         RollPDFRenderer::render(layout, "probe", *FileURL::fromPath(base_ / "probe.pdf"), {}, std::nullopt);
@@ -243,7 +244,7 @@ TEST_F(RollExportTest, AReplacedProfileCopyStopsExportAndStagingBeforeTheyRender
     useAppManagedColour();
     const std::vector<StagedJob> jobs = model_->jobs();
     const fs::path copy = qa_ / "presets" / "profiles" / model_->iccAsset()->filename.toStdString();
-    writeBytes(copy, testing::icc::srgbDisplay());
+    writeFile(copy, testing::icc::srgbDisplay());
     const QString verification = "ICC profile verification failed; the file may have been replaced: Canvas.icc.";
 
     answer(destination());
@@ -363,7 +364,7 @@ TEST_F(RollExportTest, AFailedStagingLeavesNoPDFAndKeepsTheQueueAndTheTab)
 
 TEST_F(RollExportTest, StagingWithoutAQueueStoreDoesNothingAtAll)
 {
-    writeBytes(qa_ / "queue.json", "not json");
+    writeFile(qa_ / "queue.json", "not json");
     start();
     ASSERT_FALSE(model_->queueAvailable());
     place(twoArtworkRoll(30));

@@ -9,13 +9,13 @@
 #include "qstring_printer.h"
 #include "roll_model_fixture.h"
 #include "sparse_file.h"
+#include "test_files.h"
 #include "thrown_message.h"
 #include "vaskel_model_test_access.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -23,14 +23,10 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::writeFile;
 using testing::appendedLayout;
 using testing::FakeFileDialogs;
 using testing::RollModelTest;
-
-void writeText(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
 
 QString noteKey(const RollArtwork& artwork)
 {
@@ -175,13 +171,13 @@ TEST_F(RollModelTest, AnUnreadableAutosaveKeepsItsBytesUntilTheFirstSaveAdoptsTh
         std::function<void(const fs::path&)> cause;
     };
     const Unreadable files[] = {
-        {"not JSON", [](const fs::path& f) { writeText(f, "roll: 60 in"); },
+        {"not JSON", [](const fs::path& f) { writeFile(f, "roll: 60 in"); },
          [](const fs::path& f) { RollWorkspaceFile::read(f); }},
         {"version 2",
          [](const fs::path& f) {
              RollWorkspaceFile record = storedWorkspace();
              record.version = 2;
-             writeText(f, record.toJson().dump());
+             writeFile(f, record.toJson().dump());
          },
          [](const fs::path& f) { RollWorkspaceFile::read(f); }},
         {"a folder", [](const fs::path& f) { fs::create_directory(f); }, [](const fs::path& f) { RollWorkspaceFile::read(f); }},
@@ -360,18 +356,18 @@ TEST_F(RollModelTest, AFailedOpenChangesNothing)
     };
     const Bad files[] = {
         {"missing", [](const fs::path&) {}},
-        {"not JSON", [](const fs::path& f) { writeText(f, "{"); }},
+        {"not JSON", [](const fs::path& f) { writeFile(f, "{"); }},
         {"without gapInches",
          [](const fs::path& f) {
              nlohmann::json document = openedWorkspace().toJson();
              document.erase("gapInches");
-             writeText(f, document.dump());
+             writeFile(f, document.dump());
          }},
         {"gap -0.5",
          [](const fs::path& f) {
              RollWorkspaceFile record = openedWorkspace();
              record.gapInches = -0.5;
-             writeText(f, record.toJson().dump());
+             writeFile(f, record.toJson().dump());
          }},
     };
     storedWorkspace().write(autosave());
@@ -426,7 +422,7 @@ TEST_F(RollModelTest, OpeningAnOversizedFileIsRefusedBeforeItIsRead)
 
 TEST_F(RollModelTest, WithTheAutosaveOffTheFirstOpenAdoptsTheOpenedFile)
 {
-    writeText(autosave(), "[]");
+    writeFile(autosave(), "[]");
     start();
     const fs::path file = qa_ / "opened.json";
     openedWorkspace().write(file);

@@ -6,6 +6,7 @@
 #include "printcore/error_text.h"
 #include "qstring_printer.h"
 #include "roll_model_fixture.h"
+#include "test_files.h"
 #include "thrown_message.h"
 #include "tiff_heif_writers.h"
 #include "vaskel_model_test_access.h"
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <thread>
 
@@ -25,46 +25,37 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::urlOf;
+using testing::writeFile;
 using testing::FakeFileDialogs;
 using testing::RollModelTest;
-
-void writeBytes(const fs::path& file, const QByteArray& bytes)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
-}
 
 // A JPEG that states `dpi` in both axes.
 fs::path writeJpegFile(const fs::path& file, std::uint32_t width, std::uint32_t height, std::uint16_t dpi)
 {
-    writeBytes(file, testing::writeJpeg({.width = width,
-                                         .height = height,
-                                         .samples = testing::solid({90, 140, 200}),
-                                         .jfif = testing::JfifDensity{.unit = 1, .x = dpi, .y = dpi}}));
+    writeFile(file, testing::writeJpeg({.width = width,
+                                        .height = height,
+                                        .samples = testing::solid({90, 140, 200}),
+                                        .jfif = testing::JfifDensity{.unit = 1, .x = dpi, .y = dpi}}));
     return file;
 }
 
 // A grey RGB TIFF at `ppi` pixels per inch.
 fs::path writeTiffFile(const fs::path& file, std::uint32_t width, std::uint32_t height, testing::Rational ppi)
 {
-    writeBytes(file, testing::writeTiff({.width = width,
-                                         .height = height,
-                                         .samples = std::vector<std::uint16_t>(std::size_t(width) * height * 3, 128),
-                                         .xResolution = ppi,
-                                         .yResolution = ppi,
-                                         .resolutionUnit = RESUNIT_INCH}));
+    writeFile(file, testing::writeTiff({.width = width,
+                                        .height = height,
+                                        .samples = std::vector<std::uint16_t>(std::size_t(width) * height * 3, 128),
+                                        .xResolution = ppi,
+                                        .yResolution = ppi,
+                                        .resolutionUnit = RESUNIT_INCH}));
     return file;
 }
 
 fs::path writeTextFile(const fs::path& file)
 {
-    writeBytes(file, "not an image\n");
+    writeFile(file, "not an image\n");
     return file;
-}
-
-FileURL urlOf(const fs::path& file)
-{
-    return *FileURL::fromPath(file);
 }
 
 QString describedLoadFailure(const fs::path& file)
@@ -660,8 +651,8 @@ TEST_F(RollImagesTest, ARestorationReadsAgainOnlyTheOriginalsWhoseFilesChanged)
     const auto editedBefore = pixels(artworks[1]);
     // Another picture of the same pixel size, put in place as an editor saves it.
     fs::remove(edited);
-    writeBytes(edited, testing::writeJpeg({.width = 60, .height = 40, .samples = testing::solid({200, 20, 20}),
-                                           .jfif = testing::JfifDensity{.unit = 1, .x = 2, .y = 2}}));
+    writeFile(edited, testing::writeJpeg({.width = 60, .height = 40, .samples = testing::solid({200, 20, 20}),
+                                          .jfif = testing::JfifDensity{.unit = 1, .x = 2, .y = 2}}));
     // The file system's clock may not have moved since the first write.
     fs::last_write_time(edited, fs::last_write_time(edited) + std::chrono::seconds(1));
 

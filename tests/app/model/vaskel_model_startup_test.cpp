@@ -9,6 +9,7 @@
 #include "printcore/error_text.h"
 #include "qstring_printer.h"
 #include "sparse_file.h"
+#include "test_files.h"
 #include "thrown_message.h"
 #include "test_runners.h"
 
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +30,8 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileBytes;
+using testing::writeFile;
 using testing::InlineRunner;
 using testing::TestServices;
 
@@ -40,18 +42,11 @@ std::unique_ptr<VaskelModel> startModel(const fs::path& qa)
     return std::make_unique<VaskelModel>(TestServices(qa, std::make_unique<InlineRunner>()).bundle);
 }
 
-void writeFile(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
 // Relative path → SHA-256 of every regular file below `root`, or of `root` itself when it is one.
 std::map<std::string, QByteArray> fileDigests(const fs::path& root)
 {
     const auto digest = [](const fs::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256);
+        return QCryptographicHash::hash(QByteArray::fromStdString(fileBytes(file)), QCryptographicHash::Sha256);
     };
     std::map<std::string, QByteArray> digests;
     if (fs::is_regular_file(root)) {

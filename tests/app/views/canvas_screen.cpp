@@ -2,10 +2,10 @@
 
 #include "view_harness.h"
 
-#include "app/views/content_view.h"
-#include "app/views/roll_board_view.h"
-#include "app/views/roll_canvas_widget.h"
-#include "app/views/roll_workspace_view.h"
+#include "app/views/roll/roll_board_view.h"
+#include "app/views/roll/roll_canvas_widget.h"
+#include "app/views/roll/roll_workspace_view.h"
+#include "app/views/window/content_view.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

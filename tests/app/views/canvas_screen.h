@@ -4,7 +4,7 @@
 
 #include "shell_fixture.h"
 
-#include "app/views/canvas_geometry.h"
+#include "app/views/roll/canvas_geometry.h"
 
 #include <QPointF>
 

@@ -1,6 +1,6 @@
 #include "file_manager_bus.h"
 
-#include "app/views/desktop_url_opener.h"
+#include "app/views/window/desktop_url_opener.h"
 #include "private_bus_config.h"
 
 #include <QTest>

@@ -8,8 +8,8 @@
 
 #include "app/model/vaskel_model.h"
 #include "app/screenshot/screenshot_fixture.h"
-#include "app/views/vaskel_window.h"
-#include "app/views/widget_print_dialogs.h"
+#include "app/views/print/widget_print_dialogs.h"
+#include "app/views/window/vaskel_window.h"
 
 #include <QTemporaryDir>
 
@@ -17,6 +17,15 @@
 #include <optional>
 
 namespace vaskel::testing {
+
+// A window task that reads neither the originals again nor the printers: a roll set up by hand stays
+// as it was set up, and a manual runner holds only what the test itself starts.
+inline WindowTask quietTask()
+{
+    return {.restorePreviews = [](RefreshLoop::Finished finished) { finished(); },
+            .refresh = [](RefreshLoop::Finished finished) { finished(); },
+            .wait = std::chrono::hours(1)};
+}
 
 class Shell {
 public:

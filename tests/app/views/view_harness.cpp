@@ -1,6 +1,6 @@
 #include "view_harness.h"
 
-#include "app/views/line_limited_label.h"
+#include "app/views/widgets/line_limited_label.h"
 
 #include <QCoreApplication>
 #include <QLabel>

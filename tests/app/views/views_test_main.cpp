@@ -1,5 +1,5 @@
 // The widget tests' main(): one QApplication for the whole program, styled as the program is.
-#include "app/views/vaskel_theme.h"
+#include "app/views/widgets/vaskel_theme.h"
 
 #include <QApplication>
 

@@ -29,7 +29,7 @@ class ICCProfileInfoTest : public ::testing::Test {
 protected:
     fs::path save(const char* name, const QByteArray& bytes) const
     {
-        return testing::saveFixture(folder_, QString::fromUtf8(name), bytes).toStdString();
+        return testing::saveFixture(folder_, QString::fromUtf8(name), bytes);
     }
     fs::path path(const char* name) const { return fs::path(folder_.path().toStdString()) / name; }
 

@@ -7,29 +7,23 @@
 #include <gtest/gtest.h>
 
 #include "qstring_printer.h"
+#include "test_files.h"
 #include "thrown_message.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 
-#include <fstream>
 
 namespace vaskel {
 namespace {
 
 namespace icc = testing::icc;
+using testing::saveFixture;
 
 const char* const printerNote[] = {"打印机 ICC；仍须核对佳能机型、油画布介质和打印质量是否匹配。",
                                    "Printer ICC profile. Confirm it matches the Canon model, canvas media and print quality."};
 const char* const verificationNote[] = {"此 ICC 不是打印机输出类配置，只适合转换验证，不能代替匹配油画布的打印机 ICC。",
                                         "This is not a printer output profile. Use it only to verify conversion, not as a substitute for a printer ICC matched to the canvas."};
-
-std::filesystem::path written(const QTemporaryDir& folder, const char* name, const QByteArray& bytes)
-{
-    const std::filesystem::path path = folder.filePath(QString::fromUtf8(name)).toStdString();
-    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
-    return path;
-}
 
 TEST(OutputICCProfileInspect, SummarisesPrinterDisplayAndColourSpaceProfiles)
 {
@@ -58,8 +52,8 @@ TEST(OutputICCProfileInspect, FileNameStandsInOnlyForAMissingDescription)
 {
     QTemporaryDir folder;
     const QString fileName = QString::fromUtf8("Canvas 油画 proof.icc");
-    EXPECT_EQ(OutputICCProfile::inspect(written(folder, "Canvas 油画 proof.icc", icc::srgbDisplay(nullptr))).name, fileName);
-    EXPECT_EQ(OutputICCProfile::inspect(written(folder, "empty.icc", icc::srgbDisplay(L""))).name, QString());
+    EXPECT_EQ(OutputICCProfile::inspect(saveFixture(folder, "Canvas 油画 proof.icc", icc::srgbDisplay(nullptr))).name, fileName);
+    EXPECT_EQ(OutputICCProfile::inspect(saveFixture(folder, "empty.icc", icc::srgbDisplay(L""))).name, QString());
     EXPECT_EQ(OutputICCProfile::inspect(icc::cmykPrinter(nullptr), fileName).name, fileName);
 }
 
@@ -67,7 +61,7 @@ TEST(OutputICCProfileInspect, DigestCoversEveryByteOfTheFile)
 {
     QTemporaryDir folder;
     const QByteArray data = icc::cmykPrinter() + QByteArray("trailing", 8);
-    const OutputICCProfile fromFile = OutputICCProfile::inspect(written(folder, "canvas.icc", data));
+    const OutputICCProfile fromFile = OutputICCProfile::inspect(saveFixture(folder, "canvas.icc", data));
     EXPECT_EQ(fromFile.sha256, QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex()));
     EXPECT_EQ(fromFile.sha256, fromFile.sha256.toLower());
     EXPECT_EQ(fromFile.sha256.size(), 64);
@@ -81,7 +75,7 @@ TEST(OutputICCProfileInspect, FileAndGateErrorsPassThrough)
     QTemporaryDir folder;
     EXPECT_THROW(OutputICCProfile::inspect(std::filesystem::path(folder.filePath("missing.icc").toStdString())),
                  std::filesystem::filesystem_error);
-    const std::filesystem::path scanner = written(folder, "scanner.icc", icc::rgbScanner());
+    const std::filesystem::path scanner = saveFixture(folder, "scanner.icc", icc::rgbScanner());
     EXPECT_EQ(thrownMessage<VaskelError>([&] { OutputICCProfile::inspect(scanner); }),
               "The output ICC must be an RGB/CMYK printer, display or color-space profile. Device-link, abstract and named-color profiles are not accepted.");
     EXPECT_EQ(thrownMessage<VaskelError>([] { OutputICCProfile::inspect(icc::srgbDisplay().left(131), QString()); }),

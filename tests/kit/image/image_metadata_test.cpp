@@ -69,7 +69,7 @@ class ImageMetadataFiles : public ::testing::Test {
 protected:
     FileURL write(const char* name, const QByteArray& bytes)
     {
-        return *FileURL::fromPath(testing::saveFixture(folder_, QString::fromUtf8(name), bytes).toStdString());
+        return *FileURL::fromPath(testing::saveFixture(folder_, QString::fromUtf8(name), bytes));
     }
     FileURL url(const char* name) const { return *FileURL::fromPath(folder_.filePath(QString::fromUtf8(name)).toStdString()); }
 

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "qstring_printer.h"
+#include "test_files.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <png.h>
@@ -30,6 +30,8 @@
 
 namespace vaskel {
 namespace {
+
+using testing::saveFixture;
 
 const char* const cannotReadEnglish = "Cannot read the image or valid dimensions. Check file integrity and whether "
                                       "the system supports this JPEG, PNG, TIFF or HEIC file.";
@@ -47,15 +49,6 @@ QByteArray png(std::uint32_t width, std::uint32_t height, std::uint32_t format, 
     QByteArray bytes(qsizetype(size), '\0');
     EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr));
     return bytes;
-}
-
-std::filesystem::path writeFile(const QTemporaryDir& folder, const char* name, const QByteArray& bytes)
-{
-    const QString path = folder.filePath(QString::fromUtf8(name));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path.toStdString();
 }
 
 TEST(ImageFormat, SniffsTheFirstBytesOnly)
@@ -121,8 +114,8 @@ TEST(ImageSource, OpensOnlyRegularImageFiles)
     std::filesystem::create_directory(subfolder);
 
     // Nobody ever writes to the FIFO: opening it must neither block nor read.
-    for (const auto& path : {fifo, subfolder, writeFile(folder, "text.jpg", "Not a picture, whatever its name."),
-                             writeFile(folder, "empty.png", QByteArray())}) {
+    for (const auto& path : {fifo, subfolder, saveFixture(folder, "text.jpg", "Not a picture, whatever its name."),
+                             saveFixture(folder, "empty.png", QByteArray())}) {
         EXPECT_EQ(thrownMessage<VaskelError>([&] { ImageSource::open(path); }), cannotReadEnglish) << path;
     }
     EXPECT_THROW(ImageSource::open(folder.filePath(QStringLiteral("missing.png")).toStdString()),
@@ -136,7 +129,7 @@ TEST(ImageSource, RasterAtTheLongerSideIsTheImageItself)
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = std::uint8_t(i * 37 + 11);
     }
-    const ImageSource source = ImageSource::open(writeFile(folder, "picture.png", png(7, 3, PNG_FORMAT_RGB, pixels)));
+    const ImageSource source = ImageSource::open(saveFixture(folder, "picture.png", png(7, 3, PNG_FORMAT_RGB, pixels)));
     EXPECT_EQ(source.format(), ImageFormat::png);
     EXPECT_EQ(source.properties().pixelWidth, 7u);
     EXPECT_EQ(source.properties().pixelHeight, 3u);
@@ -335,7 +328,7 @@ TEST(ImageSource, AFileShortenedAfterOpeningFailsToDecode)
         {"phone.heic", testing::writeHeic({.width = 96, .height = 64, .samples = tiffSamples})},
     };
     for (const Case& c : cases) {
-        const std::filesystem::path path = writeFile(folder, c.name, c.file);
+        const std::filesystem::path path = saveFixture(folder, c.name, c.file);
         const ImageSource source = ImageSource::open(path);
         EXPECT_EQ(source.raster(96).width, 96u) << c.name;
         std::filesystem::resize_file(path, std::uintmax_t(c.file.size() / 2));

@@ -2,6 +2,7 @@
 
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
+#include "test_files.h"
 #include "thrown_message.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -30,7 +30,7 @@ protected:
     fs::path write(const char* name, const std::string& bytes) const
     {
         const fs::path file = path(name);
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        testing::writeFile(file, bytes);
         return file;
     }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf_fixtures.h"
+#include "test_files.h"
 
 #include <QTemporaryDir>
 
@@ -26,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +35,9 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileBytes;
+using testing::urlOf;
+using testing::writeFile;
 
 const std::string unreadable = "Cannot read the PDF to print. The original file and job record were kept.";
 const std::string encrypted = "This PDF is encrypted or requires a password. Direct printing was not opened.";
@@ -47,22 +50,6 @@ const std::string userUnitNotNumber = "The PDF UserUnit is not a valid number. P
 const std::string invalidDimensions = "The PDF page dimensions or UserUnit are invalid. Print was not opened.";
 const std::string tooWide = "The PDF page is wider than 60 inches or has invalid physical dimensions. Check the layout.";
 const std::string sizeMismatch = "The saved PDF dimensions do not match the job record. Print was not opened.";
-
-std::string fileBytes(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-FileURL urlOf(const fs::path& path)
-{
-    return *FileURL::fromPath(path);
-}
 
 std::string readAll(const NativePrintSource& source)
 {
@@ -209,7 +196,7 @@ TEST_F(NativePrintDocumentTest, EncryptedAndMultiPageFilesAreRefused)
     qpdf("--encrypt \"\" owner 256 -- " + roll.string() + " " + path("owner-only.pdf").string());
     qpdf("--encrypt user owner 256 -- " + roll.string() + " " + path("user-password.pdf").string());
     qpdf("--empty --pages " + roll.string() + " " + roll.string() + " -- " + path("two.pdf").string());
-    writeBytes(path("builder-two.pdf"), testing::MinimalPDF{.mediaBox = "0 0 2160 7200", .secondPage = true}.bytes());
+    writeFile(path("builder-two.pdf"), testing::MinimalPDF{.mediaBox = "0 0 2160 7200", .secondPage = true}.bytes());
 
     EXPECT_EQ(messageOf(path("owner-only.pdf")), encrypted);
     EXPECT_EQ(messageOf(path("user-password.pdf")), encrypted);
@@ -221,11 +208,11 @@ TEST_F(NativePrintDocumentTest, UnreadableInputsGiveTheReadMessage)
 {
     const fs::path roll = writeRoll("roll.pdf", 2160, 7200);
     const std::string bytes = fileBytes(roll);
-    writeBytes(path("empty.pdf"), "");
-    writeBytes(path("text.pdf"), "not a PDF at all\n");
-    writeBytes(path("truncated.pdf"), bytes.substr(0, bytes.size() / 2));
+    writeFile(path("empty.pdf"), "");
+    writeFile(path("text.pdf"), "not a PDF at all\n");
+    writeFile(path("truncated.pdf"), bytes.substr(0, bytes.size() / 2));
     // poppler reconstructs such a file; qpdf, reading without recovery, refuses it.
-    writeBytes(path("bad-xref.pdf"), testing::MinimalPDF{.mediaBox = "0 0 2160 7200", .noXrefAtOffset = true}.bytes());
+    writeFile(path("bad-xref.pdf"), testing::MinimalPDF{.mediaBox = "0 0 2160 7200", .noXrefAtOffset = true}.bytes());
     fs::create_directory(path("folder.pdf"));
     ASSERT_EQ(mkfifo(path("fifo.pdf").c_str(), 0600), 0);
 
@@ -241,7 +228,7 @@ TEST_F(NativePrintDocumentTest, AFileTheFirstReadingRefusesGoesNoFurther)
 {
     // Fourteen bytes naming object 20007601: poppler would rebuild a cross-reference table sized
     // for that many objects, about 800 MB.
-    writeBytes(path("object-number.pdf"), "20007601 0 obj");
+    writeFile(path("object-number.pdf"), "20007601 0 obj");
     const MeasuredRun run = runMeasuringMemory([&] { return messageOf(path("object-number.pdf")); });
     EXPECT_EQ(run.result, unreadable);
     EXPECT_LT(run.peakGrowth, 200u << 20);
@@ -269,7 +256,7 @@ TEST_F(NativePrintDocumentTest, DamagedFilesNeverCrash)
     const std::string bytes = fileBytes(writeRoll("roll.pdf", 2880, 14400, 1.5));
     const fs::path file = path("damaged.pdf");
     const auto open = [&](const std::string& damaged) {
-        writeBytes(file, damaged);
+        writeFile(file, damaged);
         try {
             NativePrintFactory::openDocument(urlOf(file), std::nullopt, std::nullopt);
         } catch (const VaskelError&) {

@@ -10,6 +10,7 @@
 #include "image_writers.h"
 #include "qstring_printer.h"
 #include "rendered_pdf.h"
+#include "test_files.h"
 #include "thrown_message.h"
 #include "tiff_heif_writers.h"
 
@@ -29,6 +30,7 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileBytes;
 
 const ColorWorkflow driverManaged{ColorManagementMode::driverManaged, ColorRenderingIntent::relativeColorimetric, false};
 const ColorWorkflow appManaged{ColorManagementMode::appManaged, ColorRenderingIntent::perceptual, true};
@@ -41,12 +43,6 @@ DocumentSettings squarePage(Placement placement)
     settings.marginMM = 12.7;
     settings.placement = placement;
     return settings;
-}
-
-std::string fileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 bool isWhite(const std::array<int, 3>& pixel)
@@ -65,8 +61,7 @@ protected:
     {
         // 40 × 20 pixels: twice as wide as high, so fit and fill differ on a square page.
         source_ = *FileURL::fromPath(testing::saveFixture(folder_, QStringLiteral("wide.png"),
-                                                          testing::writePng({.width = 40, .height = 20, .samples = testing::solid({255, 0, 0})}))
-                                         .toStdString());
+                                                          testing::writePng({.width = 40, .height = 20, .samples = testing::solid({255, 0, 0})})));
     }
 
     fs::path destination() const { return fs::path(folder_.path().toStdString()) / "page.pdf"; }

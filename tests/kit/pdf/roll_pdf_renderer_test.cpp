@@ -15,6 +15,7 @@
 #include "image_writers.h"
 #include "qstring_printer.h"
 #include "rendered_pdf.h"
+#include "test_files.h"
 #include "thrown_message.h"
 #include "tiff_heif_writers.h"
 
@@ -43,6 +44,7 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileBytes;
 using RollPDFRenderer::detail::StageHooks;
 
 const ColorWorkflow driverManaged{ColorManagementMode::driverManaged, ColorRenderingIntent::relativeColorimetric, false};
@@ -88,12 +90,6 @@ RollLayout roll(std::vector<RollArtwork> items, double widthInches = 60)
     return layout;
 }
 
-std::string fileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Each colour channel within `tolerance` of the expected one.
 ::testing::AssertionResult near(const std::array<int, 3>& pixel, const std::vector<std::uint16_t>& expected, int tolerance = 60)
 {
@@ -111,7 +107,7 @@ protected:
     fs::path folder() const { return folder_.path().toStdString(); }
     FileURL save(const char* name, const QByteArray& bytes) const
     {
-        return url(testing::saveFixture(folder_, QString::fromUtf8(name), bytes).toStdString());
+        return url(testing::saveFixture(folder_, QString::fromUtf8(name), bytes));
     }
     static FileURL url(const fs::path& path) { return *FileURL::fromPath(path); }
     fs::path destination() const { return folder() / "roll.pdf"; }

@@ -1,6 +1,5 @@
 #include "kit/pdf/roll_pdf_user_unit.h"
 
-#include "base/file_bytes.h"
 #include "kit/pdf/pdf_writer.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
@@ -10,6 +9,7 @@
 
 #include "pdf_fixtures.h"
 #include "rendered_pdf.h"
+#include "test_files.h"
 
 #include <QTemporaryDir>
 
@@ -32,17 +32,13 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fileBytes;
 using testing::EntryFault;
 using testing::MinimalPDF;
 
 const char* const refusalEnglish =
     "Cannot safely write a standard UserUnit into this PDF. Incorrect long-roll dimensions were not saved.";
 const char* const refusalChinese = "无法为此 PDF 安全写入标准 UserUnit；未保存不正确的长卷尺寸。";
-
-std::string fileBytes(const fs::path& path)
-{
-    return readFileBytes(path).toStdString();
-}
 
 // One page of `width` × `height` with the given /UserUnit, for qpdf without recovery or warning,
 // and for poppler, which reads the page in file units.
@@ -85,7 +81,7 @@ protected:
     fs::path write(const std::string& bytes) const
     {
         const fs::path path = fileNamed("roll.pdf");
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        testing::writeFile(path, bytes);
         return path;
     }
 

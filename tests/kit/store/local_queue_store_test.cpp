@@ -19,9 +19,9 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::fileText;
+using testing::fileBytes;
 using testing::folderSnapshot;
-using testing::writeText;
+using testing::writeFile;
 
 StagedJob job(const char* title)
 {
@@ -44,7 +44,7 @@ protected:
     fs::path root() const { return fs::path(folder_.path().toStdString()); }
     fs::path queueFile() const { return store_.directory() / "queue.json"; }
 
-    void stagePdf(const StagedJob& staged) const { writeText(store_.pdfURL(staged), "%PDF-1.4"); }
+    void stagePdf(const StagedJob& staged) const { writeFile(store_.pdfURL(staged), "%PDF-1.4"); }
 
     QTemporaryDir folder_;
     LocalQueueStore store_{root() / "queue"};
@@ -60,17 +60,17 @@ TEST_F(LocalQueueStoreTest, SavedJobsLoadInTheirOrderWithEscapedSlashes)
 {
     const std::vector jobs{job("Newest"), job("Middle"), job("Oldest")};
     store_.save(jobs);
-    const std::string text = fileText(queueFile());
+    const std::string text = fileBytes(queueFile());
     EXPECT_NE(text.find(R"("sourceURL" : "file:\/\/\/art\/Newest")"), std::string::npos) << text;
     EXPECT_EQ(text.find("file:///"), std::string::npos);
     const std::vector<StagedJob> loaded = store_.load();
     EXPECT_EQ(titles(loaded), (std::vector<std::string>{"Newest", "Middle", "Oldest"}));
     EXPECT_EQ(loaded[0].rollLayout, jobs[0].rollLayout);
     store_.save(loaded);
-    EXPECT_EQ(fileText(queueFile()), text);
+    EXPECT_EQ(fileBytes(queueFile()), text);
 
     store_.save({});
-    EXPECT_EQ(fileText(queueFile()), "[]");
+    EXPECT_EQ(fileBytes(queueFile()), "[]");
     EXPECT_TRUE(store_.load().empty());
 }
 
@@ -86,11 +86,11 @@ TEST_F(LocalQueueStoreTest, DamagedQueueFailsToLoadAndStaysAsItWas)
          "The key \"title\" is missing in [0]."},
     };
     for (const auto& [text, failure] : cases) {
-        writeText(queueFile(), text);
+        writeFile(queueFile(), text);
         EXPECT_EQ(thrownMessage<CodingError>([&] { store_.load(); }), failure);
-        EXPECT_EQ(fileText(queueFile()), text);
+        EXPECT_EQ(fileBytes(queueFile()), text);
     }
-    writeText(queueFile(), "");
+    writeFile(queueFile(), "");
     EXPECT_THROW(store_.load(), CodingError);
     EXPECT_EQ(fs::file_size(queueFile()), 0u);
 }
@@ -131,7 +131,7 @@ TEST_F(LocalQueueStoreTest, UndeletablePdfStillRemovesTheRecord)
     // remove anything, so the removal runs in a child without root's rights.
     const fs::path pdf = store_.pdfURL(removed);
     fs::create_directory(pdf);
-    writeText(pdf / "page", "%PDF-1.4");
+    writeFile(pdf / "page", "%PDF-1.4");
     fs::permissions(pdf, fs::perms(0555));
     fs::permissions(root(), fs::perms(0777));
     fs::permissions(store_.directory(), fs::perms(0777));

@@ -25,9 +25,9 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::fileText;
+using testing::fileBytes;
 using testing::folderSnapshot;
-using testing::writeText;
+using testing::writeFile;
 
 QUuid uuid(const char* text)
 {
@@ -52,14 +52,14 @@ protected:
     // Writes a preset file as another copy of the program would have, bypassing save().
     void put(const PrintPreset& stored, const std::string& fileName = {}) const
     {
-        writeText(store_.directory() / (fileName.empty() ? lowercaseUuidText(stored.id) + ".json" : fileName),
+        writeFile(store_.directory() / (fileName.empty() ? lowercaseUuidText(stored.id) + ".json" : fileName),
                   writeJson(stored.toJson()));
     }
 
     fs::path profile(const char* name, const QByteArray& bytes) const
     {
         const fs::path file = root() / name;
-        writeText(file, bytes.toStdString());
+        writeFile(file, bytes.toStdString());
         return file;
     }
 
@@ -82,8 +82,8 @@ TEST_F(PresetStoreTest, OpensTheDefaultFolderWithItsProfiles)
 TEST_F(PresetStoreTest, ReadsOnlyVisibleJsonFiles)
 {
     EXPECT_TRUE(store_.load().empty());
-    writeText(store_.directory() / ".draft.json", "not a preset");
-    writeText(store_.directory() / "notes.txt", "not a preset");
+    writeFile(store_.directory() / ".draft.json", "not a preset");
+    writeFile(store_.directory() / "notes.txt", "not a preset");
     fs::create_directory(store_.directory() / "archive");
     EXPECT_TRUE(store_.load().empty());
 }
@@ -100,7 +100,7 @@ TEST_F(PresetStoreTest, SaveStoresTheTrimmedPresetAndKeepsItsCreationDate)
     EXPECT_GE(first.updatedAt, before);
 
     const fs::path file = store_.directory() / (lowercaseUuidText(given.id) + ".json");
-    const std::string text = fileText(file);
+    const std::string text = fileBytes(file);
     EXPECT_NE(text.find("\"name\" : \"Canvas 60/50\""), std::string::npos) << text;
     EXPECT_EQ(PrintPreset::fromJson(JsonObject(parseJson(text))), first);
     EXPECT_EQ(store_.load(), std::vector{first});
@@ -173,7 +173,7 @@ TEST_F(PresetStoreTest, OneBadFileBlocksLoadSaveAndDeleteAndNothingChanges)
              const PrintPreset bad = preset("A");
              nlohmann::json document = bad.toJson();
              document.erase("mediaName");
-             writeText(store_.directory() / (lowercaseUuidText(bad.id) + ".json"), writeJson(document));
+             writeFile(store_.directory() / (lowercaseUuidText(bad.id) + ".json"), writeJson(document));
              return lowercaseUuidText(bad.id) + ".json";
          }, "The key \"mediaName\" is missing in the document."},
         {"edited ICC copy", [&] {
@@ -182,7 +182,7 @@ TEST_F(PresetStoreTest, OneBadFileBlocksLoadSaveAndDeleteAndNothingChanges)
              put(bad);
              QByteArray edited = icc;
              edited[edited.size() - 1] = char(edited.back() ^ 1);
-             writeText(store_.profilesDirectory() / asset.filename.toStdString(), edited.toStdString());
+             writeFile(store_.profilesDirectory() / asset.filename.toStdString(), edited.toStdString());
              return lowercaseUuidText(bad.id) + ".json";
          }, "ICC profile verification failed; the file may have been replaced: Canvas display.icc."},
     };
@@ -190,7 +190,7 @@ TEST_F(PresetStoreTest, OneBadFileBlocksLoadSaveAndDeleteAndNothingChanges)
         SCOPED_TRACE(what);
         fs::remove_all(store_.directory());
         const PresetStore store(store_.directory());
-        writeText(store.profilesDirectory() / asset.filename.toStdString(), icc.toStdString());
+        writeFile(store.profilesDirectory() / asset.filename.toStdString(), icc.toStdString());
         const PrintPreset good = store.save(preset("Good"));
         const std::string file = damage();
         std::string expected = wrapped(file, reason);
@@ -258,9 +258,9 @@ TEST_F(PresetStoreTest, PresetFileIsTheOneSaveWritesAndDeleteRemoves)
     EXPECT_TRUE(fs::is_empty(store_.directory() / "profiles"));
 
     const PrintPreset saved = store_.save(preset("Canvas", id));
-    EXPECT_EQ(PrintPreset::fromJson(JsonObject(parseJson(fileText(file)))), saved);
+    EXPECT_EQ(PrintPreset::fromJson(JsonObject(parseJson(fileBytes(file)))), saved);
     EXPECT_EQ(folderSnapshot(store_.directory()),
-              (std::map<std::string, std::string>{{"profiles", "<folder>"}, {file.filename().native(), fileText(file)}}));
+              (std::map<std::string, std::string>{{"profiles", "<folder>"}, {file.filename().native(), fileBytes(file)}}));
     store_.deletePreset(id);
     EXPECT_FALSE(fs::exists(file));
 }
@@ -278,7 +278,7 @@ TEST_F(PresetStoreTest, ResolvedBytesAreTheVerifiedCopy)
     edited[edited.size() - 1] = char(edited.back() ^ 1);
     struct Case { const char* what; std::function<void()> damage; ManagedICCAsset asset; std::string message; };
     const Case cases[] = {
-        {"edited copy", [&] { writeText(copy, edited.toStdString()); }, renamed,
+        {"edited copy", [&] { writeFile(copy, edited.toStdString()); }, renamed,
          "ICC profile verification failed; the file may have been replaced: Canvas.icc."},
         {"copy replaced by a link", [&] {
              fs::remove(copy);
@@ -291,7 +291,7 @@ TEST_F(PresetStoreTest, ResolvedBytesAreTheVerifiedCopy)
     for (const auto& [what, damage, given, message] : cases) {
         SCOPED_TRACE(what);
         fs::remove(copy);
-        writeText(copy, icc.toStdString());
+        writeFile(copy, icc.toStdString());
         damage();
         EXPECT_EQ(thrownMessage<VaskelError>([&] { store_.resolveICCBytes(given); }), message);
         EXPECT_EQ(thrownMessage<VaskelError>([&] { store_.resolveICC(given); }), message);
@@ -317,7 +317,7 @@ TEST_F(PresetStoreTest, ImportWritesEachProfileOnceUnderItsDigest)
     EXPECT_EQ(store_.listICCAssets(), (std::vector{ManagedICCAsset{first.filename, sha, first.filename}}));
 
     // Every ".icc" item in any case is listed, and one that is not named by its digest fails.
-    writeText(store_.profilesDirectory() / "Stray.ICC", icc.toStdString());
+    writeFile(store_.profilesDirectory() / "Stray.ICC", icc.toStdString());
     EXPECT_EQ(thrownMessage<VaskelError>([&] { store_.listICCAssets(); }),
               "Invalid ICC asset reference. Presets may reference only content-verified files managed by the app.");
 }
@@ -342,7 +342,7 @@ TEST_F(PresetStoreTest, ImportRefusesUnreadableSourcesAndNeverReplacesACopy)
 
     // Another file under the digest's name, then a folder: verified and refused, never replaced.
     const fs::path copy = store_.profilesDirectory() / (sha + ".icc");
-    writeText(copy, testing::icc::grayDisplay().toStdString());
+    writeFile(copy, testing::icc::grayDisplay().toStdString());
     auto before = folderSnapshot(root());
     EXPECT_EQ(thrownMessage<VaskelError>([&] { store_.importICC(source); }),
               "ICC profile verification failed; the file may have been replaced: Display.icc.");

@@ -17,8 +17,8 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::fileText;
-using testing::writeText;
+using testing::fileBytes;
+using testing::writeFile;
 
 PrintObservation observation(std::int64_t sequenceNumber, const char* note = "")
 {
@@ -53,7 +53,7 @@ TEST_F(PrintJournalStoreTest, AppendPutsTheNewestFirst)
     const std::vector<PrintObservation> both = store_.append(observation(1, "second"));
     EXPECT_EQ(notes(both), (std::vector<std::string>{"second", "edge/left"}));
 
-    const std::string text = fileText(journalFile());
+    const std::string text = fileBytes(journalFile());
     EXPECT_NE(text.find(R"("note" : "edge\/left")"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("result" : "局部偏紫")"), std::string::npos) << text;
     const std::vector<PrintObservation> loaded = store_.load();
@@ -67,7 +67,7 @@ TEST_F(PrintJournalStoreTest, AppendPutsTheNewestFirst)
 TEST_F(PrintJournalStoreTest, SequenceBelowOneIsRefusedBeforeReading)
 {
     // A damaged journal would fail the read: the sequence check has to come first.
-    writeText(journalFile(), "damaged");
+    writeFile(journalFile(), "damaged");
     for (const std::int64_t sequenceNumber : {0, -1}) {
         const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
         EXPECT_EQ(thrownMessage<VaskelError>([&] { store_.append(observation(sequenceNumber)); }),
@@ -75,19 +75,19 @@ TEST_F(PrintJournalStoreTest, SequenceBelowOneIsRefusedBeforeReading)
         const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
         EXPECT_EQ(thrownMessage<VaskelError>([&] { store_.append(observation(sequenceNumber)); }), "请填写实物打印的张数。");
     }
-    EXPECT_EQ(fileText(journalFile()), "damaged");
+    EXPECT_EQ(fileBytes(journalFile()), "damaged");
 }
 
 TEST_F(PrintJournalStoreTest, UndecodableJournalIsNeverOverwritten)
 {
     store_.append(observation(1));
-    std::string text = fileText(journalFile());
+    std::string text = fileBytes(journalFile());
     text.replace(text.find("局部偏紫"), std::string("局部偏紫").size(), "偏紫");
-    writeText(journalFile(), text);
+    writeFile(journalFile(), text);
     const std::string message = "The value of \"[0].result\" names no observation result: \"偏紫\".";
     EXPECT_EQ(thrownMessage<CodingError>([&] { store_.load(); }), message);
     EXPECT_EQ(thrownMessage<CodingError>([&] { store_.append(observation(2)); }), message);
-    EXPECT_EQ(fileText(journalFile()), text);
+    EXPECT_EQ(fileBytes(journalFile()), text);
 }
 
 TEST_F(PrintJournalStoreTest, FailedWriteReportsThePlatformError)

@@ -1,0 +1,87 @@
+#include "app/views/roll/display_image_cache.h"
+
+#include "app/views/roll/canvas_geometry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <utility>
+
+namespace vaskel {
+
+DisplayImageCache::DisplayImageCache(VaskelModel& model, QObject* parent) : QObject(parent), model_(model)
+{
+    const auto followRoll = [this] {
+        if (const double density = largestPixelsPerInch(model_.rollLayout().widthInches);
+            density != model_.previewPixelsPerInch()) {
+            model_.setPreviewPixelsPerInch(density);
+        }
+    };
+    followRoll();
+    connect(&model, &VaskelModel::changed, this, [this, followRoll](VaskelModel::Facets facets) {
+        if (facets & VaskelModel::Facet::roll) {
+            dropStaleEntries();
+            followRoll();
+        }
+    });
+}
+
+QImage DisplayImageCache::image(const RollArtwork& artwork)
+{
+    const ImageMetadata* metadata = model_.metadata(artwork);
+    if (!metadata || !metadata->preview.pixels) {
+        return {};
+    }
+    const Raster& preview = metadata->preview;
+    if (const auto found = entries_.find(artwork.id); found != entries_.end() && found->second.source == preview.pixels) {
+        return found->second.image;
+    }
+    return entries_.insert_or_assign(artwork.id, Entry{preview.pixels, wrap(preview)}).first->second.image;
+}
+
+QImage DisplayImageCache::wrap(const Raster& display)
+{
+    if (!display.pixels || display.bitsPerComponent != 8 || display.model != RasterColorModel::rgb
+        || display.alpha == RasterAlpha::straight || !std::in_range<int>(display.width)
+        || !std::in_range<int>(display.height) || display.pixels->size() < display.bytesPerRow() * display.height) {
+        return {};
+    }
+    auto* keep = new Pixels(display.pixels);
+    return QImage((*keep)->data(), int(display.width), int(display.height), qsizetype(display.bytesPerRow()),
+                  display.alpha == RasterAlpha::none ? QImage::Format_RGB888 : QImage::Format_RGBA8888_Premultiplied,
+                  [](void* pixels) { delete static_cast<Pixels*>(pixels); }, keep);
+}
+
+double DisplayImageCache::largestPixelsPerInch(double rollWidthInches)
+{
+    double largest = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        largest = std::max(largest, CanvasGeometry::scaleFor(screen->availableGeometry().width(), rollWidthInches,
+                                                             CanvasGeometry::largestZoom)
+                                        * screen->devicePixelRatio());
+    }
+    return largest;
+}
+
+void DisplayImageCache::dropStaleEntries()
+{
+    const std::map<QUuid, ImageMetadata>& previews = model_.artworkPreviews();
+    std::vector<QUuid> replaced;
+    std::erase_if(entries_, [&](const auto& entry) {
+        const auto preview = previews.find(entry.first);
+        if (preview == previews.end()) {
+            return true;
+        }
+        if (preview->second.preview.pixels == entry.second.source) {
+            return false;
+        }
+        replaced.push_back(entry.first);
+        return true;
+    });
+    for (const QUuid& id : replaced) {
+        emit imageReady(id);
+    }
+}
+
+} // namespace vaskel

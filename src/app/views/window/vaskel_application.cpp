@@ -1,0 +1,99 @@
+#include "app/views/window/vaskel_application.h"
+
+#include "app/views/print/widget_print_dialogs.h"
+#include "app/views/widgets/vaskel_theme.h"
+#include "app/views/window/desktop_url_opener.h"
+#include "app/views/window/widget_file_dialogs.h"
+#include "localization/data_folder.h"
+#include "localization/vaskel_language.h"
+#include "localization/vaskel_qa_workspace.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QMessageBox>
+
+namespace vaskel {
+
+namespace {
+
+void showRefusal(const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("velko print vaskel"), message, QMessageBox::NoButton);
+    // The folder's name comes from outside.
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(box.addButton(localizedText("好", "OK"), QMessageBox::AcceptRole));
+    box.exec();
+}
+
+} // namespace
+
+std::unique_ptr<VaskelApplication> VaskelApplication::start(QApplication& application,
+                                                            std::optional<std::filesystem::path> qaFolder,
+                                                            const ToolLocations& tools)
+{
+    if (!qaFolder) {
+        if (const auto folder = VaskelQAWorkspace::directory()) {
+            qaFolder = folder->path();
+        }
+    }
+    VaskelTheme::apply(application);
+    std::optional<DataFolderLock> lock;
+    try {
+        const std::filesystem::path folder = openDataFolder(qaFolder);
+        lock = DataFolderLock::take(folder);
+        if (!lock) {
+            showRefusal(DataFolderLock::heldElsewhereMessage(folder));
+            return nullptr;
+        }
+    } catch (const std::filesystem::filesystem_error&) {
+        // A folder that cannot be locked leaves the program unguarded rather than unusable; one
+        // that cannot be made or opened is reported by the model, whose stores fail on it too.
+    }
+    return std::unique_ptr<VaskelApplication>(new VaskelApplication(std::move(lock), std::move(qaFolder), tools));
+}
+
+VaskelApplication::VaskelApplication(std::optional<DataFolderLock> lock, std::optional<std::filesystem::path> qaFolder,
+                                     const ToolLocations& tools)
+    : lock_(std::move(lock))
+{
+    QApplication::setQuitOnLastWindowClosed(true);
+    // Lets the desktop match the window to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolve-print-vaskel"));
+    if (VaskelLanguage::current() == VaskelLanguage::simplifiedChinese
+        && qtTranslator_.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTranslator_);
+    }
+
+    ModelServices services = productionModelServices(tools);
+    auto dialogs = std::make_unique<WidgetFileDialogs>();
+    WidgetFileDialogs& fileDialogs = *dialogs;
+    services.fileDialogs = std::move(dialogs);
+    services.urlOpener = std::make_unique<DesktopURLOpener>();
+    auto printDialogs = std::make_unique<WidgetPrintDialogs>();
+    WidgetPrintDialogs& print = *printDialogs;
+    services.printDialogs = std::move(printDialogs);
+    services.endTextEditing = endTextEditing;
+    if (qaFolder) {
+        services.qaFolder = std::move(qaFolder);
+    }
+    model_ = std::make_unique<VaskelModel>(std::move(services));
+    window_ = std::make_unique<VaskelWindow>(*model_);
+    fileDialogs.setWindow(window_.get());
+    print.setWindow(window_.get());
+}
+
+VaskelApplication::~VaskelApplication()
+{
+    window_.reset();
+    model_.reset();
+    QApplication::removeTranslator(&qtTranslator_);
+}
+
+void VaskelApplication::showWindow()
+{
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+} // namespace vaskel

@@ -1,0 +1,98 @@
+#include "app/views/window/vaskel_application.h"
+#include "app/views/window/widget_file_dialogs.h"
+#include "localization/data_folder_lock.h"
+#include "localization/vaskel_language.h"
+
+#include "folder_snapshot.h"
+#include "qstring_printer.h"
+#include "view_harness.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace vaskel {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString qtCancel()
+{
+    return QCoreApplication::translate("QPlatformTheme", "Cancel");
+}
+
+TEST(VaskelApplication, QtsOwnTextsFollowTheMessageLanguageWhileTheProgramRuns)
+{
+    struct Case { VaskelLanguage language; const char* cancel; };
+    for (const Case& theCase : {Case{VaskelLanguage::simplifiedChinese, "取消"}, Case{VaskelLanguage::english, "Cancel"}}) {
+        const VaskelLanguage::ScopedOverride language(theCase.language);
+        const QTemporaryDir folder;
+        {
+            const std::unique_ptr<VaskelApplication> vaskel = VaskelApplication::start(*qApp, folder.path().toStdString());
+            ASSERT_TRUE(vaskel);
+            EXPECT_EQ(qtCancel(), QString::fromUtf8(theCase.cancel));
+            EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+            EXPECT_EQ(vaskel->window().locale(), VaskelWindow::windowLocale());
+            EXPECT_TRUE(vaskel->model().queueAvailable()) << "the model's stores live in the given folder";
+        }
+        EXPECT_EQ(qtCancel(), QStringLiteral("Cancel")) << "the translation goes with the program";
+    }
+}
+
+// The message box a refused start shows, closed as the operator would; its text is returned.
+QString closeRefusal()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || box->buttons().size() != 1) {
+        ADD_FAILURE() << "no refusal with one button";
+        return {};
+    }
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->buttons().front()->text(), localizedText("好", "OK"));
+    testing::saveScreenshot(*box, QStringLiteral("second-start-refused"));
+    box->buttons().front()->click();
+    return box->text();
+}
+
+TEST(VaskelApplication, ASecondStartOnTheSameDataFolderIsRefusedAndTouchesNothing)
+{
+    for (const VaskelLanguage language : VaskelLanguage::allCases) {
+        const VaskelLanguage::ScopedOverride scope(language);
+        const QTemporaryDir temporary;
+        const fs::path qa = fs::path(temporary.path().toStdString()) / "qa";
+        const std::unique_ptr<VaskelApplication> first = VaskelApplication::start(*qApp, qa);
+        ASSERT_TRUE(first);
+        first->model().setRollGap(1);
+        ASSERT_TRUE(fs::exists(qa / "roll-layout.json"));
+        const auto before = testing::folderSnapshot(qa);
+
+        QString shown;
+        QTimer::singleShot(0, [&shown] { shown = closeRefusal(); });
+        EXPECT_EQ(VaskelApplication::start(*qApp, qa), nullptr);
+        EXPECT_EQ(shown, DataFolderLock::heldElsewhereMessage(qa));
+        EXPECT_EQ(testing::folderSnapshot(qa), before);
+
+        // The first one goes on as it was, its autosave included.
+        QSignalSpy autosaved(&first->model(), &VaskelModel::rollLayoutAutosaved);
+        first->model().setRollGap(2);
+        EXPECT_EQ(autosaved.size(), 1);
+    }
+}
+
+TEST(WidgetFileDialogs, OfferEachTypeByNameWithItsExtensions)
+{
+    const QList<FileType> types{{QStringLiteral("TIFF"), {QStringLiteral("tif"), QStringLiteral("tiff")}},
+                                {QStringLiteral("图像"), {QStringLiteral("png")}}};
+    EXPECT_EQ(nameFilters(types), QStringList({QStringLiteral("TIFF (*.tif *.tiff)"), QStringLiteral("图像 (*.png)")}));
+}
+
+} // namespace
+} // namespace vaskel
