@@ -74,9 +74,17 @@ DeflateEngine fastestDeflateEngine()
     return deflateEngineAvailable(DeflateEngine::isal) ? DeflateEngine::isal : DeflateEngine::zlib;
 }
 
-int largestDeflateLevel(DeflateEngine engine)
+bool deflateLevelAccepted(DeflateEngine engine, int level)
 {
-    return engine == DeflateEngine::zlib ? Z_BEST_COMPRESSION : 3;
+    if (engine == DeflateEngine::zlib) {
+        return level >= Z_NO_COMPRESSION && level <= Z_BEST_COMPRESSION;
+    }
+    return level == 0 || level == 3;
+}
+
+int defaultDeflateLevel(DeflateEngine engine)
+{
+    return engine == DeflateEngine::zlib ? Z_BEST_SPEED : 3;
 }
 
 struct ChunkDeflater::State {
@@ -99,7 +107,7 @@ struct ChunkDeflater::State {
 
 ChunkDeflater::ChunkDeflater(DeflateEngine engine, int level) : engine_(engine), state_(std::make_unique<State>())
 {
-    if (!deflateEngineAvailable(engine) || level < 0 || level > largestDeflateLevel(engine)) {
+    if (!deflateEngineAvailable(engine) || !deflateLevelAccepted(engine, level)) {
         throw std::invalid_argument("unsupported compression engine or level");
     }
     if (engine == DeflateEngine::zlib) {

@@ -17,7 +17,7 @@
 namespace vaskel {
 
 enum class DeflateEngine : unsigned char {
-    // Intel's ISA-L: several times faster per core at its level 1, output a few percent larger.
+    // Intel's ISA-L: many times faster per core than zlib at its level 3, output about as large.
     isal,
     zlib,
 };
@@ -26,8 +26,12 @@ enum class DeflateEngine : unsigned char {
 bool deflateEngineAvailable(DeflateEngine engine);
 // ISA-L where available, else zlib.
 DeflateEngine fastestDeflateEngine();
-// The levels `engine` accepts: zlib 0 to 9, ISA-L 0 to 3.
-int largestDeflateLevel(DeflateEngine engine);
+// Whether `engine` compresses at `level` to bytes that depend on the input alone: zlib 0 to 9, ISA-L
+// 0 and 3. ISA-L's levels 1 and 2 pick their matches partly by where the compressor's state lies
+// in memory, so one input would compress to other bytes from one compressor to the next.
+bool deflateLevelAccepted(DeflateEngine engine, int level);
+// The level images are compressed at: ISA-L's 3, zlib's 1.
+int defaultDeflateLevel(DeflateEngine engine);
 
 struct DeflateChunk {
     MappedBytes bytes;
@@ -40,11 +44,12 @@ struct DeflateChunk {
 };
 
 // One compressor, reused for one chunk after another; each chunk is compressed on its own, without
-// the history of the one before. Not for use by two threads at once.
+// the history of the one before, so that its bytes depend on its input, the engine and the level
+// alone. Not for use by two threads at once.
 class ChunkDeflater {
 public:
-    // Throws std::invalid_argument for an engine this build lacks or a level it does not accept,
-    // std::bad_alloc when memory runs out.
+    // Throws std::invalid_argument for an engine this build lacks or a level deflateLevelAccepted()
+    // refuses, std::bad_alloc when memory runs out.
     ChunkDeflater(DeflateEngine engine, int level);
     ~ChunkDeflater();
     ChunkDeflater(const ChunkDeflater&) = delete;

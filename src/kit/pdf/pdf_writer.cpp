@@ -605,8 +605,7 @@ PDFWriter::PDFWriter(const fs::path& path, double mediaWidth, double mediaHeight
     if (!std::isfinite(mediaWidth) || !std::isfinite(mediaHeight) || mediaWidth <= 0 || mediaHeight <= 0) {
         throw std::invalid_argument("the media box must be finite and above 0");
     }
-    if (!deflateEngineAvailable(compression.engine) || compression.level < 0
-        || compression.level > largestDeflateLevel(compression.engine)) {
+    if (!deflateEngineAvailable(compression.engine) || !deflateLevelAccepted(compression.engine, compression.level)) {
         throw std::invalid_argument("unsupported compression engine or level");
     }
     state_ = std::make_unique<State>(path, mediaWidth, mediaHeight, compression);
