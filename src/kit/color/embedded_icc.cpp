@@ -1,7 +1,7 @@
 #include "kit/color/embedded_icc.h"
 
 #include "kit/color/system_srgb_profile.h"
-#include "kit/jpeg_marker_walker.h"
+#include "kit/image/jpeg_marker_walker.h"
 
 #include <zlib.h>
 

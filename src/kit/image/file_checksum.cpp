@@ -35,14 +35,7 @@ std::uint32_t FileChecksum::finish()
     return crc_;
 }
 
-std::uint32_t FileChecksum::of(const ByteSource& file, const std::function<void()>& progress)
-{
-    FileChecksum checksum(file);
-    checksum.readUpTo(file.size(), progress);
-    return checksum.crc_;
-}
-
-void FileChecksum::readUpTo(std::uint64_t end, const std::function<void()>& progress)
+void FileChecksum::readUpTo(std::uint64_t end)
 {
     end = std::min(end, file_.size());
     if (taken_ >= end) {
@@ -54,9 +47,6 @@ void FileChecksum::readUpTo(std::uint64_t end, const std::function<void()>& prog
         const std::size_t count = file_.read(taken_, {block.get(), wanted});
         crc_ = extended(crc_, {block.get(), count});
         taken_ += count;
-        if (progress) {
-            progress();
-        }
     }
 }
 

@@ -6,7 +6,6 @@
 #include "base/byte_source.h"
 
 #include <cstdint>
-#include <functional>
 #include <span>
 
 namespace vaskel {
@@ -24,13 +23,9 @@ public:
     // taken. Throws what ByteSource::read() throws.
     std::uint32_t finish();
 
-    // The checksum of the whole of `file`, read a block at a time; `progress` runs after every block
-    // and may stop the reading by throwing.
-    static std::uint32_t of(const ByteSource& file, const std::function<void()>& progress = {});
-
 private:
     // Reads and takes the bytes from the end of those taken up to `end`.
-    void readUpTo(std::uint64_t end, const std::function<void()>& progress = {});
+    void readUpTo(std::uint64_t end);
 
     const ByteSource& file_;
     std::uint32_t crc_;

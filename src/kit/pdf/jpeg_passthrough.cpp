@@ -2,7 +2,7 @@
 
 #include "kit/image/image_decoders.h"
 #include "kit/image/jpeg_header.h"
-#include "kit/jpeg_marker_walker.h"
+#include "kit/image/jpeg_marker_walker.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "base/file_descriptor.h"
 #include "base/machine_number.h"
 #include "base/worker_pool.h"
+#include "kit/image/file_checksum.h"
 
 #include <algorithm>
 #include <array>
@@ -155,15 +156,20 @@ public:
     }
     void commit(std::size_t count) { used_ += count; }
 
-    // Appends every byte of `source`; what ByteSource::read() throws passes on.
-    void copy(const ByteSource& source)
+    // Appends every byte of `source` and returns the checksum of the very bytes appended; what
+    // ByteSource::read() throws passes on.
+    std::uint32_t copy(const ByteSource& source)
     {
+        FileChecksum checksum(source);
         for (std::uint64_t done = 0; done < source.size();) {
             const std::span<unsigned char> space = freeSpace();
-            const std::size_t count = source.read(done, {reinterpret_cast<std::uint8_t*>(space.data()), space.size()});
+            const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(space.data()), space.size());
+            const std::size_t count = source.read(done, bytes);
+            checksum.add(done, bytes.first(count));
             commit(count);
             done += count;
         }
+        return checksum.finish();
     }
 
     void finish()
@@ -734,8 +740,8 @@ void PDFWriter::beginImage(const Raster& layout, const Rect& rect, const PDFImag
     s.beginImage(opened, std::move(stream), rect, options);
 }
 
-void PDFWriter::drawJpeg(const Raster& layout, const ByteSource& jpeg, const JpegPassthrough& passthrough,
-                         const Rect& rect, const PDFImageOptions& options)
+std::uint32_t PDFWriter::drawJpeg(const Raster& layout, const ByteSource& jpeg, const JpegPassthrough& passthrough,
+                                  const Rect& rect, const PDFImageOptions& options)
 {
     State& s = state_->usable();
     PDFImageStream::requireLayout(layout);
@@ -743,6 +749,7 @@ void PDFWriter::drawJpeg(const Raster& layout, const ByteSource& jpeg, const Jpe
         throw std::invalid_argument("a JPEG holds 8-bit samples of its own model without alpha");
     }
     State::ImageEntries entries = s.imageEntries(layout, rect, options);
+    std::uint32_t copied = 0;
     s.writing([&] {
         std::string dictionary = entries.image + " /ColorSpace " + s.colourSpace(layout) + " /Filter /DCTDecode";
         if (passthrough.invertedCMYK) {
@@ -754,12 +761,13 @@ void PDFWriter::drawJpeg(const Raster& layout, const ByteSource& jpeg, const Jpe
         const int imageObject = s.newObject();
         s.beginObject(imageObject);
         s.output.write("<< " + dictionary + " >>\nstream\n");
-        s.output.copy(jpeg);
+        copied = s.output.copy(jpeg);
         s.output.write("\nendstream\nendobj\n");
         s.imageResources += entries.name + " " + reference(imageObject);
         ++s.imageCount;
         s.append(entries.placement);
     });
+    return copied;
 }
 
 std::uint32_t PDFWriter::bandRows() const

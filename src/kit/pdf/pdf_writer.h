@@ -128,11 +128,13 @@ public:
     // Writes the JPEG `jpeg` as it is, copied a block at a time, as a /DCTDecode image XObject
     // whose samples are those `layout` describes (its size, 8 bits, its colour model and profile,
     // no alpha; its pixels are not looked at), and paints it as drawImage() does. `passthrough`
-    // says how a reader decodes it (jpegPassthrough()). Throws std::invalid_argument for a layout
-    // that is not 8-bit, has alpha, or whose model is not the one the JPEG decodes to;
-    // filesystem_error when the JPEG cannot be read to its end or writing fails.
-    void drawJpeg(const Raster& layout, const ByteSource& jpeg, const JpegPassthrough& passthrough, const Rect& rect,
-                  const PDFImageOptions& options = {});
+    // says how a reader decodes it (jpegPassthrough()). Returns the checksum (FileChecksum) of the
+    // very bytes copied, read once: a file that changes while it is written cannot show one
+    // checksum and put other bytes in the PDF. Throws std::invalid_argument for a layout that is
+    // not 8-bit, has alpha, or whose model is not the one the JPEG decodes to; filesystem_error
+    // when the JPEG cannot be read to its end or writing fails.
+    std::uint32_t drawJpeg(const Raster& layout, const ByteSource& jpeg, const JpegPassthrough& passthrough,
+                           const Rect& rect, const PDFImageOptions& options = {});
 
     // Writes the page, its content stream, the cross-reference table and the trailer, flushes
     // the file to storage and closes it. Throws std::filesystem::filesystem_error when writing

@@ -5,7 +5,6 @@
 #include "base/staged_file.h"
 #include "base/worker_pool.h"
 #include "kit/color/color_processor.h"
-#include "kit/image/file_checksum.h"
 #include "kit/image/image_metadata.h"
 #include "kit/image/image_source.h"
 #include "kit/image/row_sink.h"
@@ -46,6 +45,11 @@ VaskelError artworkError(const RollArtwork& artwork, const char* chineseBefore, 
     const VaskelLanguage language = VaskelLanguage::current();
     return VaskelError::invalid(language.text(chineseBefore, englishBefore) + artwork.title
                                 + language.text(chineseAfter, englishAfter));
+}
+
+VaskelError changedAfterPreflight(const RollArtwork& artwork)
+{
+    return artworkError(artwork, "作品在预检后发生变化：", "Artwork changed after preflight: ", "。请重新导入。", ". Import it again.");
 }
 
 // What the preflight found of a source.
@@ -167,8 +171,8 @@ struct OpenedArtwork {
     SourceColorProfile profile = SourceColorProfile::untagged();
     // The image drawn: the decoded layout, or the conversion's output (pixels absent).
     Raster drawn;
-    // A JPEG embedded as it is, found to be the file the preflight decoded; otherwise the stream
-    // of its rows.
+    // A JPEG to embed as it is, provided the bytes copied are those the preflight decoded;
+    // otherwise the stream of its rows.
     std::optional<JpegPassthrough> passthrough;
     std::shared_ptr<PDFImageStream> stream;
 };
@@ -186,13 +190,12 @@ struct DrawContext {
 
 // The draws of the artworks up to their decode, each on a thread of its own, a few artworks ahead
 // of the writer, which takes them in layout order: the next artwork's decode overlaps the
-// compression of the one being written, and the checksum of a JPEG embedded as it is overlaps
-// everything else. Bands compress on the shared workers. A draw begins only once the writer is
-// done with the artwork drawsAhead places before it, so a render holds the bands of a few artworks
-// however long the roll: a draw that has handed over all its rows would otherwise leave its thread
-// to the next artwork and wait, compressed, for the writer. A draw's failure reaches the writer
-// when it takes that artwork, so the failure reported is that of the first failing artwork in
-// layout order.
+// compression of the one being written. Bands compress on the shared workers. A draw begins only
+// once the writer is done with the artwork drawsAhead places before it, so a render holds the bands
+// of a few artworks however long the roll: a draw that has handed over all its rows would otherwise
+// leave its thread to the next artwork and wait, compressed, for the writer. A draw's failure
+// reaches the writer when it takes that artwork, so the failure reported is that of the first
+// failing artwork in layout order.
 class ArtworkDraws {
 public:
     explicit ArtworkDraws(const DrawContext& context)
@@ -275,13 +278,8 @@ private:
             turn_.wait(lock, [&] { return index < written_ + drawsAhead || abandon_.stop_requested(); });
         }
         checkStop();
-        const Preflight& preflight = context_.preflights[index];
-        const auto changedAfterPreflight = [&] {
-            return artworkError(artwork, "作品在预检后发生变化：", "Artwork changed after preflight: ", "。请重新导入。",
-                                ". Import it again.");
-        };
-        if (FileStamp::read(artwork.sourceURL) != preflight.stamp) {
-            throw changedAfterPreflight();
+        if (FileStamp::read(artwork.sourceURL) != context_.preflights[index].stamp) {
+            throw changedAfterPreflight(artwork);
         }
         std::optional<ImageSource> opened = PDFRenderSteps::openSource(artwork.sourceURL);
         if (!opened) {
@@ -314,14 +312,6 @@ private:
             result.profile = SourceColorProfile::fromDeclared(source.declaredProfile(), result.drawn);
             result.passthrough = passthrough;
             publish();
-            // The preflight decoded every block of the file without fault, and a decode at full
-            // size finds what one at any size finds: the same bytes need no second decode, and
-            // other bytes are another file. The writer copies the file meanwhile, and hears of
-            // a difference once it is done with the artwork.
-            if (!preflight.decodedChecksum
-                || FileChecksum::of(source.file(), [this] { checkStop(); }) != *preflight.decodedChecksum) {
-                throw changedAfterPreflight();
-            }
             return;
         }
 
@@ -407,7 +397,14 @@ std::vector<RollSourceAudit> drawArtworks(PDFWriter& writer, const DrawContext& 
         writer.translate(rect.midX(), rect.midY());
         writer.rotateQuarterTurns(-int(artwork.rotationQuarterTurns));
         if (opened.passthrough) {
-            writer.drawJpeg(opened.drawn, opened.source->file(), *opened.passthrough, placement, options);
+            // The preflight decoded every block of the file without fault, and a decode at full
+            // size finds what one at any size finds: the bytes copied need no second decode when
+            // they are those, and are another file otherwise. They are in the file by then, which
+            // the failure leaves unfinished.
+            if (writer.drawJpeg(opened.drawn, opened.source->file(), *opened.passthrough, placement, options)
+                != context.preflights[index].decodedChecksum) {
+                throw changedAfterPreflight(artwork);
+            }
         } else {
             writer.drawImage(*opened.stream, placement, options);
         }

@@ -57,8 +57,9 @@ namespace vaskel::RollPDFRenderer {
 // always reported for the first failing artwork in layout order. No artwork, and no source file,
 // is ever held whole in memory (except what a HEIC or an interlaced PNG decoder needs). In
 // driver-managed mode a JPEG that a PDF reader decodes exactly as the program does goes into the
-// PDF as it is, without a second decode: its preflight decoded every block of it, and the draw
-// refuses it as changed after the preflight unless its bytes have the checksum of those decoded.
+// PDF as it is, without a second decode: its preflight decoded every block of it, and the render
+// refuses it as changed after the preflight, before the PDF is finished, unless the bytes copied
+// into the PDF, read once, have the checksum of those decoded.
 std::vector<RollSourceAudit> render(const RollLayout& layout, const QString& title, const FileURL& destination,
                                     const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
                                     std::stop_token stop = {});

@@ -301,7 +301,7 @@ TEST(ImageSource, AJpegsChecksumIsThatOfTheWholeFileItWasDecodedFrom)
             source.raster(maximum, {}, nullptr, &checksum);
             EXPECT_EQ(checksum, testing::crc32(file)) << name << " at " << maximum;
         }
-        EXPECT_EQ(FileChecksum::of(file), testing::crc32(file)) << name;
+        EXPECT_EQ(FileChecksum(file).finish(), testing::crc32(file)) << name;
     }
     std::optional<std::uint32_t> checksum = 1;
     ImageSource::fromBytes(png(3, 2, PNG_FORMAT_GRAY, std::vector<std::uint8_t>(6, 90))).raster(3, {}, nullptr, &checksum);

@@ -1,6 +1,7 @@
 #include "kit/pdf/pdf_writer.h"
 
 #include "icc_fixtures.h"
+#include "image_bytes.h"
 #include "kit/image/raster_builder.h"
 
 #include <gtest/gtest.h>
@@ -810,6 +811,25 @@ TEST_F(PDFWriterTest, NumbersIgnoreTheUsersDecimalComma)
     if (!cLibraryGerman) {
         std::cout << "[   NOTE   ] de_DE.UTF-8 is not installed; only the Qt default locale was German\n";
     }
+}
+
+// A JPEG's bytes go in untouched, and the checksum returned is that of the very bytes copied,
+// however the copy falls across refills of the writer's buffer.
+TEST_F(PDFWriterTest, JpegIsCopiedAsItIsWithTheChecksumOfTheBytesCopied)
+{
+    // Over three of the writer's buffers, the first begun by an earlier image.
+    const QByteArray jpeg = testing::patternBytes(3 * (1 << 20) + 5);
+    std::uint32_t checksum = 0;
+    const fs::path file = written([&](PDFWriter& writer) {
+        writer.drawImage(raster(1, 1, 8, RasterColorModel::gray, RasterAlpha::none, {0}), {0, 0, 1, 1});
+        checksum = writer.drawJpeg(raster(7, 5, 8, RasterColorModel::rgb, RasterAlpha::none, {}), jpeg, JpegPassthrough{},
+                                   {0, 0, 1, 1});
+    });
+    EXPECT_EQ(checksum, testing::crc32(jpeg));
+    StrictPDF read(file);
+    const auto raw = read.image("/Im2").getRawStreamData();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize())), jpeg);
+    read.expectNoWarnings();
 }
 
 TEST_F(PDFWriterTest, FileErrorsNameThePath)

@@ -332,7 +332,9 @@ TEST_F(RollPDFRendererTest, SourceChangedDuringTheExportKeepsTheEarlierFileAndLe
 
 // A JPEG goes into the PDF as its preflight decoded it, without a second decode: rewritten in place
 // behind its stamp's back (same file, size and time), it is another file, whether it still
-// decodes or not; written again with the same bytes, it is the same.
+// decodes or not; written again with the same bytes, it is the same. That holds whether the
+// rewrite comes before its draw or once its draw is done and the writer, busy with the artwork
+// before it, has yet to copy it.
 TEST_F(RollPDFRendererTest, JpegRewrittenInPlaceAfterThePreflightIsRefusedAsChanged)
 {
     const QByteArray jpeg =
@@ -346,36 +348,50 @@ TEST_F(RollPDFRendererTest, JpegRewrittenInPlaceAfterThePreflightIsRefusedAsChan
     // A restart marker amid the coded data of a file without restart intervals.
     QByteArray damaged = jpeg;
     damaged.replace((scan + jpeg.size()) / 2, 2, "\xFF\xD3");
+    enum class Stage { afterPreflight, beforeTheCopy };
     struct RewriteCase {
         const char* name;
         QByteArray bytes;
         bool refused;
     };
     const std::string earlier = "%PDF-1.4 an earlier export";
-    for (const auto& [name, bytes, refused] :
-         {RewriteCase{"same bytes", jpeg, false}, {"other colours", otherColours, true}, {"damaged", damaged, true}}) {
-        SCOPED_TRACE(name);
-        std::ofstream(destination(), std::ios::binary | std::ios::trunc) << earlier;
-        const FileURL source = save("photo.jpg", jpeg);
-        StageHooks hooks;
-        hooks.afterPreflight = [&, &bytes = bytes] {
-            const FileStamp before = FileStamp::read(source);
-            const fs::file_time_type modified = fs::last_write_time(source.path());
-            std::fstream(source.path(), std::ios::in | std::ios::out | std::ios::binary).write(bytes.constData(), bytes.size());
-            fs::last_write_time(source.path(), modified);
-            ASSERT_EQ(FileStamp::read(source), before);
-        };
-        const RollLayout layout = roll({placed("photo", source, 30, 20, 6)}, 20);
-        if (!refused) {
-            render(layout, driverManaged, std::nullopt, hooks);
-            const auto raw = testing::StrictPDF(destination()).images().begin()->second.getRawStreamData();
-            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize())), jpeg);
-            continue;
+    // Large enough to keep the writer busy while the photo's draw is done.
+    const FileURL before = save("before.png", solidPng(600, 400));
+    for (const Stage stage : {Stage::afterPreflight, Stage::beforeTheCopy}) {
+        for (const auto& [name, bytes, refused] :
+             {RewriteCase{"same bytes", jpeg, false}, {"other colours", otherColours, true}, {"damaged", damaged, true}}) {
+            SCOPED_TRACE(std::string(name) + (stage == Stage::afterPreflight ? " after the preflight" : " before the copy"));
+            std::ofstream(destination(), std::ios::binary | std::ios::trunc) << earlier;
+            const FileURL source = save("photo.jpg", jpeg);
+            const auto rewrite = [&, &bytes = bytes] {
+                const FileStamp stamp = FileStamp::read(source);
+                const fs::file_time_type modified = fs::last_write_time(source.path());
+                std::fstream(source.path(), std::ios::in | std::ios::out | std::ios::binary).write(bytes.constData(), bytes.size());
+                fs::last_write_time(source.path(), modified);
+                ASSERT_EQ(FileStamp::read(source), stamp);
+            };
+            StageHooks hooks;
+            if (stage == Stage::afterPreflight) {
+                hooks.afterPreflight = rewrite;
+            } else {
+                hooks.whileReading = [&](std::size_t index) {
+                    if (index == 0) {
+                        rewrite();
+                    }
+                };
+            }
+            const RollLayout layout = roll({placed("before", before, 600, 400, 6), placed("photo", source, 30, 20, 6, 12)}, 24);
+            if (!refused) {
+                render(layout, driverManaged, std::nullopt, hooks);
+                const auto raw = testing::StrictPDF(destination()).images().at("/Im2").getRawStreamData();
+                EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize())), jpeg);
+                continue;
+            }
+            EXPECT_EQ(thrownMessage<VaskelError>([&] { render(layout, driverManaged, std::nullopt, hooks); }),
+                      "Artwork changed after preflight: photo. Import it again.");
+            EXPECT_EQ(fileBytes(destination()), earlier);
+            EXPECT_TRUE(stagedFiles().empty());
         }
-        EXPECT_EQ(thrownMessage<VaskelError>([&] { render(layout, driverManaged, std::nullopt, hooks); }),
-                  "Artwork changed after preflight: photo. Import it again.");
-        EXPECT_EQ(fileBytes(destination()), earlier);
-        EXPECT_TRUE(stagedFiles().empty());
     }
 }
 

@@ -1,4 +1,4 @@
-#include "kit/jpeg_marker_walker.h"
+#include "kit/image/jpeg_marker_walker.h"
 
 #include <gtest/gtest.h>
 
