@@ -120,7 +120,39 @@ void syncFolder(const fs::path& folder, const fs::path& target)
     }
 }
 
+bool allOf(std::string_view text, std::string_view characters)
+{
+    return !text.empty() && text.find_first_not_of(characters) == std::string_view::npos;
+}
+
+constexpr std::string_view labelCharacters = "abcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view suffixCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t uuidLength = 36;
+
 } // namespace
+
+std::string temporaryName(std::string_view label, std::string_view suffix)
+{
+    return std::string(temporaryNamePrefix).append(label).append("-").append(uuidText(QUuid::createUuid())).append(suffix);
+}
+
+bool isTemporaryName(std::string_view name)
+{
+    if (!name.starts_with(temporaryNamePrefix)) {
+        return false;
+    }
+    name.remove_prefix(temporaryNamePrefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || !allOf(name.substr(0, dash), labelCharacters)) {
+        return false;
+    }
+    name.remove_prefix(dash + 1);
+    if (name.size() < uuidLength || !isUuidText(name.substr(0, uuidLength))) {
+        return false;
+    }
+    const std::string_view suffix = name.substr(uuidLength);
+    return suffix.empty() || (suffix.front() == '.' && allOf(suffix.substr(1), suffixCharacters));
+}
 
 void removeStaleTemporaries(const fs::path& folder)
 {
@@ -128,7 +160,7 @@ void removeStaleTemporaries(const fs::path& folder)
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         const fs::path& path = entry->path();
         struct stat named {};
-        if (!path.filename().native().starts_with(temporaryNamePrefix) || isClaimed(path)
+        if (!isTemporaryName(path.filename().native()) || isClaimed(path)
             || ::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) {
             continue;
         }
@@ -154,8 +186,7 @@ StagedFile::StagedFile(fs::path target, std::string_view label, std::string_view
     removeStaleTemporaries(folder_);
     const auto nameHidden = [&] {
         release(hidden_);
-        hidden_ = folder_ / (std::string(temporaryNamePrefix) + std::string(label) + "-" + uuidText(QUuid::createUuid())
-                             + std::string(suffix));
+        hidden_ = folder_ / temporaryName(label, suffix);
         claim(hidden_);
     };
     nameHidden();
@@ -197,6 +228,18 @@ bool StagedFile::openUnnamed()
     // Held from the start, so that the hidden name the file takes on its way is never swept.
     lock(file_.get(), LOCK_EX);
     return true;
+}
+
+fs::filesystem_error StagedFile::namingTarget(const fs::filesystem_error& error) const
+{
+    if (error.path1() != path_ && error.path2() != path_) {
+        return error;
+    }
+    const auto named = [this](const fs::path& path) { return path == path_ ? target_ : path; };
+    // The failed step's own words live only in what(), joined with the path that is to go: every
+    // step reads as part of writing the target.
+    return error.path2().empty() ? fs::filesystem_error("cannot write", named(error.path1()), error.code())
+                                 : fs::filesystem_error("cannot write", named(error.path1()), named(error.path2()), error.code());
 }
 
 StagedFile::~StagedFile()

@@ -13,6 +13,7 @@
 #include "base/file_descriptor.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include <sys/types.h>
@@ -22,9 +23,17 @@ namespace vaskel {
 // The start of the name of every temporary file this program gives a name in a folder it writes.
 inline constexpr std::string_view temporaryNamePrefix = ".tolve-";
 
+// A new name of the form every temporary file of this program has: temporaryNamePrefix, `label`
+// (lower-case ASCII letters), "-", a new upper-case UUID, and `suffix` (empty, or "." and
+// lower-case ASCII letters or digits). No other name is ever taken for one by the sweep.
+std::string temporaryName(std::string_view label, std::string_view suffix = {});
+
+// Whether `name` has the form of temporaryName(), exactly.
+bool isTemporaryName(std::string_view name);
+
 // Removes from `folder` the temporary files of this program that no running writer holds: regular
-// files (no links) whose names begin with temporaryNamePrefix, that no one holds locked and that
-// are no staged file of this process.
+// files (no links) whose names have the form of temporaryName(), that no one holds locked and that
+// are no staged file of this process. A file of the operator's whose name merely looks alike stays.
 // Nothing else in the folder is looked at or touched, and no link is followed. A folder that
 // cannot be listed, or a file that cannot be removed, is left as it is without an error: the next
 // sweep tries again.
@@ -34,7 +43,7 @@ class StagedFile {
 public:
     // Removes the stale temporaries of the folder of `target` (the working folder when `target`
     // names none), then opens a new, empty file there for reading and writing. `label` and
-    // `suffix` go into the hidden name the file has where it needs one. Throws
+    // `suffix` go into the hidden name the file has where it needs one (temporaryName()). Throws
     // std::filesystem::filesystem_error naming `target` when `target` has no file name or no file
     // can be made in its folder.
     explicit StagedFile(std::filesystem::path target, std::string_view label = "file", std::string_view suffix = {});
@@ -50,6 +59,10 @@ public:
     // it is staged: "/proc/self/fd/" and the descriptor's number when the file has no name, else
     // its hidden name. Only valid while this object lives.
     const std::filesystem::path& path() const { return path_; }
+
+    // `error` as it reads with the target wherever it names path(): what a writer that opened
+    // path() reports must name the file the operator knows, not a descriptor or a hidden name.
+    std::filesystem::filesystem_error namingTarget(const std::filesystem::filesystem_error& error) const;
 
     // Appends `bytes` to the file. Throws std::filesystem::filesystem_error naming the target
     // when the file system refuses part of them (a full disk, a file size limit).

@@ -37,4 +37,10 @@ std::optional<QUuid> parseUuidText(std::string_view text)
     return QUuid::fromString(QLatin1StringView(text.data(), static_cast<qsizetype>(length)));
 }
 
+bool isUuidText(std::string_view text)
+{
+    const std::optional<QUuid> uuid = parseUuidText(text);
+    return uuid && uuidText(*uuid) == text;
+}
+
 } // namespace vaskel

@@ -19,4 +19,8 @@ std::string lowercaseUuidText(const QUuid& uuid);
 // braces included, gives nothing.
 std::optional<QUuid> parseUuidText(std::string_view text);
 
+// Whether `text` is exactly what uuidText() writes for some UUID: the names this program gives its
+// own files are told from look-alikes by it.
+bool isUuidText(std::string_view text);
+
 } // namespace vaskel

@@ -89,31 +89,73 @@ TEST_F(StagedFileTest, TheSweepRemovesOnlyAbandonedTemporariesOfThisProgram)
 {
     const std::string abandoned = ".tolve-roll-6F9619FF-8B86-D011-B42D-00C04FC964FF.pdf";
     std::ofstream(folder_ / abandoned) << "partial";
-    std::ofstream(folder_ / ".tolve-file-busy") << "being written";
-    const int busy = ::open((folder_ / ".tolve-file-busy").c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string busyName = temporaryName("file");
+    std::ofstream(folder_ / busyName) << "being written";
+    const int busy = ::open((folder_ / busyName).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(busy, LOCK_EX), 0);
     std::ofstream(folder_ / "tolve-print-vaskel.lock") << "instance";
     std::ofstream(folder_ / ".queue.json.Ab12Cd") << "not ours";
     std::ofstream(folder_ / "queue.json") << "[]";
-    fs::create_directory(folder_ / ".tolve-folder");
-    ASSERT_EQ(::mkfifo((folder_ / ".tolve-fifo").c_str(), 0600), 0);
-    const fs::path outside = folder_ / ".tolve-folder" / "kept";
+    const fs::path folder = folder_ / temporaryName("folder");
+    fs::create_directory(folder);
+    ASSERT_EQ(::mkfifo((folder_ / temporaryName("fifo")).c_str(), 0600), 0);
+    const fs::path outside = folder / "kept";
     std::ofstream(outside) << "kept";
-    fs::create_symlink(outside, folder_ / ".tolve-link");
+    fs::create_symlink(outside, folder_ / temporaryName("link"));
     std::set<std::string> expected = entries();
     expected.erase(abandoned);
 
     removeStaleTemporaries(folder_);
     EXPECT_EQ(entries(), expected);
     EXPECT_EQ(fileBytes(outside), "kept");
-    EXPECT_EQ(fileBytes(folder_ / ".tolve-file-busy"), "being written");
+    EXPECT_EQ(fileBytes(folder_ / busyName), "being written");
 
     // Once its writer is gone, the file is abandoned.
     ::close(busy);
     removeStaleTemporaries(folder_);
-    expected.erase(".tolve-file-busy");
+    expected.erase(busyName);
     EXPECT_EQ(entries(), expected);
     EXPECT_NO_THROW(removeStaleTemporaries(folder_ / "missing"));
+}
+
+// Only the exact form of the program's own names is swept: a file of the operator's whose name
+// merely looks alike stays, unlocked as it is.
+TEST_F(StagedFileTest, NamesThatOnlyLookLikeTemporariesStay)
+{
+    const std::string uuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    const std::set<std::string> nearMisses = {
+        ".tolve-notes.txt",
+        ".tolve-",
+        ".tolve-file-",
+        ".tolve-" + uuid,
+        ".tolve--" + uuid,
+        ".tolve-File-" + uuid,
+        ".tolve-my-file-" + uuid,
+        ".tolve-file" + uuid,
+        ".tolve-file-6f9619ff-8b86-d011-b42d-00c04fc964ff",
+        ".tolve-file-{" + uuid + "}",
+        ".tolve-file-" + uuid.substr(1),
+        ".tolve-file-6F9619FF8-B86-D011-B42D-00C04FC964FF",
+        ".tolve-file-6F9619FG-8B86-D011-B42D-00C04FC964FF",
+        ".tolve-file-" + uuid + "0",
+        ".tolve-roll-" + uuid + ".",
+        ".tolve-roll-" + uuid + ".PDF",
+        ".tolve-roll-" + uuid + ".pdf~",
+        ".tolve-roll-" + uuid + ".pdf.txt",
+        "tolve-file-" + uuid,
+        "..tolve-file-" + uuid,
+    };
+    const std::string generated[] = {".tolve-file-" + uuid, ".tolve-mask-" + uuid, ".tolve-roll-" + uuid + ".pdf",
+                                     temporaryName("page", ".pdf")};
+    for (const std::string& name : nearMisses) {
+        std::ofstream(folder_ / name) << "the operator's";
+    }
+    for (const std::string& name : generated) {
+        std::ofstream(folder_ / name) << "partial";
+    }
+
+    removeStaleTemporaries(folder_);
+    EXPECT_EQ(entries(), nearMisses);
 }
 
 // The staged file is reached again through path() (as the PDF checks reach it), has a name in the

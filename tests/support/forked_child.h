@@ -1,11 +1,12 @@
-// Running part of a test in a forked child: to give up root, or to cap resources, without
-// touching the test program itself.
+// Running part of a test in a forked child: to give up root, to cap resources, or to end it as a
+// crash would, without touching the test program itself.
 #pragma once
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,4 +48,48 @@ inline std::optional<std::string> resultInForkedChild(const std::function<std::s
         return std::nullopt;
     }
     return result;
+}
+
+// Runs `operation` in a forked child that then waits to be killed (SIGKILL): it dies where
+// `operation` left it, holding what it held, as a crash or a kill would end the program. Before the
+// kill, `whileAlive` runs in this process. True when the child got that far and was killed; false
+// when `operation` threw or the child ended otherwise.
+inline bool killedAfter(const std::function<void()>& operation, const std::function<void()>& whileAlive = {})
+{
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        try {
+            operation();
+        } catch (...) {
+            ::_exit(1);
+        }
+        if (::write(channel[1], "k", 1) != 1) {
+            ::_exit(1);
+        }
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(channel[1]);
+    char ready = 0;
+    ssize_t count = 0;
+    while (child > 0 && (count = ::read(channel[0], &ready, 1)) < 0 && errno == EINTR) {
+    }
+    ::close(channel[0]);
+    if (child < 0) {
+        return false;
+    }
+    if (count == 1 && whileAlive) {
+        whileAlive();
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return count == 1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }

@@ -1,5 +1,6 @@
 #include "app/model/vaskel_model.h"
 
+#include "app/model/temporary_print_folder.h"
 #include "base/staged_file.h"
 #include "kit/layout/art_print_layout.h"
 #include "kit/layout/bordered_artwork_layout.h"
@@ -44,7 +45,7 @@ VaskelModel::VaskelModel(ModelServices services, QObject* parent)
     openPresetGroup();
     openJournalGroup();
     openBaselineGroup();
-    sweepDataFolders();
+    sweepLeftovers();
     loadSavedRollLayout();
 
     if (const auto* application = QCoreApplication::instance()) {
@@ -200,8 +201,13 @@ void VaskelModel::openBaselineGroup()
     }
 }
 
-void VaskelModel::sweepDataFolders() const
+void VaskelModel::sweepLeftovers() const
 {
+    // Only a queue read without an error tells which PDFs are its own.
+    if (store_) {
+        store_->removeUnlistedPDFs(jobs_);
+    }
+    TemporaryPrintFolder::removeAbandoned(services_.temporaryFolder);
     std::filesystem::path dataFolder;
     try {
         dataFolder = openDataFolder(services_.qaFolder);

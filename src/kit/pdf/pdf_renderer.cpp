@@ -45,18 +45,18 @@ void render(const FileURL& sourceURL, const DocumentSettings& settings, const QS
     // A converted image is drawn instead of the decoded one, which need not stay for the write.
     decoded.reset();
 
+    const Size page = settings.pageSize();
     std::optional<StagedFile> staged;
-    {
-        const Size page = settings.pageSize();
-        std::optional<PDFWriter> writer;
-        try {
-            staged.emplace(destination.path(), "page", ".pdf");
-            writer.emplace(staged->path(), page.width, page.height, title, QStringLiteral("velko print vaskel 0.8.4"),
-                           PDFCompression{.maskFolder = staged->folder()});
-        } catch (const std::filesystem::filesystem_error&) {
-            throw VaskelError::invalid(
-                localizedText("无法创建 PDF；请检查保存位置的权限。", "Cannot create the PDF. Check permissions at the save location."));
-        }
+    std::optional<PDFWriter> writer;
+    try {
+        staged.emplace(destination.path(), "page", ".pdf");
+        writer.emplace(staged->path(), page.width, page.height, title, QStringLiteral("velko print vaskel 0.8.4"),
+                       PDFCompression{.maskFolder = staged->folder()});
+    } catch (const std::filesystem::filesystem_error&) {
+        throw VaskelError::invalid(
+            localizedText("无法创建 PDF；请检查保存位置的权限。", "Cannot create the PDF. Check permissions at the save location."));
+    }
+    try {
         writer->setFillGray(1);
         writer->fillRect({0, 0, page.width, page.height});
         writer->saveState();
@@ -64,7 +64,10 @@ void render(const FileURL& sourceURL, const DocumentSettings& settings, const QS
         writer->drawImage(drawn, settings.imageRect(drawn.width, drawn.height), PDFRenderSteps::artworkImageOptions(colorWorkflow));
         writer->restoreState();
         writer->finish();
+    } catch (const std::filesystem::filesystem_error& error) {
+        throw staged->namingTarget(error);
     }
+    writer.reset();
     const std::optional<std::vector<Size>> pages = PDFRenderSteps::readPageSizes(staged->path());
     if (!pages || pages->size() != 1) {
         throw VaskelError::invalid(localizedText("PDF 完整性验证失败。", "PDF integrity verification failed."));

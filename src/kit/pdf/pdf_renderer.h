@@ -29,7 +29,8 @@ namespace vaskel::PDFRenderer {
 // image; a full-size decode of exactly the measured size; the colour conversion (its error
 // unchanged); creating the PDF; and reading the finished file back with qpdf, which must find
 // exactly one page without any warning. Decoding errors and file-system errors
-// (std::filesystem::filesystem_error) pass through.
+// (std::filesystem::filesystem_error) pass through; one about the PDF being written (a full disk)
+// names the destination.
 //
 // Nothing is created before the image has been decoded and converted. The PDF is written as a
 // StagedFile beside the destination (unnamed, or hidden as ".tolve-page-", a UUID, ".pdf") and

@@ -2,6 +2,7 @@
 
 #include "base/file_descriptor.h"
 #include "base/machine_number.h"
+#include "base/staged_file.h"
 #include "base/worker_pool.h"
 #include "kit/image/file_checksum.h"
 
@@ -20,7 +21,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 namespace vaskel {
@@ -318,8 +318,9 @@ private:
         if (spill_.isOpen()) {
             return;
         }
-        std::string name = (folder_ / ".tolve-mask-XXXXXX").string();
-        spill_.reset(::mkostemp(name.data(), O_CLOEXEC));
+        // Of the form the sweeps know, so that a crash before the unlink leaves nothing for good.
+        const fs::path name = folder_ / temporaryName("mask");
+        spill_.reset(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600));
         if (!spill_.isOpen()) {
             fail("cannot create", folder_, errno);
         }

@@ -493,20 +493,20 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
     throwIfCancelled(stop);
 
     std::optional<StagedFile> staged;
+    std::optional<PDFWriter> writer;
+    try {
+        staged.emplace(destination.path(), "roll", ".pdf");
+        PDFCompression compression = hooks.compression;
+        compression.workers = &workers;
+        compression.maskFolder = staged->folder();
+        writer.emplace(staged->path(), width / userUnit, length / userUnit, title,
+                       QStringLiteral("velko print vaskel 0.8.4 · Roll Layout"), compression);
+    } catch (const std::filesystem::filesystem_error&) {
+        throw VaskelError::invalid(localizedText("无法创建卷纸 PDF；请检查保存位置的权限。",
+                                                 "Cannot create the roll PDF. Check permissions at the save location."));
+    }
     std::vector<RollSourceAudit> audits;
-    {
-        std::optional<PDFWriter> writer;
-        try {
-            staged.emplace(destination.path(), "roll", ".pdf");
-            PDFCompression compression = hooks.compression;
-            compression.workers = &workers;
-            compression.maskFolder = staged->folder();
-            writer.emplace(staged->path(), width / userUnit, length / userUnit, title,
-                           QStringLiteral("velko print vaskel 0.8.4 · Roll Layout"), compression);
-        } catch (const std::filesystem::filesystem_error&) {
-            throw VaskelError::invalid(localizedText("无法创建卷纸 PDF；请检查保存位置的权限。",
-                                                     "Cannot create the roll PDF. Check permissions at the save location."));
-        }
+    try {
         writer->scale(1 / userUnit, 1 / userUnit);
         writer->setFillGray(1);
         writer->fillRect({0, 0, width, length});
@@ -514,29 +514,32 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
         strokeTrimLines(*writer, layout, length);
         throwIfCancelled(stop);
         writer->finish();
-    }
-    if (hooks.afterClose) {
-        hooks.afterClose();
-    }
-    throwIfCancelled(stop);
-
-    if (userUnit > 1) {
-        RollPDFUserUnit::apply(userUnit, staged->path());
-    }
-    for (std::size_t index = 0; index < layout.items.size(); ++index) {
-        const RollArtwork& artwork = layout.items[index];
-        if (FileStamp::read(artwork.sourceURL) != preflights[index].stamp) {
-            throw artworkError(artwork, "作品在卷纸导出期间发生变化：", "Artwork changed during roll export: ",
-                               "。未替换原导出文件，请重新导入。",
-                               ". The previous export was not replaced. Import the artwork again.");
+        writer.reset();
+        if (hooks.afterClose) {
+            hooks.afterClose();
         }
-    }
-    const std::optional<std::vector<Size>> pages = PDFRenderSteps::readPageSizes(staged->path());
-    throwIfCancelled(stop);
-    if (!pages || pages->size() != 1 || !(std::abs(pages->front().width - width) < sizeTolerance)
-        || !(std::abs(pages->front().height - length) < sizeTolerance)) {
-        throw VaskelError::invalid(localizedText("卷纸 PDF 尺寸或完整性验证失败；未替换原导出文件。",
-                                                 "Roll PDF size or integrity verification failed. The previous export was not replaced."));
+        throwIfCancelled(stop);
+
+        if (userUnit > 1) {
+            RollPDFUserUnit::apply(userUnit, staged->path());
+        }
+        for (std::size_t index = 0; index < layout.items.size(); ++index) {
+            const RollArtwork& artwork = layout.items[index];
+            if (FileStamp::read(artwork.sourceURL) != preflights[index].stamp) {
+                throw artworkError(artwork, "作品在卷纸导出期间发生变化：", "Artwork changed during roll export: ",
+                                   "。未替换原导出文件，请重新导入。",
+                                   ". The previous export was not replaced. Import the artwork again.");
+            }
+        }
+        const std::optional<std::vector<Size>> pages = PDFRenderSteps::readPageSizes(staged->path());
+        throwIfCancelled(stop);
+        if (!pages || pages->size() != 1 || !(std::abs(pages->front().width - width) < sizeTolerance)
+            || !(std::abs(pages->front().height - length) < sizeTolerance)) {
+            throw VaskelError::invalid(localizedText("卷纸 PDF 尺寸或完整性验证失败；未替换原导出文件。",
+                                                     "Roll PDF size or integrity verification failed. The previous export was not replaced."));
+        }
+    } catch (const std::filesystem::filesystem_error& error) {
+        throw staged->namingTarget(error);
     }
     staged->replaceTarget();
     return audits;

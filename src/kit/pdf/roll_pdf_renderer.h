@@ -41,7 +41,8 @@ namespace vaskel::RollPDFRenderer {
 // size, and again once the file is closed. The finished file is read back with qpdf and must hold
 // exactly one page of W × L points (within 0.01) without any warning. Errors of other parts (image
 // decoding, colour conversion, the user-unit update) and of the file system
-// (std::filesystem::filesystem_error) pass through.
+// (std::filesystem::filesystem_error) pass through; one about the PDF being written (a full disk)
+// names the destination.
 //
 // The PDF is written as a StagedFile beside the destination (unnamed, or hidden as ".tolve-roll-",
 // a UUID, ".pdf") and takes the destination's place only when every check has passed; on any

@@ -1,8 +1,12 @@
 #include "kit/store/local_queue_store.h"
 
+#include "base/uuid_text.h"
 #include "kit/record_coding.h"
 #include "localization/data_folder.h"
 
+#include <set>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace vaskel {
@@ -28,6 +32,23 @@ bool LocalQueueStore::remove(const StagedJob& job, const std::vector<StagedJob>&
     std::error_code error;
     std::filesystem::remove_all(pdfURL(job), error);
     return !error;
+}
+
+void LocalQueueStore::removeUnlistedPDFs(const std::vector<StagedJob>& jobs) const
+{
+    std::set<std::string> listed;
+    for (const StagedJob& job : jobs) {
+        listed.insert(job.pdfFileName().toStdString());
+    }
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(directory_, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().native();
+        std::error_code ignored;
+        if (name.ends_with(".pdf") && isUuidText(std::string_view(name).substr(0, name.size() - 4))
+            && !listed.contains(name) && entry->symlink_status(ignored).type() == std::filesystem::file_type::regular) {
+            std::filesystem::remove(entry->path(), ignored);
+        }
+    }
 }
 
 std::filesystem::path LocalQueueStore::pdfURL(const StagedJob& job) const

@@ -35,6 +35,12 @@ public:
     // otherwise, also when there was no PDF.
     bool remove(const StagedJob& job, const std::vector<StagedJob>& remaining) const;
 
+    // Deletes the regular files of the folder named as a job's PDF (an upper-case UUID and ".pdf")
+    // that none of `jobs` names: what a staging cut short between its PDF and its record left. The
+    // caller holds the data folder's lock and passes the list it loaded without error. Nothing else
+    // is touched and no link is followed; a file that cannot be deleted stays without an error.
+    void removeUnlistedPDFs(const std::vector<StagedJob>& jobs) const;
+
     // directory() / job.pdfFileName(), the one name under which jobs' PDFs are staged, printed,
     // exported and revealed.
     std::filesystem::path pdfURL(const StagedJob& job) const;

@@ -9,6 +9,7 @@
 #include "printcore/error_text.h"
 #include "printcore/printer_telemetry_error.h"
 #include "error_dismissal.h"
+#include "forked_child.h"
 #include "qstring_printer.h"
 #include "rendered_roll_fixture.h"
 #include "test_files.h"
@@ -20,10 +21,14 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -276,6 +281,43 @@ TEST_F(NativePrintTest, TheModelEndingWithTheDialogOpenRemovesThePrintFile)
     model_.reset();
     EXPECT_TRUE(printFolders().empty());
     EXPECT_TRUE(job->submissions.empty());
+}
+
+// A print cut short by a crash or a kill leaves its folder with the roll's PDF: a start removes it
+// once its maker has ended, never while it runs, and never a folder of another user or one that
+// only looks like a print folder.
+TEST_F(NativePrintTest, AFolderThatAKilledPrintLeftGoesAtTheNextStart)
+{
+    // An earlier version's folders have no lock file.
+    const fs::path earlier = qa_ / "velko-print-0F6B6C5E-8E2B-4C43-9A51-7D0D5B2E9C11";
+    writeFile(earlier / "velko-卷布打印.pdf", "%PDF");
+    const fs::path foreign = qa_ / "velko-print-6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    writeFile(foreign / "velko-卷布打印.pdf", "%PDF");
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    const std::set<fs::path> kept = {foreign, qa_ / "velko-print-notes", qa_ / "velko-print-6f9619ff-8b86-d011-b42d-00c04fc964ff",
+                                     qa_ / "velko-print-A3B1F2C4-5D6E-4F70-8192-A3B4C5D6E7F8"};
+    fs::create_directory(qa_ / "velko-print-notes");
+    fs::create_directory(qa_ / "velko-print-6f9619ff-8b86-d011-b42d-00c04fc964ff");
+    fs::create_directory_symlink(qa_ / "velko-print-notes", qa_ / "velko-print-A3B1F2C4-5D6E-4F70-8192-A3B4C5D6E7F8");
+    const auto folders = [this] {
+        const std::vector<fs::path> found = printFolders();
+        return std::set<fs::path>(found.begin(), found.end());
+    };
+
+    std::set<fs::path> whileRunning;
+    EXPECT_TRUE(killedAfter([this] { openDialog(); }, [&] {
+        start();
+        whileRunning = folders();
+    }));
+    std::vector<fs::path> running;
+    std::ranges::set_difference(whileRunning, kept, std::back_inserter(running));
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_NE(running[0], earlier);
+    EXPECT_TRUE(fs::exists(running[0] / "velko-卷布打印.pdf"));
+
+    start();
+    EXPECT_EQ(folders(), kept);
+    EXPECT_EQ(readFileBytes(foreign / "velko-卷布打印.pdf"), "%PDF");
 }
 
 TEST_F(NativePrintTest, AFailureBeforeTheDialogSubmitsNothingAndSaysWhy)

@@ -3,6 +3,8 @@
 #include "base/file_bytes.h"
 #include "base/uuid_text.h"
 #include "error_dismissal.h"
+#include "forked_child.h"
+#include "full_file_system.h"
 #include "icc_fixtures.h"
 #include "image_writers.h"
 #include "kit/pdf/native_print_document.h"
@@ -23,6 +25,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -360,6 +364,95 @@ TEST_F(RollExportTest, AFailedStagingLeavesNoPDFAndKeepsTheQueueAndTheTab)
     EXPECT_TRUE(model_->jobs().empty());
     EXPECT_FALSE(fs::exists(qa_ / "queue.json"));
     EXPECT_TRUE(pdfs().empty());
+}
+
+// A kill after the staged PDF took its name and before the queue file named it leaves a PDF of
+// the roll's size that no record names: the next start removes it, once the queue is readable,
+// and nothing else that looks like it.
+TEST_F(RollExportTest, APDFThatAKilledStagingLeftWithoutItsRecordGoesAtTheNextStart)
+{
+    start();
+    place(twoArtworkRoll(30));
+    model_->stageRollPDF();
+    runner_->finishAll();
+    ASSERT_EQ(model_->jobs().size(), 1u);
+    const std::string uuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    writeFile(qa_ / "6f9619ff-8b86-d011-b42d-00c04fc964ff.pdf", "lower case");
+    writeFile(qa_ / (uuid + ".pdf.txt"), "another extension");
+    writeFile(qa_ / "notes.pdf", "the operator's");
+    fs::create_directory(qa_ / (uuid + ".pdf"));
+    fs::create_symlink(qa_ / "notes.pdf", qa_ / "0F6B6C5E-8E2B-4C43-9A51-7D0D5B2E9C11.pdf");
+    const std::vector<fs::path> kept = listing(qa_);
+
+    // The render's work runs, and with it the PDF's rename; its completion, which stores the
+    // record, never does.
+    EXPECT_TRUE(killedAfter([this] {
+        model_->stageRollPDF();
+        runner_->runNext();
+    }));
+    std::vector<fs::path> orphans;
+    std::ranges::set_difference(listing(qa_), kept, std::back_inserter(orphans));
+    ASSERT_EQ(orphans.size(), 1u);
+    EXPECT_EQ(orphans[0].extension(), ".pdf");
+
+    // A queue that could not be read says nothing about which PDFs are its own.
+    const QByteArray queue = readFileBytes(qa_ / "queue.json");
+    writeFile(qa_ / "queue.json", "not json");
+    start();
+    EXPECT_TRUE(fs::exists(qa_ / orphans[0]));
+
+    writeFile(qa_ / "queue.json", queue);
+    start();
+    EXPECT_EQ(model_->errorMessage(), std::nullopt);
+    EXPECT_EQ(listing(qa_), kept);
+    ASSERT_EQ(model_->jobs().size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(qa_ / model_->jobs()[0].pdfFileName().toStdString()));
+}
+
+// On a full disk the alert names the file that could not be written: the one the operator chose,
+// or the job's PDF in the queue's folder.
+TEST_F(RollExportTest, OnAFullDiskTheAlertNamesTheFileThatCouldNotBeWritten)
+{
+    if (const std::optional<std::string> reason = fullFileSystemUnavailable()) {
+        GTEST_SKIP() << "no full tmpfs can be had: " << *reason;
+    }
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    start();
+    place(twoArtworkRoll(30));
+    struct Case {
+        const char* name;
+        fs::path folder;
+        std::function<void()> prepare;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"export to a new name", base_ / "out", {}, [this] { exportRoll(); }},
+        {"export replacing an earlier one", base_ / "out", [this] { writeFile(destination(), "an earlier export"); },
+         [this] { exportRoll(); }},
+        {"staging", qa_, {}, [this] {
+             model_->stageRollPDF();
+             runner_->finishAll();
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::optional<std::string> alert = resultOnFullFileSystem(test.folder, test.prepare, [&] {
+            test.write();
+            return model_->errorMessage().value_or("no alert").toStdString();
+        });
+        ASSERT_TRUE(alert);
+        const std::string opening = "The file operation on “";
+        const std::string closing = "” failed: " + std::make_error_code(std::errc::no_space_on_device).message() + ".";
+        ASSERT_TRUE(alert->starts_with(opening) && alert->ends_with(closing)) << *alert;
+        const fs::path named = alert->substr(opening.size(), alert->size() - opening.size() - closing.size());
+        if (test.folder == qa_) {
+            EXPECT_EQ(named.parent_path(), qa_);
+            EXPECT_EQ(named.extension(), ".pdf");
+            EXPECT_TRUE(isUuidText(named.stem().native())) << named;
+        } else {
+            EXPECT_EQ(named, destination());
+        }
+    }
 }
 
 TEST_F(RollExportTest, StagingWithoutAQueueStoreDoesNothingAtAll)
