@@ -124,6 +124,21 @@ void writeMissingOriginal(const std::filesystem::path& workspace)
     std::filesystem::remove(selectedOfThreeArtworks(workspace));
 }
 
+// The three artworks with the selected one under a long file name whose original was deleted: the
+// export note under the canvas takes two lines at the default window size. The canvas is to keep
+// 450 pixels of roll above it; the roll workspace's view test measures that on this fixture, in
+// both languages and at both sizes, and saves the window as a screenshot.
+void writeMissingOriginalLongTitle(const std::filesystem::path& workspace)
+{
+    const auto [harbour, portrait, field] = writeThreeImages(workspace);
+    const std::filesystem::path original = workspace / "artworks"
+        / "Harbour at dusk, second proof after the colour corrections of the spring exhibition, north wall.png";
+    std::filesystem::rename(selectedOfThreeArtworks(workspace), original);
+    const ImageMetadata longTitled = ImageMetadata::load(*FileURL::fromPath(original));
+    writeRoll(workspace, RollLayout::rollWidthInches, {{longTitled, 24}, {portrait, 16}, {field, 10, 1}});
+    std::filesystem::remove(original);
+}
+
 // Three artworks whose selected one's original was replaced by a square image.
 void writeChangedOriginal(const std::filesystem::path& workspace)
 {
@@ -295,6 +310,10 @@ constexpr std::array fixtures{
     ScreenshotFixture{"roll-44.5-inch", "three artworks on a 44.5-inch roll; try it under LC_ALL=de_DE.UTF-8",
                       writeRoll44Point5},
     ScreenshotFixture{"missing-original", "three artworks; the selected one's original was deleted", writeMissingOriginal},
+    ScreenshotFixture{"missing-original-long-title",
+                      "three artworks; the selected one's original, with a long file name, was deleted: a two-line "
+                      "export note",
+                      writeMissingOriginalLongTitle},
     ScreenshotFixture{"changed-original", "three artworks; the selected one's original now has another pixel size",
                       writeChangedOriginal},
     ScreenshotFixture{"unreadable-autosave", "an autosaved layout that is not JSON", writeUnreadableAutosave},

@@ -6,6 +6,7 @@
 #include "app/views/batch/batch_sizing_row.h"
 #include "app/views/widgets/bordered_button.h"
 #include "app/views/widgets/busy_indicator.h"
+#include "app/views/widgets/card.h"
 #include "app/views/widgets/disclosure_button.h"
 #include "app/views/widgets/divider.h"
 #include "app/views/widgets/plain_text.h"
@@ -42,6 +43,7 @@ constexpr int sheetPadding = 24;
 constexpr int listTrailingPadding = 24;
 constexpr int listMinimumHeight = 220;
 constexpr int pasteEditorHeight = 76;
+constexpr int pasteBoxPadding = 6;
 constexpr int placeholderSymbolSize = 30;
 constexpr int smallButtonExtraWidth = 12;
 constexpr int commonSizeWidth = 80;
@@ -266,22 +268,27 @@ QWidget* BatchSizingSheet::buildPasteArea(QWidget* parent)
                                                "artwork order. You can paste two columns. Sizes must match each "
                                                "original’s aspect ratio."),
                                  pasteArea_));
-    pasteEditor_ = new QPlainTextEdit(pasteArea_);
+    // A box of its own, framed, filled and with an example inside, so that a newcomer sees where
+    // the sizes go.
+    auto* box = new Card(pasteArea_);
+    box->setStroke(VaskelTheme::line);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(pasteBoxPadding, pasteBoxPadding, pasteBoxPadding, pasteBoxPadding);
+    pasteEditor_ = new QPlainTextEdit(box);
     applyTextRole(*pasteEditor_, TextRoles::panelBody);
     pasteEditor_->setFixedHeight(pasteEditorHeight);
     pasteEditor_->setFrameShape(QFrame::NoFrame);
     pasteEditor_->setTabChangesFocus(true);
     pasteEditor_->setAccessibleName(localizedText("批量粘贴尺寸", "Paste artwork sizes"));
+    pasteEditor_->setPlaceholderText(localizedText("在此粘贴尺寸，每行一组，例如 24 × 16",
+                                                   "Paste sizes here, one per line, such as 24 × 16"));
     QPalette transparent = pasteEditor_->palette();
     transparent.setColor(QPalette::Base, Qt::transparent);
     pasteEditor_->setPalette(transparent);
     connect(pasteEditor_, &QPlainTextEdit::textChanged, state_,
             [this] { state_->setPastedSizes(pasteEditor_->toPlainText()); });
-    auto* underlined = new QVBoxLayout;
-    underlined->setSpacing(0);
-    underlined->addWidget(pasteEditor_);
-    underlined->addWidget(new Divider(Qt::Horizontal, pasteArea_));
-    area->addLayout(underlined);
+    boxLayout->addWidget(pasteEditor_);
+    area->addWidget(box);
     fillPasted_ = sheetButton(localizedText("将粘贴尺寸填入勾选作品", "Fill Selected from Pasted Sizes"), TextRoles::compact,
                               pasteArea_);
     connect(fillPasted_, &QPushButton::clicked, state_, &BatchSizingState::fillPastedSizes);

@@ -41,7 +41,9 @@ constexpr double minimumZoom = 0.2;
 constexpr int canvasWidthFieldWidth = 210;
 constexpr int zoomPercentWidth = 44;
 constexpr int columnSpacing = 8;
+constexpr int workColumnPadding = 24;
 constexpr int zoomSpacing = 12;
+constexpr int noteSpacing = 16;
 
 QPushButton* toolbarButton(const QString& text, std::optional<Symbol> symbol, QWidget* parent)
 {
@@ -136,7 +138,7 @@ QWidget* RollWorkspaceView::buildWorkColumn(FileCommands& commands)
     auto* work = new QWidget;
     work->setMinimumWidth(workColumnMinimumWidth);
     auto* column = new QVBoxLayout(work);
-    column->setContentsMargins(24, columnSpacing, 24, columnSpacing);
+    column->setContentsMargins(workColumnPadding, columnSpacing, workColumnPadding, columnSpacing);
     column->setSpacing(columnSpacing);
 
     // The two toolbar rows share one line where the column is wide enough.
@@ -229,11 +231,16 @@ QWidget* RollWorkspaceView::buildWorkColumn(FileCommands& commands)
     canvasPlace_->setMinimumHeight(canvasMinimumHeight);
     column->addWidget(canvasPlace_, 1);
 
-    // The notes on dragging and on the arrow keys are one click away, so that the canvas keeps
-    // the room.
+    // The notes on dragging and on the arrow keys are one click away, and the export issue stands
+    // beside their disclosure where that is lower (placeExportIssue), so that the canvas keeps the
+    // room.
+    notesLine_ = new QBoxLayout(QBoxLayout::TopToBottom);
     helpToggle_ = new DisclosureButton(localizedText("拖动与键盘微调说明", "Dragging and keyboard moves"), TextRoles::note,
                                       work);
-    column->addWidget(helpToggle_, 0, Qt::AlignLeft);
+    notesLine_->addWidget(helpToggle_, 0, Qt::AlignLeft | Qt::AlignTop);
+    exportIssue_ = new LineLimitedLabel(LineLimitedLabel::noLimit, TextRoles::warning, work);
+    notesLine_->addWidget(exportIssue_, 1);
+    column->addLayout(notesLine_);
     helpNotes_ = new QWidget(work);
     auto* notes = new QVBoxLayout(helpNotes_);
     notes->setContentsMargins(0, 0, 0, 0);
@@ -255,9 +262,6 @@ QWidget* RollWorkspaceView::buildWorkColumn(FileCommands& commands)
     helpNotes_->setVisible(false);
     column->addWidget(helpNotes_);
     connect(helpToggle_, &QToolButton::toggled, helpNotes_, &QWidget::setVisible);
-
-    exportIssue_ = new LineLimitedLabel(LineLimitedLabel::noLimit, TextRoles::warning, work);
-    column->addWidget(exportIssue_);
     return work;
 }
 
@@ -292,10 +296,26 @@ void RollWorkspaceView::fitColumnsToContent()
     sidebar_->setMaximumWidth(std::max(sidebarMaximumWidth, sidebar));
 }
 
+void RollWorkspaceView::placeExportIssue()
+{
+    const int width = workColumn_->widget()->width() - workColumnPadding * 2;
+    if (width <= 0) {
+        return;
+    }
+    const QSize toggle = helpToggle_->sizeHint();
+    const int beside = std::max(toggle.height(), exportIssue_->heightForWidth(width - toggle.width() - noteSpacing));
+    const int under = toggle.height() + columnSpacing + exportIssue_->heightForWidth(width);
+    notesLine_->setDirection(beside <= under ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    notesLine_->setSpacing(beside <= under ? noteSpacing : columnSpacing);
+}
+
 bool RollWorkspaceView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::LayoutRequest && (watched == workColumn_->widget() || watched == sidebar_->widget())) {
         fitColumnsToContent();
+    }
+    if (event->type() == QEvent::Resize && watched == workColumn_->widget()) {
+        placeExportIssue();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -366,6 +386,7 @@ void RollWorkspaceView::sync()
     exportIssue_->setText(issue.value_or(QString()));
     applyTextRole(*exportIssue_, model_.rollExportWaitsForReading() ? TextRoles::note : TextRoles::warning);
     exportIssue_->setVisible(issue.has_value());
+    placeExportIssue();
     syncKeyboardInput();
 }
 

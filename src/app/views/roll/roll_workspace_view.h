@@ -2,9 +2,11 @@
 //
 // The work column holds the toolbar (Rotate 90°, Auto Pack, Undo and Redo, the Layout File menu;
 // the canvas width field and Batch Sizes & Optimization), the note on width changes, the roll's
-// size and artwork count with the zoom row, the canvas's place, the notes on dragging and on arrow
-// keys behind a disclosure, and the export issue. The canvas takes what the rest leaves, and never
-// less than canvasMinimumHeight: a window too short for that scrolls the work column as a whole.
+// size and artwork count with the zoom row, the canvas's place, and under it the disclosure of the
+// notes on dragging and on arrow keys (which open below) and the export issue, beside the
+// disclosure where that takes less height than under it. The canvas takes what the rest leaves,
+// and never less than canvasMinimumHeight: a window too short for that scrolls the work column as
+// a whole.
 // The two toolbar rows, and the size and the zoom, share a line where the column is wide enough. The
 // sidebar scrolls: the artwork inspector, the roll summary, the artwork list and, at its foot, the
 // output controls the window hands in; it is never narrower than its widest control.
@@ -26,6 +28,7 @@
 
 #include <QWidget>
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -112,6 +115,9 @@ private:
     // Keeps both columns at least as wide as their widest control, the sidebar beyond its usual
     // limits when a picker's longest entry needs it.
     void fitColumnsToContent();
+    // Puts the export issue beside the notes' disclosure or under it, whichever is lower at the
+    // work column's width.
+    void placeExportIssue();
     void openBatchSizing();
     void sync();
     void syncKeyboardInput();
@@ -141,6 +147,7 @@ private:
     QWidget* canvasPlace_ = nullptr;
     RollBoardView* board_ = nullptr;
     RollKeyboardInput* keyboardInput_ = nullptr;
+    QBoxLayout* notesLine_ = nullptr;
     QToolButton* helpToggle_ = nullptr;
     QWidget* helpNotes_ = nullptr;
     LineLimitedLabel* exportIssue_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/views/widgets/line_limited_label.h"
 
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 namespace vaskel {
@@ -36,27 +37,51 @@ QStringList LineLimitedLabel::lines(const QString& text, const QFont& font, int 
     }
     width = std::max(1, width);
     maximumLines = std::max(1, maximumLines);
-    QString laidOut = text;
-    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laidOut, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    const QFontMetrics metrics(font);
+    QString rest = text;
+    rest.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
+    while (!rest.isEmpty()) {
         if (lines.size() == maximumLines - 1) {
             // The last line that is shown takes the rest of the text, cut with an ellipsis.
-            const QString rest = laidOut.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
-            lines << metrics.elidedText(rest.trimmed(), Qt::ElideRight, width);
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            lines << QFontMetrics(font).elidedText(rest.trimmed(), Qt::ElideRight, width);
             break;
         }
-        lines << laidOut.mid(line.textStart(), line.textLength()).trimmed();
+        const qsizetype length = firstLineLength(rest, font, width);
+        lines << rest.left(length).trimmed();
+        rest.remove(0, length);
     }
-    layout.endLayout();
     return lines;
+}
+
+qsizetype LineLimitedLabel::firstLineLength(const QString& text, const QFont& font, int width)
+{
+    const auto laidOut = [&](QTextOption::WrapMode mode) {
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(mode);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(width);
+        const qsizetype length = std::max(1, line.textLength());
+        layout.endLayout();
+        return length;
+    };
+    const qsizetype atWord = laidOut(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (atWord == text.size() || text.at(atWord - 1) == QChar::LineSeparator) {
+        return atWord;
+    }
+    // A word that no line holds is broken anyway; it starts here rather than leave this line
+    // short, which would waste one of the few lines on a number or a word or two.
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    breaks.setPosition(atWord);
+    const qsizetype wordEnd = breaks.toNextBoundary();
+    const QString word = text.mid(atWord, wordEnd < 0 ? -1 : wordEnd - atWord).trimmed();
+    if (QFontMetricsF(font).horizontalAdvance(word) <= width) {
+        return atWord;
+    }
+    return laidOut(QTextOption::WrapAnywhere);
 }
 
 int LineLimitedLabel::heightForWidth(int width) const

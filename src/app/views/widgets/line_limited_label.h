@@ -1,7 +1,7 @@
-// Plain text wrapped at word boundaries, or anywhere in a word longer than the line, onto at most
-// a given number of lines (or as many as it needs); when the text needs more, the last shown line
-// ends in "…". Its height follows its width (height for width), and no word makes it wider than
-// the room it is given.
+// Plain text wrapped at word boundaries onto at most a given number of lines (or as many as it
+// needs); a word longer than a whole line starts where the line before it ends and is broken where
+// each line is full. When the text needs more lines, the last shown line ends in "…". Its height
+// follows its width (height for width), and no word makes it wider than the room it is given.
 #pragma once
 
 #include "app/views/widgets/text_role.h"
@@ -40,6 +40,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // How many characters of `text` its first line takes at `width` pixels.
+    static qsizetype firstLineLength(const QString& text, const QFont& font, int width);
+
     int maximumLines_;
     QString text_;
 };

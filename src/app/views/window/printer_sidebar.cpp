@@ -31,22 +31,27 @@ PrinterSidebar::PrinterSidebar(VaskelModel& model, QWidget* parent)
     stack->setSpacing(sectionSpacing);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(plainLabel(TextRoles::sectionTitle, localizedText("打印机", "Printers"), this));
-    header->addStretch(1);
-    refresh_ = new BorderedButton(QString(), Symbol::arrowClockwise, this);
-    refresh_->setToolTip(plainToolTip(localizedText("只读刷新本地 CUPS 队列", "Refresh local CUPS queues without changing settings")));
-    refresh_->setAccessibleName(localizedText("刷新打印机", "Refresh printers"));
-    header->addWidget(refresh_);
-    stack->addLayout(header);
-    connect(refresh_, &QPushButton::clicked, &model, [&model] { model.refresh(); });
-
+    auto* titleAndReading = new QVBoxLayout;
+    titleAndReading->setSpacing(2);
+    titleAndReading->addWidget(plainLabel(TextRoles::sectionTitle, localizedText("打印机", "Printers"), this));
     reading_ = new QWidget(this);
     auto* readingLayout = new QHBoxLayout(reading_);
     readingLayout->setContentsMargins(0, 0, 0, 0);
     readingLayout->setSpacing(8);
     readingLayout->addWidget(new BusyIndicator(reading_));
     readingLayout->addWidget(plainLabel(TextRoles::detail, localizedText("读取状态…", "Reading status…"), reading_), 1);
-    stack->addWidget(reading_);
+    // The refresh every 30 seconds must not move the queues under the operator's pointer.
+    QSizePolicy keepsItsSpace = reading_->sizePolicy();
+    keepsItsSpace.setRetainSizeWhenHidden(true);
+    reading_->setSizePolicy(keepsItsSpace);
+    titleAndReading->addWidget(reading_);
+    header->addLayout(titleAndReading, 1);
+    refresh_ = new BorderedButton(QString(), Symbol::arrowClockwise, this);
+    refresh_->setToolTip(plainToolTip(localizedText("只读刷新本地 CUPS 队列", "Refresh local CUPS queues without changing settings")));
+    refresh_->setAccessibleName(localizedText("刷新打印机", "Refresh printers"));
+    header->addWidget(refresh_, 0, Qt::AlignTop);
+    stack->addLayout(header);
+    connect(refresh_, &QPushButton::clicked, &model, [&model] { model.refresh(); });
 
     refreshFailed_ = wrappedLabel(TextRoles::warning,
                                   localizedText("刷新失败。以下如有队列，显示的是上次读取记录。",

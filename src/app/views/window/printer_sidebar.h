@@ -2,8 +2,9 @@
 // operator picks the queue that printing and staging use, a read-only refresh on demand, notes for
 // a running or failed refresh, an empty list and a queue that is not ready, what hardware status
 // the program can show, and the way to the maker's monitor application. Until the first reading
-// has ended it shows that it is reading, never an empty list. It keeps no state of its own and
-// changes nothing in the printing system.
+// has ended it shows that it is reading, never an empty list. The reading line lies under the
+// title in a place kept while no reading runs, so that a refresh moves nothing below it. It keeps
+// no state of its own and changes nothing in the printing system.
 #pragma once
 
 #include "app/model/vaskel_model.h"

@@ -18,9 +18,9 @@ StatusFooter::StatusFooter(VaskelModel& model, QWidget* parent)
     row->setContentsMargins(24, 6, 24, 6);
     row->setSpacing(8);
     const int symbolSide = TextRoles::note.pixelSize + 2;
-    auto* info = new QLabel(this);
-    info->setPixmap(symbolPixmap(Symbol::infoCircle, symbolSide, VaskelTheme::muted.color(), devicePixelRatioF()));
-    row->addWidget(info);
+    symbol_ = new QLabel(this);
+    symbol_->setPixmap(symbolPixmap(Symbol::infoCircle, symbolSide, VaskelTheme::muted.color(), devicePixelRatioF()));
+    row->addWidget(symbol_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     message_ = new LineLimitedLabel(2, TextRoles::note, this);
@@ -44,6 +44,8 @@ StatusFooter::StatusFooter(VaskelModel& model, QWidget* parent)
 void StatusFooter::sync()
 {
     message_->setText(model_.message());
+    // An undo, for one, can leave no message at all: a symbol alone would announce nothing.
+    symbol_->setVisible(!model_.message().trimmed().isEmpty());
     setLabelText(*address_, model_.messageAddress().value_or(QString()));
     address_->setVisible(model_.messageAddress().has_value());
 }

@@ -11,6 +11,7 @@
 #include "app/views/roll/roll_workspace_view.h"
 #include "app/views/widgets/busy_indicator.h"
 #include "app/views/widgets/line_limited_label.h"
+#include "app/views/widgets/vaskel_theme.h"
 #include "app/views/window/content_view.h"
 #include "app/views/window/file_commands.h"
 #include "base/decimal_format.h"
@@ -158,6 +159,62 @@ TEST_P(BatchSizingSheetTest, OpensOverTheWindowWithEveryRowCheckedAndNormalised)
     QTest::keyClick(&window(), Qt::Key_Right);
     EXPECT_EQ(shell_.model.rollLayout(), original_);
     saveScreenshot(sheet, QStringLiteral("batch-sheet-opened"));
+}
+
+TEST_P(BatchSizingSheetTest, ALongNameFillsBothLinesOfItsRow)
+{
+    // 200 characters without a space: no line holds the name, which starts beside its number.
+    RollLayout named = original_;
+    named.items[0].title = QStringLiteral("Harbour_at_dusk_").repeated(13).left(196) + QStringLiteral(".png");
+    ASSERT_EQ(named.items[0].title.size(), 200);
+    VaskelModelTestAccess::setRollLayout(shell_.model, named);
+    BatchSizingSheet& sheet = openSheet();
+    const LineLimitedLabel& title = sheet.rows()[0]->title();
+    const QStringList lines = title.shownLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1. Harbour_at_dusk_"))) << lines[0].toStdString();
+    EXPECT_GT(title.fontMetrics().horizontalAdvance(lines[0]), title.width() * 3 / 4) << "the first line is full";
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…")));
+    EXPECT_EQ(title.height(), 2 * title.fontMetrics().lineSpacing());
+    EXPECT_EQ(sheet.rows()[1]->title().shownLines(), QStringList{QStringLiteral("2. Portrait study.png")});
+    saveScreenshot(sheet, QStringLiteral("batch-sheet-long-name"));
+}
+
+TEST_P(BatchSizingSheetTest, ThePasteBoxShowsWhereTheSizesGo)
+{
+    BatchSizingSheet& sheet = openSheet();
+    QTest::mouseClick(&sheet.pasteDisclosure(), Qt::LeftButton);
+    settle();
+    QPlainTextEdit& editor = sheet.pasteEditor();
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.placeholderText(), text("在此粘贴尺寸，每行一组，例如 24 × 16",
+                                              "Paste sizes here, one per line, such as 24 × 16"));
+    saveScreenshot(sheet, QStringLiteral("batch-sheet-paste-open"));
+
+    // The editor lies in a box framed in the line colour and filled with the surface, unlike the
+    // sheet around it; the example shows in the muted colour until something is typed.
+    const QImage image = sheet.grab().toImage();
+    const QRect box(editor.parentWidget()->mapTo(&sheet, QPoint(0, 0)), editor.parentWidget()->size());
+    const int middle = box.center().y();
+    EXPECT_EQ(image.pixelColor(box.left() - 1, middle), VaskelTheme::background.color());
+    EXPECT_EQ(image.pixelColor(box.left(), middle), VaskelTheme::line.color());
+    EXPECT_EQ(image.pixelColor(box.left() + 2, middle), VaskelTheme::surface.color());
+    EXPECT_EQ(image.pixelColor(box.center().x(), box.bottom() - 2), VaskelTheme::surface.color());
+    EXPECT_EQ(image.pixelColor(box.right(), middle), VaskelTheme::line.color());
+    const auto mutedPixels = [&sheet, &box] {
+        const QImage shown = sheet.grab().toImage().copy(box);
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                count += shown.pixelColor(x, y) == VaskelTheme::muted.color();
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(mutedPixels(), 0) << "the example";
+    editor.setFocus();
+    QTest::keyClicks(&editor, QStringLiteral("24 × 16"));
+    EXPECT_EQ(mutedPixels(), 0) << "typed text takes the example's place";
 }
 
 TEST_P(BatchSizingSheetTest, SelectionDecidesWhatCanBeCalculated)

@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vaskel {
 namespace {
@@ -244,12 +245,16 @@ TEST_P(RollWorkspace, TheCanvasKeepsItsRoomAtTheDefaultAndTheSmallestWindowAndNo
         const char* fixture;
         QSize window;
         int rollHeight;
+        // Of the export note under the canvas, 0 where it is absent; nullopt: any number.
+        std::optional<qsizetype> noteLines = 0;
     };
     const Case cases[] = {
         {"three-artworks", {1440, 940}, 450},
         {"three-artworks", {1120, 740}, 250},
         {"long-roll", {1440, 940}, 450},
         {"long-roll", {1120, 740}, 250},
+        {"missing-original-long-title", {1440, 940}, 450, 2},
+        {"missing-original-long-title", {1120, 740}, 250, std::nullopt},
     };
     for (const Case& testCase : cases) {
         const QString size = QStringLiteral("%1x%2").arg(testCase.window.width()).arg(testCase.window.height());
@@ -263,6 +268,9 @@ TEST_P(RollWorkspace, TheCanvasKeepsItsRoomAtTheDefaultAndTheSmallestWindowAndNo
         EXPECT_EQ(window.content().width(), testCase.window.width());
         EXPECT_LE(window.content().height(), testCase.window.height()) << "the content asks for no more room";
         const RollWorkspaceView& view = window.content().rollWorkspace();
+        if (testCase.noteLines) {
+            EXPECT_EQ(view.exportIssue().isVisible() ? view.exportIssue().shownLines().size() : 0, *testCase.noteLines);
+        }
         const int roll = view.board().scrollArea().viewport()->height() - int(CanvasGeometry::rulerHeight);
         EXPECT_GE(roll, testCase.rollHeight);
         EXPECT_EQ(cutOffTexts(window), QStringList());

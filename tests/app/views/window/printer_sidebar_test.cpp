@@ -149,6 +149,50 @@ TEST_P(PrinterSidebarTest, RefreshNotesShowTogetherAndTheRefreshButtonRestsWhile
     EXPECT_EQ(sidebar.rows().size(), 1u);
 }
 
+TEST_P(PrinterSidebarTest, ARefreshMovesNothingUnderThePointer)
+{
+    auto manual = std::make_unique<ManualRunner>();
+    ManualRunner& runner = *manual;
+    Shell shell(std::move(manual));
+    serve(shell.printingSystem, {queue("Canon_iPF9400", "idle"), queue("Office_Plotter", "idle")});
+    shell.model.refresh();
+    runner.finishAll();
+    ShownView<PrinterSidebar> window({240, 900}, shell.model);
+    PrinterSidebar& sidebar = window.view;
+    ASSERT_EQ(sidebar.rows().size(), 2u);
+    const auto places = [&sidebar] {
+        std::vector<QRect> rects;
+        for (const QWidget* widget :
+             std::initializer_list<const QWidget*>{sidebar.rows()[0], sidebar.rows()[1], &sidebar.monitorButton()}) {
+            rects.emplace_back(widget->mapTo(&sidebar, QPoint(0, 0)), widget->size());
+        }
+        return rects;
+    };
+    const std::vector<QRect> before = places();
+    EXPECT_FALSE(sidebar.readingLine().isVisible());
+
+    // Each refresh, the one every 30 seconds too, shows the reading line for as long as it runs.
+    shell.model.refresh();
+    settle();
+    ASSERT_TRUE(sidebar.readingLine().isVisible());
+    EXPECT_EQ(places(), before);
+    const QRect reading(sidebar.readingLine().mapTo(&sidebar, QPoint(0, 0)), sidebar.readingLine().size());
+    EXPECT_LE(reading.bottom(), before.front().top()) << "the line lies above the queues";
+    saveScreenshot(sidebar, QStringLiteral("printer-sidebar-refreshing"));
+
+    // A click aimed at a queue before the reading began, near its top, still selects that queue.
+    const QPoint aim = before[1].topLeft() + QPoint(8, 4);
+    QWidget* aimedAt = sidebar.childAt(aim);
+    ASSERT_NE(aimedAt, nullptr);
+    QTest::mouseClick(aimedAt, Qt::LeftButton, {}, aimedAt->mapFrom(&sidebar, aim));
+    EXPECT_EQ(shell.model.selectedPrinterName(), "Office_Plotter");
+
+    runner.finishAll();
+    settle();
+    EXPECT_FALSE(sidebar.readingLine().isVisible());
+    EXPECT_EQ(places(), before);
+}
+
 TEST_P(PrinterSidebarTest, BeforeTheFirstReadingEndsTheSidebarIsReadingNotEmpty)
 {
     struct Case {

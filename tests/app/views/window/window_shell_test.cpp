@@ -636,6 +636,35 @@ TEST_P(WindowShell, WhatTheDesktopCannotOpenIsToldInTheFooterWithItsAddressToCop
     }
 }
 
+TEST_P(WindowShell, TheFootersSymbolComesAndGoesWithItsMessage)
+{
+    Shell shell(*ScreenshotFixture::named("three-artworks"));
+    VaskelWindow& window = shell.window(quietTask());
+    ASSERT_TRUE(showActive(window));
+    settle();
+    StatusFooter& footer = window.content().footer();
+    EXPECT_TRUE(footer.symbol().isVisible()) << "the start's own message";
+
+    // The arrow keys' position line goes with the nudge that the undo takes back, and no message
+    // is left.
+    shell.model.nudgeSelectedArtwork(RollNudgeDirection::right, true);
+    shell.model.endKeyboardNudge();
+    settle();
+    EXPECT_TRUE(footer.symbol().isVisible());
+    QTest::mouseClick(&window.content().rollWorkspace().undoButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(shell.model.message(), QString());
+    EXPECT_FALSE(footer.symbol().isVisible());
+    saveScreenshot(window, QStringLiteral("window-after-undo"));
+
+    struct Case { const char* message; bool symbol; };
+    for (const Case& theCase : {Case{" \n\t", false}, Case{"Saved.", true}, Case{"", false}}) {
+        VaskelModelTestAccess::setMessage(shell.model, QString::fromLatin1(theCase.message));
+        settle();
+        EXPECT_EQ(footer.symbol().isVisible(), theCase.symbol) << '"' << theCase.message << '"';
+    }
+}
+
 TEST(StatusFooter, MessageShowsLiterallyInAtMostTwoLines)
 {
     Shell shell;
