@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <system_error>
@@ -16,19 +17,30 @@ std::optional<DataFolderLock> DataFolderLock::take(const std::filesystem::path& 
 {
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / fileName;
-    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
+    // A link would make or lock a file outside the folder, and a pipe would wait for a writer
+    // that never comes.
+    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
     if (!descriptor.isOpen()) {
         throw std::filesystem::filesystem_error("Cannot open the lock file", file,
                                                 std::error_code(errno, std::generic_category()));
+    }
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0) {
+        throw std::filesystem::filesystem_error("Cannot read the lock file's attributes", file,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw std::filesystem::filesystem_error("The lock file is not a regular file", file,
+                                                std::make_error_code(std::errc::file_exists));
     }
     if (::flock(descriptor.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             return std::nullopt;
         }
-        throw std::filesystem::filesystem_error("Cannot lock the data folder", file,
-                                                std::error_code(errno, std::generic_category()));
+        // The file system cannot lock: refusing would make the program unusable there.
+        return DataFolderLock(std::move(descriptor), false);
     }
-    return DataFolderLock(std::move(descriptor));
+    return DataFolderLock(std::move(descriptor), true);
 }
 
 QString DataFolderLock::heldElsewhereMessage(const std::filesystem::path& folder)
@@ -36,6 +48,26 @@ QString DataFolderLock::heldElsewhereMessage(const std::filesystem::path& folder
     return localizedText("另一个 velko print vaskel 窗口正在使用数据文件夹“%1”。请先关闭那个窗口再启动；本次启动未读取或更改任何文件。",
                          "Another velko print vaskel window is using the data folder \"%1\". Close that window "
                          "before starting again; this start read and changed no file.")
+        .arg(QFile::decodeName(folder.c_str()));
+}
+
+QString DataFolderLock::unusableFileMessage(const std::filesystem::path& folder)
+{
+    return localizedText("锁文件“%1”用于防止第二个 velko print vaskel 窗口同时使用数据文件夹，但它不是普通文件，或当前用户无法打开它。"
+                         "请删除它，或换成当前用户可以读取的空文件，然后再启动；本次启动未读取或更改任何文件。",
+                         "The lock file \"%1\", which keeps a second velko print vaskel window off the data folder, is "
+                         "not an ordinary file or cannot be opened by this user. Remove it, or replace it with an "
+                         "empty file this user may read, then start again; this start read and changed no file.")
+        .arg(QFile::decodeName((folder / fileName).c_str()));
+}
+
+QString DataFolderLock::unguardedMessage(const std::filesystem::path& folder)
+{
+    return localizedText("数据文件夹“%1”所在的文件系统不支持文件锁，因此不会拒绝在它上面启动第二个 velko print vaskel 窗口。"
+                         "请只在该文件夹上启动一个窗口；两个窗口会互相覆盖文件。",
+                         "The data folder \"%1\" is on a file system that cannot lock files, so a second velko print "
+                         "vaskel window on it is not refused. Start only one window on this folder; two would "
+                         "overwrite each other's files.")
         .arg(QFile::decodeName(folder.c_str()));
 }
 

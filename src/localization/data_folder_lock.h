@@ -20,19 +20,33 @@ public:
 
     // Takes the lock of `folder` for as long as the returned object lives, making the folder (with
     // its parents) and the empty lock file when they are missing. Nothing when another process, or
-    // another lock object of this one, holds it: then nothing was created or changed. Throws
-    // std::filesystem::filesystem_error when the folder or the file cannot be made or opened, or
-    // the lock cannot be taken for another reason.
+    // another lock object of this one, holds it: then nothing was created or changed. The lock file
+    // is opened without following a link and without waiting for a pipe's writer, and only a
+    // regular file is accepted. Throws std::filesystem::filesystem_error when the folder cannot be
+    // made, and, naming the lock file, when that file cannot be made or opened or is not a regular
+    // file; what stands there is left as it was. On a file system that cannot lock at all the
+    // returned object guards nothing.
     static std::optional<DataFolderLock> take(const std::filesystem::path& folder);
+
+    // False when the folder's file system could not lock: then a second program on the folder is
+    // not kept away.
+    bool guards() const { return guards_; }
 
     // What a start refused because the lock of `folder` is held tells the operator, in the
     // current language; it names the folder.
     static QString heldElsewhereMessage(const std::filesystem::path& folder);
+    // What a start refused because the lock file of `folder` could not be used tells the
+    // operator, in the current language; it names the file and what to do with it.
+    static QString unusableFileMessage(const std::filesystem::path& folder);
+    // What a start on `folder` whose lock guards nothing tells the operator, in the current
+    // language; it names the folder.
+    static QString unguardedMessage(const std::filesystem::path& folder);
 
 private:
-    explicit DataFolderLock(FileDescriptor file) : file_(std::move(file)) {}
+    DataFolderLock(FileDescriptor file, bool guards) : file_(std::move(file)), guards_(guards) {}
 
     FileDescriptor file_;
+    bool guards_;
 };
 
 } // namespace vaskel

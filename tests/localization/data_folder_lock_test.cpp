@@ -1,17 +1,30 @@
 #include "localization/data_folder_lock.h"
 
 #include "localization/vaskel_language.h"
+#include "forked_child.h"
 #include "qstring_printer.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace vaskel {
 namespace {
@@ -86,25 +99,144 @@ TEST(DataFolderLock, OneHolderAtATimeAndACrashedOnesLockIsTakenOver)
     EXPECT_TRUE(DataFolderLock::take(folder)) << "a crashed process's lock";
 }
 
-TEST(DataFolderLock, AFolderThatCannotHoldTheLockFileFails)
+// What take() of `folder` found, in a forked child that has given up root, as an operator's start
+// would: "taken", "guarding nothing", "held elsewhere" or "refused: " and the path it names.
+std::string takenInForkedChild(const fs::path& folder, const std::function<void()>& prepare)
 {
-    const QTemporaryDir temporary;
-    const fs::path folder = fs::path(temporary.path().toStdString());
-    fs::create_directory(folder / "tolve-print-vaskel.lock");
-    EXPECT_THROW(DataFolderLock::take(folder), fs::filesystem_error);
+    const std::optional<std::string> found = resultInForkedChild([&]() -> std::string {
+        prepare();
+        try {
+            const std::optional<DataFolderLock> lock = DataFolderLock::take(folder);
+            return !lock ? "held elsewhere" : lock->guards() ? "taken" : "guarding nothing";
+        } catch (const fs::filesystem_error& error) {
+            return "refused: " + error.path1().native();
+        }
+    });
+    return found.value_or("the child failed");
 }
 
-TEST(DataFolderLock, TheRefusalNamesTheFolderInBothLanguages)
+// The file type and permissions of `path` itself, and its owner.
+std::string entryKind(const fs::path& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return "missing";
+    }
+    return std::to_string(status.st_mode) + " " + std::to_string(status.st_uid);
+}
+
+TEST(DataFolderLock, ALockFileInTheWayOrNotOpenableIsRefusedByNameAndLeftAsItWas)
+{
+    const QTemporaryDir temporary;
+    const fs::path root = temporary.path().toStdString();
+    fs::permissions(root, fs::perms(0755));
+    const fs::path folder = root / "data";
+    const fs::path elsewhere = root / "elsewhere";
+    for (const fs::path& made : {folder, elsewhere}) {
+        fs::create_directory(made);
+        ASSERT_EQ(::chown(made.c_str(), nobodyID, nobodyID), 0);
+    }
+    const fs::path lockFile = folder / "tolve-print-vaskel.lock";
+    const fs::path target = elsewhere / "target.lock";
+
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0666), 0); }, "refused: " + lockFile.native()},
+        {"a dangling link out of the folder", [&] { fs::create_symlink(target, lockFile); },
+         "refused: " + lockFile.native()},
+        {"a folder", [&] { fs::create_directory(lockFile); }, "refused: " + lockFile.native()},
+        {"a file of another owner this user may not open",
+         [&] {
+             std::ofstream{lockFile};
+             fs::permissions(lockFile, fs::perms::none);
+         },
+         "refused: " + lockFile.native()},
+        {"an empty file of another owner this user may read",
+         [&] {
+             std::ofstream{lockFile};
+             fs::permissions(lockFile, fs::perms(0444));
+         },
+         "taken"},
+    };
+    for (const Case& theCase : cases) {
+        SCOPED_TRACE(theCase.name);
+        fs::remove_all(lockFile);
+        theCase.place();
+        const std::string before = entryKind(lockFile);
+        EXPECT_EQ(takenInForkedChild(folder, becomeNobody), theCase.expected);
+        EXPECT_EQ(entryKind(lockFile), before);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "made outside the data folder";
+    }
+}
+
+// Makes every later flock() of this process fail with `error`, as on a file system that cannot
+// lock; for forked children only, since it cannot be undone.
+void refuseLocks(int error)
+{
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | unsigned(error)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+        throw std::runtime_error("the kernel refused the filter");
+    }
+}
+
+TEST(DataFolderLock, AFileSystemThatCannotLockLeavesTheFolderUnguarded)
+{
+    const QTemporaryDir temporary;
+    const fs::path folder = temporary.path().toStdString();
+    for (const int error : {ENOLCK, EOPNOTSUPP}) {
+        EXPECT_EQ(takenInForkedChild(folder, [error] { refuseLocks(error); }), "guarding nothing") << error;
+    }
+    EXPECT_EQ(takenInForkedChild(folder, [] {}), "taken");
+}
+
+TEST(DataFolderLock, TheStartsMessagesNameTheFolderOrTheLockFileInBothLanguages)
 {
     const fs::path folder = "/home/operator/.local/share/TOLVE PRINT VASKEL";
-    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
-    EXPECT_EQ(DataFolderLock::heldElsewhereMessage(folder),
-              "Another velko print vaskel window is using the data folder \"/home/operator/.local/share/TOLVE PRINT "
-              "VASKEL\". Close that window before starting again; this start read and changed no file.");
-    const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
-    EXPECT_EQ(DataFolderLock::heldElsewhereMessage(folder),
-              QStringLiteral("另一个 velko print vaskel 窗口正在使用数据文件夹“/home/operator/.local/share/TOLVE PRINT "
-                             "VASKEL”。请先关闭那个窗口再启动；本次启动未读取或更改任何文件。"));
+    struct Case {
+        QString (*message)(const fs::path&);
+        const char* english;
+        QString chinese;
+    };
+    const Case cases[]{
+        {DataFolderLock::heldElsewhereMessage,
+         "Another velko print vaskel window is using the data folder \"/home/operator/.local/share/TOLVE PRINT "
+         "VASKEL\". Close that window before starting again; this start read and changed no file.",
+         QStringLiteral("另一个 velko print vaskel 窗口正在使用数据文件夹“/home/operator/.local/share/TOLVE PRINT "
+                        "VASKEL”。请先关闭那个窗口再启动；本次启动未读取或更改任何文件。")},
+        {DataFolderLock::unusableFileMessage,
+         "The lock file \"/home/operator/.local/share/TOLVE PRINT VASKEL/tolve-print-vaskel.lock\", which keeps a "
+         "second velko print vaskel window off the data folder, is not an ordinary file or cannot be opened by this "
+         "user. Remove it, or replace it with an empty file this user may read, then start again; this start read "
+         "and changed no file.",
+         QStringLiteral("锁文件“/home/operator/.local/share/TOLVE PRINT VASKEL/tolve-print-vaskel.lock”用于防止第二个 "
+                        "velko print vaskel 窗口同时使用数据文件夹，但它不是普通文件，或当前用户无法打开它。请删除它，"
+                        "或换成当前用户可以读取的空文件，然后再启动；本次启动未读取或更改任何文件。")},
+        {DataFolderLock::unguardedMessage,
+         "The data folder \"/home/operator/.local/share/TOLVE PRINT VASKEL\" is on a file system that cannot lock "
+         "files, so a second velko print vaskel window on it is not refused. Start only one window on this folder; "
+         "two would overwrite each other's files.",
+         QStringLiteral("数据文件夹“/home/operator/.local/share/TOLVE PRINT VASKEL”所在的文件系统不支持文件锁，因此"
+                        "不会拒绝在它上面启动第二个 velko print vaskel 窗口。请只在该文件夹上启动一个窗口；两个窗口会"
+                        "互相覆盖文件。")},
+    };
+    for (const Case& theCase : cases) {
+        {
+            const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+            EXPECT_EQ(theCase.message(folder), QString::fromUtf8(theCase.english));
+        }
+        const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
+        EXPECT_EQ(theCase.message(folder), theCase.chinese);
+    }
 }
 
 } // namespace

@@ -27,7 +27,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -326,12 +325,7 @@ TEST_F(SettingsCaptureTest, ChangesWhileReadingAreNeverTakenForAConsistentState)
 ProtectedSettingsSnapshot capturedAsUnprivilegedUser(const std::vector<FileURL>& paths)
 {
     const std::optional<std::string> json = resultInForkedChild([&] {
-        constexpr uid_t nobody = 65534;
-        if (::geteuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
-                || ::setresuid(nobody, nobody, nobody) != 0)) {
-            throw std::runtime_error("cannot become nobody");
-        }
+        becomeNobody();
         return writeJson(SettingsPreservationService::capture(paths).toJson());
     });
     if (!json) {

@@ -2,6 +2,7 @@
 // crash would, without touching the test program itself.
 #pragma once
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +10,22 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+
+// The unprivileged user and group "nobody".
+inline constexpr uid_t nobodyID = 65534;
+
+// Gives up root for good, becoming "nobody" with no supplementary groups; for forked children
+// only. Does nothing when the process is not root. Throws std::runtime_error when refused.
+inline void becomeNobody()
+{
+    if (::geteuid() == 0
+        && (::setgroups(0, nullptr) != 0 || ::setresgid(nobodyID, nobodyID, nobodyID) != 0
+            || ::setresuid(nobodyID, nobodyID, nobodyID) != 0)) {
+        throw std::runtime_error("cannot become nobody");
+    }
+}
 
 // What `operation` returned in a forked child of this test program, sent back through a pipe;
 // nothing when the child ended otherwise (the operation threw, the child crashed). The child

@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,7 +236,6 @@ TEST_F(PrinterRefreshSchedulerTest, TheBoundPresetIsAppliedOncePerSelectionOfIts
 // unreadable, which it never reports as a change.
 TEST_F(PrinterRefreshSchedulerTest, AnOrdinaryUserReadsPaperSizesThroughTheSchedulerAndCannotVerifyThePPD)
 {
-    constexpr uid_t nobody = 65534;
     const fs::path ppd = sandbox_->folder() / "etc" / "ppd" / "X_9400.ppd";
     struct stat status {};
     ASSERT_EQ(::stat(ppd.c_str(), &status), 0);
@@ -247,14 +245,11 @@ TEST_F(PrinterRefreshSchedulerTest, AnOrdinaryUserReadsPaperSizesThroughTheSched
     std::ofstream(home / ".cups" / "lpoptions") << "Default X_9400\n";
     fs::create_directories(root() / "qa");
     for (const fs::path& path : {root(), home, home / ".cups", home / ".cups" / "lpoptions", root() / "qa"}) {
-        ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0) << path;
+        ASSERT_EQ(::chown(path.c_str(), nobodyID, nobodyID), 0) << path;
     }
 
     const std::optional<std::string> report = resultInForkedChild([&] {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
-                                 || ::setresuid(nobody, nobody, nobody) != 0)) {
-            throw std::runtime_error("cannot become nobody");
-        }
+        becomeNobody();
         ModelServices services = servicesFor(*sandbox_, home, root() / "qa");
         services.runner = std::make_unique<testing::InlineRunner>();
         VaskelModel model(std::move(services));

@@ -16,13 +16,25 @@ namespace vaskel {
 
 namespace {
 
-void showRefusal(const QString& message)
+// Blocks until the operator closes it.
+void showStartMessage(const QString& message)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("velko print vaskel"), message, QMessageBox::NoButton);
     // The folder's name comes from outside.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(box.addButton(localizedText("好", "OK"), QMessageBox::AcceptRole));
     box.exec();
+}
+
+// Nothing when the data folder cannot be made: the model reports that, as its stores fail on it
+// too, and the program runs without the lock.
+std::optional<std::filesystem::path> madeDataFolder(const std::optional<std::filesystem::path>& qaFolder)
+{
+    try {
+        return openDataFolder(qaFolder);
+    } catch (const std::filesystem::filesystem_error&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -38,16 +50,20 @@ std::unique_ptr<VaskelApplication> VaskelApplication::start(QApplication& applic
     }
     VaskelTheme::apply(application);
     std::optional<DataFolderLock> lock;
-    try {
-        const std::filesystem::path folder = openDataFolder(qaFolder);
-        lock = DataFolderLock::take(folder);
-        if (!lock) {
-            showRefusal(DataFolderLock::heldElsewhereMessage(folder));
+    if (const std::optional<std::filesystem::path> folder = madeDataFolder(qaFolder)) {
+        try {
+            lock = DataFolderLock::take(*folder);
+        } catch (const std::filesystem::filesystem_error&) {
+            showStartMessage(DataFolderLock::unusableFileMessage(*folder));
             return nullptr;
         }
-    } catch (const std::filesystem::filesystem_error&) {
-        // A folder that cannot be locked leaves the program unguarded rather than unusable; one
-        // that cannot be made or opened is reported by the model, whose stores fail on it too.
+        if (!lock) {
+            showStartMessage(DataFolderLock::heldElsewhereMessage(*folder));
+            return nullptr;
+        }
+        if (!lock->guards()) {
+            showStartMessage(DataFolderLock::unguardedMessage(*folder));
+        }
     }
     return std::unique_ptr<VaskelApplication>(new VaskelApplication(std::move(lock), std::move(qaFolder), tools));
 }

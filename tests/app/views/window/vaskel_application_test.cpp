@@ -48,7 +48,7 @@ TEST(VaskelApplication, QtsOwnTextsFollowTheMessageLanguageWhileTheProgramRuns)
 }
 
 // The message box a refused start shows, closed as the operator would; its text is returned.
-QString closeRefusal()
+QString closeRefusal(const QString& screenshot)
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || box->buttons().size() != 1) {
@@ -57,9 +57,20 @@ QString closeRefusal()
     }
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->buttons().front()->text(), localizedText("好", "OK"));
-    testing::saveScreenshot(*box, QStringLiteral("second-start-refused"));
+    testing::saveScreenshot(*box, screenshot);
     box->buttons().front()->click();
     return box->text();
+}
+
+// Starts on `qa` expecting a refusal that touches no file; the text the operator read.
+QString refusedStart(const fs::path& qa, const QString& screenshot)
+{
+    const auto before = testing::folderSnapshot(qa);
+    QString shown;
+    QTimer::singleShot(0, [&shown, &screenshot] { shown = closeRefusal(screenshot); });
+    EXPECT_EQ(VaskelApplication::start(*qApp, qa), nullptr);
+    EXPECT_EQ(testing::folderSnapshot(qa), before);
+    return shown;
 }
 
 TEST(VaskelApplication, ASecondStartOnTheSameDataFolderIsRefusedAndTouchesNothing)
@@ -72,18 +83,39 @@ TEST(VaskelApplication, ASecondStartOnTheSameDataFolderIsRefusedAndTouchesNothin
         ASSERT_TRUE(first);
         first->model().setRollGap(1);
         ASSERT_TRUE(fs::exists(qa / "roll-layout.json"));
-        const auto before = testing::folderSnapshot(qa);
-
-        QString shown;
-        QTimer::singleShot(0, [&shown] { shown = closeRefusal(); });
-        EXPECT_EQ(VaskelApplication::start(*qApp, qa), nullptr);
-        EXPECT_EQ(shown, DataFolderLock::heldElsewhereMessage(qa));
-        EXPECT_EQ(testing::folderSnapshot(qa), before);
+        EXPECT_EQ(refusedStart(qa, QStringLiteral("second-start-refused")), DataFolderLock::heldElsewhereMessage(qa));
 
         // The first one goes on as it was, its autosave included.
         QSignalSpy autosaved(&first->model(), &VaskelModel::rollLayoutAutosaved);
         first->model().setRollGap(2);
         EXPECT_EQ(autosaved.size(), 1);
+    }
+}
+
+TEST(VaskelApplication, AStartWhoseLockFileIsInTheWayIsRefusedByNameAndTouchesNothing)
+{
+    struct Case {
+        const char* name;
+        void (*place)(const fs::path& lockFile, const fs::path& elsewhere);
+    };
+    const Case cases[]{
+        {"a folder", [](const fs::path& lockFile, const fs::path&) { fs::create_directory(lockFile); }},
+        {"a dangling link out of the folder",
+         [](const fs::path& lockFile, const fs::path& elsewhere) { fs::create_symlink(elsewhere, lockFile); }},
+    };
+    for (const VaskelLanguage language : VaskelLanguage::allCases) {
+        const VaskelLanguage::ScopedOverride scope(language);
+        for (const Case& theCase : cases) {
+            SCOPED_TRACE(theCase.name);
+            const QTemporaryDir temporary;
+            const fs::path qa = fs::path(temporary.path().toStdString()) / "qa";
+            const fs::path elsewhere = fs::path(temporary.path().toStdString()) / "elsewhere.lock";
+            fs::create_directory(qa);
+            theCase.place(qa / DataFolderLock::fileName, elsewhere);
+            EXPECT_EQ(refusedStart(qa, QStringLiteral("lock-file-in-the-way")),
+                      DataFolderLock::unusableFileMessage(qa));
+            EXPECT_FALSE(fs::exists(elsewhere)) << "made outside the data folder";
+        }
     }
 }
 
