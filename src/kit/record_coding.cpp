@@ -4,6 +4,7 @@
 #include "base/coding_error.h"
 #include "base/file_bytes.h"
 #include "base/uuid_text.h"
+#include "kit/vaskel_error.h"
 
 namespace vaskel {
 
@@ -45,6 +46,19 @@ void requireJsonArray(const nlohmann::json& value, const std::string& path)
 QByteArray readStoredFile(const std::filesystem::path& file)
 {
     return readFileBytes(file, largestStoredFile);
+}
+
+QByteArray readStoredFile(const std::filesystem::path& file, const QString& tooLarge)
+{
+    try {
+        return readStoredFile(file);
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (error.code() == std::errc::file_too_large) {
+            throw VaskelError::invalid(
+                tooLarge.arg(QString::fromStdString(file.string()), QString::number(largestStoredFile >> 20)));
+        }
+        throw;
+    }
 }
 
 std::optional<nlohmann::json> readJsonFileIfPresent(const std::filesystem::path& file)

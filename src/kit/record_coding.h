@@ -114,6 +114,12 @@ inline constexpr qsizetype largestStoredFile = qsizetype(64) << 20;
 // readFileBytes() of `file` with largestStoredFile as its bound.
 QByteArray readStoredFile(const std::filesystem::path& file);
 
+// readStoredFile(), for a file the operator picked: one above the bound is refused unread with
+// VaskelError carrying `tooLarge`, its %1 replaced by the file's path and %2 by the bound in MiB,
+// in place of the "file too large" error, which says nothing of a limit. Every other error passes
+// through.
+QByteArray readStoredFile(const std::filesystem::path& file, const QString& tooLarge);
+
 // The JSON document in `file`, read with readStoredFile(), or nothing when nothing exists at that
 // path. Read and parse errors pass through (std::filesystem::filesystem_error, CodingError).
 std::optional<nlohmann::json> readJsonFileIfPresent(const std::filesystem::path& file);

@@ -151,7 +151,7 @@ std::vector<PrinterSnapshot> CUPSService::discover(std::stop_token stop) const
             return {};
         }
         throw CUPSInspectionError::inspectionFailed(
-            printers.diagnostic(localizedText("读取本机 CUPS 打印机失败", "Cannot read local CUPS printers")));
+            printers.diagnostic(localizedText("本机 CUPS 未列出打印机", "Local CUPS did not list its printers")));
     }
     const InspectionResult devices = run(InspectionCommand::devices(), stop);
     throwIfCancelled(stop);

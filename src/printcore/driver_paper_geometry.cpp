@@ -2,13 +2,17 @@
 
 #include "base/file_bytes.h"
 #include "base/file_descriptor.h"
+#include "kit/vaskel_error.h"
+#include "localization/vaskel_language.h"
 #include "printcore/cups_text.h"
 #include "printcore/printer_queue_name.h"
 #include "printcore/scheduler_connection.h"
 
 #include <QStringDecoder>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -129,22 +133,47 @@ void forEachEntry(const QByteArray& ppd, QStringView keyword,
     }
 }
 
+// Far more than cupsGetFd() writes at once (8 KiB).
+constexpr off_t writeMargin = off_t(1) << 20;
+
+[[noreturn]] void driverFileTooLarge(const QString& queueName, const std::string& resource)
+{
+    throw VaskelError::invalid(
+        localizedText("队列“%1”的驱动文件“%2”大于 %3 MiB，远超驱动文件应有的大小，未读取。",
+                      "The driver file “%2” of the queue “%1” is larger than %3 MiB, far more than a driver file "
+                      "holds. It was not read.")
+            .arg(queueName, QString::fromStdString(resource), QString::number(DriverPaperGeometry::largestDriverFile >> 20)));
+}
+
 std::optional<QByteArray> downloadPPD(const QString& queueName, const std::string& schedulerAddress)
 {
     const SchedulerConnection connection = connectToScheduler(SchedulerAddress::parse(schedulerAddress));
-    const FileDescriptor copy(memfd_create("ppd", MFD_CLOEXEC));
+    const FileDescriptor copy(memfd_create("ppd", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (!connection || !copy.isOpen()) {
         return std::nullopt;
     }
-    const std::string resource = "/printers/" + queueName.toStdString() + ".ppd";
-    if (cupsGetFd(connection.get(), resource.c_str(), copy.get()) != HTTP_STATUS_OK) {
+    // cupsGetFd() takes the whole file, however large: the copy is sized past the bound and sealed
+    // against growing, so a larger file fills it (unused pages take no memory) and leaves its
+    // offset past the bound, whatever libcups makes of the refused writes. A write that would grow
+    // it fails whole, so the size leaves room past the bound for the piece that crosses it.
+    if (::ftruncate(copy.get(), off_t(DriverPaperGeometry::largestDriverFile) + writeMargin) != 0
+        || ::fcntl(copy.get(), F_ADD_SEALS, F_SEAL_GROW) != 0) {
         return std::nullopt;
     }
-    return readRegularFile("/proc/self/fd/" + std::to_string(copy.get()));
+    const std::string resource = "/printers/" + queueName.toStdString() + ".ppd";
+    const http_status_t status = cupsGetFd(connection.get(), resource.c_str(), copy.get());
+    const off_t received = ::lseek(copy.get(), 0, SEEK_CUR);
+    if (received > off_t(DriverPaperGeometry::largestDriverFile)) {
+        driverFileTooLarge(queueName, resource);
+    }
+    if (status != HTTP_STATUS_OK || received < 0 || ::ftruncate(copy.get(), received) != 0) {
+        return std::nullopt;
+    }
+    return readRegularFile("/proc/self/fd/" + std::to_string(copy.get()), DriverPaperGeometry::largestDriverFile);
 }
 
 // The PPD the scheduler serves for the queue; nothing for a name PrinterQueueName::isValid
-// refuses or when there is none to be had.
+// refuses or when there is none to be had. Throws VaskelError for one above the bound.
 std::optional<QByteArray> servedPPD(const QString& queueName, const std::string& schedulerAddress)
 {
     if (!PrinterQueueName::isValid(queueName)) {
@@ -152,6 +181,8 @@ std::optional<QByteArray> servedPPD(const QString& queueName, const std::string&
     }
     try {
         return downloadPPD(queueName, schedulerAddress);
+    } catch (const VaskelError&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -161,8 +192,12 @@ std::optional<QByteArray> servedPPD(const QString& queueName, const std::string&
 
 std::map<QString, Size> DriverPaperGeometry::read(const QString& queueName, const std::string& schedulerAddress)
 {
-    const std::optional<QByteArray> ppd = servedPPD(queueName, schedulerAddress);
-    return ppd ? paperDimensions(*ppd) : std::map<QString, Size>();
+    try {
+        const std::optional<QByteArray> ppd = servedPPD(queueName, schedulerAddress);
+        return ppd ? paperDimensions(*ppd) : std::map<QString, Size>();
+    } catch (const VaskelError&) {
+        return {};
+    }
 }
 
 std::optional<double> DriverPaperGeometry::longestCustomPage(const QString& queueName,

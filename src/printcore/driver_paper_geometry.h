@@ -17,21 +17,27 @@
 
 namespace vaskel::DriverPaperGeometry {
 
+// The largest PPD taken from the scheduler: 16 MiB, far above any real driver's (a few hundred
+// KiB at most). A larger one takes hardly more memory than this while it is refused.
+inline constexpr qsizetype largestDriverFile = qsizetype(16) << 20;
+
 // The paper sizes of the queue `queueName` on the scheduler at `schedulerAddress` ("host" or
 // "host:port"; the program always uses the default). Only a name that PrinterQueueName::isValid
 // accepts is asked for. The PPD is the one the scheduler serves for the queue, fetched on a
 // connection of its own (never read from the scheduler's folders, whatever CUPS_SERVER or
 // client.conf say); the downloaded copy lives in an anonymous memory file that is gone once it
 // is read, and is parsed with paperDimensions(). Never throws: a refused name, a scheduler that
-// cannot be reached, an unknown queue or one without a PPD (a raw queue) give an empty map. The
-// scheduler matches queue names ignoring case, as it does for every request. Blocks until the
-// scheduler has answered (up to 30 s when it does not): not for the main thread.
+// cannot be reached, an unknown queue, one without a PPD (a raw queue) or a PPD above
+// largestDriverFile give an empty map. The scheduler matches queue names ignoring case, as it
+// does for every request. Blocks until the scheduler has answered (up to 30 s when it does not):
+// not for the main thread.
 std::map<QString, Size> read(const QString& queueName,
                              const std::string& schedulerAddress = ToolLocations().schedulerAddress);
 
 // The longest page the queue's driver takes as a custom size, in points:
 // longestCustomPageHeight() of the PPD that read() fetches. Nothing when the PPD states none or
-// cannot be had. Never throws; blocks as read() does.
+// cannot be had. Throws VaskelError naming the queue's driver file and the bound when the PPD is
+// above largestDriverFile: a roll is then not sent unchecked. Blocks as read() does.
 std::optional<double> longestCustomPage(const QString& queueName,
                                         const std::string& schedulerAddress = ToolLocations().schedulerAddress);
 

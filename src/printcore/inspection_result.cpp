@@ -21,7 +21,7 @@ bool InspectionResult::isComplete() const
 QString InspectionResult::diagnostic(const QString& context) const
 {
     const VaskelLanguage language = VaskelLanguage::current();
-    QStringList parts{context};
+    QStringList parts{context + language.text("。", ".")};
     if (timedOut) {
         parts << language.text("命令超时并已终止。", "The command timed out and was stopped.");
     }
@@ -36,7 +36,7 @@ QString InspectionResult::diagnostic(const QString& context) const
     if (!trimmedOutput.isEmpty()) {
         parts << firstCharacters(trimmedOutput, diagnosticOutputCharacters);
     }
-    return parts.join(u' ');
+    return parts.join(language.text("", " "));
 }
 
 } // namespace vaskel

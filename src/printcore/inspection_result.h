@@ -27,11 +27,13 @@ struct InspectionResult {
     // Exit status 0, not timed out, not truncated.
     bool isComplete() const;
 
-    // One line for the operator, its parts joined by single spaces: `context`; "The command timed
-    // out and was stopped." when timed out; "Output exceeded the safe length limit. Results are
-    // incomplete." when truncated; "Exit status N." for an exit status other than 0; then the
-    // first 1500 characters (grapheme clusters) of the output trimmed of white space and line
-    // ends, when not empty. The fixed texts are in the current language.
+    // One line for the operator, its sentences joined by single spaces (in Chinese, whose full stop
+    // carries its own space, by nothing): `context`, a sentence without its full stop, with the
+    // full stop; "The command timed out and was stopped." when timed out; "Output exceeded the
+    // safe length limit. Results are incomplete." when truncated; "Exit status N." for an exit
+    // status other than 0; then the first 1500 characters (grapheme clusters) of the output
+    // trimmed of white space and line ends, when not empty. The fixed texts are in the current
+    // language.
     QString diagnostic(const QString& context) const;
 };
 

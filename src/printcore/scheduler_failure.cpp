@@ -24,26 +24,31 @@ SchedulerFailure SchedulerFailure::observe(http_t* connection, http_status_t sta
 
 QString SchedulerFailure::description() const
 {
-    const bool recorded = libraryStatus > IPP_STATUS_OK_CONFLICTING;
-    const QString library = QString::fromStdString(libraryText);
-    if (recorded && !readsAsSuccess(libraryText)) {
+    const bool recorded = libraryStatus > IPP_STATUS_OK_CONFLICTING && !readsAsSuccess(libraryText);
+    const QString library = recorded ? QString::fromStdString(libraryText) : QString();
+    const bool answered = connected && (httpStatus == HTTP_STATUS_OK || httpStatus >= HTTP_STATUS_MULTIPLE_CHOICES);
+    if (answered && recorded) {
         return library;
     }
+    if (answered && httpStatus != HTTP_STATUS_OK) {
+        return localizedText("打印系统以 HTTP 状态 %1 作答，未接收任务。",
+                             "The print system answered with HTTP status %1 and did not take the job.")
+            .arg(int(httpStatus));
+    }
     QString text;
+    QString reason;
     if (!connected) {
         text = localizedText("无法连接到打印系统。", "The print system could not be reached.");
     } else if (connectionError != 0) {
-        text = localizedText("与打印系统的连接中断：%1。", "The connection to the print system broke: %1.")
-                   .arg(QString::fromStdString(std::generic_category().message(connectionError)));
-    } else if (httpStatus >= HTTP_STATUS_MULTIPLE_CHOICES) {
-        text = localizedText("打印系统以 HTTP 状态 %1 作答，未接收任务。",
-                             "The print system answered with HTTP status %1 and did not take the job.")
-                   .arg(int(httpStatus));
+        reason = QString::fromStdString(std::generic_category().message(connectionError));
+        text = localizedText("由于与打印系统的连接中断，打印未发送（%1）。",
+                             "The print was not sent because the connection to the print system broke (%1).")
+                   .arg(reason);
     } else {
-        text = localizedText("打印系统未确认任务就关闭了连接。",
-                             "The print system closed the connection without confirming the job.");
+        text = localizedText("由于与打印系统的连接中断，打印未发送。",
+                             "The print was not sent because the connection to the print system broke.");
     }
-    if (recorded && !library.isEmpty()) {
+    if (recorded && library != reason) {
         text += localizedText("（libcups：%1）", " (libcups: %1)").arg(library);
     }
     return text;

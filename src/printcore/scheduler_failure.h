@@ -1,8 +1,10 @@
 // Why a request to the CUPS scheduler failed, as the operator reads it. libcups keeps the outcome
 // of the last request per thread, and a connection that breaks often leaves it reading as a
 // success: nothing recorded, so the success of the request before still stands, or the system's
-// description of error number 0 ("Success"). Its text is shown as it is only where it names the
-// failure; otherwise what became of the connection is described.
+// description of error number 0 ("Success"); and when it names the failure, its text is the C
+// library's wording of a socket error, whatever the program's language. Its text stands alone only
+// where it is the scheduler's answer; otherwise the operator reads first, in the current language,
+// what became of the job.
 #pragma once
 
 #include <QString>
@@ -30,12 +32,15 @@ struct SchedulerFailure {
     // when none could be made) returned `status`.
     static SchedulerFailure observe(http_t* connection, http_status_t status);
 
-    // libcups' text, when it recorded a failure and its text neither is empty nor reads as a
-    // success. Otherwise a sentence in the current language, the first that applies: the print
-    // system could not be reached; the connection broke, with the system's description of its
-    // error; the scheduler answered with an HTTP status of 300 or more; the scheduler closed the
-    // connection without confirming the job. libcups' text follows in parentheses when it
-    // recorded a failure with a text, since that text is then about this very failure.
+    // The scheduler's own text when it answered: libcups' text, when it recorded a failure with a
+    // text that neither is empty nor reads as a success and the step ended with the scheduler's
+    // answer (HTTP status 200, or 300 and more); "The print system answered with HTTP status N
+    // and did not take the job." for an HTTP status of 300 or more without such a text.
+    // Otherwise the job was not sent, and a sentence in the current language says so first: the
+    // print system could not be reached, or the print was not sent because the connection to it
+    // broke, with the system's description of the connection's error number when there is one.
+    // libcups' text follows in parentheses when it is such a text and does not repeat that
+    // description.
     QString description() const;
 };
 

@@ -72,14 +72,14 @@ TEST(CUPSServiceTest, AQueueListWithoutQueuesIsEmptyOnlyWhenLpstatSaysSo)
         {"echo; echo '  '; exit 0", 6, 1024, VaskelLanguage::english, ""},
         {"echo 'lpstat: No destinations added.' >&2; exit 1", 6, 1024, VaskelLanguage::english, ""},
         {"echo 'NO DESTINATIONS ADDED'; exit 0", 6, 1024, VaskelLanguage::english, ""},
-        {"echo 'something else'", 6, 1024, VaskelLanguage::english, "Cannot read local CUPS printers something else"},
+        {"echo 'something else'", 6, 1024, VaskelLanguage::english, "Local CUPS did not list its printers. something else"},
         {"echo 'lpstat: Scheduler is not running.'; exit 1", 6, 1024, VaskelLanguage::english,
-         "Cannot read local CUPS printers Exit status 1. lpstat: Scheduler is not running."},
-        {"exit 1", 6, 1024, VaskelLanguage::simplifiedChinese, "读取本机 CUPS 打印机失败 退出状态 1。"},
+         "Local CUPS did not list its printers. Exit status 1. lpstat: Scheduler is not running."},
+        {"exit 1", 6, 1024, VaskelLanguage::simplifiedChinese, "本机 CUPS 未列出打印机。退出状态 1。"},
         {"exec sleep 60", 0.5, 1024, VaskelLanguage::english,
-         "Cannot read local CUPS printers The command timed out and was stopped. Exit status 15."},
+         "Local CUPS did not list its printers. The command timed out and was stopped. Exit status 15."},
         {"echo 'lpstat: No destinations added.'; head -c 2000 /dev/zero | tr '\\0' x", 6, 1024, VaskelLanguage::english,
-         "Cannot read local CUPS printers Output exceeded the safe length limit. Results are incomplete. "
+         "Local CUPS did not list its printers. Output exceeded the safe length limit. Results are incomplete. "
              + noDestinations + QString(1024 - noDestinations.size(), u'x')},
     };
     for (const Case& testCase : cases) {
@@ -117,23 +117,23 @@ TEST(CUPSServiceTest, PartialReadingsAreWrittenIntoEachQueue)
          .timeout = 1,
          .printers = "echo 'printer A is idle.'; exec sleep 60",
          .expected = {"A", "is idle.", "usb://a", {resolution}, {job}, {},
-                      "Queue status is incomplete The command timed out and was stopped. Exit status 15. printer A is "
+                      "Queue status is incomplete. The command timed out and was stopped. Exit status 15. printer A is "
                       "idle."}},
         {.name = "devices failed",
          .devices = "echo 'lpstat: boom'; exit 1",
          .expected = {"A", "is idle.", "", {resolution}, {job}, {},
-                      "Cannot read the device address Exit status 1. lpstat: boom\n" + noDevice}},
+                      "Cannot read the device address. Exit status 1. lpstat: boom\n" + noDevice}},
         {.name = "device missing",
          .devices = "echo 'device for B: usb://b'",
          .expected = {"A", "is idle.", "", {resolution}, {job}, {}, noDevice}},
         {.name = "jobs failed",
          .jobs = "echo 'A-1 root 1024'; exit 2",
          .expected = {"A", "is idle.", "usb://a", {resolution}, {}, {},
-                      "Cannot read the system job list Exit status 2. A-1 root 1024"}},
+                      "Cannot read the system job list. Exit status 2. A-1 root 1024"}},
         {.name = "options failed",
          .lpoptions = "echo 'Resolution/Resolution: 300 *600'; exit 1",
          .expected = {"A", "is idle.", "usb://a", {}, {job}, {},
-                      "Cannot read driver options Exit status 1. Resolution/Resolution: 300 *600"}},
+                      "Cannot read driver options. Exit status 1. Resolution/Resolution: 300 *600"}},
         {.name = "no options",
          .lpoptions = "echo 'lpoptions: Unable to get PPD file for A: Not Found'",
          .expected = {"A", "is idle.", "usb://a", {}, {job}, {}, noOptions}},
@@ -143,14 +143,14 @@ TEST(CUPSServiceTest, PartialReadingsAreWrittenIntoEachQueue)
          .jobs = "exit 2",
          .lpoptions = "exit 3",
          .expected = {"A", "is idle.", "", {}, {}, {},
-                      "Queue status is incomplete Exit status 1. printer A is idle.\nCannot read the device address Exit "
-                      "status 1.\n" + noDevice + "\nCannot read the system job list Exit status 2.\nCannot read driver "
-                      "options Exit status 3."}},
+                      "Queue status is incomplete. Exit status 1. printer A is idle.\nCannot read the device address. "
+                      "Exit status 1.\n" + noDevice + "\nCannot read the system job list. Exit status 2.\nCannot read "
+                      "driver options. Exit status 3."}},
         {.name = "devices failed, no options",
          .devices = "exit 1",
          .lpoptions = "exit 0",
          .expected = {"A", "is idle.", "", {}, {job}, {},
-                      "Cannot read the device address Exit status 1.\n" + noDevice + "\n" + noOptions}},
+                      "Cannot read the device address. Exit status 1.\n" + noDevice + "\n" + noOptions}},
     };
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
     for (const Case& testCase : cases) {
@@ -219,7 +219,7 @@ TEST(CUPSServiceTest, AnEmptyOrStoppedSchedulerWithTheRealLpstat)
     sandbox->stop();
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
     EXPECT_EQ(thrownMessage<CUPSInspectionError>([&] { service.discover(); }),
-              "Cannot read local CUPS printers Exit status 1. lpstat: Scheduler is not running.");
+              "Local CUPS did not list its printers. Exit status 1. lpstat: Scheduler is not running.");
 }
 
 TEST(CUPSServiceTest, CancellationStopsTheRunningCommandAndEndsTheInspection)

@@ -1,12 +1,20 @@
 #include "printcore/driver_paper_geometry.h"
 
+#include "kit/vaskel_error.h"
+#include "localization/vaskel_language.h"
+
 #include "cups_sandbox.h"
+#include "memory_bound.h"
 #include "qstring_printer.h"
+#include "thrown_message.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -138,6 +146,50 @@ TEST(DriverPaperGeometryTest, ReadsTheQueuesPPDFromTheScheduler)
     } else {
         unsetenv("CUPS_SERVER");
     }
+}
+
+// The driver file is taken up to its bound. One a byte larger gives no sizes and refuses the
+// longest page by name; one far larger is not read into memory on the way.
+TEST(DriverPaperGeometryTest, ADriverFileAboveTheBoundIsRefusedByName)
+{
+    const std::unique_ptr<CupsSandbox> sandbox = CupsSandbox::startWithSimulator();
+    const std::string queue = "Long_Roll";
+    sandbox->addLongestPageQueue(queue, 86400);
+    const std::string address = sandbox->schedulerAddress();
+    const std::filesystem::path served = sandbox->folder() / "etc" / "ppd" / (queue + ".ppd");
+    // Comment lines up to `size` bytes, the last one cut to fit.
+    const auto growTo = [&served](std::uintmax_t size) {
+        const std::string line = "*% " + std::string(76, '.') + "\n";
+        std::string padding;
+        for (std::uintmax_t length = std::filesystem::file_size(served); length < size; length += line.size()) {
+            padding += line;
+        }
+        std::ofstream(served, std::ios::binary | std::ios::app) << padding;
+        std::filesystem::resize_file(served, size);
+    };
+    const auto longest = [&] { return DriverPaperGeometry::longestCustomPage(QString::fromStdString(queue), address); };
+
+    growTo(DriverPaperGeometry::largestDriverFile);
+    EXPECT_EQ(longest(), 86400);
+    EXPECT_FALSE(DriverPaperGeometry::read(QString::fromStdString(queue), address).empty());
+
+    growTo(DriverPaperGeometry::largestDriverFile + 1);
+    EXPECT_EQ(DriverPaperGeometry::read(QString::fromStdString(queue), address), Sizes());
+    const std::pair<VaskelLanguage::Case, const char*> refusals[] = {
+        {VaskelLanguage::english, "The driver file “/printers/Long_Roll.ppd” of the queue “Long_Roll” is larger than "
+                                  "16 MiB, far more than a driver file holds. It was not read."},
+        {VaskelLanguage::simplifiedChinese,
+         "队列“Long_Roll”的驱动文件“/printers/Long_Roll.ppd”大于 16 MiB，远超驱动文件应有的大小，未读取。"},
+    };
+    for (const auto& [language, refusal] : refusals) {
+        const VaskelLanguage::ScopedOverride speaking(language);
+        EXPECT_EQ(thrownMessage<VaskelError>(longest), refusal);
+    }
+
+    std::filesystem::resize_file(served, std::uintmax_t(64) << 20);
+    const MeasuredRun run = runMeasuringMemory([&] { return thrownMessage<VaskelError>(longest); });
+    EXPECT_NE(run.result, "no error");
+    EXPECT_LT(run.peakGrowth, std::uint64_t(32) << 20);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ TEST(InspectionResultTest, CompleteOnlyWithStatusZeroInTimeAndInFull)
     }
 }
 
-TEST(InspectionResultTest, DiagnosticJoinsContextNotesAndOutput)
+TEST(InspectionResultTest, DiagnosticJoinsContextNotesAndOutputAsSentences)
 {
     struct Case {
         VaskelLanguage language;
@@ -36,21 +36,21 @@ TEST(InspectionResultTest, DiagnosticJoinsContextNotesAndOutput)
         QString diagnostic;
     };
     const Case cases[] = {
-        {VaskelLanguage::english, {"", 0, false, false}, "Cannot read"},
-        {VaskelLanguage::english, {" \n\t ", 0, false, false}, "Cannot read"},
+        {VaskelLanguage::english, {"", 0, false, false}, "Cannot read."},
+        {VaskelLanguage::english, {" \n\t ", 0, false, false}, "Cannot read."},
         {VaskelLanguage::english, {"lpstat: No destinations added.\n", 1, false, false},
-         "Cannot read Exit status 1. lpstat: No destinations added."},
+         "Cannot read. Exit status 1. lpstat: No destinations added."},
         {VaskelLanguage::english, {"\n  printer A is idle.\n\tnote\r\n", 15, true, true},
-         "Cannot read The command timed out and was stopped. Output exceeded the safe length limit. Results are "
+         "Cannot read. The command timed out and was stopped. Output exceeded the safe length limit. Results are "
          "incomplete. Exit status 15. printer A is idle.\n\tnote"},
-        {VaskelLanguage::english, {"", std::nullopt, true, false}, "Cannot read The command timed out and was stopped."},
-        {VaskelLanguage::english, {"x", -1, false, false}, "Cannot read Exit status -1. x"},
+        {VaskelLanguage::english, {"", std::nullopt, true, false}, "Cannot read. The command timed out and was stopped."},
+        {VaskelLanguage::english, {"x", -1, false, false}, "Cannot read. Exit status -1. x"},
         {VaskelLanguage::simplifiedChinese, {"lpstat: error", 9, true, true},
-         "Cannot read 命令超时并已终止。 输出超过安全长度上限；结果不完整。 退出状态 9。 lpstat: error"},
+         "读取失败。命令超时并已终止。输出超过安全长度上限；结果不完整。退出状态 9。lpstat: error"},
     };
     for (const Case& testCase : cases) {
         const VaskelLanguage::ScopedOverride language(testCase.language);
-        EXPECT_EQ(testCase.result.diagnostic("Cannot read"), testCase.diagnostic);
+        EXPECT_EQ(testCase.result.diagnostic(localizedText("读取失败", "Cannot read")), testCase.diagnostic);
     }
 }
 
@@ -58,10 +58,10 @@ TEST(InspectionResultTest, DiagnosticKeepsTheFirst1500CharactersOfTheOutput)
 {
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
     const QString accented = QStringLiteral("e\u0301");
-    EXPECT_EQ((InspectionResult{"\n" + QString(2000, u'x'), 0, false, false}.diagnostic("C")), "C " + QString(1500, u'x'));
-    EXPECT_EQ((InspectionResult{accented.repeated(1600), 0, false, false}.diagnostic("C")), "C " + accented.repeated(1500))
+    EXPECT_EQ((InspectionResult{"\n" + QString(2000, u'x'), 0, false, false}.diagnostic("C")), "C. " + QString(1500, u'x'));
+    EXPECT_EQ((InspectionResult{accented.repeated(1600), 0, false, false}.diagnostic("C")), "C. " + accented.repeated(1500))
         << "characters, not code units";
-    EXPECT_EQ((InspectionResult{QString(1500, u'y'), 0, false, false}.diagnostic("C")), "C " + QString(1500, u'y'));
+    EXPECT_EQ((InspectionResult{QString(1500, u'y'), 0, false, false}.diagnostic("C")), "C. " + QString(1500, u'y'));
 }
 
 } // namespace

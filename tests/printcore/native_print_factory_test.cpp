@@ -87,10 +87,10 @@ FileDescriptor nextConnection(const FileDescriptor& listener, const std::stop_to
 // A scheduler that creates every job and cancels it on request but takes no document: at the
 // start of one it answers at once with a refusal, or drops the connection; or it reads the first
 // part of the document and then ends the connection without an answer, or answers with an HTTP
-// error.
+// error; or it reads the whole document and ends the connection without an answer.
 class DocumentRefusingScheduler {
 public:
-    enum class Failure { refusal, droppedConnection, closedMidway, httpErrorMidway };
+    enum class Failure { refusal, droppedConnection, closedMidway, httpErrorMidway, closedAfterDocument };
     static constexpr const char* refusalText = "Job #7 is finished and cannot be altered.";
 
     explicit DocumentRefusingScheduler(Failure failure) : failure_(failure), listener_(listenOnLoopback(port_))
@@ -153,7 +153,17 @@ private:
             setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             return;
         }
-        if (failure_ != Failure::refusal) {
+        if (failure_ == Failure::closedAfterDocument) {
+            // The last chunk of a chunked body has no data.
+            std::string body;
+            char part[4096];
+            for (ssize_t count = 0; !body.ends_with("\r\n0\r\n\r\n"); body.append(part, std::size_t(count))) {
+                if ((count = recv(connection, part, sizeof part, 0)) <= 0) {
+                    return;
+                }
+                body.erase(0, body.size() - std::min<std::size_t>(body.size(), 8));
+            }
+        } else if (failure_ != Failure::refusal) {
             char part[1024];
             if (recv(connection, part, sizeof part, MSG_WAITALL) != sizeof part) {
                 return;
@@ -476,17 +486,16 @@ TEST_F(NativePrintFactoryTest, StoppedSubmissionLeavesNoJob)
 TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason)
 {
     using Failure = DocumentRefusingScheduler::Failure;
+    using ::testing::AllOf;
+    using ::testing::HasSubstr;
+    using ::testing::Not;
     using ::testing::StartsWith;
-    // What a broken connection shows depends on how far the upload got: the system's error on the
-    // connection, the end of it, or libcups' own failure text.
-    const std::string unfinished = "Unable to finish request.";
-    const auto broken = ::testing::AnyOf(StartsWith("The connection to the print system broke: "),
-                                         ::testing::Eq("The print system closed the connection without confirming the "
-                                                       "job."),
-                                         ::testing::Eq(unfinished));
-    const auto brokenInChinese = ::testing::AnyOf(StartsWith("与打印系统的连接中断："),
-                                                  ::testing::Eq("打印系统未确认任务就关闭了连接。"),
-                                                  ::testing::Eq(unfinished));
+    // What libcups makes of a broken connection depends on how far the upload got (the system's
+    // error on the connection, its own failure text, or a success): the alert says first, in the
+    // current language, that the print was not sent, and never that anything succeeded.
+    const auto broken = AllOf(StartsWith("The print was not sent because the connection to the print system broke"),
+                              Not(HasSubstr("Success")));
+    const auto brokenInChinese = AllOf(StartsWith("由于与打印系统的连接中断"), Not(HasSubstr("Success")));
     struct Case {
         Failure failure;
         VaskelLanguage::Case language;
@@ -495,8 +504,11 @@ TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason
     const Case cases[] = {
         {Failure::refusal, VaskelLanguage::english, ::testing::Eq(std::string(DocumentRefusingScheduler::refusalText))},
         {Failure::droppedConnection, VaskelLanguage::english, broken},
+        {Failure::droppedConnection, VaskelLanguage::simplifiedChinese, brokenInChinese},
         {Failure::closedMidway, VaskelLanguage::english, broken},
         {Failure::closedMidway, VaskelLanguage::simplifiedChinese, brokenInChinese},
+        {Failure::closedAfterDocument, VaskelLanguage::english, broken},
+        {Failure::closedAfterDocument, VaskelLanguage::simplifiedChinese, brokenInChinese},
         {Failure::httpErrorMidway, VaskelLanguage::english, ::testing::Eq(std::string("Internal Server Error"))},
     };
     const fs::path roll = writeRoll("roll.pdf");

@@ -54,7 +54,8 @@ public:
     // point, read independently twice), then confirms the queue named exactly `queueName`, never
     // another one, and reads the longest page its driver takes. Blocks; throws VaskelError with
     // the first failure in the current language ("The saved PDF dimensions do not match the job
-    // record. Print was not opened." for a page of another size).
+    // record. Print was not opened." for a page of another size; the driver file named for one
+    // too large to read).
     virtual std::unique_ptr<NativePrintJob> prepare(const FileURL& pdf, const QString& queueName, const QString& title,
                                                     std::optional<double> expectedWidthInches,
                                                     std::optional<double> expectedHeightInches) const = 0;

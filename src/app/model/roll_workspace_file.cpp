@@ -53,7 +53,9 @@ nlohmann::json RollWorkspaceFile::toJson() const
 
 RollWorkspaceFile RollWorkspaceFile::read(const std::filesystem::path& file)
 {
-    const QByteArray bytes = readStoredFile(file);
+    const QByteArray bytes = readStoredFile(
+        file, localizedText("“%1”大于 %2 MiB，超过排版文件的上限，可能不是排版文件。",
+                            "“%1” is larger than %2 MiB, the limit for a layout file; it is probably not a layout file."));
     const nlohmann::json document = parseJson(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     RollWorkspaceFile record = fromJson(JsonObject(document));
     record.validate();

@@ -49,7 +49,8 @@ struct RollWorkspaceFile {
     // CodingError for a roll width the layout cannot be written with.
     nlohmann::json toJson() const;
 
-    // Reads, decodes and validates the record in `file`. Read errors
+    // Reads, decodes and validates the record in `file`. A file above largestStoredFile is
+    // refused unread with VaskelError naming it and the limit; other read errors
     // (std::filesystem::filesystem_error), decoding errors (CodingError) and broken rules
     // (VaskelError) pass through.
     static RollWorkspaceFile read(const std::filesystem::path& file);

@@ -1,7 +1,7 @@
 #include "kit/color/output_icc_profile.h"
 
-#include "base/file_bytes.h"
 #include "kit/color/color_processor.h"
+#include "kit/record_coding.h"
 #include "localization/vaskel_language.h"
 
 #include <QCryptographicHash>
@@ -21,7 +21,10 @@ QString OutputICCProfile::usageNote() const
 
 OutputICCProfile OutputICCProfile::inspect(const std::filesystem::path& file)
 {
-    const QByteArray data = readFileBytes(file);
+    const QByteArray data = readStoredFile(
+        file, localizedText("“%1”大于 %2 MiB，超过 ICC 配置文件的上限，可能不是 ICC 配置文件。",
+                            "“%1” is larger than %2 MiB, the limit for an ICC profile; it is probably not an ICC "
+                            "profile."));
     return inspect(data, QFile::decodeName(QByteArray::fromStdString(file.filename().native())));
 }
 

@@ -24,8 +24,9 @@ struct OutputICCProfile {
     // any other class only verifies the conversion.
     QString usageNote() const;
 
-    // Reads the whole file (its errors pass through as std::filesystem::filesystem_error) and
-    // inspects it with the file name as fallback name.
+    // Reads the whole file, one above largestStoredFile (the most the preset store imports) refused
+    // unread with VaskelError naming it and the limit, other read errors passing through as
+    // std::filesystem::filesystem_error, and inspects it with the file name as fallback name.
     static OutputICCProfile inspect(const std::filesystem::path& file);
     // Throws VaskelError with the gate's message for a profile not usable as output profile.
     static OutputICCProfile inspect(const QByteArray& data, const QString& fallbackName);

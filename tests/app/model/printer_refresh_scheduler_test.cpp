@@ -180,8 +180,9 @@ TEST_F(PrinterRefreshSchedulerTest, AStoppedSchedulerKeepsTheListAndIsReported)
         cycle(model);
         EXPECT_EQ(namesOf(model.printers()), QStringList{"Only_9400"});
         EXPECT_EQ(model.selectedPrinterName(), "Only_9400");
-        ASSERT_TRUE(model.lastRefreshError());
-        EXPECT_EQ(model.errorMessage(), "Could not read printer status: " + *model.lastRefreshError());
+        EXPECT_EQ(model.lastRefreshError(),
+                  "Local CUPS did not list its printers. Exit status 1. lpstat: Scheduler is not running.");
+        EXPECT_EQ(model.errorMessage(), "Could not read printer status: " + model.lastRefreshError().value_or(""));
         EXPECT_EQ(model.telemetry(), std::nullopt);
         EXPECT_TRUE(model.telemetryError());
     }

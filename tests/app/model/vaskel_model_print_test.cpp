@@ -258,7 +258,7 @@ TEST_F(NativePrintTest, APageLongerThanTheQueueTakesCannotBePrintedFromTheDialog
 // The refresh after the dialog fails when the scheduler that broke the submission is gone too.
 TEST_F(NativePrintTest, AFailedSubmissionStaysInTheAlertAboveTheRefreshAfterIt)
 {
-    const QString broken = QStringLiteral("The connection to the print system broke: Broken pipe.");
+    const QString broken = QStringLiteral("The print was not sent because the connection to the print system broke (Broken pipe).");
     nativePrinting_->submissionRefusal = broken;
     openDialog();
     printingSystem_->queues = []() -> std::vector<PrinterSnapshot> {

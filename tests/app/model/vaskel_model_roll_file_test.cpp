@@ -393,7 +393,7 @@ TEST_F(RollModelTest, AFailedOpenChangesNothing)
 }
 
 // Open Layout takes whatever file the operator picks: one far larger than any layout is refused on
-// its size, before memory is taken for it, and the workspace stays as it was.
+// its size, before memory is taken for it, saying so, and the workspace stays as it was.
 TEST_F(RollModelTest, OpeningAnOversizedFileIsRefusedBeforeItIsRead)
 {
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
@@ -403,7 +403,8 @@ TEST_F(RollModelTest, OpeningAnOversizedFileIsRefusedBeforeItIsRead)
     writeSparseFile(file, R"({"version": 1, "layout": )", std::uintmax_t(1) << 30);
     const auto state = fileState(file);
     const RollWorkspaceFile before = workspace();
-    const std::string refusal = "The file operation on “" + file.native() + "” failed: File too large.";
+    const std::string refusal =
+        "“" + file.native() + "” is larger than 64 MiB, the limit for a layout file; it is probably not a layout file.";
     const auto open = [&] {
         dialogs_->answers.push_back({QString::fromStdString(file.native())});
         model_->openRollProject();
@@ -414,6 +415,11 @@ TEST_F(RollModelTest, OpeningAnOversizedFileIsRefusedBeforeItIsRead)
     EXPECT_EQ(run.result, refusal);
     EXPECT_LT(run.peakGrowth, std::uint64_t(16) << 20);
 
+    {
+        const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
+        EXPECT_EQ(open(), "“" + file.native() + "”大于 64 MiB，超过排版文件的上限，可能不是排版文件。");
+        testing::dismissAllErrors(*model_);
+    }
     EXPECT_EQ(open(), refusal);
     EXPECT_EQ(workspace(), before);
     EXPECT_TRUE(model_->rollUndo().empty());

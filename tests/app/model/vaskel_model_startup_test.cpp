@@ -272,20 +272,24 @@ TEST(VaskelModelStartUp, OpensEachStoreOnItsOwnAndReportsEveryFailure)
 }
 
 // A store file of a size no real one reaches is refused on its size before it is read, reported as
-// that store reports a file it cannot read, and kept exactly as it is.
+// that store reports a file it cannot read (the autosaved layout with the layout's limit), and kept
+// exactly as it is.
 TEST(VaskelModelStartUp, OversizedStoreFilesAreRefusedUnreadWithTheirStoresMessage)
 {
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
-    // The start of the error message; nothing for the baseline, whose failure has a line of its own.
-    struct Case { const char* file; std::optional<QString> reportedAfter; };
+    const QString fileError = QStringLiteral("The file operation on “%1” failed: File too large.");
+    // The start of the error message, nothing for the baseline, whose failure has a line of its
+    // own; then the refusal, %1 the file.
+    struct Case { const char* file; std::optional<QString> reportedAfter; QString refusal; };
     const Case cases[] = {
-        {"queue.json", groupMessage(Group::queue)},
-        {"canvas-default.json", groupMessage(Group::queue)},
-        {"print-observations.json", groupMessage(Group::journal)},
-        {"roll-layout.json", groupMessage(Group::rollLayout)},
-        {"settings-preservation-baseline.json", std::nullopt},
+        {"queue.json", groupMessage(Group::queue), fileError},
+        {"canvas-default.json", groupMessage(Group::queue), fileError},
+        {"print-observations.json", groupMessage(Group::journal), fileError},
+        {"roll-layout.json", groupMessage(Group::rollLayout),
+         "“%1” is larger than 64 MiB, the limit for a layout file; it is probably not a layout file."},
+        {"settings-preservation-baseline.json", std::nullopt, {}},
     };
-    for (const auto& [file, reportedAfter] : cases) {
+    for (const auto& [file, reportedAfter, refusal] : cases) {
         SCOPED_TRACE(file);
         QTemporaryDir folder;
         const fs::path qa = fs::path(folder.path().toStdString()) / "qa";
@@ -297,8 +301,7 @@ TEST(VaskelModelStartUp, OversizedStoreFilesAreRefusedUnreadWithTheirStoresMessa
         const auto model = startModel(qa);
 
         if (reportedAfter) {
-            EXPECT_EQ(model->errorMessage(), *reportedAfter + "The file operation on “" + QString::fromStdString(oversized.native())
-                                                 + "” failed: File too large.");
+            EXPECT_EQ(model->errorMessage(), *reportedAfter + refusal.arg(QString::fromStdString(oversized.native())));
         } else {
             EXPECT_FALSE(model->protectionStore().has_value());
             EXPECT_EQ(model->protectionMessage(), "The settings baseline could not be read; the original file is preserved.");

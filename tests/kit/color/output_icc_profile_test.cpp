@@ -1,12 +1,15 @@
 #include "kit/color/output_icc_profile.h"
 
 #include "icc_fixtures.h"
+#include "kit/record_coding.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
 #include <gtest/gtest.h>
 
+#include "memory_bound.h"
 #include "qstring_printer.h"
+#include "sparse_file.h"
 #include "test_files.h"
 #include "thrown_message.h"
 
@@ -80,6 +83,29 @@ TEST(OutputICCProfileInspect, FileAndGateErrorsPassThrough)
               "The output ICC must be an RGB/CMYK printer, display or color-space profile. Device-link, abstract and named-color profiles are not accepted.");
     EXPECT_EQ(thrownMessage<VaskelError>([] { OutputICCProfile::inspect(icc::srgbDisplay().left(131), QString()); }),
               "Invalid ICC header or signature.");
+}
+
+// A profile is imported into the preset store, which takes at most largestStoredFile: a larger file
+// is refused on its size before memory is taken for it, naming the file and the limit.
+TEST(OutputICCProfileInspect, AFileAboveTheStoresBoundIsRefusedUnreadByName)
+{
+    QTemporaryDir folder;
+    const std::filesystem::path huge = std::filesystem::path(folder.path().toStdString()) / "huge.icc";
+    writeSparseFile(huge, icc::cmykPrinter().toStdString(), std::uintmax_t(largestStoredFile) + 1);
+    const QString path = QString::fromStdString(huge.string());
+    const std::pair<VaskelLanguage::Case, QString> refusals[] = {
+        {VaskelLanguage::english,
+         "“" + path + "” is larger than 64 MiB, the limit for an ICC profile; it is probably not an ICC profile."},
+        {VaskelLanguage::simplifiedChinese, "“" + path + "”大于 64 MiB，超过 ICC 配置文件的上限，可能不是 ICC 配置文件。"},
+    };
+    for (const auto& [language, refusal] : refusals) {
+        const VaskelLanguage::ScopedOverride speaking(language);
+        const MeasuredRun run = runMeasuringMemory([&] {
+            return thrownMessage<VaskelError>([&] { OutputICCProfile::inspect(huge); });
+        });
+        EXPECT_EQ(run.result, refusal.toStdString());
+        EXPECT_LT(run.peakGrowth, std::uint64_t(16) << 20);
+    }
 }
 
 } // namespace
