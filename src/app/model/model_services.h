@@ -44,6 +44,10 @@ struct ModelServices {
     SettingsPathProvider settingsPaths = SettingsPathProvider::system();
     // The QA folder every data file moves to; none for the user's data folder.
     std::optional<std::filesystem::path> qaFolder;
+    // Whether no other program can use the data folder while the model lives (the start holds the
+    // folder's lock): only then are files of the model's own name patterns that no store names
+    // taken for what an interrupted run left.
+    bool dataFolderExclusive = true;
 
     // Throws std::invalid_argument naming the first service that is missing.
     void requireComplete() const;

@@ -203,8 +203,9 @@ void VaskelModel::openBaselineGroup()
 
 void VaskelModel::sweepLeftovers() const
 {
-    // Only a queue read without an error tells which PDFs are its own.
-    if (store_) {
+    // Only a queue read without an error tells which PDFs are its own, and only while no other
+    // program can be staging into it.
+    if (store_ && services_.dataFolderExclusive) {
         store_->removeUnlistedPDFs(jobs_);
     }
     TemporaryPrintFolder::removeAbandoned(services_.temporaryFolder);

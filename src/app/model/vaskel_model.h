@@ -789,11 +789,12 @@ private:
     void openJournalGroup();
     void openBaselineGroup();
     // Removes what an earlier run cut short by a crash or a kill left: the PDFs of stagings whose
-    // record was never stored (LocalQueueStore::removeUnlistedPDFs, only when the queue loaded),
+    // record was never stored (LocalQueueStore::removeUnlistedPDFs, only when the queue loaded and
+    // the data folder is the model's alone: ModelServices::dataFolderExclusive),
     // the print folders of ended prints (TemporaryPrintFolder::removeAbandoned), and the
     // temporaries of interrupted writes in the folders the program writes (the data folder, the
     // presets with their profiles, the migration's backups; see removeStaleTemporaries(), nothing
-    // when the data folder cannot be had). Runs while the program holds the data folder's lock.
+    // when the data folder cannot be had).
     void sweepLeftovers() const;
     // Converts the bound preset to the bordered inch layout once per data folder: unless the
     // marker "inch-layout-policy-v1.json" exists beside the binding file, backs the bound preset's

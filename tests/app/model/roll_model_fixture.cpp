@@ -67,11 +67,12 @@ RollModelTest::RollModelTest() : qa_(std::filesystem::path(folder_.path().toStdS
     std::filesystem::create_directory(qa_);
 }
 
-void RollModelTest::start()
+void RollModelTest::start(bool exclusive)
 {
     auto runner = std::make_unique<ManualRunner>();
     runner_ = runner.get();
     TestServices services(qa_, std::move(runner));
+    services.bundle.dataFolderExclusive = exclusive;
     dialogs_ = services.fileDialogs;
     urlOpener_ = services.urlOpener;
     clock_ = services.clock;

@@ -38,7 +38,8 @@ protected:
     RollModelTest();
 
     // Builds the model; a test prepares the QA folder first when start-up should find something.
-    void start();
+    // Without `exclusive`, the start could not keep other programs off the data folder.
+    void start(bool exclusive = true);
     // start(), then A, B and C, 20, 15 and 10 inches wide, side by side on a 60-inch roll, with A
     // selected.
     void startWithThreeArtworks();

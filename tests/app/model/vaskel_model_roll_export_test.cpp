@@ -400,8 +400,11 @@ TEST_F(RollExportTest, APDFThatAKilledStagingLeftWithoutItsRecordGoesAtTheNextSt
     writeFile(qa_ / "queue.json", "not json");
     start();
     EXPECT_TRUE(fs::exists(qa_ / orphans[0]));
-
     writeFile(qa_ / "queue.json", queue);
+    // Nor does a queue that another program may be staging into meanwhile.
+    start(false);
+    EXPECT_TRUE(fs::exists(qa_ / orphans[0]));
+
     start();
     EXPECT_EQ(model_->errorMessage(), std::nullopt);
     EXPECT_EQ(listing(qa_), kept);

@@ -92,6 +92,7 @@ VaskelApplication::VaskelApplication(std::optional<DataFolderLock> lock, std::op
     if (qaFolder) {
         services.qaFolder = std::move(qaFolder);
     }
+    services.dataFolderExclusive = lock_ && lock_->guards();
     model_ = std::make_unique<VaskelModel>(std::move(services));
     window_ = std::make_unique<VaskelWindow>(*model_);
     fileDialogs.setWindow(window_.get());
