@@ -17,10 +17,14 @@
 #include "app/model/roll_workspace_file.h"
 #include "app/model/vaskel_model.h"
 #include "app/views/print/widget_print_dialogs.h"
+#include "app/views/roll/roll_workspace_view.h"
 #include "app/views/widgets/vaskel_theme.h"
+#include "app/views/window/content_view.h"
 #include "app/views/window/desktop_url_opener.h"
 #include "app/views/window/file_commands.h"
 #include "app/views/window/vaskel_window.h"
+#include "app/views/window/widget_file_dialogs.h"
+#include "kit/image/image_metadata.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +32,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -35,6 +40,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -172,6 +178,124 @@ void openLayout(benchmark::State& state)
     window.close();
 }
 BENCHMARK(openLayout)->ArgName("artworks")->Arg(1000)->Arg(5000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// Auto Pack on a roll of N artworks of mixed sizes, in the window over its autosaved layout (the
+// artworks shelved row by row in list order, their originals a few small PNGs they share):
+// arrange_N_s from the click until the packed layout is in and every view has caught up;
+// arrange_N_max_stall_ms and arrange_N_gui_cpu_s as for opening, load_1m likewise.
+RollWorkspaceFile mixedSizeRoll(const fs::path& folder, int count)
+{
+    struct Original {
+        int width;
+        int height;
+    };
+    constexpr Original originals[] = {{96, 64}, {64, 96}, {120, 40}, {80, 80}, {50, 100}, {100, 75}};
+    constexpr double originalPPI = 16;
+    fs::create_directories(folder);
+    std::vector<ImageMetadata> images;
+    for (const auto& [width, height] : originals) {
+        const fs::path path = folder / ("Original " + std::to_string(width) + "x" + std::to_string(height) + ".png");
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(width * 3 % 360, 160, 200));
+        const int dotsPerMetre = qRound(originalPPI / 0.0254);
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        if (!image.save(QString::fromStdString(path.string()), "PNG")) {
+            throw std::runtime_error("cannot write " + path.string());
+        }
+        images.push_back(ImageMetadata::load(*FileURL::fromPath(path)));
+    }
+    std::mt19937 random(4711);
+    std::uniform_int_distribution<std::size_t> pick(0, images.size() - 1);
+    // Printed 2 to 16 inches wide, on the quarter-inch grid.
+    std::uniform_int_distribution<int> quarters(8, 64);
+    RollWorkspaceFile file;
+    for (int index = 0; index < count; ++index) {
+        const ImageMetadata& image = images[pick(random)];
+        file.layout.items.push_back(RollArtwork::make(QUuid::createUuid(), image.url, std::nullopt, image.pixelWidth,
+                                                      image.pixelHeight, image.originalWidthInches,
+                                                      image.originalHeightInches, quarters(random) / 4.0, 0, 0, 0));
+    }
+    file.layout.items = *file.layout.shelfArrangement(0);
+    file.selection = file.layout.items.front().id;
+    return file;
+}
+
+void arrangeRoll(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir folder;
+    const fs::path workspace = fs::path(folder.path().toStdString()) / "workspace";
+    mixedSizeRoll(workspace / "originals", count).write(workspace / RollWorkspaceFile::autosaveFileName);
+
+    ModelServices services = productionModelServices();
+    services.fileDialogs = std::make_unique<WidgetFileDialogs>();
+    services.urlOpener = std::make_unique<DesktopURLOpener>();
+    services.printDialogs = std::make_unique<WidgetPrintDialogs>();
+    services.endTextEditing = endTextEditing;
+    services.qaFolder = workspace;
+    VaskelModel model(std::move(services));
+    bool restored = false;
+    VaskelWindow window(model, WindowTask{.restorePreviews = [&model, &restored](auto finished) {
+                                              model.restoreRollPreviews(false, [&restored, finished] {
+                                                  restored = true;
+                                                  finished();
+                                              });
+                                          },
+                                          .refresh = [](auto finished) { finished(); }});
+    window.show();
+    QElapsedTimer settling;
+    settling.start();
+    while (!restored || model.busy() || settling.elapsed() < 500) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const RollLayout shelved = model.rollLayout();
+
+    for (auto _ : state) {
+        state.counters["load_1m"] = loadAverage();
+        QElapsedTimer clock;
+        qint64 lastBeat = 0;
+        qint64 longestGap = 0;
+        bool clicked = false;
+        bool finishing = false;
+        bool finished = false;
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(heartbeatMs);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = std::max(longestGap, now - lastBeat);
+            lastBeat = now;
+            if (clicked && !model.busy() && !finishing) {
+                finishing = true;
+                // After the views' own catching up, which was posted before.
+                QTimer::singleShot(0, [&] { finished = true; });
+            }
+        });
+        const double processorBefore = threadProcessorSeconds();
+        clock.start();
+        heartbeat.start();
+        QTimer::singleShot(0, [&] {
+            window.content().rollWorkspace().autoPackButton().click();
+            clicked = true;
+        });
+        while (!finished) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        heartbeat.stop();
+        if (model.rollLayout() == shelved) {
+            state.SkipWithError("Auto Pack left the shelved roll as it was");
+        }
+        const std::string name = "arrange_" + std::to_string(count);
+        state.counters[name + "_s"] = seconds;
+        state.counters[name + "_max_stall_ms"] = double(std::max<qint64>(0, longestGap - heartbeatMs));
+        state.counters[name + "_gui_cpu_s"] = threadProcessorSeconds() - processorBefore;
+        state.SetIterationTime(seconds);
+    }
+    window.close();
+}
+BENCHMARK(arrangeRoll)->ArgName("artworks")->Arg(1000)->Arg(5000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 } // namespace vaskel

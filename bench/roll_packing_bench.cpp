@@ -1,6 +1,8 @@
-// The operator waits for the packing: the arrange command and every width change or removal run
-// it on the whole roll. "length/bound" is the roll length over the area lower bound (the trim-frame
-// areas summed and divided by the roll width), so a faster packing that wastes canvas shows up too.
+// The packing of the whole roll (the arrange command, every width change and removal) runs on a
+// worker while the window shows busy; placing one artwork (an import, a duplicate) runs on the GUI
+// thread, so `append` must stay within a frame or two on a long roll. "length/bound" is the roll
+// length over the area lower bound (the trim-frame areas summed and divided by the roll width), so
+// a faster packing that wastes canvas shows up too.
 #include "kit/layout/roll_layout.h"
 
 #include <benchmark/benchmark.h>
@@ -65,6 +67,22 @@ void optimizeArrangement(benchmark::State& state)
     reportLength(state, packed);
 }
 BENCHMARK(optimizeArrangement)->Arg(20)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// One artwork placed at the first free place among `count` shelved ones, on a copy of the layout
+// as the model edits one.
+void append(benchmark::State& state)
+{
+    RollLayout layout = randomLayout(std::size_t(state.range(0)) + 1);
+    const RollArtwork added = layout.items.back();
+    layout.items.pop_back();
+    layout.items = *layout.shelfArrangement(0);
+    for (auto _ : state) {
+        RollLayout appended = layout;
+        appended.append(added, 0);
+        benchmark::DoNotOptimize(appended);
+    }
+}
+BENCHMARK(append)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vaskel

@@ -324,7 +324,8 @@ public:
     // gesture runs.
     void changeRollWidth(double widthInches);
     // Packs at the current sizes: tight with gap 0 (the gap then becomes 0 and the workspace is
-    // autosaved even when nothing moved), otherwise with arrangementGap.
+    // autosaved even when nothing moved), otherwise with arrangementGap. Packs in the background
+    // as changeRollWidth does; a roll of thousands of artworks takes seconds.
     void arrangeRoll(bool tight);
     // Sets arrangementGap (finite, ≥ 0) and autosaves; no undo step, no busy check.
     void setRollGap(double gapInches);
@@ -827,9 +828,10 @@ private:
     //   undo step, assigns `layout` and mirrors the selection. Returns whether it changed anything.
     // - commitRollEdit: both, then the autosave when something changed. Returns whether the edit
     //   went through (also unchanged); false while busy or when `edit` threw.
-    // Work in the background (width change, removal) holds busy, edits a copy of the layout and
-    // applies its result only while the layout still equals that copy. Gestures and nudge series
-    // edit the layout live and record their starting layout with recordRollUndo at their end.
+    // Work in the background (width change, packing, removal) holds busy, edits a copy of the
+    // layout and applies its result only while the layout still equals that copy. Gestures and
+    // nudge series edit the layout live and record their starting layout with recordRollUndo at
+    // their end.
     std::optional<RollLayout> editedRollLayout(const std::function<void(RollLayout&)>& edit);
     bool adoptRollEdit(RollLayout layout);
     bool commitRollEdit(const std::function<void(RollLayout&)>& edit);
@@ -848,13 +850,19 @@ private:
     void dropNudgePositionMessage();
     // The shared body of the resize-by-width and resize-by-height commands.
     void resizeArtwork(QUuid id, double target, QuarterInchArtworkSizing::Dimension dimension);
-    // Whether the packed layout of background work that began from `start` replaces the layout,
-    // as one undo step. A failure, or a layout that changed meanwhile (`changedText`), goes to
-    // errorMessage and `unfinishedText` to message; a stopped packing reports nothing.
+    // Holds busy while `pack` edits a copy of the current layout on the user-initiated pool, then
+    // hands its outcome and the layout it started from to `finish` on the GUI thread.
+    void packRollInBackground(std::function<void(RollLayout&, std::stop_token)> pack,
+                              std::function<void(Outcome<RollLayout>&, const RollLayout&)> finish);
+    // Whether the packed layout of background work that began from `start` was accepted; when it
+    // differs from the layout, it replaces it as one undo step. A failure, or a layout that changed
+    // meanwhile (`changedText`), goes to errorMessage and `unfinishedText`, when given, to message;
+    // a stopped packing reports nothing.
     bool adoptPackedLayout(Outcome<RollLayout>& outcome, const RollLayout& start, const QString& changedText,
-                           const QString& unfinishedText);
-    // The completions of the width change and the removal, which started from `start`.
+                           const std::optional<QString>& unfinishedText);
+    // The completions of the width change, the packing and the removal, which started from `start`.
     void finishRollWidthChange(Outcome<RollLayout>& outcome, const RollLayout& start);
+    void finishArrangement(Outcome<RollLayout>& outcome, const RollLayout& start, bool tight);
     void finishArtworkRemoval(Outcome<RollLayout>& outcome, const RollLayout& start, std::size_t index,
                               const QString& title);
 

@@ -33,36 +33,47 @@ void VaskelModel::changeRollWidth(double widthInches)
                                       "60-inch capacity."));
         return;
     }
-    RollLayout start = rollLayout_;
-    BusyHold hold = holdBusy();
     setMessage(localizedText("正在按新的画布宽度重新排版，保留各作品实际尺寸…",
                              "Rearranging for the new canvas width while keeping each artwork’s physical size…"));
+    packRollInBackground(
+        [widthInches](RollLayout& layout, std::stop_token stop) { layout.changeRollWidth(widthInches, true, std::move(stop)); },
+        [this](Outcome<RollLayout>& outcome, const RollLayout& start) { finishRollWidthChange(outcome, start); });
+}
+
+void VaskelModel::packRollInBackground(std::function<void(RollLayout&, std::stop_token)> pack,
+                                       std::function<void(Outcome<RollLayout>&, const RollLayout&)> finish)
+{
+    BusyHold hold = holdBusy();
     runInBackground(
         BackgroundPriority::userInitiated,
-        [start, widthInches](std::stop_token stop) {
+        [start = rollLayout_, pack = std::move(pack)](std::stop_token stop) {
             RollLayout result = start;
-            result.changeRollWidth(widthInches, true, std::move(stop));
+            pack(result, std::move(stop));
             return result;
         },
-        [this, start, hold = std::move(hold)](Outcome<RollLayout> outcome) mutable {
-            finishRollWidthChange(outcome, start);
+        [start = rollLayout_, finish = std::move(finish), hold = std::move(hold)](Outcome<RollLayout> outcome) mutable {
+            finish(outcome, start);
             hold.release();
         });
 }
 
 bool VaskelModel::adoptPackedLayout(Outcome<RollLayout>& outcome, const RollLayout& start, const QString& changedText,
-                                    const QString& unfinishedText)
+                                    const std::optional<QString>& unfinishedText)
 {
     if (outcome.cancelled()) {
         return false;
     }
     if (!outcome.succeeded() || rollLayout_ != start) {
         setErrorMessage(outcome.succeeded() ? changedText : outcome.errorDescription());
-        setMessage(unfinishedText);
+        if (unfinishedText) {
+            setMessage(*unfinishedText);
+        }
         return false;
     }
-    recordRollUndo();
-    setRollLayout(std::move(outcome.value()));
+    if (outcome.value() != rollLayout_) {
+        recordRollUndo();
+        setRollLayout(std::move(outcome.value()));
+    }
     return true;
 }
 
@@ -85,13 +96,30 @@ void VaskelModel::finishRollWidthChange(Outcome<RollLayout>& outcome, const Roll
 
 void VaskelModel::arrangeRoll(bool tight)
 {
-    const double gap = tight ? 0 : arrangementGap_;
-    auto packed = editedRollLayout([gap](RollLayout& layout) { layout.autoArrange(gap); });
-    if (!packed) {
+    if (busy_) {
         return;
     }
+    endKeyboardNudge();
+    const double gap = tight ? 0 : arrangementGap_;
+    packRollInBackground([gap](RollLayout& layout, std::stop_token stop) { layout.autoArrange(gap, std::move(stop)); },
+                         [this, tight](Outcome<RollLayout>& outcome, const RollLayout& start) {
+                             finishArrangement(outcome, start, tight);
+                         });
+}
+
+void VaskelModel::finishArrangement(Outcome<RollLayout>& outcome, const RollLayout& start, bool tight)
+{
+    // A failed packing leaves the outcome line as it was.
+    if (!adoptPackedLayout(outcome, start,
+                           localizedText("排版已发生改变，请重新排列。", "The layout has changed. Arrange it again."),
+                           std::nullopt)) {
+        return;
+    }
+    const bool changed = rollLayout_ != start;
+    if (changed) {
+        syncSelectedArtwork();
+    }
     // The tight gap goes into the same autosave as the packed layout.
-    const bool changed = adoptRollEdit(std::move(*packed));
     if (tight) {
         setArrangementGap(0);
     }
@@ -196,19 +224,11 @@ void VaskelModel::removeArtwork(QUuid id)
     const auto index = std::size_t(found - rollLayout_.items.data());
     const QString title = found->title;
     endKeyboardNudge();
-    RollLayout start = rollLayout_;
-    BusyHold hold = holdBusy();
     setMessage(localizedText("正在移除 %1，并为其余作品自动补空位…", "Removing %1 and repacking the remaining artworks…").arg(title));
-    runInBackground(
-        BackgroundPriority::userInitiated,
-        [start, id](std::stop_token stop) {
-            RollLayout result = start;
-            result.removeAndOptimize(id, true, 0, std::move(stop));
-            return result;
-        },
-        [this, start, index, title, hold = std::move(hold)](Outcome<RollLayout> outcome) mutable {
+    packRollInBackground(
+        [id](RollLayout& layout, std::stop_token stop) { layout.removeAndOptimize(id, true, 0, std::move(stop)); },
+        [this, index, title](Outcome<RollLayout>& outcome, const RollLayout& start) {
             finishArtworkRemoval(outcome, start, index, title);
-            hold.release();
         });
 }
 

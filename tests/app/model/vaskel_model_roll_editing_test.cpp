@@ -116,17 +116,20 @@ TEST_F(RollEditingTest, TheCurrentWidthAgainDoesNothingAndLeavesTheSeriesOpen)
     EXPECT_EQ(runner_->waitingJobs(), 0U);
 }
 
-TEST_F(RollEditingTest, WidthChangeAndRemovalApplyTheirResultOnlyToTheLayoutTheyStartedFrom)
+TEST_F(RollEditingTest, BackgroundPackingAppliesItsResultOnlyToTheLayoutItStartedFrom)
 {
     const ScopedDefaultLocale german("de_DE");
     struct Background {
         const char* name;
         std::function<void(VaskelModel&)> start;
         QString discarded;
-        QString unfinished;
+        // What the outcome line says when the result is not applied; nothing leaves it as it was.
+        std::optional<QString> unfinished;
     };
+    const QString before = QStringLiteral("before");
     for (const VaskelLanguage language : VaskelLanguage::allCases) {
         const VaskelLanguage::ScopedOverride scope(language);
+        const QString arrangeAgain = localizedText("排版已发生改变，请重新排列。", "The layout has changed. Arrange it again.");
         const Background commands[] = {
             {"width change", [](VaskelModel& m) { m.changeRollWidth(44.5); },
              localizedText("排版已发生改变，请重新输入画布宽度。", "The layout has changed. Enter the canvas width again."),
@@ -134,10 +137,16 @@ TEST_F(RollEditingTest, WidthChangeAndRemovalApplyTheirResultOnlyToTheLayoutThey
             {"removal", [](VaskelModel& m) { m.removeArtwork(m.rollLayout().items[1].id); },
              localizedText("排版已发生改变，请重新移除作品。", "The layout has changed. Remove the artwork again."),
              removalUnfinishedText()},
+            {"tight packing", [](VaskelModel& m) { m.arrangeRoll(true); }, arrangeAgain, std::nullopt},
+            {"packing with the gap", [](VaskelModel& m) { m.arrangeRoll(false); }, arrangeAgain, std::nullopt},
         };
         for (const auto& [name, command, discarded, unfinished] : commands) {
             SCOPED_TRACE(std::string(name) + " in " + std::string(language.rawValue()));
-            const RollLayout layout = appendedLayout({20, 15, 10});
+            // C shelved below the others, so that every command moves something.
+            RollLayout layout = appendedLayout({20, 15, 10});
+            layout.items[2].xInches = 0;
+            layout.items[2].yInches = 40;
+            VaskelModelTestAccess::setArrangementGap(*model_, 1);
 
             // Applied: the layout is still the one the packing started from.
             place(layout, layout.items[0].id);
@@ -146,6 +155,8 @@ TEST_F(RollEditingTest, WidthChangeAndRemovalApplyTheirResultOnlyToTheLayoutThey
             command(*model_);
             EXPECT_TRUE(model_->busy());
             runner_->runNext();
+            EXPECT_TRUE(model_->busy());
+            EXPECT_EQ(model_->rollLayout(), layout) << "nothing changes before the completion";
             runner_->completeNext();
             EXPECT_FALSE(model_->busy());
             EXPECT_NE(model_->rollLayout(), layout);
@@ -156,7 +167,9 @@ TEST_F(RollEditingTest, WidthChangeAndRemovalApplyTheirResultOnlyToTheLayoutThey
             EXPECT_EQ(model_->errorMessage(), std::nullopt);
 
             // Discarded: something wrote the layout while the packing ran.
+            VaskelModelTestAccess::setArrangementGap(*model_, 1);
             place(layout, layout.items[0].id);
+            VaskelModelTestAccess::setMessage(*model_, before);
             command(*model_);
             runner_->runNext();
             RollLayout written = layout;
@@ -166,8 +179,9 @@ TEST_F(RollEditingTest, WidthChangeAndRemovalApplyTheirResultOnlyToTheLayoutThey
             EXPECT_FALSE(model_->busy());
             EXPECT_EQ(model_->rollLayout(), written);
             EXPECT_EQ(model_->rollUndo().size(), steps + 1);
+            EXPECT_EQ(model_->arrangementGap(), 1);
             EXPECT_EQ(model_->errorMessage(), discarded);
-            EXPECT_EQ(model_->message(), unfinished);
+            EXPECT_EQ(model_->message(), unfinished.value_or(before));
             EXPECT_EQ(takeWrites(), 0);
 
             // Refused by the engine: a layout of an unsupported version.
@@ -175,13 +189,14 @@ TEST_F(RollEditingTest, WidthChangeAndRemovalApplyTheirResultOnlyToTheLayoutThey
             unsupported.schemaVersion = 2;
             place(unsupported, layout.items[0].id);
             testing::dismissAllErrors(*model_);
+            VaskelModelTestAccess::setMessage(*model_, before);
             command(*model_);
             runner_->finishAll();
             EXPECT_FALSE(model_->busy());
             EXPECT_EQ(model_->rollLayout(), unsupported);
             EXPECT_EQ(model_->errorMessage(),
                       ErrorText::describe(thrownBy([&] { RollLayout(unsupported).optimizeArrangement(true, 0); })));
-            EXPECT_EQ(model_->message(), unfinished);
+            EXPECT_EQ(model_->message(), unfinished.value_or(before));
 
             // Stopped by quitting: nothing is applied, and busy drops with the dropped completion.
             place(layout, layout.items[0].id);
@@ -297,6 +312,7 @@ TEST_F(RollEditingTest, PackingATightRollRecordsNothingButZeroesTheGapAndWritesO
     place(packed);
     VaskelModelTestAccess::setArrangementGap(*model_, 2);
     model_->arrangeRoll(true);
+    runner_->finishAll();
     EXPECT_TRUE(model_->rollUndo().empty());
     EXPECT_EQ(model_->arrangementGap(), 0);
     EXPECT_EQ(takeWrites(), 1);
@@ -306,6 +322,7 @@ TEST_F(RollEditingTest, PackingATightRollRecordsNothingButZeroesTheGapAndWritesO
     model_->setRollGap(2);
     takeWrites();
     model_->arrangeRoll(false);
+    runner_->finishAll();
     RollLayout spaced = packed;
     spaced.autoArrange(2);
     ASSERT_NE(spaced, packed);
@@ -315,6 +332,7 @@ TEST_F(RollEditingTest, PackingATightRollRecordsNothingButZeroesTheGapAndWritesO
 
     // Tight again: one step and the zero gap in the same write.
     model_->arrangeRoll(true);
+    runner_->finishAll();
     EXPECT_EQ(model_->rollLayout(), packed);
     EXPECT_EQ(model_->rollUndo().size(), 2U);
     EXPECT_EQ(takeWrites(), 1);

@@ -198,6 +198,7 @@ TEST_F(RollModelTest, AnUnreadableAutosaveKeepsItsBytesUntilTheFirstSaveAdoptsTh
 
             place(appendedLayout({20, 30}), std::nullopt);
             model_->arrangeRoll(true);
+            runner_->finishAll();
             model_->rotateSelectedArtwork();
             model_->selectArtwork(model_->rollLayout().items[0].id);
             model_->rotateSelectedArtwork();

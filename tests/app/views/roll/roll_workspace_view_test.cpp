@@ -379,6 +379,36 @@ TEST(RollWorkspaceView, EnablingFollowsBusyGestureEmptinessSelectionAndHistory)
     }
 }
 
+TEST(RollWorkspaceView, BothArrangeButtonsWaitForThePackedLayout)
+{
+    auto runner = std::make_unique<testing::ManualRunner>();
+    testing::ManualRunner& manual = *runner;
+    Shell shell(std::move(runner));
+    // C shelved below the others, so that packing moves it.
+    RollLayout layout = appendedLayout({20, 15, 10});
+    layout.items[2].xInches = 0;
+    layout.items[2].yInches = 40;
+    VaskelWindow& window = shell.window(testing::quietTask());
+    ASSERT_TRUE(showActive(window));
+    const RollWorkspaceView& view = window.content().rollWorkspace();
+    for (QPushButton* arrange : {&view.autoPackButton(), &view.summary().arrangeButton()}) {
+        SCOPED_TRACE(arrange->text().toStdString());
+        placeRoll(shell.model, layout);
+        settle();
+        ASSERT_TRUE(arrange->isEnabled());
+        arrange->click();
+        settle();
+        EXPECT_FALSE(view.autoPackButton().isEnabled());
+        EXPECT_FALSE(view.summary().arrangeButton().isEnabled());
+        EXPECT_EQ(shell.model.rollLayout(), layout);
+        manual.finishAll();
+        settle();
+        EXPECT_TRUE(view.autoPackButton().isEnabled());
+        EXPECT_TRUE(view.summary().arrangeButton().isEnabled());
+        EXPECT_NE(shell.model.rollLayout(), layout);
+    }
+}
+
 TEST(RollWorkspaceView, ZoomStepsAreUnroundedAndStopAtTheirLimits)
 {
     Workspace workspace;
