@@ -1,6 +1,7 @@
 #include "kit/pdf/deflate_chunk.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <new>
@@ -10,6 +11,8 @@
 #include <zlib.h>
 #if VASKEL_HAVE_ISAL
 #include <isa-l/igzip_lib.h>
+
+#include <sys/mman.h>
 #endif
 
 namespace vaskel {
@@ -62,6 +65,85 @@ std::size_t initialCapacity(std::size_t inputSize)
 // The engines count input and output in 32 bits.
 constexpr std::size_t largestPiece = std::numeric_limits<std::uint32_t>::max() / 2;
 
+#if VASKEL_HAVE_ISAL
+// ISA-L's assembly for its levels 1 and 2 (2.30, in every processor's variant) slips once at the
+// start of a stream: it files the input's third position under a hash of the stream's own address
+// (its bits 16 to 47) instead of a hash of the input. One slot of the match table gets an entry it
+// should not have, and the matches found through it later (valid either way) change with the
+// 64 KiB block the stream starts in. The stream therefore starts in a block whose slip lands in one
+// fixed slot of level 1's table, the same for every compressor, and its bytes depend on the input
+// alone. Not slot 0, that of four zero bytes, which filtered rows are full of: an entry there sways
+// the most matches.
+constexpr unsigned blockBits = 16;
+constexpr std::uint32_t slipSlot = 1;
+
+// The engine hashes with the CRC-32C instruction over 32 bits, from 0 and without a final inversion.
+constexpr std::array<std::uint32_t, 256> crc32cTable = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+        std::uint32_t crc = byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0x82F63B78u & (0u - (crc & 1u)));
+        }
+        table[byte] = crc;
+    }
+    return table;
+}();
+
+std::uint32_t slipSlotOfBlock(std::uintptr_t block)
+{
+    std::uint32_t crc = std::uint32_t(block);
+    for (int byte = 0; byte < 4; ++byte) {
+        crc = (crc >> 8) ^ crc32cTable[crc & 0xFF];
+    }
+    return crc & (IGZIP_LVL1_HASH_SIZE - 1);
+}
+
+// The engine's stream with its level buffer behind it, in a mapping of their own.
+struct IsalMemory {
+    std::size_t size = 0;
+    void* base = nullptr;
+
+    IsalMemory(std::size_t bytes, std::uintptr_t near) : size(bytes)
+    {
+        if (near == 0) {
+            // Where the system would map it.
+            void* probe = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (probe == MAP_FAILED) {
+                throw std::bad_alloc();
+            }
+            near = reinterpret_cast<std::uintptr_t>(probe);
+            ::munmap(probe, size);
+        }
+        // Downwards: the system maps from the top of the address space down, so the room below its
+        // latest mapping is mostly free. Blocks of one slot lie 8192 apart on average.
+        constexpr int attempts = 64;
+        int tried = 0;
+        for (std::uintptr_t block = near >> blockBits; block > 0 && tried < attempts; --block) {
+            if (slipSlotOfBlock(block) != slipSlot) {
+                continue;
+            }
+            ++tried;
+            void* wanted = reinterpret_cast<void*>(block << blockBits);
+            void* mapped = ::mmap(wanted, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE,
+                                  -1, 0);
+            if (mapped == wanted) {
+                base = mapped;
+                return;
+            }
+            // A kernel older than the flag takes the address for a hint.
+            if (mapped != MAP_FAILED) {
+                ::munmap(mapped, size);
+            }
+        }
+        throw std::bad_alloc();
+    }
+    ~IsalMemory() { ::munmap(base, size); }
+    IsalMemory(const IsalMemory&) = delete;
+    IsalMemory& operator=(const IsalMemory&) = delete;
+};
+#endif
+
 } // namespace
 
 bool deflateEngineAvailable(DeflateEngine engine)
@@ -79,12 +161,7 @@ bool deflateLevelAccepted(DeflateEngine engine, int level)
     if (engine == DeflateEngine::zlib) {
         return level >= Z_NO_COMPRESSION && level <= Z_BEST_COMPRESSION;
     }
-    return level == 0 || level == 3;
-}
-
-int defaultDeflateLevel(DeflateEngine engine)
-{
-    return engine == DeflateEngine::zlib ? Z_BEST_SPEED : 3;
+    return level == 0 || level == 1 || level == 3;
 }
 
 struct ChunkDeflater::State {
@@ -93,8 +170,8 @@ struct ChunkDeflater::State {
     z_stream zlib{};
     bool zlibReady = false;
 #if VASKEL_HAVE_ISAL
-    isal_zstream isal{};
-    std::unique_ptr<std::uint8_t[]> levelBuffer;
+    std::unique_ptr<IsalMemory> isalMemory;
+    isal_zstream* isal = nullptr;
 #endif
 
     ~State()
@@ -105,7 +182,8 @@ struct ChunkDeflater::State {
     }
 };
 
-ChunkDeflater::ChunkDeflater(DeflateEngine engine, int level) : engine_(engine), state_(std::make_unique<State>())
+ChunkDeflater::ChunkDeflater(DeflateEngine engine, int level, std::uintptr_t stateNear)
+    : engine_(engine), state_(std::make_unique<State>())
 {
     if (!deflateEngineAvailable(engine) || !deflateLevelAccepted(engine, level)) {
         throw std::invalid_argument("unsupported compression engine or level");
@@ -121,13 +199,17 @@ ChunkDeflater::ChunkDeflater(DeflateEngine engine, int level) : engine_(engine),
 #if VASKEL_HAVE_ISAL
     static constexpr std::uint32_t levelBufferSizes[] = {ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT,
                                                          ISAL_DEF_LVL2_DEFAULT, ISAL_DEF_LVL3_DEFAULT};
-    isal_zstream& stream = state_->isal;
+    constexpr std::size_t levelBufferOffset = (sizeof(isal_zstream) + 63) / 64 * 64;
+    state_->isalMemory = std::make_unique<IsalMemory>(levelBufferOffset + levelBufferSizes[level], stateNear);
+    std::uint8_t* const memory = static_cast<std::uint8_t*>(state_->isalMemory->base);
+    // A fresh mapping reads as zeros: nothing to clear.
+    isal_zstream& stream = *new (memory) isal_zstream;
+    state_->isal = &stream;
     isal_deflate_init(&stream);
     stream.level = std::uint32_t(level);
     stream.level_buf_size = levelBufferSizes[level];
     if (stream.level_buf_size != 0) {
-        state_->levelBuffer.reset(new std::uint8_t[stream.level_buf_size]);
-        stream.level_buf = state_->levelBuffer.get();
+        stream.level_buf = memory + levelBufferOffset;
     }
     stream.gzip_flag = IGZIP_DEFLATE;
     stream.flush = SYNC_FLUSH;
@@ -169,7 +251,7 @@ DeflateChunk ChunkDeflater::compress(std::span<const std::uint8_t> input)
         return out.chunk(input, adler);
     }
 #if VASKEL_HAVE_ISAL
-    isal_zstream& stream = state_->isal;
+    isal_zstream& stream = *state_->isal;
     isal_deflate_reset(&stream);
     std::span<const std::uint8_t> rest = input;
     do {

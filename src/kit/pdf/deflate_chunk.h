@@ -17,7 +17,7 @@
 namespace vaskel {
 
 enum class DeflateEngine : unsigned char {
-    // Intel's ISA-L: many times faster per core than zlib at its level 3, output about as large.
+    // Intel's ISA-L: many times faster per core than zlib at its level 1, output about as large.
     isal,
     zlib,
 };
@@ -27,11 +27,9 @@ bool deflateEngineAvailable(DeflateEngine engine);
 // ISA-L where available, else zlib.
 DeflateEngine fastestDeflateEngine();
 // Whether `engine` compresses at `level` to bytes that depend on the input alone: zlib 0 to 9, ISA-L
-// 0 and 3. ISA-L's levels 1 and 2 pick their matches partly by where the compressor's state lies
-// in memory, so one input would compress to other bytes from one compressor to the next.
+// 0, 1 and 3. ISA-L's level 2 picks its matches partly by where the compressor's state lies in
+// memory, so one input would compress to other bytes from one compressor to the next.
 bool deflateLevelAccepted(DeflateEngine engine, int level);
-// The level images are compressed at: ISA-L's 3, zlib's 1.
-int defaultDeflateLevel(DeflateEngine engine);
 
 struct DeflateChunk {
     MappedBytes bytes;
@@ -49,8 +47,9 @@ struct DeflateChunk {
 class ChunkDeflater {
 public:
     // Throws std::invalid_argument for an engine this build lacks or a level deflateLevelAccepted()
-    // refuses, std::bad_alloc when memory runs out.
-    ChunkDeflater(DeflateEngine engine, int level);
+    // refuses, std::bad_alloc when memory runs out. ISA-L's state is mapped at or below
+    // `stateNear`, where a test wants it; 0 lets the system choose.
+    ChunkDeflater(DeflateEngine engine, int level, std::uintptr_t stateNear = 0);
     ~ChunkDeflater();
     ChunkDeflater(const ChunkDeflater&) = delete;
     ChunkDeflater& operator=(const ChunkDeflater&) = delete;

@@ -26,8 +26,8 @@ class WorkerPool;
 // and compressed on worker threads and written in order.
 struct PDFCompression {
     DeflateEngine engine = fastestDeflateEngine();
-    // One deflateLevelAccepted() allows for the engine.
-    int level = defaultDeflateLevel(fastestDeflateEngine());
+    // One deflateLevelAccepted() allows for the engine; 1 is the fastest of each that compresses.
+    int level = 1;
     // Worker threads; 0 gives one per processor.
     unsigned threads = 0;
     // Workers to share with the caller instead of starting `threads` of the writer's own; they

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace vaskel {
 namespace {
 
-// The soft mask of a picture 600 pixels wide fading from opaque to clear over 400 rows, as the
-// row filter leaves it: a row that differs from the one above starts with its value after the Sub
-// filter, a row equal to it is all zeros after the Up filter. Almost nothing but long runs: the
-// matches a compressor picks here are many and easily swayed.
-std::vector<std::uint8_t> fadingMask()
+// The soft mask of a picture fading from opaque to clear over its height, as the row filter leaves
+// it: a row that differs from the one above starts with its value after the Sub filter, a row equal
+// to it is all zeros after the Up filter. Almost nothing but long runs: the matches a compressor
+// picks here are many and easily swayed.
+std::vector<std::uint8_t> fadingMask(int width, int height)
 {
-    constexpr int width = 600;
-    constexpr int height = 400;
     std::vector<std::uint8_t> filtered;
     int above = -1;
     for (int row = 0; row < height; ++row) {
@@ -38,46 +38,82 @@ std::vector<std::uint8_t> fadingMask()
     return filtered;
 }
 
-struct EngineLevel {
-    DeflateEngine engine;
-    int level;
-};
-
 std::vector<std::uint8_t> compressed(ChunkDeflater& deflater, const std::vector<std::uint8_t>& input)
 {
     const DeflateChunk chunk = deflater.compress(input);
     return {chunk.compressed().begin(), chunk.compressed().end()};
 }
 
+// Addresses for a compressor's state in blocks of 64 KiB spread over the 64 GiB below where the
+// system maps memory now, at the same distances from it in every run.
+std::vector<std::uintptr_t> statePlaces(int count)
+{
+    constexpr std::size_t probeSize = std::size_t(1) << 20;
+    void* probe = ::mmap(nullptr, probeSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    EXPECT_NE(probe, MAP_FAILED);
+    const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(probe);
+    ::munmap(probe, probeSize);
+    std::mt19937_64 random(11);
+    std::vector<std::uintptr_t> places;
+    for (int made = 0; made < count; ++made) {
+        places.push_back((top - (random() & ((std::uint64_t(1) << 36) - 1))) & ~std::uintptr_t(0xFFFF));
+    }
+    return places;
+}
+
 // The staged job and its checks compare a render's bytes with another's: a chunk comes out the same
 // whichever compressor makes it, wherever that keeps its state, and whatever it compressed before.
 TEST(ChunkDeflater, InputAloneDecidesTheBytes)
 {
-    const std::vector<std::uint8_t> mask = fadingMask();
-    std::vector<std::uint8_t> noise(mask.size());
+    struct Setting {
+        DeflateEngine engine;
+        int level;
+        int places;
+    };
+    // ISA-L's level 1 gave other bytes for one of these masks with its state in about 1 block of
+    // 64 KiB in 110: a thousand places find that.
+    const std::vector<std::vector<std::uint8_t>> masks{fadingMask(500, 300), fadingMask(800, 400)};
+    std::vector<std::uint8_t> noise(masks.front().size());
     std::mt19937 random(7);
     std::generate(noise.begin(), noise.end(), [&random] { return std::uint8_t(random() % 5); });
-    std::vector<EngineLevel> settings{{DeflateEngine::zlib, 1}, {DeflateEngine::zlib, 6}};
+    std::vector<Setting> settings{{DeflateEngine::zlib, 1, 0}, {DeflateEngine::zlib, 6, 0}};
     if (deflateEngineAvailable(DeflateEngine::isal)) {
-        settings.push_back({DeflateEngine::isal, 0});
-        settings.push_back({DeflateEngine::isal, 3});
+        settings.push_back({DeflateEngine::isal, 0, 64});
+        settings.push_back({DeflateEngine::isal, 1, 1024});
+        settings.push_back({DeflateEngine::isal, 3, 64});
     } else {
         ADD_FAILURE() << "this build has no ISA-L";
     }
-    for (const EngineLevel& setting : settings) {
+    for (const Setting& setting : settings) {
         SCOPED_TRACE(std::string(setting.engine == DeflateEngine::isal ? "ISA-L" : "zlib") + " level "
                      + std::to_string(setting.level));
         std::vector<std::unique_ptr<ChunkDeflater>> deflaters;
         for (int made = 0; made < 32; ++made) {
             deflaters.push_back(std::make_unique<ChunkDeflater>(setting.engine, setting.level));
         }
-        const std::vector<std::uint8_t> first = compressed(*deflaters.front(), mask);
+        std::vector<std::vector<std::uint8_t>> first;
+        for (const std::vector<std::uint8_t>& mask : masks) {
+            first.push_back(compressed(*deflaters.front(), mask));
+        }
         for (std::size_t index = 1; index < deflaters.size(); ++index) {
             if (index % 2 == 0) {
                 compressed(*deflaters[index], noise);
             }
-            EXPECT_EQ(compressed(*deflaters[index], mask), first) << index;
+            EXPECT_EQ(compressed(*deflaters[index], masks.back()), first.back()) << index;
         }
+        std::vector<std::uintptr_t> otherBytes;
+        for (const std::uintptr_t place : statePlaces(setting.places)) {
+            ChunkDeflater placed(setting.engine, setting.level, place);
+            for (std::size_t mask = 0; mask < masks.size(); ++mask) {
+                if (compressed(placed, masks[mask]) != first[mask]) {
+                    otherBytes.push_back(place);
+                    break;
+                }
+            }
+        }
+        EXPECT_TRUE(otherBytes.empty()) << otherBytes.size() << " of " << setting.places
+                                        << " places gave other bytes, the first near 0x" << std::hex
+                                        << otherBytes.front();
     }
 }
 
@@ -87,12 +123,10 @@ TEST(ChunkDeflater, LevelsThatDependOnMoreThanTheInputAreRefused)
         EXPECT_FALSE(deflateLevelAccepted(DeflateEngine::zlib, level)) << level;
         EXPECT_THROW(ChunkDeflater(DeflateEngine::zlib, level), std::invalid_argument) << level;
     }
-    for (const int level : {-1, 1, 2, 4}) {
+    for (const int level : {-1, 2, 4}) {
         EXPECT_FALSE(deflateLevelAccepted(DeflateEngine::isal, level)) << level;
         EXPECT_THROW(ChunkDeflater(DeflateEngine::isal, level), std::invalid_argument) << level;
     }
-    EXPECT_TRUE(deflateLevelAccepted(DeflateEngine::zlib, defaultDeflateLevel(DeflateEngine::zlib)));
-    EXPECT_TRUE(deflateLevelAccepted(DeflateEngine::isal, defaultDeflateLevel(DeflateEngine::isal)));
 }
 
 } // namespace

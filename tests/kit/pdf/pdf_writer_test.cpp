@@ -126,9 +126,9 @@ std::vector<PDFCompression> compressionVariants()
     std::vector<PDFCompression> variants{{.engine = DeflateEngine::zlib, .level = 1, .threads = 3, .bandRows = 7},
                                          {.engine = DeflateEngine::zlib, .level = 6, .threads = 1, .bandRows = 0}};
     if (deflateEngineAvailable(DeflateEngine::isal)) {
-        variants.push_back({.engine = DeflateEngine::isal, .level = 3, .threads = 4, .bandRows = 3});
+        variants.push_back({.engine = DeflateEngine::isal, .level = 1, .threads = 4, .bandRows = 3});
         // Soft masks beyond their first chunk wait in a file.
-        variants.push_back({.engine = DeflateEngine::isal, .level = 3, .threads = 2, .bandRows = 0, .maskBytesInMemory = 1});
+        variants.push_back({.engine = DeflateEngine::isal, .level = 1, .threads = 2, .bandRows = 0, .maskBytesInMemory = 1});
     } else {
         ADD_FAILURE() << "this build has no ISA-L";
     }
@@ -422,7 +422,7 @@ TEST_F(PDFWriterTest, RefusedCallsLeaveNoTrace)
         EXPECT_THROW(PDFWriter(path("never.pdf"), 10, side, {}, {}), std::invalid_argument) << side;
     }
     EXPECT_THROW(PDFWriter(path("never.pdf"), 10, 10, {}, {}, {.engine = DeflateEngine::zlib, .level = 10}), std::invalid_argument);
-    for (const int level : {1, 2, 4}) {
+    for (const int level : {2, 4}) {
         EXPECT_THROW(PDFWriter(path("never.pdf"), 10, 10, {}, {}, {.engine = DeflateEngine::isal, .level = level}),
                      std::invalid_argument) << level;
     }
