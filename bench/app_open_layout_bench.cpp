@@ -1,30 +1,47 @@
 // Opening a saved layout of many artworks in the running window, as the operator does with
-// Layout File ▸ Open Layout…: the model and the whole window (offscreen, 1440 × 940, no print
-// scheduler) over a QA folder of generated originals, one small PNG per artwork, so that the
-// figures show what grows with the number of artworks rather than the cost of decoding.
+// Layout File ▸ Open Layout…: the model and the whole window (offscreen, 1440 × 940 on a screen of
+// that size, no print scheduler) over a QA folder of generated originals. Every case runs once.
 //
-// Counters, for N artworks: open_N_s, the wall time from the menu command until the previews are
-// restored and every view has caught up; open_N_max_stall_ms, the longest time the GUI thread
-// went without turning its event loop (what an operator's click waits for at worst, measured as
-// the largest gap between the beats of a 2 ms timer, less the 2 ms); open_N_gui_cpu_s, the
-// processor time the GUI thread spent meanwhile (the rest of open_N_s is the workers' reading of
-// the originals and the waiting between them); load_1m, the machine's load average when the case
-// began (the machine is shared: read a figure with it).
+// - openLayout/artworks:1000 opens a roll as an operator has one: 1,000 artworks whose originals
+//   are 1200 × 1800-pixel JPEGs at 100 ppi, printed at 12 × 18 inches, three to a row of a 60-inch
+//   roll (copies of four files). Once it is ready the canvas is zoomed to its largest, and back to
+//   the roll's width.
+// - openSmallOriginals/artworks:5000: one 96 × 64-pixel PNG per artwork, so that the figures show
+//   what grows with the number of artworks rather than the cost of decoding.
+// - arrangeRoll/artworks:1000 and 5000: Auto Pack in the window over its autosaved roll of artworks
+//   of mixed sizes (printed 2 to 16 inches wide, shelved row by row in list order; their originals
+//   a few small PNGs they share), once the start has restored the previews.
 //
-//     QT_QPA_PLATFORM=offscreen build/release/bin/app_open_layout_bench
-#include "app/model/file_dialogs.h"
-#include "app/model/model_services.h"
+// Counters, for N artworks, from the menu command on:
+// - open_N_s until the model has restored the previews (the window is no longer busy: Export is
+//   enabled) and every view has caught up; open_N_max_stall_ms the longest time the GUI thread
+//   went without turning its event loop until then (what an operator's click waits for at worst,
+//   the largest gap between the beats of a 2 ms timer, less the 2 ms); open_N_gui_cpu_s the
+//   processor time the GUI thread spent until then.
+// - ready_N_s until, beyond that, every preview is in at the density the canvas draws it at and
+//   none is being read or reduced any more; max_stall_ms the longest stall until then; gui_cpu_s
+//   and cpu_s the processor time of the GUI thread and of the whole process until then;
+//   resident_MiB the process's resident memory then.
+// - After the zoom to the largest (the zoom buttons' limit): zoom_in_visible_s until every artwork
+//   the canvas shows has a preview as fine as it is drawn, zoom_in_ready_s until every preview is
+//   in, zoom_in_resident_MiB the resident memory then; back at the roll's width, zoom_out_ready_s
+//   and zoom_out_resident_MiB (to compare with resident_MiB); zoom_max_stall_ms the longest stall
+//   of both.
+// - arrange_N_s from the click on Auto Pack until the packed layout is in (the window is no longer
+//   busy) and every view has caught up; arrange_N_max_stall_ms and arrange_N_gui_cpu_s as for
+//   opening.
+// - load_1m, the machine's load average when the case began (the machine is shared: read a figure
+//   with it).
+//
+//     build/release/bin/app_open_layout_bench
 #include "app/model/roll_workspace_file.h"
-#include "app/model/vaskel_model.h"
-#include "app/views/print/widget_print_dialogs.h"
+#include "app/views/roll/canvas_geometry.h"
 #include "app/views/roll/roll_workspace_view.h"
 #include "app/views/widgets/vaskel_theme.h"
 #include "app/views/window/content_view.h"
-#include "app/views/window/desktop_url_opener.h"
 #include "app/views/window/file_commands.h"
-#include "app/views/window/vaskel_window.h"
-#include "app/views/window/widget_file_dialogs.h"
-#include "kit/image/image_metadata.h"
+#include "app_bench_support.h"
+#include "base/worker_pool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,78 +51,37 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
-#include <ctime>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Span;
 
-constexpr int pixelWidth = 96;
-constexpr int pixelHeight = 64;
-constexpr double ppi = 16;
-constexpr double artworkWidth = pixelWidth / ppi;
-constexpr double artworkHeight = pixelHeight / ppi;
 constexpr double rollWidth = 60;
-constexpr int heartbeatMs = 2;
 
-// Processor seconds the calling thread has used.
-double threadProcessorSeconds()
+// One artwork per original of `originals`, `width` × `height` inches, placed row by row on a
+// 60-inch roll with their trim frames side by side; saved as the layout file `folder` holds.
+fs::path writeLayout(const fs::path& folder, const std::vector<fs::path>& originals, std::int64_t pixelWidth,
+                     std::int64_t pixelHeight, double width, double height)
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double loadAverage()
-{
-    double load = 0;
-    std::ifstream("/proc/loadavg") >> load;
-    return load;
-}
-
-// Answers the open dialog with one file; the bench asks nothing else.
-class AnsweringDialogs final : public FileDialogs {
-public:
-    explicit AnsweringDialogs(QString file) : file_(std::move(file)) {}
-
-    std::optional<QString> openFile(const QString&, const QList<FileType>&) override { return file_; }
-    QStringList openFiles(const QString&, const QList<FileType>&) override { return {}; }
-    std::optional<QString> saveFile(const QString&, const FileType&) override { return std::nullopt; }
-
-private:
-    QString file_;
-};
-
-// `count` originals in `folder`, each a different colour, placed row by row on a 60-inch roll.
-fs::path writeLayout(const fs::path& folder, int count)
-{
-    const fs::path images = folder / "artworks";
-    fs::create_directories(images);
-    const int perRow = int((rollWidth) / (artworkWidth + 5));
+    const int perRow = int(rollWidth / (width + 5));
     RollWorkspaceFile file;
     file.layout.widthInches = rollWidth;
-    for (int index = 0; index < count; ++index) {
-        const fs::path path = images / ("Artwork " + std::to_string(index) + ".png");
-        QImage image(pixelWidth, pixelHeight, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv(index * 37 % 360, 160, 200));
-        const int dotsPerMetre = qRound(ppi / 0.0254);
-        image.setDotsPerMeterX(dotsPerMetre);
-        image.setDotsPerMeterY(dotsPerMetre);
-        if (!image.save(QString::fromStdString(path.string()), "PNG")) {
-            throw std::runtime_error("cannot write " + path.string());
-        }
+    for (std::size_t index = 0; index < originals.size(); ++index) {
         file.layout.items.push_back(RollArtwork::make(
-            QUuid::createUuid(), *FileURL::fromPath(path), std::nullopt, pixelWidth, pixelHeight, artworkWidth,
-            artworkHeight, artworkWidth, (index % perRow) * (artworkWidth + 5), (index / perRow) * (artworkHeight + 5), 0));
+            QUuid::createUuid(), *FileURL::fromPath(originals[index]), std::nullopt, pixelWidth, pixelHeight, width,
+            height, width, double(index % perRow) * (width + 5), double(index / perRow) * (height + 5), 0));
     }
     file.selection = file.layout.items.front().id;
     const fs::path saved = folder / "opened-layout.json";
@@ -113,104 +89,75 @@ fs::path writeLayout(const fs::path& folder, int count)
     return saved;
 }
 
-void openLayout(benchmark::State& state)
+// `count` originals in `folder`: copies of four 1200 × 1800-pixel JPEGs at 100 ppi, each written
+// on a processor of its own.
+std::vector<fs::path> writeJpegOriginals(const fs::path& folder, std::size_t count)
 {
-    const int count = int(state.range(0));
-    QTemporaryDir folder;
-    const fs::path saved = writeLayout(folder.path().toStdString(), count);
-
-    ModelServices services = productionModelServices();
-    services.fileDialogs = std::make_unique<AnsweringDialogs>(QString::fromStdString(saved.string()));
-    services.urlOpener = std::make_unique<DesktopURLOpener>();
-    services.printDialogs = std::make_unique<WidgetPrintDialogs>();
-    services.endTextEditing = endTextEditing;
-    services.qaFolder = fs::path(folder.path().toStdString()) / "workspace";
-    VaskelModel model(std::move(services));
-    // No print scheduler: the window's task restores the previews and reads no printers.
-    VaskelWindow window(model, WindowTask{.restorePreviews = [&model](auto finished) {
-                                              model.restoreRollPreviews(false, std::move(finished));
-                                          },
-                                          .refresh = [](auto finished) { finished(); }});
-    window.show();
-    QElapsedTimer settling;
-    settling.start();
-    while (settling.elapsed() < 500) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    constexpr std::size_t distinct = 4;
+    fs::create_directories(folder);
+    std::vector<fs::path> originals(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        originals[index] = folder / ("Artwork " + std::to_string(index) + ".jpg");
     }
-
-    for (auto _ : state) {
-        state.counters["load_1m"] = loadAverage();
-        QElapsedTimer clock;
-        qint64 lastBeat = 0;
-        qint64 longestGap = 0;
-        bool finishing = false;
-        bool finished = false;
-        QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(heartbeatMs);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            longestGap = std::max(longestGap, now - lastBeat);
-            lastBeat = now;
-            const bool restored = model.rollLayout().items.size() == std::size_t(count) && !model.busy()
-                && model.artworkPreviews().size() == std::size_t(count);
-            if (restored && !finishing) {
-                finishing = true;
-                // After the views' own catching up, which was posted before.
-                QTimer::singleShot(0, [&] { finished = true; });
-            }
-        });
-        const double processorBefore = threadProcessorSeconds();
-        clock.start();
-        heartbeat.start();
-        QTimer::singleShot(0, [&] { window.commands().openLayout().trigger(); });
-        while (!finished) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        heartbeat.stop();
-        const std::string name = "open_" + std::to_string(count);
-        state.counters[name + "_s"] = seconds;
-        state.counters[name + "_max_stall_ms"] = double(std::max<qint64>(0, longestGap - heartbeatMs));
-        state.counters[name + "_gui_cpu_s"] = threadProcessorSeconds() - processorBefore;
-        state.SetIterationTime(seconds);
-    }
-    window.close();
+    WorkerPool workers;
+    workers.forEach(distinct, [&](std::size_t index) {
+        const QByteArray bytes = bench::jpeg(1200, 1800, index, 100);
+        std::ofstream(originals[index], std::ios::binary).write(bytes.constData(), bytes.size());
+    });
+    workers.forEach(count - distinct, [&](std::size_t index) {
+        fs::copy_file(originals[index % distinct], originals[distinct + index]);
+    });
+    return originals;
 }
-BENCHMARK(openLayout)->ArgName("artworks")->Arg(1000)->Arg(5000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
-// Auto Pack on a roll of N artworks of mixed sizes, in the window over its autosaved layout (the
-// artworks shelved row by row in list order, their originals a few small PNGs they share):
-// arrange_N_s from the click until the packed layout is in and every view has caught up;
-// arrange_N_max_stall_ms and arrange_N_gui_cpu_s as for opening, load_1m likewise.
-RollWorkspaceFile mixedSizeRoll(const fs::path& folder, int count)
+// A `width` × `height`-pixel PNG at 16 ppi in one colour of the hue `hue`.
+void writeSmallOriginal(const fs::path& path, int width, int height, int hue)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(hue % 360, 160, 200));
+    const int dotsPerMetre = qRound(16 / 0.0254);
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    if (!image.save(QString::fromStdString(path.string()), "PNG")) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+// `count` generated 96 × 64-pixel PNGs at 16 ppi, each a different colour.
+std::vector<fs::path> writeSmallOriginals(const fs::path& folder, std::size_t count)
+{
+    fs::create_directories(folder);
+    std::vector<fs::path> originals;
+    for (std::size_t index = 0; index < count; ++index) {
+        writeSmallOriginal(originals.emplace_back(folder / ("Artwork " + std::to_string(index) + ".png")), 96, 64,
+                           int(index * 37));
+    }
+    return originals;
+}
+
+// The autosaved workspace in `folder` of `count` artworks printed 2 to 16 inches wide on the
+// quarter-inch grid, shelved row by row in list order, whose originals are six small PNGs of
+// different proportions.
+void writeMixedSizeRoll(const fs::path& folder, std::size_t count)
 {
     struct Original {
         int width;
         int height;
     };
     constexpr Original originals[] = {{96, 64}, {64, 96}, {120, 40}, {80, 80}, {50, 100}, {100, 75}};
-    constexpr double originalPPI = 16;
     fs::create_directories(folder);
     std::vector<ImageMetadata> images;
     for (const auto& [width, height] : originals) {
         const fs::path path = folder / ("Original " + std::to_string(width) + "x" + std::to_string(height) + ".png");
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv(width * 3 % 360, 160, 200));
-        const int dotsPerMetre = qRound(originalPPI / 0.0254);
-        image.setDotsPerMeterX(dotsPerMetre);
-        image.setDotsPerMeterY(dotsPerMetre);
-        if (!image.save(QString::fromStdString(path.string()), "PNG")) {
-            throw std::runtime_error("cannot write " + path.string());
-        }
+        writeSmallOriginal(path, width, height, width * 3);
         images.push_back(ImageMetadata::load(*FileURL::fromPath(path)));
     }
     std::mt19937 random(4711);
     std::uniform_int_distribution<std::size_t> pick(0, images.size() - 1);
-    // Printed 2 to 16 inches wide, on the quarter-inch grid.
     std::uniform_int_distribution<int> quarters(8, 64);
     RollWorkspaceFile file;
-    for (int index = 0; index < count; ++index) {
+    file.layout.widthInches = rollWidth;
+    for (std::size_t index = 0; index < count; ++index) {
         const ImageMetadata& image = images[pick(random)];
         file.layout.items.push_back(RollArtwork::make(QUuid::createUuid(), image.url, std::nullopt, image.pixelWidth,
                                                       image.pixelHeight, image.originalWidthInches,
@@ -218,82 +165,151 @@ RollWorkspaceFile mixedSizeRoll(const fs::path& folder, int count)
     }
     file.layout.items = *file.layout.shelfArrangement(0);
     file.selection = file.layout.items.front().id;
-    return file;
+    file.write(folder / RollWorkspaceFile::autosaveFileName);
 }
+
+// Whether every artwork the canvas shows has a preview at least as fine as the canvas draws it.
+bool visiblePreviewsFine(const VaskelModel& model)
+{
+    const VaskelModel::PreviewView& view = model.previewView();
+    if (!view.visibleInches) {
+        return false;
+    }
+    const Rect& shown = *view.visibleInches;
+    return std::ranges::all_of(model.rollLayout().items, [&](const RollArtwork& artwork) {
+        const Rect trim = artwork.trimRectInches();
+        if (trim.maxX() < shown.minX() || trim.minX() > shown.maxX() || trim.maxY() < shown.minY() || trim.minY() > shown.maxY()) {
+            return true;
+        }
+        const ImageMetadata* held = model.metadata(artwork);
+        const double drawn = std::ceil(view.pixelsPerInch * std::max(artwork.widthInches, artwork.heightInches()));
+        const auto original = double(std::min<std::int64_t>(ImageMetadata::previewMaximum,
+                                                            std::max(artwork.pixelWidth, artwork.pixelHeight)));
+        return held != nullptr && double(std::max(held->preview.width, held->preview.height)) >= std::min(drawn, original);
+    });
+}
+
+// The originals a case opens: `write(folder, count)` writes them, each `pixelWidth` ×
+// `pixelHeight` pixels and printed `width` × `height` inches.
+struct Originals {
+    std::function<std::vector<fs::path>(const fs::path& folder, std::size_t count)> write;
+    std::int64_t pixelWidth = 0;
+    std::int64_t pixelHeight = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// Opens a layout of state.range(0) artworks of `originals` in the window, once its start has
+// settled, and waits until the window is ready; sets the open and ready counters, then runs
+// `afterwards` on the ready window.
+void openRoll(benchmark::State& state, const Originals& originals,
+              const std::function<void(benchmark::State&, bench::Workspace&)>& afterwards = {})
+{
+    const auto count = std::size_t(state.range(0));
+    QTemporaryDir folder;
+    const fs::path root = folder.path().toStdString();
+    const fs::path layout = writeLayout(root, originals.write(root / "artworks", count), originals.pixelWidth,
+                                        originals.pixelHeight, originals.width, originals.height);
+    bench::Workspace workspace(root / "workspace", std::make_unique<bench::AnsweringDialogs>(
+                                                       QString::fromStdString(layout.string()), QStringList{}));
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 500) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    VaskelModel& model = *workspace.model;
+    const auto restored = [&] {
+        return model.rollLayout().items.size() == count && !model.busy() && model.artworkPreviews().size() == count;
+    };
+
+    for (auto _ : state) {
+        state.counters["load_1m"] = bench::loadAverage();
+        const std::vector<Span> spans = bench::measure([&] { workspace.window->commands().openLayout().trigger(); },
+                                                       {restored, [&] { return workspace.ready(); }});
+        const std::string name = "open_" + std::to_string(count);
+        state.counters[name + "_s"] = spans[0].seconds;
+        state.counters[name + "_max_stall_ms"] = spans[0].longestStallMs;
+        state.counters[name + "_gui_cpu_s"] = spans[0].guiProcessorSeconds;
+        state.counters["ready_" + std::to_string(count) + "_s"] = spans[1].seconds;
+        state.counters["max_stall_ms"] = spans[1].longestStallMs;
+        state.counters["gui_cpu_s"] = spans[1].guiProcessorSeconds;
+        state.counters["cpu_s"] = spans[1].processorSeconds;
+        state.counters["resident_MiB"] = bench::residentMiB();
+        state.SetIterationTime(spans[1].seconds);
+        if (!model.rollLoadWarnings().empty()) {
+            state.SkipWithError("not every preview was restored");
+        }
+        if (afterwards) {
+            afterwards(state, workspace);
+        }
+    }
+    workspace.window->close();
+}
+
+// The canvas zoomed to its largest and back to the roll's width.
+void zoomInAndOut(benchmark::State& state, bench::Workspace& workspace)
+{
+    VaskelModel& model = *workspace.model;
+    const double fitted = model.previewView().pixelsPerInch;
+    const double largest = fitted * CanvasGeometry::largestZoom * 0.999;
+    const std::vector<Span> zoomingIn = bench::measure(
+        [&] { model.setRollZoom(CanvasGeometry::largestZoom); },
+        {[&] { return model.previewView().pixelsPerInch >= largest && visiblePreviewsFine(model); },
+         [&] { return workspace.ready(); }});
+    state.counters["zoom_in_visible_s"] = zoomingIn[0].seconds;
+    state.counters["zoom_in_ready_s"] = zoomingIn[1].seconds;
+    state.counters["zoom_in_resident_MiB"] = bench::residentMiB();
+    const std::vector<Span> zoomingOut = bench::measure(
+        [&] { model.setRollZoom(1); }, {[&] { return model.previewView().pixelsPerInch == fitted && workspace.ready(); }});
+    state.counters["zoom_out_ready_s"] = zoomingOut[0].seconds;
+    state.counters["zoom_out_resident_MiB"] = bench::residentMiB();
+    state.counters["zoom_max_stall_ms"] = std::max(zoomingIn[1].longestStallMs, zoomingOut[0].longestStallMs);
+}
+
+void openLayout(benchmark::State& state)
+{
+    openRoll(state, {writeJpegOriginals, 1200, 1800, 12, 18}, zoomInAndOut);
+}
+BENCHMARK(openLayout)->ArgName("artworks")->Arg(1000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+void openSmallOriginals(benchmark::State& state)
+{
+    openRoll(state, {writeSmallOriginals, 96, 64, 6, 4});
+}
+BENCHMARK(openSmallOriginals)->ArgName("artworks")->Arg(5000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 void arrangeRoll(benchmark::State& state)
 {
-    const int count = int(state.range(0));
+    const auto count = std::size_t(state.range(0));
     QTemporaryDir folder;
-    const fs::path workspace = fs::path(folder.path().toStdString()) / "workspace";
-    mixedSizeRoll(workspace / "originals", count).write(workspace / RollWorkspaceFile::autosaveFileName);
-
-    ModelServices services = productionModelServices();
-    services.fileDialogs = std::make_unique<WidgetFileDialogs>();
-    services.urlOpener = std::make_unique<DesktopURLOpener>();
-    services.printDialogs = std::make_unique<WidgetPrintDialogs>();
-    services.endTextEditing = endTextEditing;
-    services.qaFolder = workspace;
-    VaskelModel model(std::move(services));
-    bool restored = false;
-    VaskelWindow window(model, WindowTask{.restorePreviews = [&model, &restored](auto finished) {
-                                              model.restoreRollPreviews(false, [&restored, finished] {
-                                                  restored = true;
-                                                  finished();
-                                              });
-                                          },
-                                          .refresh = [](auto finished) { finished(); }});
-    window.show();
-    QElapsedTimer settling;
-    settling.start();
-    while (!restored || model.busy() || settling.elapsed() < 500) {
+    const fs::path root = folder.path().toStdString();
+    writeMixedSizeRoll(root / "workspace", count);
+    bench::Workspace workspace(root / "workspace", std::make_unique<bench::AnsweringDialogs>(std::nullopt, QStringList{}));
+    while (!workspace.ready()) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+    VaskelModel& model = *workspace.model;
     const RollLayout shelved = model.rollLayout();
 
     for (auto _ : state) {
-        state.counters["load_1m"] = loadAverage();
-        QElapsedTimer clock;
-        qint64 lastBeat = 0;
-        qint64 longestGap = 0;
+        state.counters["load_1m"] = bench::loadAverage();
         bool clicked = false;
-        bool finishing = false;
-        bool finished = false;
-        QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(heartbeatMs);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            longestGap = std::max(longestGap, now - lastBeat);
-            lastBeat = now;
-            if (clicked && !model.busy() && !finishing) {
-                finishing = true;
-                // After the views' own catching up, which was posted before.
-                QTimer::singleShot(0, [&] { finished = true; });
-            }
-        });
-        const double processorBefore = threadProcessorSeconds();
-        clock.start();
-        heartbeat.start();
-        QTimer::singleShot(0, [&] {
-            window.content().rollWorkspace().autoPackButton().click();
-            clicked = true;
-        });
-        while (!finished) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        heartbeat.stop();
+        const std::vector<Span> spans = bench::measure(
+            [&] {
+                workspace.window->content().rollWorkspace().autoPackButton().click();
+                clicked = true;
+            },
+            {[&] { return clicked && !model.busy(); }});
+        const std::string name = "arrange_" + std::to_string(count);
+        state.counters[name + "_s"] = spans[0].seconds;
+        state.counters[name + "_max_stall_ms"] = spans[0].longestStallMs;
+        state.counters[name + "_gui_cpu_s"] = spans[0].guiProcessorSeconds;
+        state.SetIterationTime(spans[0].seconds);
         if (model.rollLayout() == shelved) {
             state.SkipWithError("Auto Pack left the shelved roll as it was");
         }
-        const std::string name = "arrange_" + std::to_string(count);
-        state.counters[name + "_s"] = seconds;
-        state.counters[name + "_max_stall_ms"] = double(std::max<qint64>(0, longestGap - heartbeatMs));
-        state.counters[name + "_gui_cpu_s"] = threadProcessorSeconds() - processorBefore;
-        state.SetIterationTime(seconds);
     }
-    window.close();
+    workspace.window->close();
 }
 BENCHMARK(arrangeRoll)->ArgName("artworks")->Arg(1000)->Arg(5000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
@@ -302,9 +318,8 @@ BENCHMARK(arrangeRoll)->ArgName("artworks")->Arg(1000)->Arg(5000)->Unit(benchmar
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    QTemporaryDir settings;
+    vaskel::bench::useOffscreenScreen(std::filesystem::path(settings.path().toStdString()) / "screen.json");
     QApplication application(argc, argv);
     vaskel::VaskelTheme::apply(application);
     benchmark::Initialize(&argc, argv);

@@ -2,14 +2,14 @@
 # Sets up a Debian 12 machine for Tolve Print Vaskel, builds it and starts it or runs its tests.
 #   tools/vaskel.sh run    optimised build, then the program
 #   tools/vaskel.sh test   build with AddressSanitizer and UndefinedBehaviorSanitizer, then every test
-#   tools/vaskel.sh screenshot FIXTURE zh|en [--tab N] [--size WIDTHxHEIGHT] [--scheduler ready|disabled] [--batch open|calculated]
+#   tools/vaskel.sh screenshot FIXTURE zh|en [--tab N] [--size WIDTHxHEIGHT] [--zoom PERCENT] [--scheduler ready|disabled] [--batch open|calculated]
 #                          optimised build, then a PNG of the window on a QA workspace made from
 #                          FIXTURE, under a private X server
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mode=${1:-}
-usage="usage: $0 run | test | screenshot FIXTURE zh|en [--tab N] [--size WIDTHxHEIGHT] [--scheduler ready|disabled] [--batch open|calculated]"
+usage="usage: $0 run | test | screenshot FIXTURE zh|en [--tab N] [--size WIDTHxHEIGHT] [--zoom PERCENT] [--scheduler ready|disabled] [--batch open|calculated]"
 case "$mode" in
     run | test | screenshot) ;;
     *) echo "$usage" >&2; exit 2 ;;
@@ -43,6 +43,8 @@ elif [[ "$mode" == screenshot ]]; then
                 options+=(--tab "$2"); name+="-tab$2"; shift 2 ;;
             --size) [[ "${2:-}" =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "$usage" >&2; exit 2; }
                 width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}; name+="-$2"; shift 2 ;;
+            --zoom) [[ "${2:-}" =~ ^[0-9]+$ ]] || { echo "$usage" >&2; exit 2; }
+                options+=(--zoom "$2"); name+="-zoom$2"; shift 2 ;;
             # A private print scheduler from the tests' harness (needs root, as the tests do).
             --scheduler) [[ "${2:-}" =~ ^(ready|disabled)$ ]] || { echo "$usage" >&2; exit 2; }
                 options+=(--scheduler "$2"); name+="-scheduler-$2"; shift 2 ;;

@@ -234,12 +234,29 @@ public:
     // The artworks without a current cached reading whose originals the running preview
     // restoration has still to read; empty while none runs.
     const std::set<QUuid>& rollPreviewsReading() const { return rollPreviewsReading_; }
-    // At most how many device pixels the views draw one printed inch of the roll with; 0 (the
-    // start) for no bound. Previews are kept no larger than that asks for the artwork's printed
-    // size (see restoreRollPreviews()); a larger value than before reads the artworks whose
-    // previews have become too coarse again, in the background.
-    double previewPixelsPerInch() const { return previewPixelsPerInch_; }
-    void setPreviewPixelsPerInch(double value);
+    // How the views draw the artworks' previews: at most `pixelsPerInch` device pixels for one
+    // printed inch (0, the start, for no bound), a preview's longer side with at least `leastSide`
+    // pixels however small its artwork is printed (a thumbnail), and `visibleInches` the part of
+    // the roll the canvas shows, from the roll's top-left corner (none when that is not known).
+    struct PreviewView {
+        double pixelsPerInch = 0;
+        std::uint32_t leastSide = 0;
+        std::optional<Rect> visibleInches{};
+
+        friend bool operator==(const PreviewView&, const PreviewView&) = default;
+    };
+    const PreviewView& previewView() const { return previewView_; }
+    // Previews are read for the view a quarter finer than it draws them (a zoom step ahead; see
+    // restoreRollPreviews()). A new view fits the previews of the layout to it in the background,
+    // without busy, those nearest what the canvas shows first (see rollPreviewsFitting()): an
+    // original whose preview is now coarser than the view draws it is read again, and a preview
+    // more than a quarter finer than the view would read it is reduced to that size from its own
+    // pixels. A new visible part alone only changes which come first.
+    void setPreviewView(PreviewView view);
+    // Whether previews of the layout are being read again or reduced for the view (until the memory
+    // reductions freed has gone back to the system), or checked beside a restoration: false once
+    // every preview the model holds for the layout fits the view.
+    bool rollPreviewsFitting() const;
 
     // ---- Roll: what the views read (recomputed on every call, nothing cached)
 
@@ -383,8 +400,9 @@ public:
     // and reports nothing. A reading is cached by artwork identity (artworkPreviews, with its size
     // note in sizingDescriptions), also for artworks only the undo or redo history holds. The
     // preview it keeps is the screen's: 8-bit sRGB (RasterDisplay::toDisplayImage), its longer side
-    // at most what previewPixelsPerInch() asks for the artwork's printed size, never more than
-    // ImageMetadata::load made; without pixels when the preview's colour cannot be shown.
+    // what previewView() asks for the artwork's printed size with a quarter more (never less than
+    // its leastSide, never more than ImageMetadata::load makes), decoded at that size; without
+    // pixels when the preview's colour cannot be shown.
 
     // Asks for image files (JPEG, PNG, TIFF, HEIC) and appends them in the order chosen, as one
     // undo step recorded before the first file is read (also when every file then fails). Each
@@ -403,14 +421,16 @@ public:
     void relinkSelectedArtwork();
     // Checks the original of every artwork of the layout again, once unless `force`. The originals
     // of artworks without a current cached reading are read while busy is held (an empty layout
-    // reads nothing and leaves busy alone): the selected artwork first, then from the roll's
-    // start, where the canvas opens; rollPreviewsReading() names those still waiting. Those with
-    // one are checked beside it (recheckPreview): a file is read whole again only when its size,
-    // time or identity changed since that reading. A file that cannot be read, or now has another
-    // pixel size, loses its cached reading and gets a load warning, as at a fresh start; the
-    // warnings of the previous restoration are cleared first. A request while a restoration runs
-    // starts nothing beside it: the running one goes through the layout once more when it ends,
-    // and `done` is called after that. No undo step, no autosave.
+    // reads nothing and leaves busy alone): the selected artwork first, then those the canvas
+    // shows, then the others by their distance from them (from the roll's start while the view
+    // shows none), chosen as each reading starts; rollPreviewsReading() names those still
+    // waiting. Those with one are checked beside it (recheckPreview): a file is read whole again
+    // only when its size, time or identity changed since that reading, or its preview is coarser
+    // than the view draws it. A file that cannot be read, or now has another pixel size, loses its
+    // cached reading and gets a load warning, as at a fresh start; the warnings of the previous
+    // restoration are cleared first. A request while a restoration runs starts nothing beside it:
+    // the running one goes through the layout once more when it ends, and `done` is called after
+    // that. No undo step, no autosave.
     void restoreRollPreviews(bool force, Completion done = {});
 
     // ---- Roll: the PDF
@@ -886,20 +906,45 @@ private:
     // every one has been applied.
     void readRestoredPreviews(const std::shared_ptr<PreviewRestoration>& restoration);
     void endRestorationPass(const std::shared_ptr<PreviewRestoration>& restoration);
+    // Caches a reading of `artwork`'s original, or drops its preview with a load warning when the
+    // reading failed or found another pixel size.
     void applyRestoredPreview(Outcome<OriginalReading>& outcome, const RollArtwork& artwork);
     // Checks the original of `artwork`, whose current cached reading is `held`, in the background
     // and without busy: read again unless its file still has the stamp of that reading and its
-    // preview is fine enough. The result is applied as a restoration applies it, a failure only
-    // with `reportFailure`, unless another reading has been cached for the artwork meanwhile or it
-    // left the layout; one check per artwork at a time.
-    void recheckPreview(const RollArtwork& artwork, const ImageMetadata& held, bool reportFailure);
-    // Reads again the originals of the layout's artworks whose current previews are coarser than
-    // previewPixelsPerInch() asks for; a file that fails is left to the next restoration to report.
-    void sharpenRollPreviews();
-    // The longer side the preview of an artwork printed `widthInches` × `heightInches` needs.
+    // preview is not coarser than the view draws it. The result is applied as a restoration
+    // applies it, a failure only with `reportFailure`, unless another reading has been cached for
+    // the artwork meanwhile or it left the layout; then `done`. One check per artwork at a time: a
+    // second starts nothing and calls nothing.
+    void recheckPreview(const RollArtwork& artwork, const ImageMetadata& held, bool reportFailure, Completion done = {});
+    // Reduces the preview `held` of `artwork` to the side the view reads it at, from its own
+    // pixels in the background; applied unless the artwork's preview changed or a check of its
+    // original started meanwhile, then `done`.
+    void reducePreview(const RollArtwork& artwork, const ImageMetadata& held, Completion done);
+    // The previews of the layout's artworks that do not fit the view wait to be fitted (the
+    // waiting ones before are forgotten), and the fitting starts.
+    void fitRollPreviews();
+    // Lets `artwork`'s preview wait to be fitted when it does not fit the view, unless it waits
+    // already; starts nothing.
+    void queuePreviewFit(const RollArtwork& artwork);
+    // Fits the waiting previews nearest the view while fewer than the pool's share are under way;
+    // a file that fails is left to the next restoration to report. Once the last fit has ended
+    // after previews were reduced, the memory they freed goes back to the system, in the
+    // background.
+    void startPreviewFits();
+    // After a reading, check or reduction of the artwork `id`'s preview that began in the view
+    // numbered `view` (previewViews_) ended: when the view has changed meanwhile, the preview
+    // waits to be fitted again unless it fits; the fitting goes on.
+    void refitPreview(QUuid id, std::uint64_t view);
+    // Takes out of `artworks` the one the operator sees first: with `selectedFirst` the selected
+    // artwork (the inspector's), then those the canvas shows, then the others by their distance
+    // from them, then from the roll's start.
+    RollArtwork takeNearestToView(std::vector<RollArtwork>& artworks, bool selectedFirst) const;
+    // The longer side the preview of an artwork printed `widthInches` × `heightInches` is read at.
     std::uint32_t previewSide(double widthInches, double heightInches) const;
-    // Whether `artwork`'s cached reading `held` keeps a preview clearly coarser than it needs.
-    bool coarsePreview(const RollArtwork& artwork, const ImageMetadata& held) const;
+    enum class PreviewFit { fits, coarse, fine };
+    // How `artwork`'s cached reading `held` fits the view: coarser than the view draws it, more
+    // than a quarter finer than the view would read it, or neither.
+    PreviewFit previewFit(const RollArtwork& artwork, const ImageMetadata& held) const;
     // The first artwork without a current cached reading; null when every artwork has one.
     const RollArtwork* firstArtworkWithoutReading() const;
     // What rollExportIssue() and rollExportWaitsForReading() answer until the next change.
@@ -981,9 +1026,18 @@ private:
     std::set<QUuid> rollPreviewsReading_;
     // The file stamps of the cached readings, taken before each was read.
     std::map<QUuid, FileStamp> previewStamps_; // plain
-    double previewPixelsPerInch_ = 0; // plain
-    // The artworks whose cached readings are being checked (recheckPreview).
+    PreviewView previewView_; // plain
+    // How many times the view's density or least side changed.
+    std::uint64_t previewViews_ = 0; // plain
+    // The artworks whose cached readings are being checked (recheckPreview), and those whose
+    // previews are being reduced (reducePreview).
     std::set<QUuid> rechecking_; // plain
+    std::set<QUuid> reducing_; // plain
+    // The artworks whose previews wait to be fitted to the view, and how many fits are under way.
+    std::vector<RollArtwork> previewsToFit_; // plain
+    std::size_t previewFitsRunning_ = 0; // plain
+    // A reduced preview has replaced a finer one since the freed memory was last given back.
+    bool previewsReduced_ = false; // plain
     bool nativePrintRequestPending_ = false;
     DocumentSettings settings_;
     std::map<QString, Size> paperGeometry_;

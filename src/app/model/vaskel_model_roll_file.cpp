@@ -46,7 +46,7 @@ void VaskelModel::applyRollWorkspace(RollWorkspaceFile file)
 void VaskelModel::persistRollLayout()
 {
     pruneRollPreviews();
-    sharpenRollPreviews();
+    fitRollPreviews();
     if (!rollDocumentURL_) {
         return;
     }

@@ -1,7 +1,9 @@
 #include "app/model/vaskel_model.h"
 
+#include "base/freed_memory.h"
 #include "base/uuid_text.h"
 #include "kit/image/image_format.h"
+#include "kit/image/raster_builder.h"
 #include "kit/image/raster_display.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -52,15 +55,26 @@ std::size_t concurrentReadings()
     return 2 * std::max(2U, std::thread::hardware_concurrency());
 }
 
+// Previews are read this much finer than the view draws them: a zoom step in finds them fine
+// enough still, and a step out does not make them too fine.
+constexpr double previewHeadroom = 1.25;
+
 // The longer side, in pixels, of a preview drawn `pixelsPerInch` for an artwork printed
-// `widthInches` × `heightInches`; the decoded preview's own bound without a density.
-std::uint32_t displaySide(double pixelsPerInch, double widthInches, double heightInches)
+// `widthInches` × `heightInches`, at least `leastSide`; the decoded preview's own bound without a
+// density.
+std::uint32_t displaySide(double pixelsPerInch, std::uint32_t leastSide, double widthInches, double heightInches)
 {
-    const double side = std::ceil(pixelsPerInch * std::max(widthInches, heightInches));
+    const double side = std::max(std::ceil(pixelsPerInch * std::max(widthInches, heightInches)), double(leastSide));
     if (!(pixelsPerInch > 0) || !(side < ImageMetadata::previewMaximum)) {
         return ImageMetadata::previewMaximum;
     }
     return std::max(std::uint32_t(side), 1U);
+}
+
+// The longer side a preview is read at for `view`.
+std::uint32_t readSide(const VaskelModel::PreviewView& view, double widthInches, double heightInches)
+{
+    return displaySide(view.pixelsPerInch * previewHeadroom, view.leastSide, widthInches, heightInches);
 }
 
 // The printed height of `reading` at `widthInches`.
@@ -105,7 +119,7 @@ struct VaskelModel::OriginalReading {
 struct VaskelModel::ArtworkImport {
     BusyHold hold;
     QStringList files;
-    double pixelsPerInch = 0;
+    PreviewView view;
     // The readings that arrived and wait for the files before them, by file.
     std::vector<std::optional<Outcome<OriginalReading>>> readings{};
     qsizetype started = 0;
@@ -117,9 +131,8 @@ struct VaskelModel::ArtworkImport {
 
 struct VaskelModel::PreviewRestoration {
     BusyHold hold;
-    // The artworks of the current pass in reading order, and the next one to read.
+    // The artworks of the current pass still to read, and how many are being read.
     std::vector<RollArtwork> artworks{};
-    std::size_t next = 0;
     std::size_t reading = 0;
     bool ended = false;
     // A restoration was requested while this one ran.
@@ -143,27 +156,38 @@ void VaskelModel::cachePreview(QUuid id, ImageMetadata reading, std::optional<Fi
 
 std::uint32_t VaskelModel::previewSide(double widthInches, double heightInches) const
 {
-    return displaySide(previewPixelsPerInch_, widthInches, heightInches);
+    return readSide(previewView_, widthInches, heightInches);
 }
 
-bool VaskelModel::coarsePreview(const RollArtwork& artwork, const ImageMetadata& held) const
+VaskelModel::PreviewFit VaskelModel::previewFit(const RollArtwork& artwork, const ImageMetadata& held) const
 {
     if (!held.preview.pixels) {
-        return false;
+        return PreviewFit::fits;
     }
+    const double width = artwork.widthInches;
+    const double height = artwork.heightInches();
+    const auto side = std::int64_t(std::max(held.preview.width, held.preview.height));
     const auto decoded = std::min<std::int64_t>(ImageMetadata::previewMaximum, std::max(artwork.pixelWidth, artwork.pixelHeight));
-    const auto wanted = std::min<std::int64_t>(decoded, previewSide(artwork.widthInches, artwork.heightInches()));
-    // A little growth does not show; reading a large original again costs seconds.
-    return std::int64_t(std::max(held.preview.width, held.preview.height)) * 5 < wanted * 4;
+    if (side < std::min<std::int64_t>(decoded, displaySide(previewView_.pixelsPerInch, previewView_.leastSide, width, height))) {
+        return PreviewFit::coarse;
+    }
+    // Within a zoom step of what the view reads: reducing it would save little.
+    return side * 4 > std::int64_t(previewSide(width, height)) * 5 ? PreviewFit::fine : PreviewFit::fits;
 }
 
-void VaskelModel::setPreviewPixelsPerInch(double value)
+void VaskelModel::setPreviewView(PreviewView view)
 {
-    const bool finer = value > previewPixelsPerInch_;
-    previewPixelsPerInch_ = value;
-    if (finer) {
-        sharpenRollPreviews();
+    const bool resized = view.pixelsPerInch != previewView_.pixelsPerInch || view.leastSide != previewView_.leastSide;
+    previewView_ = std::move(view);
+    if (resized) {
+        ++previewViews_;
+        fitRollPreviews();
     }
+}
+
+bool VaskelModel::rollPreviewsFitting() const
+{
+    return !previewsToFit_.empty() || previewFitsRunning_ > 0 || !rechecking_.empty() || !reducing_.empty();
 }
 
 bool VaskelModel::readingOriginal(const RollArtwork& artwork) const
@@ -186,7 +210,7 @@ void VaskelModel::importRollArtworks()
     // One step for the whole import, before anything is read.
     recordRollUndo();
     auto import = std::make_shared<ArtworkImport>(
-        ArtworkImport{.hold = holdBusy(), .files = std::move(files), .pixelsPerInch = previewPixelsPerInch_});
+        ArtworkImport{.hold = holdBusy(), .files = std::move(files), .view = previewView_});
     import->readings.resize(std::size_t(import->files.size()));
     setMessage(localizedText("正在加入作品 %1/%2：%3", "Adding artwork %1/%2: %3")
                    .arg(QStringLiteral("1"), QString::number(import->files.size()), QFileInfo(import->files[0]).fileName()));
@@ -198,9 +222,9 @@ void VaskelModel::readImportedFiles(const std::shared_ptr<ArtworkImport>& import
     while (import->started < import->files.size() && std::size_t(import->started - import->next) < concurrentReadings()) {
         const qsizetype index = import->started++;
         // Sized as placing will size it, against the roll width when the import began.
-        auto side = [pixelsPerInch = import->pixelsPerInch, rollWidth = rollLayout_.widthInches](const ImageMetadata& reading) {
+        auto side = [view = import->view, rollWidth = rollLayout_.widthInches](const ImageMetadata& reading) {
             const double width = std::min(reading.originalWidthInches, rollWidth - 5);
-            return displaySide(pixelsPerInch, width, printedHeight(reading, width));
+            return readSide(view, width, printedHeight(reading, width));
         };
         runInBackground(
             BackgroundPriority::userInitiated,
@@ -292,8 +316,8 @@ void VaskelModel::relinkSelectedArtwork()
     }
     BusyHold hold = holdBusy();
     // The printed width stays; the height follows the new file.
-    auto side = [pixelsPerInch = previewPixelsPerInch_, width = artwork->widthInches](const ImageMetadata& reading) {
-        return displaySide(pixelsPerInch, width, printedHeight(reading, width));
+    auto side = [view = previewView_, width = artwork->widthInches](const ImageMetadata& reading) {
+        return readSide(view, width, printedHeight(reading, width));
     };
     runInBackground(
         BackgroundPriority::userInitiated,
@@ -371,11 +395,6 @@ void VaskelModel::beginRestorationPass(PreviewRestoration& restoration)
 {
     rollPreviewsRestored_ = true;
     std::vector<RollArtwork> artworks = rollLayout_.items;
-    // What the operator sees first: the inspector's artwork, then the canvas from the roll's start.
-    const auto rank = [selected = selectedArtworkID_](const RollArtwork& artwork) {
-        return std::tuple(selected != artwork.id, artwork.yInches, artwork.xInches);
-    };
-    std::ranges::stable_sort(artworks, [&rank](const RollArtwork& a, const RollArtwork& b) { return rank(a) < rank(b); });
     setRollLoadWarnings({});
     // Cached readings are checked beside the restoration, which waits only for the missing ones.
     std::erase_if(artworks, [this](const RollArtwork& artwork) {
@@ -390,14 +409,13 @@ void VaskelModel::beginRestorationPass(PreviewRestoration& restoration)
         reading.insert(artwork.id);
     }
     restoration.artworks = std::move(artworks);
-    restoration.next = 0;
     setRollPreviewsReading(std::move(reading));
 }
 
 void VaskelModel::readRestoredPreviews(const std::shared_ptr<PreviewRestoration>& restoration)
 {
-    while (restoration->next < restoration->artworks.size() && restoration->reading < concurrentReadings()) {
-        const RollArtwork artwork = restoration->artworks[restoration->next++];
+    while (!restoration->artworks.empty() && restoration->reading < concurrentReadings()) {
+        const RollArtwork artwork = takeNearestToView(restoration->artworks, true);
         ++restoration->reading;
         const std::uint32_t side = previewSide(artwork.widthInches, artwork.heightInches());
         runInBackground(
@@ -405,16 +423,17 @@ void VaskelModel::readRestoredPreviews(const std::shared_ptr<PreviewRestoration>
             [url = artwork.sourceURL, side](std::stop_token stop) {
                 return OriginalReading::read(url, std::nullopt, [side](const ImageMetadata&) { return side; }, std::move(stop));
             },
-            [this, restoration, artwork](Outcome<OriginalReading> outcome) {
+            [this, restoration, artwork, view = previewViews_](Outcome<OriginalReading> outcome) {
                 if (outcome.cancelled()) {
                     return;
                 }
                 --restoration->reading;
                 applyRestoredPreview(outcome, artwork);
+                refitPreview(artwork.id, view);
                 readRestoredPreviews(restoration);
             });
     }
-    if (!restoration->ended && restoration->next == restoration->artworks.size() && restoration->reading == 0) {
+    if (!restoration->ended && restoration->artworks.empty() && restoration->reading == 0) {
         endRestorationPass(restoration);
     }
 }
@@ -468,13 +487,14 @@ void VaskelModel::applyRestoredPreview(Outcome<OriginalReading>& outcome, const 
           Facet::roll);
 }
 
-void VaskelModel::recheckPreview(const RollArtwork& artwork, const ImageMetadata& held, bool reportFailure)
+void VaskelModel::recheckPreview(const RollArtwork& artwork, const ImageMetadata& held, bool reportFailure, Completion done)
 {
     if (!rechecking_.insert(artwork.id).second) {
         return;
     }
     std::optional<FileStamp> cached;
-    if (const auto stamp = previewStamps_.find(artwork.id); stamp != previewStamps_.end() && !coarsePreview(artwork, held)) {
+    if (const auto stamp = previewStamps_.find(artwork.id);
+        stamp != previewStamps_.end() && previewFit(artwork, held) != PreviewFit::coarse) {
         cached = stamp->second;
     }
     const std::uint32_t side = previewSide(artwork.widthInches, artwork.heightInches());
@@ -483,7 +503,7 @@ void VaskelModel::recheckPreview(const RollArtwork& artwork, const ImageMetadata
         [url = artwork.sourceURL, cached, side](std::stop_token stop) {
             return OriginalReading::read(url, cached, [side](const ImageMetadata&) { return side; }, std::move(stop));
         },
-        [this, artwork, checked = held.preview.pixels, reportFailure](Outcome<OriginalReading> outcome) {
+        [this, artwork, checked = held.preview.pixels, reportFailure, done, view = previewViews_](Outcome<OriginalReading> outcome) {
             if (outcome.cancelled()) {
                 return;
             }
@@ -492,24 +512,124 @@ void VaskelModel::recheckPreview(const RollArtwork& artwork, const ImageMetadata
                 && (!outcome.value().metadata
                     || (outcome.value().metadata->pixelWidth == artwork.pixelWidth
                         && outcome.value().metadata->pixelHeight == artwork.pixelHeight));
-            if (!usable && !reportFailure) {
-                return;
-            }
             // A reading cached meanwhile (a relink, an undo to another file) is newer than this check.
             const ImageMetadata* held = metadata(artwork);
-            if (held != nullptr && held->preview.pixels == checked && findArtwork(rollLayout_, artwork.id) != nullptr) {
+            if ((usable || reportFailure) && held != nullptr && held->preview.pixels == checked
+                && findArtwork(rollLayout_, artwork.id) != nullptr) {
                 applyRestoredPreview(outcome, artwork);
             }
+            if (done) {
+                done();
+            }
+            refitPreview(artwork.id, view);
         });
 }
 
-void VaskelModel::sharpenRollPreviews()
+void VaskelModel::reducePreview(const RollArtwork& artwork, const ImageMetadata& held, Completion done)
 {
-    for (const RollArtwork& artwork : rollLayout_.items) {
-        if (const ImageMetadata* held = metadata(artwork); held != nullptr && coarsePreview(artwork, *held)) {
-            recheckPreview(artwork, *held, false);
+    reducing_.insert(artwork.id);
+    const std::uint32_t side = previewSide(artwork.widthInches, artwork.heightInches());
+    runInBackground(
+        BackgroundPriority::userInitiated, [preview = held.preview, side](std::stop_token) { return reducedRaster(preview, side); },
+        [this, artwork, checked = held.preview.pixels, done, view = previewViews_](Outcome<Raster> outcome) {
+            if (outcome.cancelled()) {
+                return;
+            }
+            reducing_.erase(artwork.id);
+            // A check that started meanwhile compares what it finds with the preview it began from.
+            const ImageMetadata* held = metadata(artwork);
+            if (outcome.succeeded() && held != nullptr && held->preview.pixels == checked && !rechecking_.contains(artwork.id)) {
+                amend(artworkPreviews_, [&](auto& previews) { previews.at(artwork.id).preview = std::move(outcome.value()); },
+                      Facet::roll);
+                previewsReduced_ = true;
+            }
+            done();
+            refitPreview(artwork.id, view);
+        });
+}
+
+void VaskelModel::fitRollPreviews()
+{
+    previewsToFit_.clear();
+    // Each artwork once: a large roll would otherwise look for every one among those queued.
+    std::ranges::copy_if(rollLayout_.items, std::back_inserter(previewsToFit_), [this](const RollArtwork& artwork) {
+        const ImageMetadata* held = metadata(artwork);
+        return held != nullptr && previewFit(artwork, *held) != PreviewFit::fits;
+    });
+    startPreviewFits();
+}
+
+void VaskelModel::queuePreviewFit(const RollArtwork& artwork)
+{
+    const ImageMetadata* held = metadata(artwork);
+    if (held == nullptr || previewFit(artwork, *held) == PreviewFit::fits
+        || std::ranges::find(previewsToFit_, artwork.id, &RollArtwork::id) != previewsToFit_.end()) {
+        return;
+    }
+    previewsToFit_.push_back(artwork);
+}
+
+void VaskelModel::refitPreview(QUuid id, std::uint64_t view)
+{
+    // Within the same view the work did what the file allows; trying again would only repeat it.
+    if (const RollArtwork* artwork = findArtwork(rollLayout_, id); artwork != nullptr && view != previewViews_) {
+        queuePreviewFit(*artwork);
+    }
+    startPreviewFits();
+}
+
+void VaskelModel::startPreviewFits()
+{
+    while (!previewsToFit_.empty() && previewFitsRunning_ < concurrentReadings()) {
+        const RollArtwork artwork = takeNearestToView(previewsToFit_, false);
+        const ImageMetadata* held = metadata(artwork);
+        // Whatever is under way for it is fitted when it ends.
+        if (held == nullptr || rechecking_.contains(artwork.id) || reducing_.contains(artwork.id)) {
+            continue;
+        }
+        const PreviewFit fit = previewFit(artwork, *held);
+        if (fit == PreviewFit::fits) {
+            continue;
+        }
+        ++previewFitsRunning_;
+        auto finished = [this] { --previewFitsRunning_; };
+        if (fit == PreviewFit::coarse) {
+            recheckPreview(artwork, *held, false, std::move(finished));
+        } else {
+            reducePreview(artwork, *held, std::move(finished));
         }
     }
+    if (previewsReduced_ && !rollPreviewsFitting()) {
+        previewsReduced_ = false;
+        ++previewFitsRunning_;
+        runInBackground(
+            BackgroundPriority::utility,
+            [](std::stop_token) {
+                returnFreedMemory();
+                return true;
+            },
+            [this](Outcome<bool>) { --previewFitsRunning_; });
+    }
+}
+
+RollArtwork VaskelModel::takeNearestToView(std::vector<RollArtwork>& artworks, bool selectedFirst) const
+{
+    const auto rank = [this, selectedFirst](const RollArtwork& artwork) {
+        const Rect trim = artwork.trimRectInches();
+        double distance = 0;
+        if (const std::optional<Rect>& shown = previewView_.visibleInches) {
+            distance = std::max({0.0, shown->minX() - trim.maxX(), trim.minX() - shown->maxX()})
+                + std::max({0.0, shown->minY() - trim.maxY(), trim.minY() - shown->maxY()});
+        }
+        return std::tuple(selectedFirst && selectedArtworkID_ != artwork.id, distance, trim.y, trim.x);
+    };
+    const auto nearest = std::ranges::min_element(artworks, {}, rank);
+    RollArtwork taken = std::move(*nearest);
+    if (nearest != std::prev(artworks.end())) {
+        *nearest = std::move(artworks.back());
+    }
+    artworks.pop_back();
+    return taken;
 }
 
 } // namespace vaskel

@@ -1,6 +1,7 @@
 // vaskel-screenshot: a developer tool, not installed. It fills a fresh QA workspace from a named
-// fixture, starts the program's window on it in the chosen language (optionally on a tab and at a
-// size), optionally against a private print scheduler with queues, ink levels and state reasons,
+// fixture, starts the program's window on it in the chosen language (optionally on a tab, at a
+// size and with the canvas at a zoom), optionally against a private print scheduler with queues,
+// ink levels and state reasons,
 // waits until the window's background work has settled, optionally opens the batch sizing sheet
 // (and calculates its preview) and saves the window, with the dialogs open over it, as a PNG.
 // tools/vaskel.sh screenshot runs it under Xvfb.
@@ -43,6 +44,7 @@ struct Request {
     VaskelLanguage language = VaskelLanguage::simplifiedChinese;
     std::optional<int> tab;
     QSize size = VaskelWindow::defaultSize;
+    std::optional<double> zoom;
     std::optional<ScreenshotSchedulerState> scheduler;
     std::optional<BatchStage> batch;
     QString output;
@@ -61,6 +63,7 @@ Request parse(const QStringList& arguments)
     const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("zh or en."), QStringLiteral("language"));
     const QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("Tab to show (the model's tab value)."), QStringLiteral("n"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size, WIDTHxHEIGHT."), QStringLiteral("size"));
+    const QCommandLineOption zoom(QStringLiteral("zoom"), QStringLiteral("Canvas zoom in percent, 20 to 300."), QStringLiteral("percent"));
     const QCommandLineOption scheduler(QStringLiteral("scheduler"),
                                        QStringLiteral("Start against a private print scheduler: ready or disabled."),
                                        QStringLiteral("state"));
@@ -68,7 +71,7 @@ Request parse(const QStringList& arguments)
                                    QStringLiteral("Open the batch sizing sheet: open, or calculated with its preview."),
                                    QStringLiteral("stage"));
     const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("PNG file to write."), QStringLiteral("file"));
-    parser.addOptions({fixture, language, tab, size, scheduler, batch, output});
+    parser.addOptions({fixture, language, tab, size, zoom, scheduler, batch, output});
     parser.process(arguments);
 
     Request request;
@@ -101,6 +104,15 @@ Request parse(const QStringList& arguments)
         if (!widthOk || !heightOk || request.size.isEmpty()) {
             fail(QStringLiteral("the size is WIDTHxHEIGHT"));
         }
+    }
+    if (parser.isSet(zoom)) {
+        bool ok = false;
+        const int percent = parser.value(zoom).toInt(&ok);
+        // The zoom buttons' range.
+        if (!ok || percent < 20 || percent > 300) {
+            fail(QStringLiteral("the zoom is a whole percent from 20 to 300"));
+        }
+        request.zoom = percent / 100.0;
     }
     if (parser.isSet(scheduler)) {
         if (parser.value(scheduler) == QStringLiteral("ready")) {
@@ -144,10 +156,12 @@ QImage windowImage(QWidget& window)
     return image;
 }
 
-// The window's task has restored the previews and finished a refresh, and nothing is busy.
+// The window's task has restored the previews and finished a refresh, nothing is busy and every
+// preview fits the canvas.
 bool settled(VaskelApplication& vaskel)
 {
-    return vaskel.window().refreshLoop().waiting() && !vaskel.model().busy() && !vaskel.model().refreshing();
+    return vaskel.window().refreshLoop().waiting() && !vaskel.model().busy() && !vaskel.model().refreshing()
+        && !vaskel.model().rollPreviewsFitting();
 }
 
 // Runs the events until `done` holds; fails after two minutes.
@@ -224,6 +238,9 @@ int main(int argc, char** argv)
     VaskelApplication& vaskel = *started;
     if (request.tab) {
         vaskel.model().setTab(*request.tab);
+    }
+    if (request.zoom) {
+        vaskel.model().setRollZoom(*request.zoom);
     }
     vaskel.window().resize(request.size);
     vaskel.showWindow();

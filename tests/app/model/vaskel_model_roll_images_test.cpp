@@ -664,7 +664,7 @@ TEST_F(RollImagesTest, ARestorationReadsAgainOnlyTheOriginalsWhoseFilesChanged)
     EXPECT_TRUE(model_->rollLoadWarnings().empty());
 }
 
-TEST_F(RollImagesTest, PreviewsAreKeptForTheScreenAndReadAgainWhenTheArtworkOutgrowsThem)
+TEST_F(RollImagesTest, PreviewsAreReadAQuarterFinerThanTheViewDrawsThemAndAgainWhenTheArtworkOutgrowsThem)
 {
     // 600 × 400 pixels at 20 ppi: 30 × 20 inches.
     const fs::path image = writeJpegFile(images() / "image.jpg", 600, 400, 20);
@@ -672,33 +672,106 @@ TEST_F(RollImagesTest, PreviewsAreKeptForTheScreenAndReadAgainWhenTheArtworkOutg
     dialogs_->answers.push_back(chosen({image}));
     model_->importRollArtworks();
     runner_->finishAll();
+    // Without a view, as the file gives it.
     const Raster full = model_->metadata(artworkAt(0))->preview;
     EXPECT_EQ(std::pair(full.width, full.height), std::pair(600U, 400U));
     EXPECT_EQ(full.bitsPerComponent, 8);
     EXPECT_EQ(full.model, RasterColorModel::rgb);
     EXPECT_EQ(full.colorProfile, std::nullopt);
+    model_->removeArtwork(artworkAt(0).id);
+    runner_->finishAll();
 
-    model_->setPreviewPixelsPerInch(5);
+    model_->setPreviewView({.pixelsPerInch = 4});
     dialogs_->answers.push_back(chosen({image}));
     model_->importRollArtworks();
     runner_->finishAll();
-    const RollArtwork small = artworkAt(1);
+    const RollArtwork small = artworkAt(0);
+    // 1.25 × 4 pixels for each of its 30 inches.
     const Raster kept = model_->metadata(small)->preview;
     EXPECT_EQ(std::pair(kept.width, kept.height), std::pair(150U, 100U));
 
-    // Twice as wide: read again at its new size, without busy.
+    // Wider than the headroom covers: read again at its new size, without busy.
     model_->resizeArtworkWidth(small.id, 55);
     ASSERT_EQ(runner_->waitingJobs(), 1U);
     EXPECT_FALSE(model_->busy());
+    EXPECT_TRUE(model_->rollPreviewsFitting());
     runner_->finishAll();
-    EXPECT_EQ(model_->metadata(artworkAt(1))->preview.width, std::uint32_t(std::ceil(5 * artworkAt(1).widthInches)));
+    EXPECT_FALSE(model_->rollPreviewsFitting());
+    EXPECT_EQ(model_->metadata(artworkAt(0))->preview.width, std::uint32_t(std::ceil(5 * artworkAt(0).widthInches)));
     // A finer screen asks for more, up to what the file gives.
-    model_->setPreviewPixelsPerInch(50);
+    model_->setPreviewView({.pixelsPerInch = 50});
     runner_->finishAll();
-    EXPECT_EQ(model_->metadata(artworkAt(1))->preview.width, 600U);
-    EXPECT_EQ(model_->metadata(artworkAt(0))->preview.pixels, full.pixels);
-    model_->setPreviewPixelsPerInch(60);
+    EXPECT_EQ(model_->metadata(artworkAt(0))->preview.width, 600U);
+    model_->setPreviewView({.pixelsPerInch = 60});
     EXPECT_EQ(runner_->waitingJobs(), 0U);
+    // A thumbnail larger than the roll's drawing of a tiny artwork.
+    model_->setPreviewView({.pixelsPerInch = 0.1, .leastSide = 44});
+    runner_->finishAll();
+    EXPECT_EQ(model_->metadata(artworkAt(0))->preview.width, 44U);
+}
+
+// Three artworks 10 inches wide on the roll at 0, 40 and 80 inches, the first selected; the view
+// shows the last.
+TEST_F(RollImagesTest, ZoomingInReadsTheShownArtworksFirstAndZoomingOutReducesThePreviewsWithoutReading)
+{
+    std::vector<RollArtwork> artworks;
+    for (const double y : {0.0, 40.0, 80.0}) {
+        const std::string name = std::to_string(int(y)) + ".jpg";
+        artworks.push_back(artworkOf(writeJpegFile(images() / name, 600, 400, 20), 10));
+        artworks.back().yInches = y;
+    }
+    RollWorkspaceFile record;
+    record.layout.items = artworks;
+    record.selection = artworks[0].id;
+    record.write(autosave());
+    start();
+    const Rect showingLast{0, 75, 60, 30};
+    const auto side = [this](const RollArtwork& artwork) { return model_->metadata(artwork)->preview.width; };
+    // The order in which the waiting readings or reductions change the previews, one at a time.
+    const auto order = [&](std::uint32_t changedTo) {
+        std::vector<double> changed;
+        while (runner_->waitingJobs() > 0) {
+            runner_->runNext();
+            runner_->completeNext();
+            for (const RollArtwork& artwork : artworks) {
+                if (model_->metadata(artwork) != nullptr && side(artwork) == changedTo
+                    && std::ranges::find(changed, artwork.yInches) == changed.end()) {
+                    changed.push_back(artwork.yInches);
+                }
+            }
+        }
+        return changed;
+    };
+
+    model_->setPreviewView({.pixelsPerInch = 2, .visibleInches = showingLast});
+    model_->restoreRollPreviews(false);
+    // The inspector's artwork, then the shown one, then the nearest.
+    EXPECT_EQ(order(25), (std::vector<double>{0, 80, 40}));
+    EXPECT_FALSE(model_->busy());
+
+    // One zoom step in: the headroom covers it.
+    model_->setPreviewView({.pixelsPerInch = 2.5, .visibleInches = showingLast});
+    EXPECT_EQ(runner_->waitingJobs(), 0U);
+    model_->setPreviewView({.pixelsPerInch = 8, .visibleInches = showingLast});
+    EXPECT_TRUE(model_->rollPreviewsFitting());
+    EXPECT_FALSE(model_->busy());
+    EXPECT_EQ(order(100), (std::vector<double>{80, 40, 0}));
+    EXPECT_FALSE(model_->rollPreviewsFitting());
+
+    // Back out: the finer previews are reduced from their own pixels, so a missing original is
+    // no matter until the next restoration.
+    for (const RollArtwork& artwork : artworks) {
+        fs::remove(artwork.sourceURL.path());
+    }
+    model_->setPreviewView({.pixelsPerInch = 6.4, .visibleInches = showingLast});
+    EXPECT_EQ(runner_->waitingJobs(), 0U) << "within a step of what the view reads";
+    model_->setPreviewView({.pixelsPerInch = 2, .visibleInches = showingLast});
+    EXPECT_EQ(order(25), (std::vector<double>{80, 40, 0}));
+    EXPECT_TRUE(model_->rollLoadWarnings().empty());
+    EXPECT_FALSE(model_->rollPreviewsFitting());
+    for (const RollArtwork& artwork : artworks) {
+        EXPECT_EQ(model_->metadata(artwork)->preview.height, 17U);
+    }
 }
 
 } // namespace

@@ -74,7 +74,19 @@ void BatchRollPreview::setRoll(const RollLayout& roll)
 {
     roll_ = roll;
     setAccessibleName(accessibleLabel(roll_));
+    tellDrawing();
     update();
+}
+
+void BatchRollPreview::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    tellDrawing();
+}
+
+void BatchRollPreview::tellDrawing()
+{
+    images_.setDrawing(*this, previewGeometry(roll_, size()).scale * devicePixelRatioF());
 }
 
 QString BatchRollPreview::accessibleLabel(const RollLayout& roll)

@@ -1,7 +1,8 @@
 // The drawing of a proposed roll in the batch sizing sheet: the whole roll at once, white, scaled
 // into the space the sheet gives it, with every artwork's preview in its place and turn, every
 // trim frame as a thin dashed outline and every artwork's number in the corner of its border. It
-// only reads: the layout it is given and the previews of the model, through the display images.
+// only reads: the layout it is given and the previews of the model, through the display images,
+// which it tells how finely it draws them.
 #pragma once
 
 #include "app/model/vaskel_model.h"
@@ -65,8 +66,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void tellDrawing();
+
     DisplayImageCache& images_;
     RollLayout roll_;
     ViewSync sync_;

@@ -2,6 +2,8 @@
 
 #include "app/views/roll/artwork_list_model.h"
 #include "app/views/roll/artwork_list_view.h"
+#include "app/views/roll/artwork_row_delegate.h"
+#include "app/views/roll/display_image_cache.h"
 #include "app/views/widgets/plain_text.h"
 #include "localization/vaskel_language.h"
 
@@ -35,6 +37,7 @@ ArtworkList::ArtworkList(VaskelModel& model, DisplayImageCache& images, QWidget*
     });
     connect(view_, &ArtworkListView::moved, &model_, [this](int row) { model_.selectArtwork(artworkID(row)); });
     connect(view_, &ArtworkListView::removeRequested, &model_, [this](int row) { model_.removeArtwork(artworkID(row)); });
+    images.setDrawing(*this, 0, std::uint32_t(ArtworkRowDelegate::thumbnailSide * devicePixelRatioF()));
     sync();
 }
 

@@ -4,7 +4,8 @@
 // by Space or Return, closes a pending nudge series, selects, autosaves and hands the keyboard to
 // the roll; moving through the rows with the keyboard selects and autosaves too but leaves the
 // keyboard in the list. The × removes the artwork and repacks the rest, undoable in one step. Rows
-// are off while the model is busy or a mouse gesture runs.
+// are off while the model is busy or a mouse gesture runs. The thumbnails ask the display images
+// for previews at least as large as they are drawn.
 #pragma once
 
 #include "app/model/vaskel_model.h"

@@ -1,10 +1,5 @@
 #include "app/views/roll/display_image_cache.h"
 
-#include "app/views/roll/canvas_geometry.h"
-
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <algorithm>
 #include <utility>
 
@@ -12,17 +7,9 @@ namespace vaskel {
 
 DisplayImageCache::DisplayImageCache(VaskelModel& model, QObject* parent) : QObject(parent), model_(model)
 {
-    const auto followRoll = [this] {
-        if (const double density = largestPixelsPerInch(model_.rollLayout().widthInches);
-            density != model_.previewPixelsPerInch()) {
-            model_.setPreviewPixelsPerInch(density);
-        }
-    };
-    followRoll();
-    connect(&model, &VaskelModel::changed, this, [this, followRoll](VaskelModel::Facets facets) {
+    connect(&model, &VaskelModel::changed, this, [this](VaskelModel::Facets facets) {
         if (facets & VaskelModel::Facet::roll) {
             dropStaleEntries();
-            followRoll();
         }
     });
 }
@@ -53,15 +40,34 @@ QImage DisplayImageCache::wrap(const Raster& display)
                   [](void* pixels) { delete static_cast<Pixels*>(pixels); }, keep);
 }
 
-double DisplayImageCache::largestPixelsPerInch(double rollWidthInches)
+void DisplayImageCache::setDrawing(const QObject& view, double pixelsPerInch, std::uint32_t leastSide)
 {
-    double largest = 0;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        largest = std::max(largest, CanvasGeometry::scaleFor(screen->availableGeometry().width(), rollWidthInches,
-                                                             CanvasGeometry::largestZoom)
-                                        * screen->devicePixelRatio());
+    const auto [entry, added] = drawings_.insert_or_assign(&view, Drawing{pixelsPerInch, leastSide});
+    if (added) {
+        connect(&view, &QObject::destroyed, this, [this, key = &view] {
+            drawings_.erase(key);
+            tellModel();
+        });
     }
-    return largest;
+    tellModel();
+}
+
+void DisplayImageCache::setVisibleRoll(const Rect& inches)
+{
+    visibleRoll_ = inches;
+    tellModel();
+}
+
+void DisplayImageCache::tellModel()
+{
+    VaskelModel::PreviewView view{.pixelsPerInch = 0, .leastSide = 0, .visibleInches = visibleRoll_};
+    for (const auto& [drawer, drawing] : drawings_) {
+        view.pixelsPerInch = std::max(view.pixelsPerInch, drawing.pixelsPerInch);
+        view.leastSide = std::max(view.leastSide, drawing.leastSide);
+    }
+    if (view != model_.previewView()) {
+        model_.setPreviewView(std::move(view));
+    }
 }
 
 void DisplayImageCache::dropStaleEntries()

@@ -1,11 +1,14 @@
 // The artworks' previews as the screen draws them. The model keeps every preview in display form
-// (8-bit sRGB, no larger than the canvas draws it at its largest zoom), so an image here is the
-// model's own pixels seen as a QImage, never a copy, shared by every view that shows the artwork
-// (the artwork list, the canvas, the batch preview). The cache also tells the model how fine that
-// largest drawing is on the screens there are, for the roll width of the moment.
+// (8-bit sRGB, about as large as the views draw it now), so an image here is the model's own
+// pixels seen as a QImage, never a copy, shared by every view that shows the artwork (the artwork
+// list, the canvas, the batch preview). The views tell the cache how finely they draw, and the
+// cache tells the model (VaskelModel::setPreviewView): the finest density any view draws a
+// printed inch at, the largest side any draws a preview at however small its artwork, and the
+// part of the roll the canvas shows.
 #pragma once
 
 #include "app/model/vaskel_model.h"
+#include "kit/layout/rect.h"
 
 #include <QImage>
 #include <QObject>
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vaskel {
@@ -22,8 +26,6 @@ class DisplayImageCache : public QObject {
     Q_OBJECT
 
 public:
-    // Sets the model's previewPixelsPerInch to largestPixelsPerInch() for its roll, and again
-    // whenever the roll width changes.
     explicit DisplayImageCache(VaskelModel& model, QObject* parent = nullptr);
 
     // The display image of `artwork`'s preview while the model holds one that matches the artwork
@@ -35,9 +37,13 @@ public:
 
     // `display` (what toDisplayImage gives) as a QImage over the same pixels, which it keeps alive.
     static QImage wrap(const Raster& display);
-    // Device pixels per inch of a roll `rollWidthInches` wide at the canvas's largest zoom on a
-    // canvas as wide as the widest screen: no view draws a preview finer than that.
-    static double largestPixelsPerInch(double rollWidthInches);
+
+    // `view` draws previews with `pixelsPerInch` device pixels for one printed inch, and a
+    // preview's longer side with at least `leastSide` device pixels however small its artwork,
+    // until it says otherwise or is destroyed.
+    void setDrawing(const QObject& view, double pixelsPerInch, std::uint32_t leastSide = 0);
+    // The part of the roll the canvas shows, in inches from the roll's top-left corner.
+    void setVisibleRoll(const Rect& inches);
 
 signals:
     // The model replaced the preview of the artwork `id`, whose image had been asked for.
@@ -51,12 +57,21 @@ private:
         QImage image;
     };
 
+    struct Drawing {
+        double pixelsPerInch = 0;
+        std::uint32_t leastSide = 0;
+    };
+
     // Drops the entries whose preview the model replaced or no longer holds, announcing the
     // replaced ones.
     void dropStaleEntries();
+    // Tells the model what the views draw now, when that changed.
+    void tellModel();
 
     VaskelModel& model_;
     std::map<QUuid, Entry> entries_;
+    std::map<const QObject*, Drawing> drawings_;
+    std::optional<Rect> visibleRoll_;
 };
 
 } // namespace vaskel

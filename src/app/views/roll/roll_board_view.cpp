@@ -7,6 +7,7 @@
 #include "app/views/widgets/symbols.h"
 #include "localization/vaskel_language.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,6 +30,7 @@ constexpr TextRole emptyTitleRole{23, QFont::Medium, VaskelTheme::muted};
 RollBoardView::RollBoardView(VaskelModel& model, DisplayImageCache& images, QWidget* parent)
     : QWidget(parent),
       model_(model),
+      images_(images),
       pages_(new QStackedWidget(this)),
       scrollArea_(new QScrollArea(this)),
       canvas_(new RollCanvasWidget(model, images)),
@@ -45,6 +47,10 @@ RollBoardView::RollBoardView(VaskelModel& model, DisplayImageCache& images, QWid
     scrollArea_->viewport()->setAutoFillBackground(false);
     scrollArea_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scrollArea_->setWidget(canvas_);
+    scrollArea_->viewport()->installEventFilter(this);
+    for (const QScrollBar* bar : {scrollArea_->horizontalScrollBar(), scrollArea_->verticalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, this, &RollBoardView::tellDrawing);
+    }
     pages_->addWidget(buildEmptyPage());
     pages_->addWidget(scrollArea_);
     sync();
@@ -95,7 +101,35 @@ void RollBoardView::paintEvent(QPaintEvent*)
 void RollBoardView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    refreshCanvas();
+}
+
+bool RollBoardView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scrollArea_->viewport() && event->type() == QEvent::Resize) {
+        tellDrawing();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RollBoardView::refreshCanvas()
+{
     canvas_->refresh(offeredWidth());
+    tellDrawing();
+}
+
+void RollBoardView::tellDrawing()
+{
+    // Before the window is laid out the canvas has no size of its own yet.
+    const std::optional<CanvasGeometry>& geometry = canvas_->geometry();
+    if (!window()->isVisible() || !geometry) {
+        return;
+    }
+    const double scale = geometry->scale();
+    images_.setDrawing(*this, scale * devicePixelRatioF());
+    const QRectF shown = QRectF(scrollArea_->viewport()->rect()).translated(-canvas_->pos()) & QRectF(canvas_->rect());
+    const QPointF roll = shown.topLeft() - geometry->rollOrigin();
+    images_.setVisibleRoll({roll.x() / scale, roll.y() / scale, shown.width() / scale, shown.height() / scale});
 }
 
 void RollBoardView::sync()
@@ -109,7 +143,7 @@ void RollBoardView::sync()
     const bool scrolls = !model_.arrangingGesture();
     scrollArea_->horizontalScrollBar()->setEnabled(scrolls);
     scrollArea_->verticalScrollBar()->setEnabled(scrolls);
-    canvas_->refresh(offeredWidth());
+    refreshCanvas();
 }
 
 } // namespace vaskel

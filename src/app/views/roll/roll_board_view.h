@@ -5,7 +5,9 @@
 //
 // The canvas is fitted into the board's width less the room the vertical scroll bar may take, so
 // the scale does not change when the bar comes and goes with the roll's length. The scroll area
-// never takes the keyboard focus; the canvas takes it by Tab.
+// never takes the keyboard focus; the canvas takes it by Tab. Once the window is shown, the board
+// tells the display images how finely the canvas draws and which part of the roll it shows,
+// whenever either changes.
 #pragma once
 
 #include "app/model/vaskel_model.h"
@@ -40,12 +42,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildEmptyPage();
     void sync();
+    // Re-reads the model into the canvas and tells the display images what it draws.
+    void refreshCanvas();
+    void tellDrawing();
 
     VaskelModel& model_;
+    DisplayImageCache& images_;
     QStackedWidget* pages_;
     QWidget* emptyPage_ = nullptr;
     QLabel* emptyTitle_ = nullptr;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <set>
 
 namespace vaskel {
 
@@ -66,11 +67,19 @@ RollCanvasWidget::RollCanvasWidget(VaskelModel& model, DisplayImageCache& images
     RollCanvasAccessible::install();
     setFocusPolicy(Qt::TabFocus);
     // A finer or relinked preview drawn at its place.
-    connect(&images, &DisplayImageCache::imageReady, this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    connect(&images, &DisplayImageCache::imageReady, this, &RollCanvasWidget::updateChangedPictures, Qt::QueuedConnection);
 }
 
 void RollCanvasWidget::refresh(double offeredWidth)
 {
+    const Framing framing{offeredWidth, model_.rollZoom(), model_.rollGestureFrameLength(), model_.selectedArtworkID()};
+    if (geometry_ && framing == framing_ && model_.rollLayout() == layout_) {
+        // Previews arriving one by one change nothing else; repainting the whole canvas for each
+        // would keep the GUI thread busy.
+        updateChangedPictures();
+        return;
+    }
+    framing_ = framing;
     layout_ = model_.rollLayout();
     const double scale = CanvasGeometry::scaleFor(offeredWidth, layout_.widthInches, model_.rollZoom());
     const int captionWidth = std::max(1, widgetExtent(scale * layout_.widthInches));
@@ -83,10 +92,8 @@ void RollCanvasWidget::refresh(double offeredWidth)
                       model_.selectedArtworkID(), captionHeight);
     const QSizeF content = geometry_->contentSize();
     resize(widgetExtent(content.width()), widgetExtent(content.height()));
+    layOutRulerLabels();
     setAccessibleName(rollAccessibleName());
-    std::erase_if(previews_, [this](const auto& entry) {
-        return std::ranges::find(layout_.items, entry.first, &RollArtwork::id) == layout_.items.end();
-    });
     update();
 }
 
@@ -144,6 +151,44 @@ void RollCanvasWidget::paintEvent(QPaintEvent* event)
         const qreal inset = focusFrameWidth / 2.0;
         painter.drawRect(QRectF(visibleRegion().boundingRect()).adjusted(inset, inset, -inset, -inset));
     }
+    dropFarPreviews();
+}
+
+RollCanvasWidget::Picture RollCanvasWidget::pictureOf(const RollArtwork& item)
+{
+    return {images_.image(item).cacheKey(), model_.readingOriginal(item)};
+}
+
+void RollCanvasWidget::updateChangedPictures()
+{
+    if (!geometry_) {
+        return;
+    }
+    const QRectF shown = visibleRegion().boundingRect();
+    for (const CanvasGeometry::Artwork& artwork : geometry_->artworks()) {
+        if (!artwork.layer.intersects(shown)) {
+            continue;
+        }
+        const auto drawn = pictures_.find(artwork.id);
+        if (drawn == pictures_.end() || drawn->second != pictureOf(layout_.items.at(artwork.index))) {
+            update(artwork.picture.toAlignedRect());
+        }
+    }
+}
+
+void RollCanvasWidget::dropFarPreviews()
+{
+    // A zoomed-in canvas scrolled through the roll would otherwise keep a large copy of every preview.
+    const QRectF shown = visibleRegion().boundingRect();
+    const QRectF near = shown.adjusted(-shown.width(), -shown.height(), shown.width(), shown.height());
+    std::set<QUuid> kept;
+    for (const CanvasGeometry::Artwork& artwork : geometry_->artworks()) {
+        if (artwork.layer.intersects(near)) {
+            kept.insert(artwork.id);
+        }
+    }
+    std::erase_if(previews_, [&kept](const auto& entry) { return !kept.contains(entry.first); });
+    std::erase_if(pictures_, [&kept](const auto& entry) { return !kept.contains(entry.first); });
 }
 
 void RollCanvasWidget::focusInEvent(QFocusEvent* event)
@@ -167,11 +212,25 @@ void RollCanvasWidget::moveEvent(QMoveEvent* event)
     }
 }
 
-std::vector<RollCanvasWidget::RulerLabel> RollCanvasWidget::rulerLabels(Qt::Orientation axis) const
+const std::vector<RollCanvasWidget::RulerLabel>& RollCanvasWidget::rulerLabels(Qt::Orientation axis) const
 {
-    if (!geometry_) {
-        return {};
+    return axis == Qt::Horizontal ? horizontalLabels_ : verticalLabels_;
+}
+
+void RollCanvasWidget::layOutRulerLabels()
+{
+    // A long roll has hundreds of labels, each measured in its font.
+    const auto roll = std::tuple(geometry_->scale(), geometry_->widthInches(), geometry_->lengthInches());
+    if (labelledRoll_ == roll) {
+        return;
     }
+    labelledRoll_ = roll;
+    horizontalLabels_ = layOutRulerLabels(Qt::Horizontal);
+    verticalLabels_ = layOutRulerLabels(Qt::Vertical);
+}
+
+std::vector<RollCanvasWidget::RulerLabel> RollCanvasWidget::layOutRulerLabels(Qt::Orientation axis) const
+{
     const bool horizontal = axis == Qt::Horizontal;
     const std::vector<CanvasGeometry::Mark> marks = horizontal ? geometry_->horizontalLabels() : geometry_->verticalLabels();
     const QFontMetricsF metrics(labelFont());
@@ -240,6 +299,7 @@ void RollCanvasWidget::paintArtwork(QPainter& painter, const CanvasGeometry::Art
 
 void RollCanvasWidget::paintPicture(QPainter& painter, const CanvasGeometry::Artwork& artwork, const RollArtwork& item)
 {
+    pictures_.insert_or_assign(item.id, pictureOf(item));
     const QImage source = images_.image(item);
     if (source.isNull()) {
         painter.fillRect(artwork.picture, withOpacity(platformGray, placeholderOpacity));

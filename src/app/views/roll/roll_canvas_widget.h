@@ -8,9 +8,10 @@
 // The pointer goes to CanvasGestures. The widget takes the keyboard focus by Tab, never by a click;
 // while it has it, an accent frame runs along the part of it on screen, the arrow keys nudge the
 // selected artwork (through the keyboard view) and Page Up and Page Down scroll the roll. Painting covers only the exposed area, and each artwork's preview
-// is scaled and turned once per size it is drawn at, never beyond the preview's own pixels. For
-// assistive technology the canvas names the roll, and each artwork is a child that names itself,
-// its size and its place.
+// is scaled and turned once per size it is drawn at, never beyond the preview's own pixels; the
+// scaled copies are kept only for the artworks on screen and about a screen around them, and the
+// ruler labels only for the scale and roll they were laid out for. For assistive technology the
+// canvas names the roll, and each artwork is a child that names itself, its size and its place.
 #pragma once
 
 #include "app/model/vaskel_model.h"
@@ -23,6 +24,7 @@
 
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace vaskel {
@@ -57,7 +59,7 @@ public:
     };
     // The labels of the ruler along `axis`, in order; one that would touch its neighbour at a
     // small scale is left out, the two at the ends never are.
-    std::vector<RulerLabel> rulerLabels(Qt::Orientation axis) const;
+    const std::vector<RulerLabel>& rulerLabels(Qt::Orientation axis) const;
 
     static constexpr int labelPixelSize = 12;
 
@@ -78,7 +80,27 @@ private:
         std::int64_t quarterTurns = 0;
         QPixmap pixmap;
     };
+    // What the geometry was made for besides the layout.
+    struct Framing {
+        double offeredWidth = 0;
+        double zoom = 0;
+        std::optional<double> frozenLength;
+        std::optional<QUuid> selection;
 
+        friend bool operator==(const Framing&, const Framing&) = default;
+    };
+    // What an artwork's picture showed when it was painted: its preview image (0 for none), and
+    // whether its placeholder said the original was being read.
+    struct Picture {
+        qint64 image = 0;
+        bool reading = false;
+
+        friend bool operator==(const Picture&, const Picture&) = default;
+    };
+
+    // Lays the ruler labels out again when the scale or the roll's size changed.
+    void layOutRulerLabels();
+    std::vector<RulerLabel> layOutRulerLabels(Qt::Orientation axis) const;
     void paintRulers(QPainter& painter, const QRectF& exposed) const;
     void paintArtwork(QPainter& painter, const CanvasGeometry::Artwork& artwork, const RollArtwork& item);
     void paintPicture(QPainter& painter, const CanvasGeometry::Artwork& artwork, const RollArtwork& item);
@@ -86,6 +108,12 @@ private:
     // The preview `source` of `artwork` scaled to the size it is drawn at (at most its own) and
     // turned; cached per artwork.
     const QPixmap& scaledPreview(const CanvasGeometry::Artwork& artwork, const QImage& source);
+    Picture pictureOf(const RollArtwork& item);
+    // Repaints the pictures on screen that would now show otherwise than they were painted.
+    void updateChangedPictures();
+    // Forgets the scaled previews, and the pictures painted, of the artworks that lie more than a
+    // screen away from the part of the canvas on screen.
+    void dropFarPreviews();
     QFont labelFont() const;
     QString captionText() const;
 
@@ -93,8 +121,14 @@ private:
     DisplayImageCache& images_;
     CanvasGestures gestures_;
     RollLayout layout_;
+    Framing framing_;
     std::optional<CanvasGeometry> geometry_;
     std::map<QUuid, ScaledPreview> previews_;
+    std::map<QUuid, Picture> pictures_;
+    // The ruler labels, and the scale, width and length they were laid out for.
+    std::vector<RulerLabel> horizontalLabels_;
+    std::vector<RulerLabel> verticalLabels_;
+    std::optional<std::tuple<double, double, double>> labelledRoll_;
     QPixmap placeholderSymbol_;
     QPixmap readingSymbol_;
     QPixmap handleSymbol_;

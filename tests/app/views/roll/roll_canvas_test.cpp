@@ -2,6 +2,7 @@
 #include "roll_view_fixture.h"
 #include "view_harness.h"
 
+#include "app/views/roll/artwork_row_delegate.h"
 #include "app/views/roll/roll_board_view.h"
 #include "app/views/roll/roll_canvas_widget.h"
 #include "app/views/roll/roll_workspace_view.h"
@@ -157,6 +158,60 @@ TEST_P(RollCanvas, ThreeArtworksAtFitWidthAndAtTwiceTheZoomScrolled)
     area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum() / 3);
     settle();
     saveScreenshot(screen.shell.window(), QStringLiteral("roll-canvas-zoom-200-scrolled"));
+}
+
+// The canvas tells the model how finely it draws and which part of the roll it shows, the list the
+// size of its thumbnails; the previews follow the zoom both ways.
+TEST(RollCanvasPreviews, FollowTheZoomAndWhatTheCanvasShows)
+{
+    CanvasScreen screen(ScreenshotFixture::named("three-artworks"));
+    VaskelModel& model = screen.shell.model;
+    settle();
+    const RollCanvasWidget& canvas = screen.canvas();
+    const double ratio = canvas.devicePixelRatioF();
+    const std::uint32_t least = std::uint32_t(ArtworkRowDelegate::thumbnailSide * ratio);
+    EXPECT_EQ(model.previewView().leastSide, least);
+    const auto side = [&model](const RollArtwork& artwork) {
+        const Raster& preview = model.metadata(artwork)->preview;
+        return double(std::max(preview.width, preview.height));
+    };
+    // At least as fine as drawn (or the whole original), at most a quarter finer.
+    const auto expectPreviewsAsDrawn = [&](const char* when) {
+        const double density = canvas.geometry()->scale() * ratio;
+        EXPECT_EQ(model.previewView().pixelsPerInch, density) << when;
+        EXPECT_FALSE(model.rollPreviewsFitting()) << when;
+        for (const RollArtwork& artwork : model.rollLayout().items) {
+            const double inches = std::max(artwork.widthInches, artwork.heightInches());
+            EXPECT_GE(side(artwork), std::min(double(std::max(artwork.pixelWidth, artwork.pixelHeight)), std::ceil(density * inches)))
+                << when;
+            EXPECT_LE(side(artwork), std::max(double(least), std::ceil(1.25 * density * inches))) << when;
+        }
+    };
+    expectPreviewsAsDrawn("at the roll's width");
+    const RollArtwork& harbour = model.rollLayout().items.front();
+    const double fitted = side(harbour);
+
+    model.setRollZoom(CanvasGeometry::largestZoom);
+    settle();
+    expectPreviewsAsDrawn("zoomed in");
+    EXPECT_GT(side(harbour), fitted);
+    QScrollArea& area = screen.board().scrollArea();
+    area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->maximum() / 2);
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum() / 2);
+    settle();
+    const double scale = canvas.geometry()->scale();
+    const QPointF origin = canvas.geometry()->rollOrigin();
+    ASSERT_TRUE(model.previewView().visibleInches.has_value());
+    const Rect shown = *model.previewView().visibleInches;
+    EXPECT_DOUBLE_EQ(shown.x * scale + origin.x(), area.horizontalScrollBar()->value());
+    EXPECT_DOUBLE_EQ(shown.y * scale + origin.y(), area.verticalScrollBar()->value());
+    EXPECT_DOUBLE_EQ(shown.width * scale, area.viewport()->width());
+    EXPECT_DOUBLE_EQ(shown.height * scale, area.viewport()->height());
+
+    model.setRollZoom(1);
+    settle();
+    expectPreviewsAsDrawn("back at the roll's width");
+    EXPECT_EQ(side(harbour), fitted);
 }
 
 TEST_P(RollCanvas, AtTheSmallestZoomNoRulerLabelTouchesItsNeighbour)

@@ -384,18 +384,21 @@ TEST(DisplayImageCache, ShowsTheModelsOwnPixelsAndAnnouncesAReplacedPreview)
     EXPECT_EQ(ready.count(), 1) << "a preview that went is no new image";
 }
 
-TEST(DisplayImageCache, AsksTheModelForPreviewsAsFineAsTheCanvasDrawsAtItsLargestZoom)
+TEST(DisplayImageCache, TellsTheModelTheFinestDrawingOfTheViewsThereAreAndWhatTheCanvasShows)
 {
     Shell shell;
     DisplayImageCache cache(shell.model);
-    const double wide = DisplayImageCache::largestPixelsPerInch(60);
-    EXPECT_EQ(shell.model.previewPixelsPerInch(), wide);
-    EXPECT_EQ(wide, CanvasGeometry::scaleFor(QGuiApplication::primaryScreen()->availableGeometry().width(), 60, 3)
-                        * QGuiApplication::primaryScreen()->devicePixelRatio());
-    RollLayout narrow;
-    narrow.widthInches = 30;
-    VaskelModelTestAccess::setRollLayout(shell.model, narrow);
-    EXPECT_DOUBLE_EQ(shell.model.previewPixelsPerInch(), 2 * wide);
+    auto canvas = std::make_unique<QObject>();
+    const QObject thumbnails;
+    const Rect shown{0, 10, 60, 30};
+    cache.setDrawing(*canvas, 20);
+    cache.setDrawing(thumbnails, 0, 88);
+    cache.setVisibleRoll(shown);
+    EXPECT_EQ(shell.model.previewView(), (VaskelModel::PreviewView{20, 88, shown}));
+    cache.setDrawing(*canvas, 60);
+    EXPECT_EQ(shell.model.previewView().pixelsPerInch, 60);
+    canvas.reset();
+    EXPECT_EQ(shell.model.previewView(), (VaskelModel::PreviewView{0, 88, shown})) << "a view gone draws nothing";
 }
 
 TEST(DisplayImageCache, WrapsTheDisplayImageWithoutCopyingItsPixels)
