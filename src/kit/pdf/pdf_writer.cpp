@@ -2,6 +2,7 @@
 
 #include "base/file_descriptor.h"
 #include "base/machine_number.h"
+#include "base/mapped_bytes.h"
 #include "base/staged_file.h"
 #include "base/worker_pool.h"
 #include "kit/image/file_checksum.h"
@@ -373,6 +374,8 @@ struct PDFWriter::State {
         std::string resource;
     };
 
+    // The compressed bands of the images pass through a few buffers, not a new mapping each.
+    MappedBytesReuse reuse;
     Output output;
     PDFCompression compression;
     ChunkDeflater deflater{compression.engine, compression.level};
