@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -15,12 +16,26 @@
 namespace vaskel {
 namespace {
 
+// The largest size mapped: the length rounded up from it still fits in a std::size_t.
+constexpr std::size_t largestMapping = std::numeric_limits<std::size_t>::max() / 2;
+
+std::size_t pageSize()
+{
+    static const std::size_t page = [] {
+        const long size = ::sysconf(_SC_PAGESIZE);
+        if (size <= 0 || !std::in_range<std::size_t>(size)) {
+            throw std::bad_alloc();
+        }
+        return std::size_t(size);
+    }();
+    return page;
+}
+
 // Mapped lengths come in steps of an eighth of their power of two, so that a kept buffer serves the
-// next request of about its size, be it a little larger or smaller.
+// next request of about its size, be it a little larger or smaller. `size` is at most largestMapping.
 std::size_t mappingLength(std::size_t size)
 {
-    static const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
-    const std::size_t step = std::max(page, std::bit_floor(size) / 8);
+    const std::size_t step = std::max(pageSize(), std::bit_floor(size) / 8);
     return (size + step - 1) / step * step;
 }
 
@@ -149,6 +164,9 @@ MappedBytes mappedBytes(std::size_t size)
     size = std::max<std::size_t>(size, 1);
     if (size < mappedBytesThreshold) {
         return {new std::uint8_t[size], MappedBytesDeleter{size}};
+    }
+    if (size > largestMapping) {
+        throw std::bad_alloc();
     }
     if (std::uint8_t* const kept = keptMappings().take(size)) {
         return {kept, MappedBytesDeleter{size}};

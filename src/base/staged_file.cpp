@@ -1,5 +1,6 @@
 #include "base/staged_file.h"
 
+#include "base/file_lock.h"
 #include "base/uuid_text.h"
 
 #include <QUuid>
@@ -62,21 +63,6 @@ mode_t newFileMode()
     return 0666 & ~processUmask();
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// A file system without advisory locks gives none; its temporaries are then never taken for
-// abandoned ones, since a sweep cannot lock them either.
-int lock(int descriptor, int operation)
-{
-    int result = 0;
-    while ((result = ::flock(descriptor, operation)) != 0 && errno == EINTR) {
-    }
-    return result;
-}
-
 // The hidden names of this process's staged files, which its own sweeps pass over whatever the
 // locks say: where flock() is emulated with byte-range locks (NFS), a process's own locks never
 // stand in its way.
@@ -127,7 +113,6 @@ bool allOf(std::string_view text, std::string_view characters)
 
 constexpr std::string_view labelCharacters = "abcdefghijklmnopqrstuvwxyz";
 constexpr std::string_view suffixCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::size_t uuidLength = 36;
 
 } // namespace
 
@@ -147,10 +132,10 @@ bool isTemporaryName(std::string_view name)
         return false;
     }
     name.remove_prefix(dash + 1);
-    if (name.size() < uuidLength || !isUuidText(name.substr(0, uuidLength))) {
+    if (name.size() < uuidTextLength || !isUuidText(name.substr(0, uuidTextLength))) {
         return false;
     }
-    const std::string_view suffix = name.substr(uuidLength);
+    const std::string_view suffix = name.substr(uuidTextLength);
     return suffix.empty() || (suffix.front() == '.' && allOf(suffix.substr(1), suffixCharacters));
 }
 
@@ -166,8 +151,10 @@ void removeStaleTemporaries(const fs::path& folder)
         }
         const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat opened {};
+        // A file system without advisory locks gives none; its temporaries are then never taken
+        // for abandoned ones, since this lock fails too.
         if (!file.isOpen() || ::fstat(file.get(), &opened) != 0 || !sameFile(opened, named)
-            || lock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            || lockFile(file.get(), LOCK_EX | LOCK_NB) != 0) {
             continue;
         }
         // Locked, the file can no longer be taken by a writer; the name must still be its own.
@@ -201,7 +188,7 @@ StagedFile::StagedFile(fs::path target, std::string_view label, std::string_view
                 fail("cannot create a temporary file beside", target_, error);
             }
         } else {
-            lock(file_.get(), LOCK_EX);
+            lockFile(file_.get(), LOCK_EX);
             // A sweep that locked the new file before this writer did has removed it: start again.
             if (struct stat named {}; ::lstat(hidden_.c_str(), &named) == 0 || errno != ENOENT) {
                 path_ = hidden_;
@@ -226,20 +213,18 @@ bool StagedFile::openUnnamed()
         return false;
     }
     // Held from the start, so that the hidden name the file takes on its way is never swept.
-    lock(file_.get(), LOCK_EX);
+    lockFile(file_.get(), LOCK_EX);
     return true;
 }
 
 fs::filesystem_error StagedFile::namingTarget(const fs::filesystem_error& error) const
 {
-    if (error.path1() != path_ && error.path2() != path_) {
+    if (error.path1() != path_) {
         return error;
     }
-    const auto named = [this](const fs::path& path) { return path == path_ ? target_ : path; };
-    // The failed step's own words live only in what(), joined with the path that is to go: every
-    // step reads as part of writing the target.
-    return error.path2().empty() ? fs::filesystem_error("cannot write", named(error.path1()), error.code())
-                                 : fs::filesystem_error("cannot write", named(error.path1()), named(error.path2()), error.code());
+    // The failed step's own words live only in what(), together with the path that is to go:
+    // every step reads as part of writing the target.
+    return fs::filesystem_error("cannot write", target_, error.code());
 }
 
 StagedFile::~StagedFile()

@@ -60,8 +60,8 @@ public:
     // its hidden name. Only valid while this object lives.
     const std::filesystem::path& path() const { return path_; }
 
-    // `error` as it reads with the target wherever it names path(): what a writer that opened
-    // path() reports must name the file the operator knows, not a descriptor or a hidden name.
+    // `error` naming the target when it names path(), the one path its writers' errors carry;
+    // any other error as it is.
     std::filesystem::filesystem_error namingTarget(const std::filesystem::filesystem_error& error) const;
 
     // Appends `bytes` to the file. Throws std::filesystem::filesystem_error naming the target

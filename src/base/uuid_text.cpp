@@ -20,13 +20,12 @@ std::string lowercaseUuidText(const QUuid& uuid)
 
 std::optional<QUuid> parseUuidText(std::string_view text)
 {
-    constexpr std::size_t length = 36;
     constexpr std::array<std::size_t, 4> hyphenPositions{8, 13, 18, 23};
     constexpr std::string_view hexDigits = "0123456789abcdefABCDEF";
-    if (text.size() != length) {
+    if (text.size() != uuidTextLength) {
         return std::nullopt;
     }
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < uuidTextLength; ++i) {
         const bool hyphenExpected = std::ranges::find(hyphenPositions, i) != hyphenPositions.end();
         const bool wellPlaced = hyphenExpected ? text[i] == '-' : hexDigits.find(text[i]) != std::string_view::npos;
         if (!wellPlaced) {
@@ -34,7 +33,7 @@ std::optional<QUuid> parseUuidText(std::string_view text)
         }
     }
     // The form is checked above because QUuid reads malformed text as the nil UUID, a valid value.
-    return QUuid::fromString(QLatin1StringView(text.data(), static_cast<qsizetype>(length)));
+    return QUuid::fromString(QLatin1StringView(text.data(), static_cast<qsizetype>(uuidTextLength)));
 }
 
 bool isUuidText(std::string_view text)

@@ -1,6 +1,7 @@
 #include "printcore/settings_preservation_service.h"
 
 #include "base/file_descriptor.h"
+#include "base/file_lock.h"
 #include "base/operation_cancelled.h"
 #include "base/reference_date.h"
 #include "localization/vaskel_language.h"
@@ -110,7 +111,7 @@ struct stat itemAttributes(const std::string& path)
 bool sameIdentityAndModification(const struct stat& first, const struct stat& second)
 {
     return (first.st_mode & S_IFMT) == (second.st_mode & S_IFMT) && first.st_size == second.st_size
-        && first.st_dev == second.st_dev && first.st_ino == second.st_ino
+        && sameFile(first, second)
         && first.st_mtim.tv_sec == second.st_mtim.tv_sec && first.st_mtim.tv_nsec == second.st_mtim.tv_nsec;
 }
 
@@ -131,8 +132,7 @@ std::optional<QString> fingerprint(const std::string& path, const struct stat& a
     if (::fstat(file.get(), &openedAttributes) != 0) {
         throw ReadFailure{"Cannot read the file's attributes", errno};
     }
-    if (!S_ISREG(openedAttributes.st_mode) || openedAttributes.st_dev != attributes.st_dev
-        || openedAttributes.st_ino != attributes.st_ino) {
+    if (!S_ISREG(openedAttributes.st_mode) || !sameFile(openedAttributes, attributes)) {
         return std::nullopt;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);

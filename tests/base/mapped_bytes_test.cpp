@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <vector>
 
 #include <sys/mman.h>
@@ -108,5 +110,17 @@ TEST(MappedBytes, OnlyTheMostRecentlyFreedBuffersWithinTheBoundAreKept)
     buffers.clear();
     for (std::size_t index = 0; index < count; ++index) {
         EXPECT_EQ(isMapped(addresses[index]), index >= 16) << index;
+    }
+}
+
+// Sizes beyond any memory fail, even where their mapped length would wrap around to a small one
+// that a kept buffer could serve.
+TEST(MappedBytes, SizesBeyondAnyMemoryFail)
+{
+    constexpr std::size_t largest = std::numeric_limits<std::size_t>::max();
+    const MappedBytesReuse reuse;
+    marked(mebibyte).reset();
+    for (const std::size_t size : {largest / 2 + 1, largest - mebibyte, largest}) {
+        EXPECT_THROW(mappedBytes(size), std::bad_alloc) << size;
     }
 }

@@ -187,6 +187,24 @@ TEST_F(StagedFileTest, AStagedFileIsWrittenThroughItsPathAndTakesTheTargetsPlace
     }
 }
 
+// A writer that failed on path() reports the target; an error about any other file stays as it is.
+TEST_F(StagedFileTest, ErrorsAboutTheStagedFileNameTheTarget)
+{
+    const fs::path target = folder_ / "roll.pdf";
+    const StagedFile staged(target, "roll", ".pdf");
+    const std::error_code full = std::make_error_code(std::errc::no_space_on_device);
+    const fs::filesystem_error named = staged.namingTarget(fs::filesystem_error("cannot close", staged.path(), full));
+    EXPECT_EQ(named.path1(), target);
+    EXPECT_TRUE(named.path2().empty());
+    EXPECT_EQ(named.code(), full);
+    EXPECT_STREQ(named.what(), fs::filesystem_error("cannot write", target, full).what());
+
+    const fs::path mask = folder_ / "mask.bin";
+    const fs::filesystem_error other = staged.namingTarget(fs::filesystem_error("cannot open", mask, full));
+    EXPECT_EQ(other.path1(), mask);
+    EXPECT_STREQ(other.what(), fs::filesystem_error("cannot open", mask, full).what());
+}
+
 // A layout or a journal the operator made private must not become readable by others; a symbolic
 // link is replaced, so it passes on nothing.
 TEST_F(StagedFileTest, AReplacementKeepsThePermissionsOfTheFileItReplaces)

@@ -1,5 +1,6 @@
 #include "app/model/temporary_print_folder.h"
 
+#include "base/file_lock.h"
 #include "base/uuid_text.h"
 
 #include <QFile>
@@ -23,19 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view folderPrefix = "velko-print-";
 constexpr const char* lockName = "velko-print.lock";
-
-int lock(int descriptor, int operation)
-{
-    int result = 0;
-    while ((result = ::flock(descriptor, operation)) != 0 && errno == EINTR) {
-    }
-    return result;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // Whether the lock file `name` in `folder` is still the file `locked` is open on: a sweep removes
 // a folder only while holding its lock, so a maker that finds its lock file gone was swept.
@@ -71,7 +59,7 @@ TemporaryPrintFolder::TemporaryPrintFolder(const fs::path& parent)
             continue;
         }
         // A file system without advisory locks gives none; its folders are then never swept.
-        lock(lock_.get(), LOCK_EX);
+        lockFile(lock_.get(), LOCK_EX);
         if (stillNamed(folder.get(), lockName, lock_.get())) {
             return;
         }
@@ -106,8 +94,9 @@ void TemporaryPrintFolder::removeAbandoned(const fs::path& parent)
         const FileDescriptor locked(
             ::openat(folder.get(), lockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
         struct stat named {};
-        if (!locked.isOpen() || lock(locked.get(), LOCK_EX | LOCK_NB) != 0 || !stillNamed(folder.get(), lockName, locked.get())
-            || ::lstat(path.c_str(), &named) != 0 || !sameFile(opened, named)) {
+        if (!locked.isOpen() || lockFile(locked.get(), LOCK_EX | LOCK_NB) != 0
+            || !stillNamed(folder.get(), lockName, locked.get()) || ::lstat(path.c_str(), &named) != 0
+            || !sameFile(opened, named)) {
             continue;
         }
         std::error_code ignored;

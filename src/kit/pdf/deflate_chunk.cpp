@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -170,8 +171,10 @@ struct ChunkDeflater::State {
     z_stream zlib{};
     bool zlibReady = false;
 #if VASKEL_HAVE_ISAL
-    std::unique_ptr<IsalMemory> isalMemory;
-    isal_zstream* isal = nullptr;
+    std::optional<IsalMemory> isalMemory;
+
+    // The stream made at the start of the mapping.
+    isal_zstream& isal() { return *std::launder(static_cast<isal_zstream*>(isalMemory->base)); }
 #endif
 
     ~State()
@@ -200,11 +203,10 @@ ChunkDeflater::ChunkDeflater(DeflateEngine engine, int level, std::uintptr_t sta
     static constexpr std::uint32_t levelBufferSizes[] = {ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT,
                                                          ISAL_DEF_LVL2_DEFAULT, ISAL_DEF_LVL3_DEFAULT};
     constexpr std::size_t levelBufferOffset = (sizeof(isal_zstream) + 63) / 64 * 64;
-    state_->isalMemory = std::make_unique<IsalMemory>(levelBufferOffset + levelBufferSizes[level], stateNear);
+    state_->isalMemory.emplace(levelBufferOffset + levelBufferSizes[level], stateNear);
     std::uint8_t* const memory = static_cast<std::uint8_t*>(state_->isalMemory->base);
     // A fresh mapping reads as zeros: nothing to clear.
     isal_zstream& stream = *new (memory) isal_zstream;
-    state_->isal = &stream;
     isal_deflate_init(&stream);
     stream.level = std::uint32_t(level);
     stream.level_buf_size = levelBufferSizes[level];
@@ -251,7 +253,7 @@ DeflateChunk ChunkDeflater::compress(std::span<const std::uint8_t> input)
         return out.chunk(input, adler);
     }
 #if VASKEL_HAVE_ISAL
-    isal_zstream& stream = *state_->isal;
+    isal_zstream& stream = state_->isal();
     isal_deflate_reset(&stream);
     std::span<const std::uint8_t> rest = input;
     do {

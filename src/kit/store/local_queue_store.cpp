@@ -1,12 +1,10 @@
 #include "kit/store/local_queue_store.h"
 
-#include "base/uuid_text.h"
 #include "kit/record_coding.h"
 #include "localization/data_folder.h"
 
 #include <set>
 #include <string>
-#include <string_view>
 #include <system_error>
 
 namespace vaskel {
@@ -44,8 +42,8 @@ void LocalQueueStore::removeUnlistedPDFs(const std::vector<StagedJob>& jobs) con
     for (std::filesystem::directory_iterator entry(directory_, error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().native();
         std::error_code ignored;
-        if (name.ends_with(".pdf") && isUuidText(std::string_view(name).substr(0, name.size() - 4))
-            && !listed.contains(name) && entry->symlink_status(ignored).type() == std::filesystem::file_type::regular) {
+        if (StagedJob::isPDFFileName(name) && !listed.contains(name)
+            && entry->symlink_status(ignored).type() == std::filesystem::file_type::regular) {
             std::filesystem::remove(entry->path(), ignored);
         }
     }

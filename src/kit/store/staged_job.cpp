@@ -4,10 +4,20 @@
 #include "kit/record_coding.h"
 
 namespace vaskel {
+namespace {
+
+constexpr std::string_view pdfSuffix = ".pdf";
+
+} // namespace
 
 QString StagedJob::pdfFileName() const
 {
-    return QString::fromStdString(uuidText(id) + ".pdf");
+    return QString::fromStdString(uuidText(id).append(pdfSuffix));
+}
+
+bool StagedJob::isPDFFileName(std::string_view name)
+{
+    return name.ends_with(pdfSuffix) && isUuidText(name.substr(0, name.size() - pdfSuffix.size()));
 }
 
 StagedJob StagedJob::fromJson(const JsonObject& object)

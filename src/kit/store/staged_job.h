@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace vaskel {
@@ -45,6 +46,8 @@ struct StagedJob {
 
     // The id as upper-case UUID text followed by ".pdf", however the id was written in the file.
     QString pdfFileName() const;
+    // Whether `name` has the form of pdfFileName() for some id, exactly.
+    static bool isPDFFileName(std::string_view name);
 
     // id, title, printerName, createdAt, settings and sourceProfile are required; the other keys
     // are read when present; unknown keys are ignored (and so dropped at the next save).

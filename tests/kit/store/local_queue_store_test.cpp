@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "folder_snapshot.h"
+#include "forked_child.h"
 #include "qstring_printer.h"
 #include "thrown_message.h"
 
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <optional>
+#include <string>
 
 namespace vaskel {
 namespace {
@@ -135,23 +135,13 @@ TEST_F(LocalQueueStoreTest, UndeletablePdfStillRemovesTheRecord)
     fs::permissions(pdf, fs::perms(0555));
     fs::permissions(root(), fs::perms(0777));
     fs::permissions(store_.directory(), fs::perms(0777));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
-            ::_exit(2);
-        }
-        try {
-            ::_exit(store_.remove(removed, {kept}) ? 1 : 0);
-        } catch (...) {
-            ::_exit(3);
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::optional<std::string> outcome = resultInForkedChild([&] {
+        becomeNobody();
+        return std::string(store_.remove(removed, {kept}) ? "the PDF was deleted" : "the PDF stayed");
+    });
     fs::permissions(pdf, fs::perms(0755));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the PDF was deleted, 2: cannot drop root, 3: the save failed";
+    ASSERT_TRUE(outcome) << "cannot drop root, or the save failed";
+    EXPECT_EQ(*outcome, "the PDF stayed");
     EXPECT_TRUE(fs::exists(pdf / "page"));
     EXPECT_EQ(titles(store_.load()), std::vector<std::string>{"Kept"});
 }

@@ -36,6 +36,18 @@ TEST(StagedJob, OldRecordsReadBackWithoutAddingKeys)
     }
 }
 
+TEST(StagedJob, OnlyNamesOfTheFormOfAJobsPDFAreTakenForOne)
+{
+    const StagedJob job{.id = QUuid::createUuid()};
+    EXPECT_TRUE(StagedJob::isPDFFileName(job.pdfFileName().toStdString()));
+    const std::string uuid = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+    const std::string others[] = {uuid, ".pdf", uuid + ".PDF", uuid + ".pdf.part", "x" + uuid + ".pdf",
+                                  "e621e1f8-c36c-495a-93fc-0c247a3e6e5f.pdf", "{" + uuid + "}.pdf"};
+    for (const std::string& name : others) {
+        EXPECT_FALSE(StagedJob::isPDFFileName(name)) << name;
+    }
+}
+
 TEST(StagedJob, EveryFieldRoundTrips)
 {
     const RollLayout roll = testing::layout({testing::artwork("Sunset.tif", 3000, 2000)});
