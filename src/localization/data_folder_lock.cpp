@@ -15,7 +15,6 @@ namespace vaskel {
 
 std::optional<DataFolderLock> DataFolderLock::take(const std::filesystem::path& folder)
 {
-    std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / fileName;
     // A link would make or lock a file outside the folder, and a pipe would wait for a writer
     // that never comes.

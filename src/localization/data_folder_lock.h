@@ -18,14 +18,13 @@ class DataFolderLock {
 public:
     static constexpr const char* fileName = "tolve-print-vaskel.lock";
 
-    // Takes the lock of `folder` for as long as the returned object lives, making the folder (with
-    // its parents) and the empty lock file when they are missing. Nothing when another process, or
-    // another lock object of this one, holds it: then nothing was created or changed. The lock file
-    // is opened without following a link and without waiting for a pipe's writer, and only a
-    // regular file is accepted. Throws std::filesystem::filesystem_error when the folder cannot be
-    // made, and, naming the lock file, when that file cannot be made or opened or is not a regular
-    // file; what stands there is left as it was. On a file system that cannot lock at all the
-    // returned object guards nothing.
+    // Takes the lock of `folder`, which must exist, for as long as the returned object lives,
+    // making the empty lock file when it is missing. Nothing when another process, or another lock
+    // object of this one, holds it: then nothing was created or changed. The lock file is opened
+    // without following a link and without waiting for a pipe's writer, and only a regular file is
+    // accepted. Throws std::filesystem::filesystem_error naming the lock file when that file cannot
+    // be made or opened or is not a regular file; what stands there is left as it was. On a file
+    // system that cannot lock at all the returned object guards nothing.
     static std::optional<DataFolderLock> take(const std::filesystem::path& folder);
 
     // False when the folder's file system could not lock: then a second program on the folder is

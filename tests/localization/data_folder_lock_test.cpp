@@ -3,6 +3,7 @@
 #include "localization/vaskel_language.h"
 #include "forked_child.h"
 #include "qstring_printer.h"
+#include "refused_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -82,6 +81,7 @@ TEST(DataFolderLock, OneHolderAtATimeAndACrashedOnesLockIsTakenOver)
 {
     const QTemporaryDir temporary;
     const fs::path folder = fs::path(temporary.path().toStdString()) / "data" / "TOLVE PRINT VASKEL";
+    fs::create_directories(folder);
 
     {
         const std::optional<DataFolderLock> first = DataFolderLock::take(folder);
@@ -183,8 +183,7 @@ void refuseLocks(int error)
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | unsigned(error)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+    if (!installFilter(program)) {
         throw std::runtime_error("the kernel refused the filter");
     }
 }

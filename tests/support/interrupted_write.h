@@ -3,7 +3,8 @@
 // kill or a power cut would. What the child leaves on disk is what such an interruption leaves.
 #pragma once
 
-#include <sys/prctl.h>
+#include "refused_calls.h"
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,7 +19,6 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <functional>
-#include <iterator>
 
 // Runs `operation` in a forked child whose file size limit is `bytes`: the first write that takes
 // any file past it ends the child at once (the limit's signal, SIGXFSZ, with no core dump). True
@@ -62,6 +62,5 @@ inline bool refuseUnnamedFiles()
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+    return installFilter(program);
 }

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -207,9 +206,7 @@ TEST_F(StagedJobActionsTest, APDFThatCannotBeDeletedStillRemovesTheRecord)
         fs::permissions(folder, fs::perms(0777));
     }
     const std::optional<std::string> outcome = resultInForkedChild([this] {
-        if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
-            return std::string("cannot drop root");
-        }
+        becomeNobody();
         model_->removeJob(first_);
         return model_->message().toStdString() + " | " + std::to_string(model_->jobs().size());
     });

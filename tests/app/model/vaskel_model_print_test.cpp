@@ -293,7 +293,7 @@ TEST_F(NativePrintTest, AFolderThatAKilledPrintLeftGoesAtTheNextStart)
     writeFile(earlier / "velko-卷布打印.pdf", "%PDF");
     const fs::path foreign = qa_ / "velko-print-6F9619FF-8B86-D011-B42D-00C04FC964FF";
     writeFile(foreign / "velko-卷布打印.pdf", "%PDF");
-    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(foreign.c_str(), nobodyID, nobodyID), 0);
     const std::set<fs::path> kept = {foreign, qa_ / "velko-print-notes", qa_ / "velko-print-6f9619ff-8b86-d011-b42d-00c04fc964ff",
                                      qa_ / "velko-print-A3B1F2C4-5D6E-4F70-8192-A3B4C5D6E7F8"};
     fs::create_directory(qa_ / "velko-print-notes");
