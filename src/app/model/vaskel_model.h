@@ -874,12 +874,13 @@ private:
     // hands its outcome and the layout it started from to `finish` on the GUI thread.
     void packRollInBackground(std::function<void(RollLayout&, std::stop_token)> pack,
                               std::function<void(Outcome<RollLayout>&, const RollLayout&)> finish);
-    // Whether the packed layout of background work that began from `start` was accepted; when it
-    // differs from the layout, it replaces it as one undo step. A failure, or a layout that changed
-    // meanwhile (`changedText`), goes to errorMessage and `unfinishedText`, when given, to message;
-    // a stopped packing reports nothing.
-    bool adoptPackedLayout(Outcome<RollLayout>& outcome, const RollLayout& start, const QString& changedText,
-                           const std::optional<QString>& unfinishedText);
+    enum class Packed { refused, unchanged, replaced };
+    // What became of the packed layout of background work that began from `start`: when accepted
+    // and different from the layout, it replaces it as one undo step. A failure, or a layout that
+    // changed meanwhile (`changedText`), goes to errorMessage and `unfinishedText`, when given, to
+    // message; a stopped packing reports nothing. All three are refused.
+    Packed adoptPackedLayout(Outcome<RollLayout>& outcome, const RollLayout& start, const QString& changedText,
+                             const std::optional<QString>& unfinishedText);
     // The completions of the width change, the packing and the removal, which started from `start`.
     void finishRollWidthChange(Outcome<RollLayout>& outcome, const RollLayout& start);
     void finishArrangement(Outcome<RollLayout>& outcome, const RollLayout& start, bool tight);

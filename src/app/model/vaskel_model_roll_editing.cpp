@@ -57,33 +57,35 @@ void VaskelModel::packRollInBackground(std::function<void(RollLayout&, std::stop
         });
 }
 
-bool VaskelModel::adoptPackedLayout(Outcome<RollLayout>& outcome, const RollLayout& start, const QString& changedText,
-                                    const std::optional<QString>& unfinishedText)
+VaskelModel::Packed VaskelModel::adoptPackedLayout(Outcome<RollLayout>& outcome, const RollLayout& start,
+                                                   const QString& changedText, const std::optional<QString>& unfinishedText)
 {
     if (outcome.cancelled()) {
-        return false;
+        return Packed::refused;
     }
     if (!outcome.succeeded() || rollLayout_ != start) {
         setErrorMessage(outcome.succeeded() ? changedText : outcome.errorDescription());
         if (unfinishedText) {
             setMessage(*unfinishedText);
         }
-        return false;
+        return Packed::refused;
     }
-    if (outcome.value() != rollLayout_) {
-        recordRollUndo();
-        setRollLayout(std::move(outcome.value()));
+    if (outcome.value() == rollLayout_) {
+        return Packed::unchanged;
     }
-    return true;
+    recordRollUndo();
+    setRollLayout(std::move(outcome.value()));
+    return Packed::replaced;
 }
 
 void VaskelModel::finishRollWidthChange(Outcome<RollLayout>& outcome, const RollLayout& start)
 {
-    if (!adoptPackedLayout(outcome, start,
-                           localizedText("排版已发生改变，请重新输入画布宽度。", "The layout has changed. Enter the canvas width again."),
-                           localizedText("画布宽度与原排版保持原样；请先调整放不下的作品尺寸。",
-                                         "The canvas width and original layout are unchanged. Resize artworks that do not "
-                                         "fit before trying again."))) {
+    if (adoptPackedLayout(outcome, start,
+                          localizedText("排版已发生改变，请重新输入画布宽度。", "The layout has changed. Enter the canvas width again."),
+                          localizedText("画布宽度与原排版保持原样；请先调整放不下的作品尺寸。",
+                                        "The canvas width and original layout are unchanged. Resize artworks that do not "
+                                        "fit before trying again."))
+        == Packed::refused) {
         return;
     }
     syncSelectedArtwork();
@@ -99,7 +101,6 @@ void VaskelModel::arrangeRoll(bool tight)
     if (busy_) {
         return;
     }
-    endKeyboardNudge();
     const double gap = tight ? 0 : arrangementGap_;
     packRollInBackground([gap](RollLayout& layout, std::stop_token stop) { layout.autoArrange(gap, std::move(stop)); },
                          [this, tight](Outcome<RollLayout>& outcome, const RollLayout& start) {
@@ -110,12 +111,12 @@ void VaskelModel::arrangeRoll(bool tight)
 void VaskelModel::finishArrangement(Outcome<RollLayout>& outcome, const RollLayout& start, bool tight)
 {
     // A failed packing leaves the outcome line as it was.
-    if (!adoptPackedLayout(outcome, start,
-                           localizedText("排版已发生改变，请重新排列。", "The layout has changed. Arrange it again."),
-                           std::nullopt)) {
+    const Packed packed = adoptPackedLayout(
+        outcome, start, localizedText("排版已发生改变，请重新排列。", "The layout has changed. Arrange it again."), std::nullopt);
+    if (packed == Packed::refused) {
         return;
     }
-    const bool changed = rollLayout_ != start;
+    const bool changed = packed == Packed::replaced;
     if (changed) {
         syncSelectedArtwork();
     }
@@ -235,10 +236,11 @@ void VaskelModel::removeArtwork(QUuid id)
 void VaskelModel::finishArtworkRemoval(Outcome<RollLayout>& outcome, const RollLayout& start, std::size_t index,
                                        const QString& title)
 {
-    if (!adoptPackedLayout(outcome, start,
-                           localizedText("排版已发生改变，请重新移除作品。", "The layout has changed. Remove the artwork again."),
-                           localizedText("本次移除与自动补位未完成，原排版保留。",
-                                         "Removal and repacking could not be completed. The original layout is retained."))) {
+    if (adoptPackedLayout(outcome, start,
+                          localizedText("排版已发生改变，请重新移除作品。", "The layout has changed. Remove the artwork again."),
+                          localizedText("本次移除与自动补位未完成，原排版保留。",
+                                        "Removal and repacking could not be completed. The original layout is retained."))
+        == Packed::refused) {
         return;
     }
     const auto& items = rollLayout_.items;

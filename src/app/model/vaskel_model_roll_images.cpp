@@ -71,6 +71,12 @@ std::uint32_t displaySide(double pixelsPerInch, std::uint32_t leastSide, double 
     return std::max(std::uint32_t(side), 1U);
 }
 
+// The longer side a preview is drawn at for `view`.
+std::uint32_t drawnSide(const VaskelModel::PreviewView& view, double widthInches, double heightInches)
+{
+    return displaySide(view.pixelsPerInch, view.leastSide, widthInches, heightInches);
+}
+
 // The longer side a preview is read at for `view`.
 std::uint32_t readSide(const VaskelModel::PreviewView& view, double widthInches, double heightInches)
 {
@@ -168,11 +174,11 @@ VaskelModel::PreviewFit VaskelModel::previewFit(const RollArtwork& artwork, cons
     const double height = artwork.heightInches();
     const auto side = std::int64_t(std::max(held.preview.width, held.preview.height));
     const auto decoded = std::min<std::int64_t>(ImageMetadata::previewMaximum, std::max(artwork.pixelWidth, artwork.pixelHeight));
-    if (side < std::min<std::int64_t>(decoded, displaySide(previewView_.pixelsPerInch, previewView_.leastSide, width, height))) {
+    if (side < std::min<std::int64_t>(decoded, drawnSide(previewView_, width, height))) {
         return PreviewFit::coarse;
     }
     // Within a zoom step of what the view reads: reducing it would save little.
-    return side * 4 > std::int64_t(previewSide(width, height)) * 5 ? PreviewFit::fine : PreviewFit::fits;
+    return double(side) > previewHeadroom * previewSide(width, height) ? PreviewFit::fine : PreviewFit::fits;
 }
 
 void VaskelModel::setPreviewView(PreviewView view)
@@ -187,7 +193,7 @@ void VaskelModel::setPreviewView(PreviewView view)
 
 bool VaskelModel::rollPreviewsFitting() const
 {
-    return !previewsToFit_.empty() || previewFitsRunning_ > 0 || !rechecking_.empty() || !reducing_.empty();
+    return !previewsToFit_.empty() || previewFitsRunning_ > 0 || !rechecking_.empty();
 }
 
 bool VaskelModel::readingOriginal(const RollArtwork& artwork) const

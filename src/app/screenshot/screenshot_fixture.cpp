@@ -124,18 +124,17 @@ void writeMissingOriginal(const std::filesystem::path& workspace)
     std::filesystem::remove(selectedOfThreeArtworks(workspace));
 }
 
-// The three artworks with the selected one under a long file name whose original was deleted: the
-// export note under the canvas takes two lines at the default window size. The canvas is to keep
-// 450 pixels of roll above it; the roll workspace's view test measures that on this fixture, in
-// both languages and at both sizes, and saves the window as a screenshot.
+// The three artworks with the selected one's original, under a long file name, deleted: an export
+// note of two lines under the canvas at the default window size.
 void writeMissingOriginalLongTitle(const std::filesystem::path& workspace)
 {
-    const auto [harbour, portrait, field] = writeThreeImages(workspace);
+    // The first is read again under its long name.
+    const std::array<ImageMetadata, 3> images = writeThreeImages(workspace);
     const std::filesystem::path original = workspace / "artworks"
         / "Harbour at dusk, second proof after the colour corrections of the spring exhibition, north wall.png";
     std::filesystem::rename(selectedOfThreeArtworks(workspace), original);
     const ImageMetadata longTitled = ImageMetadata::load(*FileURL::fromPath(original));
-    writeRoll(workspace, RollLayout::rollWidthInches, {{longTitled, 24}, {portrait, 16}, {field, 10, 1}});
+    writeRoll(workspace, RollLayout::rollWidthInches, {{longTitled, 24}, {images[1], 16}, {images[2], 10, 1}});
     std::filesystem::remove(original);
 }
 

@@ -1,16 +1,16 @@
 // vaskel-screenshot: a developer tool, not installed. It fills a fresh QA workspace from a named
-// fixture, starts the program's window on it in the chosen language (optionally on a tab, at a
-// size and with the canvas at a zoom), optionally against a private print scheduler with queues,
-// ink levels and state reasons,
-// waits until the window's background work has settled, optionally opens the batch sizing sheet
-// (and calculates its preview) and saves the window, with the dialogs open over it, as a PNG.
-// tools/vaskel.sh screenshot runs it under Xvfb.
+// fixture, starts the program's window on it in the chosen language (optionally on a tab, at a size
+// and with the canvas at a zoom), optionally against a private print scheduler with queues, ink
+// levels and state reasons, waits until the window's background work has settled, optionally opens
+// the batch sizing sheet (and calculates its preview) and saves the window, with the dialogs open
+// over it, as a PNG. tools/vaskel.sh screenshot runs it under Xvfb.
 #include "screenshot_fixture.h"
 #include "screenshot_scheduler.h"
 
 #include "app/model/batch_sizing_state.h"
 #include "app/views/batch/batch_sizing_presenter.h"
 #include "app/views/batch/batch_sizing_sheet.h"
+#include "app/views/roll/canvas_geometry.h"
 #include "app/views/roll/display_image_cache.h"
 #include "app/views/roll/roll_workspace_view.h"
 #include "app/views/window/content_view.h"
@@ -35,6 +35,10 @@
 namespace {
 
 using namespace vaskel;
+
+// The zoom buttons' range, in whole percent.
+constexpr int smallestZoomPercent = int(CanvasGeometry::smallestZoom * 100 + 0.5);
+constexpr int largestZoomPercent = int(CanvasGeometry::largestZoom * 100 + 0.5);
 
 // How far the batch sizing sheet is taken before the picture.
 enum class BatchStage { open, calculated };
@@ -63,7 +67,9 @@ Request parse(const QStringList& arguments)
     const QCommandLineOption language(QStringLiteral("language"), QStringLiteral("zh or en."), QStringLiteral("language"));
     const QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("Tab to show (the model's tab value)."), QStringLiteral("n"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size, WIDTHxHEIGHT."), QStringLiteral("size"));
-    const QCommandLineOption zoom(QStringLiteral("zoom"), QStringLiteral("Canvas zoom in percent, 20 to 300."), QStringLiteral("percent"));
+    const QCommandLineOption zoom(QStringLiteral("zoom"),
+                                  QStringLiteral("Canvas zoom in percent, %1 to %2.").arg(smallestZoomPercent).arg(largestZoomPercent),
+                                  QStringLiteral("percent"));
     const QCommandLineOption scheduler(QStringLiteral("scheduler"),
                                        QStringLiteral("Start against a private print scheduler: ready or disabled."),
                                        QStringLiteral("state"));
@@ -108,9 +114,8 @@ Request parse(const QStringList& arguments)
     if (parser.isSet(zoom)) {
         bool ok = false;
         const int percent = parser.value(zoom).toInt(&ok);
-        // The zoom buttons' range.
-        if (!ok || percent < 20 || percent > 300) {
-            fail(QStringLiteral("the zoom is a whole percent from 20 to 300"));
+        if (!ok || percent < smallestZoomPercent || percent > largestZoomPercent) {
+            fail(QStringLiteral("the zoom is a whole percent from %1 to %2").arg(smallestZoomPercent).arg(largestZoomPercent));
         }
         request.zoom = percent / 100.0;
     }

@@ -33,19 +33,24 @@ QPen trimFramePen()
     return pen;
 }
 
+// BatchPreviewGeometry::scale.
+double previewScale(const RollLayout& layout, const QSizeF& area)
+{
+    const double across = (area.width() - margin) / layout.widthInches;
+    const double along = (area.height() - margin) / std::max(layout.lengthInches(), 1.0);
+    // A length quotient that is no number leaves the width quotient.
+    const double scale = along < across ? along : across;
+    return std::isfinite(scale) && scale > 0 ? scale : 0;
+}
+
 } // namespace
 
 BatchPreviewGeometry previewGeometry(const RollLayout& layout, const QSizeF& area)
 {
     const double width = layout.widthInches;
     const double length = layout.lengthInches();
-    const double across = (area.width() - margin) / width;
-    const double along = (area.height() - margin) / std::max(length, 1.0);
-    // A length quotient that is no number leaves the width quotient.
-    const double scale = along < across ? along : across;
-
     BatchPreviewGeometry geometry;
-    geometry.scale = std::isfinite(scale) && scale > 0 ? scale : 0;
+    geometry.scale = previewScale(layout, area);
     const double s = geometry.scale;
     geometry.roll = QRectF((area.width() - width * s) / 2, 0, width * s, length * s);
     const QPointF origin = geometry.roll.topLeft();
@@ -86,7 +91,7 @@ void BatchRollPreview::resizeEvent(QResizeEvent* event)
 
 void BatchRollPreview::tellDrawing()
 {
-    images_.setDrawing(*this, previewGeometry(roll_, size()).scale * devicePixelRatioF());
+    images_.setDrawing(*this, previewScale(roll_, size()));
 }
 
 QString BatchRollPreview::accessibleLabel(const RollLayout& roll)

@@ -37,7 +37,7 @@ ArtworkList::ArtworkList(VaskelModel& model, DisplayImageCache& images, QWidget*
     });
     connect(view_, &ArtworkListView::moved, &model_, [this](int row) { model_.selectArtwork(artworkID(row)); });
     connect(view_, &ArtworkListView::removeRequested, &model_, [this](int row) { model_.removeArtwork(artworkID(row)); });
-    images.setDrawing(*this, 0, std::uint32_t(ArtworkRowDelegate::thumbnailSide * devicePixelRatioF()));
+    images.setDrawing(*this, 0, ArtworkRowDelegate::thumbnailSide);
     sync();
 }
 

@@ -131,7 +131,7 @@ void ArtworkRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
 
     const qreal ratio = painter->device()->devicePixelRatioF();
-    QPixmap thumbnail = rows_.thumbnail(index.row(), int(thumbnailSide * ratio));
+    QPixmap thumbnail = rows_.thumbnail(index.row(), thumbnailPixels(ratio));
     if (thumbnail.isNull()) {
         // The symbol takes the size of the text around it.
         thumbnail = symbolPixmap(Symbol::photoBadgeExclamationmark, VaskelTheme::basePixelSize,

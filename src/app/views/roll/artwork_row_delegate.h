@@ -53,6 +53,8 @@ public:
     static constexpr int spacing = 12;
     static constexpr int padding = 8;
     static constexpr int thumbnailSide = 44;
+    // The thumbnail's side in the device pixels of a view whose device pixel ratio is `ratio`.
+    static int thumbnailPixels(qreal ratio) { return int(thumbnailSide * ratio); }
     static constexpr int removeSymbolSide = 14;
     static constexpr int titleLineLimit = 2;
 

@@ -71,7 +71,8 @@ public:
     CanvasGeometry(const RollLayout& layout, double offeredWidth, double zoom, std::optional<double> frozenLength,
                    const std::optional<QUuid>& selection, double captionHeight);
 
-    // The most the zoom buttons enlarge the canvas.
+    // The least and the most the zoom buttons scale the canvas.
+    static constexpr double smallestZoom = 0.2;
     static constexpr double largestZoom = 3.0;
 
     // Pixels per inch: the roll's width fitted into the offered width less 48 pixels of rulers

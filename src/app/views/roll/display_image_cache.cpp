@@ -1,6 +1,9 @@
 #include "app/views/roll/display_image_cache.h"
 
+#include <QWidget>
+
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace vaskel {
@@ -40,9 +43,13 @@ QImage DisplayImageCache::wrap(const Raster& display)
                   [](void* pixels) { delete static_cast<Pixels*>(pixels); }, keep);
 }
 
-void DisplayImageCache::setDrawing(const QObject& view, double pixelsPerInch, std::uint32_t leastSide)
+void DisplayImageCache::setDrawing(const QWidget& view, double pixelsPerInch, int leastSide)
 {
-    const auto [entry, added] = drawings_.insert_or_assign(&view, Drawing{pixelsPerInch, leastSide});
+    const qreal ratio = view.devicePixelRatioF();
+    const double least = leastSide * ratio;
+    const std::uint32_t leastPixels =
+        least > 0 ? std::uint32_t(std::min(least, double(std::numeric_limits<std::uint32_t>::max()))) : 0;
+    const auto [entry, added] = drawings_.insert_or_assign(&view, Drawing{pixelsPerInch * ratio, leastPixels});
     if (added) {
         connect(&view, &QObject::destroyed, this, [this, key = &view] {
             drawings_.erase(key);

@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QUuid>
 
+class QWidget;
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,10 +40,10 @@ public:
     // `display` (what toDisplayImage gives) as a QImage over the same pixels, which it keeps alive.
     static QImage wrap(const Raster& display);
 
-    // `view` draws previews with `pixelsPerInch` device pixels for one printed inch, and a
-    // preview's longer side with at least `leastSide` device pixels however small its artwork,
-    // until it says otherwise or is destroyed.
-    void setDrawing(const QObject& view, double pixelsPerInch, std::uint32_t leastSide = 0);
+    // `view` draws previews with `pixelsPerInch` of its logical pixels for one printed inch, and a
+    // preview's longer side with at least `leastSide` logical pixels however small its artwork,
+    // until it says otherwise or is destroyed; the model is told them in the view's device pixels.
+    void setDrawing(const QWidget& view, double pixelsPerInch, int leastSide = 0);
     // The part of the roll the canvas shows, in inches from the roll's top-left corner.
     void setVisibleRoll(const Rect& inches);
 

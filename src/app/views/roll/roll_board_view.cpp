@@ -126,7 +126,7 @@ void RollBoardView::tellDrawing()
         return;
     }
     const double scale = geometry->scale();
-    images_.setDrawing(*this, scale * devicePixelRatioF());
+    images_.setDrawing(*this, scale);
     const QRectF shown = QRectF(scrollArea_->viewport()->rect()).translated(-canvas_->pos()) & QRectF(canvas_->rect());
     const QPointF roll = shown.topLeft() - geometry->rollOrigin();
     images_.setVisibleRoll({roll.x() / scale, roll.y() / scale, shown.width() / scale, shown.height() / scale});

@@ -81,15 +81,14 @@ void RollCanvasWidget::refresh(double offeredWidth)
     }
     framing_ = framing;
     layout_ = model_.rollLayout();
-    const double scale = CanvasGeometry::scaleFor(offeredWidth, layout_.widthInches, model_.rollZoom());
+    const double scale = CanvasGeometry::scaleFor(offeredWidth, layout_.widthInches, framing.zoom);
     const int captionWidth = std::max(1, widgetExtent(scale * layout_.widthInches));
     QFont font = labelFont();
     const int captionHeight = QFontMetrics(font)
                                   .boundingRect(QRect(0, 0, captionWidth, INT_MAX / 2), Qt::AlignRight | Qt::TextWordWrap,
                                                 captionText())
                                   .height();
-    geometry_.emplace(layout_, offeredWidth, model_.rollZoom(), model_.rollGestureFrameLength(),
-                      model_.selectedArtworkID(), captionHeight);
+    geometry_.emplace(layout_, offeredWidth, framing.zoom, framing.frozenLength, framing.selection, captionHeight);
     const QSizeF content = geometry_->contentSize();
     resize(widgetExtent(content.width()), widgetExtent(content.height()));
     layOutRulerLabels();
@@ -154,9 +153,9 @@ void RollCanvasWidget::paintEvent(QPaintEvent* event)
     dropFarPreviews();
 }
 
-RollCanvasWidget::Picture RollCanvasWidget::pictureOf(const RollArtwork& item)
+RollCanvasWidget::Picture RollCanvasWidget::pictureOf(const RollArtwork& item, const QImage& image) const
 {
-    return {images_.image(item).cacheKey(), model_.readingOriginal(item)};
+    return {image.cacheKey(), model_.readingOriginal(item)};
 }
 
 void RollCanvasWidget::updateChangedPictures()
@@ -170,7 +169,8 @@ void RollCanvasWidget::updateChangedPictures()
             continue;
         }
         const auto drawn = pictures_.find(artwork.id);
-        if (drawn == pictures_.end() || drawn->second != pictureOf(layout_.items.at(artwork.index))) {
+        const RollArtwork& item = layout_.items.at(artwork.index);
+        if (drawn == pictures_.end() || drawn->second != pictureOf(item, images_.image(item))) {
             update(artwork.picture.toAlignedRect());
         }
     }
@@ -299,13 +299,14 @@ void RollCanvasWidget::paintArtwork(QPainter& painter, const CanvasGeometry::Art
 
 void RollCanvasWidget::paintPicture(QPainter& painter, const CanvasGeometry::Artwork& artwork, const RollArtwork& item)
 {
-    pictures_.insert_or_assign(item.id, pictureOf(item));
     const QImage source = images_.image(item);
+    const Picture picture = pictureOf(item, source);
+    pictures_.insert_or_assign(item.id, picture);
     if (source.isNull()) {
         painter.fillRect(artwork.picture, withOpacity(platformGray, placeholderOpacity));
         const QSizeF symbol(VaskelTheme::basePixelSize, VaskelTheme::basePixelSize);
         // The warning only once the original could not be read.
-        const QPixmap& badge = model_.readingOriginal(item) ? readingSymbol_ : placeholderSymbol_;
+        const QPixmap& badge = picture.reading ? readingSymbol_ : placeholderSymbol_;
         painter.drawPixmap(QRectF(artwork.picture.center() - QPointF(symbol.width() / 2, symbol.height() / 2), symbol),
                            badge, QRectF(badge.rect()));
         return;

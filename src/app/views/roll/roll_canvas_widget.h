@@ -108,7 +108,8 @@ private:
     // The preview `source` of `artwork` scaled to the size it is drawn at (at most its own) and
     // turned; cached per artwork.
     const QPixmap& scaledPreview(const CanvasGeometry::Artwork& artwork, const QImage& source);
-    Picture pictureOf(const RollArtwork& item);
+    // What `item`'s picture shows with `image`, its preview.
+    Picture pictureOf(const RollArtwork& item, const QImage& image) const;
     // Repaints the pictures on screen that would now show otherwise than they were painted.
     void updateChangedPictures();
     // Forgets the scaled previews, and the pictures painted, of the artworks that lie more than a

@@ -37,7 +37,6 @@ namespace vaskel {
 namespace {
 
 constexpr double zoomStep = 1.25;
-constexpr double minimumZoom = 0.2;
 constexpr int canvasWidthFieldWidth = 210;
 constexpr int zoomPercentWidth = 44;
 constexpr int columnSpacing = 8;
@@ -322,7 +321,7 @@ bool RollWorkspaceView::eventFilter(QObject* watched, QEvent* event)
 
 double RollWorkspaceView::zoomedOut(double zoom)
 {
-    return std::max(zoom / zoomStep, minimumZoom);
+    return std::max(zoom / zoomStep, CanvasGeometry::smallestZoom);
 }
 
 double RollWorkspaceView::zoomedIn(double zoom)

@@ -169,7 +169,7 @@ TEST(RollCanvasPreviews, FollowTheZoomAndWhatTheCanvasShows)
     settle();
     const RollCanvasWidget& canvas = screen.canvas();
     const double ratio = canvas.devicePixelRatioF();
-    const std::uint32_t least = std::uint32_t(ArtworkRowDelegate::thumbnailSide * ratio);
+    const auto least = std::uint32_t(ArtworkRowDelegate::thumbnailPixels(ratio));
     EXPECT_EQ(model.previewView().leastSide, least);
     const auto side = [&model](const RollArtwork& artwork) {
         const Raster& preview = model.metadata(artwork)->preview;

@@ -5,7 +5,6 @@
 #include "app/views/roll/artwork_list.h"
 #include "app/views/roll/artwork_list_model.h"
 #include "app/views/roll/artwork_list_view.h"
-#include "app/views/roll/canvas_geometry.h"
 #include "app/views/roll/display_image_cache.h"
 #include "app/views/roll/roll_inch_field.h"
 #include "app/views/roll/roll_summary_panel.h"
@@ -18,17 +17,16 @@
 #include "scoped_default_locale.h"
 #include "vaskel_model_test_access.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -388,8 +386,8 @@ TEST(DisplayImageCache, TellsTheModelTheFinestDrawingOfTheViewsThereAreAndWhatTh
 {
     Shell shell;
     DisplayImageCache cache(shell.model);
-    auto canvas = std::make_unique<QObject>();
-    const QObject thumbnails;
+    auto canvas = std::make_unique<QWidget>();
+    const QWidget thumbnails;
     const Rect shown{0, 10, 60, 30};
     cache.setDrawing(*canvas, 20);
     cache.setDrawing(thumbnails, 0, 88);
