@@ -9,7 +9,9 @@
 #include "app/views/print/widget_print_dialogs.h"
 #include "app/views/window/desktop_url_opener.h"
 #include "app/views/window/vaskel_window.h"
+#include "base/worker_pool.h"
 #include "image_writers.h"
+#include "test_files.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vaskel::bench {
@@ -70,6 +73,31 @@ inline QByteArray jpeg(std::uint32_t width, std::uint32_t height, std::size_t se
                                .jfif = testing::JfifDensity{.unit = 1, .x = ppi, .y = ppi}});
 }
 
+// Writes `count` images into `folder` on every processor; `describe(index)` names each and gives
+// its bytes.
+inline std::vector<std::filesystem::path> writeImages(
+    const std::filesystem::path& folder, std::size_t count,
+    const std::function<std::pair<std::string, QByteArray>(std::size_t)>& describe)
+{
+    std::filesystem::create_directories(folder);
+    std::vector<std::filesystem::path> files(count);
+    WorkerPool workers;
+    workers.forEach(count, [&](std::size_t index) {
+        auto [name, bytes] = describe(index);
+        files[index] = folder / name;
+        testing::writeFile(files[index], bytes);
+    });
+    return files;
+}
+
+// Runs the event loop until `done` holds.
+inline void waitUntil(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
 // The offscreen platform with one screen of the window's default size, so that previews are sized
 // as on such a desktop. To be called before the application is made.
 inline void useOffscreenScreen(const std::filesystem::path& configuration)
@@ -105,7 +133,7 @@ struct Workspace {
         services.fileDialogs = std::move(dialogs);
         services.urlOpener = std::make_unique<DesktopURLOpener>();
         services.printDialogs = std::make_unique<WidgetPrintDialogs>();
-        services.endTextEditing = [] {};
+        services.endTextEditing = endTextEditing;
         services.qaFolder = qaFolder;
         model = std::make_unique<VaskelModel>(std::move(services));
         VaskelModel& shown = *model;
@@ -119,12 +147,6 @@ struct Workspace {
                               .refresh = [](auto finished) { finished(); }});
         window->show();
     }
-    ~Workspace()
-    {
-        window.reset();
-        model.reset();
-    }
-
     // Every artwork of the layout has its preview and none is being read or reduced for the view,
     // and nothing holds the window busy.
     bool ready() const
@@ -134,6 +156,7 @@ struct Workspace {
                                    [this](const RollArtwork& artwork) { return model->metadata(artwork) != nullptr; });
     }
 
+    // Declared in this order, the window goes before the model it shows.
     std::unique_ptr<VaskelModel> model;
     std::unique_ptr<VaskelWindow> window;
 };

@@ -47,19 +47,18 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QImage>
+#include <QColor>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
-#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vaskel {
@@ -89,50 +88,47 @@ fs::path writeLayout(const fs::path& folder, const std::vector<fs::path>& origin
     return saved;
 }
 
+// "Artwork <index>" with `extension`: the name of an original.
+std::string artworkName(std::size_t index, const char* extension)
+{
+    return "Artwork " + std::to_string(index) + extension;
+}
+
 // `count` originals in `folder`: copies of four 1200 × 1800-pixel JPEGs at 100 ppi, each written
 // on a processor of its own.
 std::vector<fs::path> writeJpegOriginals(const fs::path& folder, std::size_t count)
 {
     constexpr std::size_t distinct = 4;
-    fs::create_directories(folder);
-    std::vector<fs::path> originals(count);
-    for (std::size_t index = 0; index < count; ++index) {
-        originals[index] = folder / ("Artwork " + std::to_string(index) + ".jpg");
-    }
-    WorkerPool workers;
-    workers.forEach(distinct, [&](std::size_t index) {
-        const QByteArray bytes = bench::jpeg(1200, 1800, index, 100);
-        std::ofstream(originals[index], std::ios::binary).write(bytes.constData(), bytes.size());
+    std::vector<fs::path> originals = bench::writeImages(folder, distinct, [](std::size_t index) {
+        return std::pair(artworkName(index, ".jpg"), bench::jpeg(1200, 1800, index, 100));
     });
+    originals.resize(count);
+    WorkerPool workers;
     workers.forEach(count - distinct, [&](std::size_t index) {
+        originals[distinct + index] = folder / artworkName(distinct + index, ".jpg");
         fs::copy_file(originals[index % distinct], originals[distinct + index]);
     });
     return originals;
 }
 
 // A `width` × `height`-pixel PNG at 16 ppi in one colour of the hue `hue`.
-void writeSmallOriginal(const fs::path& path, int width, int height, int hue)
+QByteArray smallOriginal(std::uint32_t width, std::uint32_t height, int hue)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(hue % 360, 160, 200));
-    const int dotsPerMetre = qRound(16 / 0.0254);
-    image.setDotsPerMeterX(dotsPerMetre);
-    image.setDotsPerMeterY(dotsPerMetre);
-    if (!image.save(QString::fromStdString(path.string()), "PNG")) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
+    const QColor colour = QColor::fromHsv(hue % 360, 160, 200);
+    const auto dotsPerMetre = std::uint32_t(std::lround(16 / 0.0254));
+    return testing::writePng({.width = width,
+                              .height = height,
+                              .samples = testing::solid({std::uint16_t(colour.red()), std::uint16_t(colour.green()),
+                                                         std::uint16_t(colour.blue())}),
+                              .phys = testing::PngPhys{.x = dotsPerMetre, .y = dotsPerMetre}});
 }
 
 // `count` generated 96 × 64-pixel PNGs at 16 ppi, each a different colour.
 std::vector<fs::path> writeSmallOriginals(const fs::path& folder, std::size_t count)
 {
-    fs::create_directories(folder);
-    std::vector<fs::path> originals;
-    for (std::size_t index = 0; index < count; ++index) {
-        writeSmallOriginal(originals.emplace_back(folder / ("Artwork " + std::to_string(index) + ".png")), 96, 64,
-                           int(index * 37));
-    }
-    return originals;
+    return bench::writeImages(folder, count, [](std::size_t index) {
+        return std::pair(artworkName(index, ".png"), smallOriginal(96, 64, int(index * 37)));
+    });
 }
 
 // The autosaved workspace in `folder` of `count` artworks printed 2 to 16 inches wide on the
@@ -141,15 +137,14 @@ std::vector<fs::path> writeSmallOriginals(const fs::path& folder, std::size_t co
 void writeMixedSizeRoll(const fs::path& folder, std::size_t count)
 {
     struct Original {
-        int width;
-        int height;
+        std::uint32_t width;
+        std::uint32_t height;
     };
     constexpr Original originals[] = {{96, 64}, {64, 96}, {120, 40}, {80, 80}, {50, 100}, {100, 75}};
-    fs::create_directories(folder);
     std::vector<ImageMetadata> images;
     for (const auto& [width, height] : originals) {
         const fs::path path = folder / ("Original " + std::to_string(width) + "x" + std::to_string(height) + ".png");
-        writeSmallOriginal(path, width, height, width * 3);
+        testing::writeFile(path, smallOriginal(width, height, int(width) * 3));
         images.push_back(ImageMetadata::load(*FileURL::fromPath(path)));
     }
     std::mt19937 random(4711);
@@ -210,13 +205,14 @@ void openRoll(benchmark::State& state, const Originals& originals,
     const fs::path root = folder.path().toStdString();
     const fs::path layout = writeLayout(root, originals.write(root / "artworks", count), originals.pixelWidth,
                                         originals.pixelHeight, originals.width, originals.height);
-    bench::Workspace workspace(root / "workspace", std::make_unique<bench::AnsweringDialogs>(
-                                                       QString::fromStdString(layout.string()), QStringList{}));
-    QElapsedTimer settling;
-    settling.start();
-    while (settling.elapsed() < 500) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    bool started = false;
+    bench::Workspace workspace(
+        root / "workspace",
+        std::make_unique<bench::AnsweringDialogs>(QString::fromStdString(layout.string()), QStringList{}),
+        [&] { started = true; });
+    bench::waitUntil([&] { return started; });
+    // What the window posted as it was shown, so that the measure begins with the menu command.
+    QCoreApplication::processEvents();
     VaskelModel& model = *workspace.model;
     const auto restored = [&] {
         return model.rollLayout().items.size() == count && !model.busy() && model.artworkPreviews().size() == count;
@@ -285,9 +281,7 @@ void arrangeRoll(benchmark::State& state)
     const fs::path root = folder.path().toStdString();
     writeMixedSizeRoll(root / "workspace", count);
     bench::Workspace workspace(root / "workspace", std::make_unique<bench::AnsweringDialogs>(std::nullopt, QStringList{}));
-    while (!workspace.ready()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    bench::waitUntil([&] { return workspace.ready(); });
     VaskelModel& model = *workspace.model;
     const RollLayout shelved = model.rollLayout();
 

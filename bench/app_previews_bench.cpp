@@ -24,10 +24,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vaskel {
@@ -43,36 +42,13 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Writes `count` images into `folder` on every processor; `describe(index)` says what each is.
-std::vector<fs::path> writeImages(const fs::path& folder, std::size_t count,
-                                  const std::function<std::pair<std::string, QByteArray>(std::size_t)>& describe)
-{
-    fs::create_directories(folder);
-    std::vector<fs::path> files(count);
-    WorkerPool workers;
-    workers.forEach(count, [&](std::size_t index) {
-        auto [name, bytes] = describe(index);
-        files[index] = folder / name;
-        std::ofstream(files[index], std::ios::binary).write(bytes.constData(), bytes.size());
-    });
-    return files;
-}
-
-// Runs the event loop until `done` holds.
-void waitUntil(const std::function<bool()>& done)
-{
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-}
-
 void restoredRoll(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
         const fs::path qa = folder.path().toStdString();
-        const std::vector<fs::path> files = writeImages(qa / "images", rollArtworks, [](std::size_t index) {
+        const std::vector<fs::path> files = bench::writeImages(qa / "images", rollArtworks, [](std::size_t index) {
             return std::pair(std::to_string(index) + ".jpg", bench::jpeg(3000, 2000, index, 300));
         });
         RollWorkspaceFile record;
@@ -116,7 +92,7 @@ void importOverDecode(benchmark::State& state)
         QTemporaryDir folder;
         const fs::path qa = folder.path().toStdString();
         // JPEGs at and above the preview cap, smaller PNGs.
-        const std::vector<fs::path> files = writeImages(qa / "images", importedImages, [](std::size_t index) {
+        const std::vector<fs::path> files = bench::writeImages(qa / "images", importedImages, [](std::size_t index) {
             if (index % 3 == 2) {
                 const std::uint32_t side = 1200 + std::uint32_t(index) * 20;
                 return std::pair(std::to_string(index) + ".png",
@@ -142,10 +118,10 @@ void importOverDecode(benchmark::State& state)
         }
         bool restored = false;
         bench::Workspace workspace(qa, std::make_unique<bench::AnsweringDialogs>(std::nullopt, chosen), [&] { restored = true; });
-        waitUntil([&] { return restored; });
+        bench::waitUntil([&] { return restored; });
         start = std::chrono::steady_clock::now();
         workspace.model->importRollArtworks();
-        waitUntil([&] { return !workspace.model->busy(); });
+        bench::waitUntil([&] { return !workspace.model->busy(); });
         const double import = secondsSince(start);
         state.SetIterationTime(import);
         state.counters["import_s"] = import;

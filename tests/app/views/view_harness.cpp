@@ -45,6 +45,11 @@ void settle()
     }
 }
 
+QRect placeIn(const QWidget& widget, const QWidget& ancestor)
+{
+    return {widget.mapTo(&ancestor, QPoint(0, 0)), widget.size()};
+}
+
 std::string languageTag(VaskelLanguage language)
 {
     return language == VaskelLanguage::english ? "en" : "zh";

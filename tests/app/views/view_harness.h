@@ -10,6 +10,7 @@
 
 #include "localization/vaskel_language.h"
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,9 @@ bool showActive(QWidget& window);
 
 // Runs the pending events, including zero-timeout timers such as the views' coalesced re-sync.
 void settle();
+
+// The rectangle `widget` covers, in the coordinates of its ancestor `ancestor`.
+QRect placeIn(const QWidget& widget, const QWidget& ancestor);
 
 // The texts of `labels`, in their order.
 QStringList labelTexts(std::span<QLabel* const> labels);

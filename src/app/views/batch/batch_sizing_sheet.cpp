@@ -9,6 +9,7 @@
 #include "app/views/widgets/card.h"
 #include "app/views/widgets/disclosure_button.h"
 #include "app/views/widgets/divider.h"
+#include "app/views/widgets/keep_space_when_hidden.h"
 #include "app/views/widgets/plain_text.h"
 #include "app/views/widgets/symbols.h"
 #include "app/views/widgets/underlined_line_edit.h"
@@ -126,9 +127,7 @@ BatchSizingSheet::BatchSizingSheet(VaskelModel& model, DisplayImageCache& images
     setLabelText(*messageLine_, localizedText("尺寸", "Size"));
     messageLine_->setMinimumHeight(messageLine_->heightForWidth(QWIDGETSIZE_MAX));
     messageLine_->clear();
-    QSizePolicy keepsItsSpace = messageLine_->sizePolicy();
-    keepsItsSpace.setRetainSizeWhenHidden(true);
-    messageLine_->setSizePolicy(keepsItsSpace);
+    keepSpaceWhenHidden(*messageLine_);
     layout->addWidget(messageLine_);
     layout->addWidget(new Divider(Qt::Horizontal, this));
     layout->addLayout(buildFooter());

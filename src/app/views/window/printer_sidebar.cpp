@@ -3,6 +3,7 @@
 #include "app/views/widgets/bordered_button.h"
 #include "app/views/widgets/busy_indicator.h"
 #include "app/views/widgets/divider.h"
+#include "app/views/widgets/keep_space_when_hidden.h"
 #include "app/views/widgets/keyed_widgets.h"
 #include "app/views/widgets/plain_text.h"
 #include "app/views/widgets/symbol_label.h"
@@ -41,9 +42,7 @@ PrinterSidebar::PrinterSidebar(VaskelModel& model, QWidget* parent)
     readingLayout->addWidget(new BusyIndicator(reading_));
     readingLayout->addWidget(plainLabel(TextRoles::detail, localizedText("读取状态…", "Reading status…"), reading_), 1);
     // The refresh every 30 seconds must not move the queues under the operator's pointer.
-    QSizePolicy keepsItsSpace = reading_->sizePolicy();
-    keepsItsSpace.setRetainSizeWhenHidden(true);
-    reading_->setSizePolicy(keepsItsSpace);
+    keepSpaceWhenHidden(*reading_);
     titleAndReading->addWidget(reading_);
     header->addLayout(titleAndReading, 1);
     refresh_ = new BorderedButton(QString(), Symbol::arrowClockwise, this);

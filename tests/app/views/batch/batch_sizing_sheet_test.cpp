@@ -36,6 +36,7 @@ namespace vaskel {
 namespace {
 
 using testing::ManualRunner;
+using testing::placeIn;
 using testing::quietTask;
 using testing::saveScreenshot;
 using testing::settle;
@@ -194,7 +195,7 @@ TEST_P(BatchSizingSheetTest, ThePasteBoxShowsWhereTheSizesGo)
     // The editor lies in a box framed in the line colour and filled with the surface, unlike the
     // sheet around it; the example shows in the muted colour until something is typed.
     const QImage image = sheet.grab().toImage();
-    const QRect box(editor.parentWidget()->mapTo(&sheet, QPoint(0, 0)), editor.parentWidget()->size());
+    const QRect box = placeIn(*editor.parentWidget(), sheet);
     const int middle = box.center().y();
     EXPECT_EQ(image.pixelColor(box.left() - 1, middle), VaskelTheme::background.color());
     EXPECT_EQ(image.pixelColor(box.left(), middle), VaskelTheme::line.color());

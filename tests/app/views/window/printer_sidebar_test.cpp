@@ -27,6 +27,7 @@ using testing::FakePrintingSystem;
 using testing::ManualRunner;
 using testing::Shell;
 using testing::ShownView;
+using testing::placeIn;
 using testing::saveScreenshot;
 using testing::settle;
 
@@ -164,7 +165,7 @@ TEST_P(PrinterSidebarTest, ARefreshMovesNothingUnderThePointer)
         std::vector<QRect> rects;
         for (const QWidget* widget :
              std::initializer_list<const QWidget*>{sidebar.rows()[0], sidebar.rows()[1], &sidebar.monitorButton()}) {
-            rects.emplace_back(widget->mapTo(&sidebar, QPoint(0, 0)), widget->size());
+            rects.push_back(placeIn(*widget, sidebar));
         }
         return rects;
     };
@@ -176,7 +177,7 @@ TEST_P(PrinterSidebarTest, ARefreshMovesNothingUnderThePointer)
     settle();
     ASSERT_TRUE(sidebar.readingLine().isVisible());
     EXPECT_EQ(places(), before);
-    const QRect reading(sidebar.readingLine().mapTo(&sidebar, QPoint(0, 0)), sidebar.readingLine().size());
+    const QRect reading = placeIn(sidebar.readingLine(), sidebar);
     EXPECT_LE(reading.bottom(), before.front().top()) << "the line lies above the queues";
     saveScreenshot(sidebar, QStringLiteral("printer-sidebar-refreshing"));
 
