@@ -10,10 +10,11 @@
 
 #include <QStringDecoder>
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -133,9 +134,6 @@ void forEachEntry(const QByteArray& ppd, QStringView keyword,
     }
 }
 
-// Far more than cupsGetFd() writes at once (8 KiB).
-constexpr off_t writeMargin = off_t(1) << 20;
-
 [[noreturn]] void driverFileTooLarge(const QString& queueName, const std::string& resource)
 {
     throw VaskelError::invalid(
@@ -145,42 +143,113 @@ constexpr off_t writeMargin = off_t(1) << 20;
             .arg(queueName, QString::fromStdString(resource), QString::number(DriverPaperGeometry::largestDriverFile >> 20)));
 }
 
-std::optional<QByteArray> downloadPPD(const QString& queueName, const std::string& schedulerAddress)
+[[noreturn]] void driverFileLate(const QString& queueName, const std::string& resource,
+                                 std::chrono::milliseconds timeLimit)
 {
-    const SchedulerConnection connection = connectToScheduler(SchedulerAddress::parse(schedulerAddress));
-    const FileDescriptor copy(memfd_create("ppd", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    throw VaskelError::invalid(
+        localizedText("打印系统未在 %3 秒内发送完队列“%1”的驱动文件“%2”，未读取。",
+                      "The print system did not send the driver file “%2” of the queue “%1” within %3 s. It was not "
+                      "read.")
+            .arg(queueName, QString::fromStdString(resource), QString::number(double(timeLimit.count()) / 1000)));
+}
+
+bool writeWhole(int descriptor, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t count = ::write(descriptor, bytes, size);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        bytes += count;
+        size -= std::size_t(count);
+    }
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The moment a read gives up. libcups asks it whether to go on each time a wait has lasted
+// `waitSlice` without data; what arrives sooner is checked between the steps of the read.
+struct ReadDeadline {
+    static constexpr double waitSlice = 0.25;
+
+    Clock::time_point end;
+    bool passed = false;
+
+    static int goOn(http_t*, void* deadline)
+    {
+        auto& self = *static_cast<ReadDeadline*>(deadline);
+        self.passed = self.passed || Clock::now() >= self.end;
+        return self.passed ? 0 : 1;
+    }
+};
+
+std::optional<QByteArray> downloadPPD(const QString& queueName, const std::string& schedulerAddress,
+                                      std::chrono::milliseconds timeLimit)
+{
+    ReadDeadline deadline{Clock::now() + timeLimit};
+    const SchedulerConnection connection = connectToScheduler(SchedulerAddress::parse(schedulerAddress), timeLimit);
+    // The file gathers in an anonymous memory file, which costs no memory of this process, and is
+    // read from there at its final size: a growing array would hold its earlier sizes at once.
+    const FileDescriptor copy(memfd_create("ppd", MFD_CLOEXEC));
     if (!connection || !copy.isOpen()) {
         return std::nullopt;
     }
-    // cupsGetFd() takes the whole file, however large: the copy is sized past the bound and sealed
-    // against growing, so a larger file fills it (unused pages take no memory) and leaves its
-    // offset past the bound, whatever libcups makes of the refused writes. A write that would grow
-    // it fails whole, so the size leaves room past the bound for the piece that crosses it.
-    if (::ftruncate(copy.get(), off_t(DriverPaperGeometry::largestDriverFile) + writeMargin) != 0
-        || ::fcntl(copy.get(), F_ADD_SEALS, F_SEAL_GROW) != 0) {
-        return std::nullopt;
-    }
+    http_t* const http = connection.get();
     const std::string resource = "/printers/" + queueName.toStdString() + ".ppd";
-    const http_status_t status = cupsGetFd(connection.get(), resource.c_str(), copy.get());
-    const off_t received = ::lseek(copy.get(), 0, SEEK_CUR);
-    if (received > off_t(DriverPaperGeometry::largestDriverFile)) {
-        driverFileTooLarge(queueName, resource);
+    const auto giveUpWhenLate = [&] {
+        if (ReadDeadline::goOn(http, &deadline) == 0) {
+            driverFileLate(queueName, resource, timeLimit);
+        }
+    };
+    // Not cupsGetFd(): its waits have no common end, and it reads the whole file, however large.
+    httpSetTimeout(http, ReadDeadline::waitSlice, &ReadDeadline::goOn, &deadline);
+    httpClearFields(http);
+    http_status_t status = httpGet(http, resource.c_str()) == 0 ? HTTP_STATUS_CONTINUE : HTTP_STATUS_ERROR;
+    giveUpWhenLate();
+    while (status == HTTP_STATUS_CONTINUE) {
+        status = httpUpdate(http);
+        giveUpWhenLate();
     }
-    if (status != HTTP_STATUS_OK || received < 0 || ::ftruncate(copy.get(), received) != 0) {
+    if (status != HTTP_STATUS_OK) {
         return std::nullopt;
+    }
+    // One byte past the bound tells a larger file; nothing after it is read.
+    constexpr qsizetype readLimit = DriverPaperGeometry::largestDriverFile + 1;
+    std::vector<char> piece(65536);
+    qsizetype received = 0;
+    for (;;) {
+        const qsizetype wanted = std::min(qsizetype(piece.size()), readLimit - received);
+        const ssize_t count = httpRead2(http, piece.data(), std::size_t(wanted));
+        giveUpWhenLate();
+        if (count == 0) {
+            break;
+        }
+        if (count < 0 || !writeWhole(copy.get(), piece.data(), std::size_t(count))) {
+            return std::nullopt;
+        }
+        received += count;
+        if (received > DriverPaperGeometry::largestDriverFile) {
+            driverFileTooLarge(queueName, resource);
+        }
     }
     return readRegularFile("/proc/self/fd/" + std::to_string(copy.get()), DriverPaperGeometry::largestDriverFile);
 }
 
 // The PPD the scheduler serves for the queue; nothing for a name PrinterQueueName::isValid
-// refuses or when there is none to be had. Throws VaskelError for one above the bound.
-std::optional<QByteArray> servedPPD(const QString& queueName, const std::string& schedulerAddress)
+// refuses or when there is none to be had. Throws VaskelError for one above the bound or one
+// that did not come within `timeLimit`.
+std::optional<QByteArray> servedPPD(const QString& queueName, const std::string& schedulerAddress,
+                                    std::chrono::milliseconds timeLimit)
 {
     if (!PrinterQueueName::isValid(queueName)) {
         return std::nullopt;
     }
     try {
-        return downloadPPD(queueName, schedulerAddress);
+        return downloadPPD(queueName, schedulerAddress, timeLimit);
     } catch (const VaskelError&) {
         throw;
     } catch (const std::exception&) {
@@ -190,10 +259,11 @@ std::optional<QByteArray> servedPPD(const QString& queueName, const std::string&
 
 } // namespace
 
-std::map<QString, Size> DriverPaperGeometry::read(const QString& queueName, const std::string& schedulerAddress)
+std::map<QString, Size> DriverPaperGeometry::read(const QString& queueName, const std::string& schedulerAddress,
+                                                  std::chrono::milliseconds timeLimit)
 {
     try {
-        const std::optional<QByteArray> ppd = servedPPD(queueName, schedulerAddress);
+        const std::optional<QByteArray> ppd = servedPPD(queueName, schedulerAddress, timeLimit);
         return ppd ? paperDimensions(*ppd) : std::map<QString, Size>();
     } catch (const VaskelError&) {
         return {};
@@ -201,9 +271,10 @@ std::map<QString, Size> DriverPaperGeometry::read(const QString& queueName, cons
 }
 
 std::optional<double> DriverPaperGeometry::longestCustomPage(const QString& queueName,
-                                                             const std::string& schedulerAddress)
+                                                             const std::string& schedulerAddress,
+                                                             std::chrono::milliseconds timeLimit)
 {
-    const std::optional<QByteArray> ppd = servedPPD(queueName, schedulerAddress);
+    const std::optional<QByteArray> ppd = servedPPD(queueName, schedulerAddress, timeLimit);
     return ppd ? longestCustomPageHeight(*ppd) : std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,25 +22,35 @@ namespace vaskel::DriverPaperGeometry {
 // KiB at most). A larger one takes hardly more memory than this while it is refused.
 inline constexpr qsizetype largestDriverFile = qsizetype(16) << 20;
 
+// How long a read of a queue's driver file may take as a whole: connecting, the request, the
+// answer's head and the file.
+inline constexpr std::chrono::milliseconds driverFileTimeLimit = std::chrono::seconds(30);
+
 // The paper sizes of the queue `queueName` on the scheduler at `schedulerAddress` ("host" or
 // "host:port"; the program always uses the default). Only a name that PrinterQueueName::isValid
-// accepts is asked for. The PPD is the one the scheduler serves for the queue, fetched on a
-// connection of its own (never read from the scheduler's folders, whatever CUPS_SERVER or
-// client.conf say); the downloaded copy lives in an anonymous memory file that is gone once it
-// is read, and is parsed with paperDimensions(). Never throws: a refused name, a scheduler that
-// cannot be reached, an unknown queue, one without a PPD (a raw queue) or a PPD above
-// largestDriverFile give an empty map. The scheduler matches queue names ignoring case, as it
-// does for every request. Blocks until the scheduler has answered (up to 30 s when it does not):
-// not for the main thread.
+// accepts is asked for. The PPD is the one the scheduler serves for the queue, fetched with a
+// plain GET on a connection of its own (never read from the scheduler's folders, whatever
+// CUPS_SERVER or client.conf say; no authentication or encryption is offered, so an answer other
+// than 200 means no PPD). At most one byte past largestDriverFile of it is read; the downloaded
+// copy lives in an anonymous memory file that is gone once it is read, and is parsed with
+// paperDimensions(). Never throws: a refused name, a scheduler that cannot be reached, an unknown
+// queue, one without a PPD (a raw queue), a PPD above largestDriverFile or one that has not come
+// whole within `timeLimit` give an empty map. The scheduler matches queue names ignoring case, as
+// it does for every request. Blocks until the file has come or `timeLimit` has passed (by a
+// fraction of a second at most when the scheduler has fallen silent): not for the main thread.
 std::map<QString, Size> read(const QString& queueName,
-                             const std::string& schedulerAddress = ToolLocations().schedulerAddress);
+                             const std::string& schedulerAddress = ToolLocations().schedulerAddress,
+                             std::chrono::milliseconds timeLimit = driverFileTimeLimit);
 
 // The longest page the queue's driver takes as a custom size, in points:
 // longestCustomPageHeight() of the PPD that read() fetches. Nothing when the PPD states none or
-// cannot be had. Throws VaskelError naming the queue's driver file and the bound when the PPD is
-// above largestDriverFile: a roll is then not sent unchecked. Blocks as read() does.
+// cannot be had. Throws VaskelError naming the queue's driver file when the scheduler does not
+// hand it over whole, so that a roll is not sent unchecked: with the bound when the PPD is above
+// largestDriverFile, and with `timeLimit` in seconds when the scheduler has not sent it whole
+// within that time. Blocks as read() does.
 std::optional<double> longestCustomPage(const QString& queueName,
-                                        const std::string& schedulerAddress = ToolLocations().schedulerAddress);
+                                        const std::string& schedulerAddress = ToolLocations().schedulerAddress,
+                                        std::chrono::milliseconds timeLimit = driverFileTimeLimit);
 
 // The "*PaperDimension" entries of the PPD text `ppd`, by keyword; empty when `ppd` is not valid
 // UTF-8. The text is cut into lines at every line break (see cups_text.h). A line counts only

@@ -1,6 +1,8 @@
 #include "printcore/scheduler_connection.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <system_error>
 
 namespace vaskel {
@@ -19,10 +21,11 @@ SchedulerAddress SchedulerAddress::parse(const std::string& address)
     return {address};
 }
 
-SchedulerConnection connectToScheduler(const SchedulerAddress& address)
+SchedulerConnection connectToScheduler(const SchedulerAddress& address, std::chrono::milliseconds timeLimit)
 {
+    const int milliseconds = int(std::clamp<std::chrono::milliseconds::rep>(timeLimit.count(), 0, INT_MAX));
     return SchedulerConnection(httpConnect2(address.host.c_str(), address.port, nullptr, AF_UNSPEC,
-                                            HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr),
+                                            HTTP_ENCRYPTION_IF_REQUESTED, 1, milliseconds, nullptr),
                                &httpClose);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cups/cups.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -21,7 +22,8 @@ struct SchedulerAddress {
 using SchedulerConnection = std::unique_ptr<http_t, decltype(&httpClose)>;
 
 // A blocking connection to `address`, encrypted when the scheduler asks for it, giving up after
-// 30 s; holds nothing when it cannot be made.
-SchedulerConnection connectToScheduler(const SchedulerAddress& address);
+// `timeLimit`; holds nothing when it cannot be made.
+SchedulerConnection connectToScheduler(const SchedulerAddress& address,
+                                       std::chrono::milliseconds timeLimit = std::chrono::seconds(30));
 
 } // namespace vaskel

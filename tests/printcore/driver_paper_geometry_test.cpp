@@ -4,12 +4,16 @@
 #include "localization/vaskel_language.h"
 
 #include "cups_sandbox.h"
+#include "loopback_listener.h"
 #include "memory_bound.h"
 #include "qstring_printer.h"
 #include "thrown_message.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace vaskel {
 
@@ -30,6 +35,7 @@ namespace {
 
 using testing::CupsSandbox;
 using Sizes = std::map<QString, Size>;
+using namespace std::chrono_literals;
 
 Sizes sizesOf(const QString& ppd)
 {
@@ -190,6 +196,150 @@ TEST(DriverPaperGeometryTest, ADriverFileAboveTheBoundIsRefusedByName)
     const MeasuredRun run = runMeasuringMemory([&] { return thrownMessage<VaskelError>(longest); });
     EXPECT_NE(run.result, "no error");
     EXPECT_LT(run.peakGrowth, std::uint64_t(32) << 20);
+}
+
+// A stand-in for a scheduler that is slow to hand over a driver file once it has taken the
+// connection: it answers nothing at all; it sends the head of its answer and the start of the file,
+// then nothing more; it pauses once for a second in the middle of the file; or it sends a file of
+// 256 MiB, counting what it got out before the reader hung up.
+class SlowScheduler {
+public:
+    enum class Behaviour { silent, stalls, pausesOnce, hugeFile };
+    static constexpr const char* queue = "Roll_Printer";
+    static constexpr std::uint64_t hugeFileSize = std::uint64_t(256) << 20;
+
+    explicit SlowScheduler(Behaviour behaviour) : behaviour_(behaviour), listener_(testing::listenOnLoopback(port_))
+    {
+        thread_ = std::jthread([this](const std::stop_token& stop) {
+            for (FileDescriptor connection = testing::nextConnection(listener_, stop); connection.isOpen();
+                 connection = testing::nextConnection(listener_, stop)) {
+                answer(connection.get(), stop);
+            }
+        });
+    }
+
+    std::string address() const { return "localhost:" + std::to_string(port_); }
+    std::uint64_t bytesSent() const { return sent_; }
+
+private:
+    void answer(int connection, const std::stop_token& stop)
+    {
+        const std::string start = "*PPD-Adobe: \"4.3\"\n*PaperDimension A4/A4: \"595 842\"\n";
+        const std::string end = "*ParamCustomPageSize Height: 2 points 72 86400\n";
+        if (behaviour_ != Behaviour::silent && !testing::readHead(connection).empty()) {
+            const std::uint64_t length = behaviour_ == Behaviour::hugeFile ? hugeFileSize : start.size() + end.size();
+            send(connection, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(length)
+                                 + "\r\n\r\n",
+                 stop);
+            if (behaviour_ == Behaviour::hugeFile) {
+                const std::string lines = [] {
+                    std::string line = "*% " + std::string(60, '.') + "\n";
+                    std::string piece;
+                    while (piece.size() < 65536) {
+                        piece += line;
+                    }
+                    return piece.substr(0, 65536);
+                }();
+                for (std::uint64_t done = 0; done < hugeFileSize; done += lines.size()) {
+                    if (!send(connection, lines, stop)) {
+                        break;
+                    }
+                }
+            } else if (send(connection, start, stop) && behaviour_ == Behaviour::pausesOnce) {
+                std::this_thread::sleep_for(1s);
+                send(connection, end, stop);
+            }
+        }
+        // Holds the connection until the reader hangs up.
+        char ignored[4096];
+        for (pollfd reading{connection, POLLIN, 0}; !stop.stop_requested();) {
+            if (poll(&reading, 1, 50) == 1 && recv(connection, ignored, sizeof ignored, 0) <= 0) {
+                return;
+            }
+        }
+    }
+
+    // Whether all of `bytes` went out before the reader hung up.
+    bool send(int connection, const std::string& bytes, const std::stop_token& stop)
+    {
+        for (std::size_t done = 0; done < bytes.size();) {
+            pollfd writing{connection, POLLOUT, 0};
+            if (stop.stop_requested()) {
+                return false;
+            }
+            if (poll(&writing, 1, 50) != 1) {
+                continue;
+            }
+            const ssize_t count =
+                ::send(connection, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (count <= 0) {
+                return false;
+            }
+            done += std::size_t(count);
+            sent_ += std::uint64_t(count);
+        }
+        return true;
+    }
+
+    Behaviour behaviour_;
+    int port_ = 0;
+    FileDescriptor listener_;
+    std::atomic<std::uint64_t> sent_ = 0;
+    std::jthread thread_;
+};
+
+std::string lateMessage(const char* seconds)
+{
+    return std::string("The print system did not send the driver file “/printers/Roll_Printer.ppd” of the queue "
+                       "“Roll_Printer” within ")
+        + seconds + " s. It was not read.";
+}
+
+// Each read gives up at its time limit, however far the scheduler got: the longest page is then
+// refused by name rather than left unchecked. A scheduler that is merely slow within the limit is
+// waited for.
+TEST(DriverPaperGeometryTest, ASchedulerThatStopsAnsweringIsGivenUpOnAtTheTimeLimit)
+{
+    using Behaviour = SlowScheduler::Behaviour;
+    const QString queue = SlowScheduler::queue;
+    const VaskelLanguage::ScopedOverride speaking(VaskelLanguage::english);
+    for (const Behaviour behaviour : {Behaviour::silent, Behaviour::stalls}) {
+        const SlowScheduler scheduler(behaviour);
+        const auto start = std::chrono::steady_clock::now();
+        const auto longest = [&] { return DriverPaperGeometry::longestCustomPage(queue, scheduler.address(), 2s); };
+        EXPECT_EQ(thrownMessage<VaskelError>(longest), lateMessage("2"));
+        EXPECT_EQ(DriverPaperGeometry::read(queue, scheduler.address(), 2s), Sizes());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << int(behaviour);
+    }
+
+    const SlowScheduler pausing(Behaviour::pausesOnce);
+    EXPECT_EQ(DriverPaperGeometry::longestCustomPage(queue, pausing.address(), 10s), 86400);
+    EXPECT_EQ(DriverPaperGeometry::read(queue, pausing.address(), 10s), (Sizes{{"A4", {595, 842}}}));
+}
+
+// What Print asks for by default: the whole read, not just the connection, ends after 30 s.
+TEST(DriverPaperGeometryTest, TheDefaultReadGivesUpOnASilentSchedulerAfterThirtySeconds)
+{
+    const SlowScheduler scheduler(SlowScheduler::Behaviour::silent);
+    const VaskelLanguage::ScopedOverride speaking(VaskelLanguage::simplifiedChinese);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(thrownMessage<VaskelError>(
+                  [&] { DriverPaperGeometry::longestCustomPage(SlowScheduler::queue, scheduler.address()); }),
+              "打印系统未在 30 秒内发送完队列“Roll_Printer”的驱动文件“/printers/Roll_Printer.ppd”，未读取。");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+}
+
+// The read stops at the bound: the scheduler gets out little more than 16 MiB (what the
+// connection's buffers take) of a far larger file before it is refused.
+TEST(DriverPaperGeometryTest, AFileFarAboveTheBoundIsNotReadToItsEnd)
+{
+    const SlowScheduler scheduler(SlowScheduler::Behaviour::hugeFile);
+    const VaskelLanguage::ScopedOverride speaking(VaskelLanguage::english);
+    EXPECT_EQ(thrownMessage<VaskelError>(
+                  [&] { DriverPaperGeometry::longestCustomPage(SlowScheduler::queue, scheduler.address()); }),
+              "The driver file “/printers/Roll_Printer.ppd” of the queue “Roll_Printer” is larger than 16 MiB, far "
+              "more than a driver file holds. It was not read.");
+    EXPECT_LT(scheduler.bytesSent(), SlowScheduler::hugeFileSize / 4);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "base/operation_cancelled.h"
 #include "cups_sandbox.h"
 #include "localization/vaskel_language.h"
+#include "loopback_listener.h"
 #include "scheduler_jobs.h"
 #include "test_files.h"
 #include "thrown_message.h"
@@ -46,6 +47,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::fileBytes;
 using testing::CupsSandbox;
+using testing::listenOnLoopback;
+using testing::nextConnection;
+using testing::readHead;
 using testing::SchedulerJobs;
 
 const std::string notFound = "The specified system print queue was not found: %1. Refresh and select it again.";
@@ -54,34 +58,6 @@ const std::string notExact = "The selected printer could not be matched exactly.
 std::string notFoundFor(const std::string& name)
 {
     return QString::fromStdString(notFound).arg(QString::fromStdString(name)).toStdString();
-}
-
-// A socket listening on the loopback interface at a free port, which goes to `port`.
-FileDescriptor listenOnLoopback(int& port)
-{
-    FileDescriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener.get(), 4) != 0
-        || getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot listen on the loopback interface");
-    }
-    port = ntohs(address.sin_port);
-    return listener;
-}
-
-// The next connection to `listener`; none once `stop` is requested.
-FileDescriptor nextConnection(const FileDescriptor& listener, const std::stop_token& stop)
-{
-    while (!stop.stop_requested()) {
-        pollfd waiting{listener.get(), POLLIN, 0};
-        if (poll(&waiting, 1, 50) == 1) {
-            return FileDescriptor(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        }
-    }
-    return FileDescriptor();
 }
 
 // A scheduler that creates every job and cancels it on request but takes no document: at the
@@ -181,19 +157,6 @@ private:
         pollfd pending{connection, POLLIN, 0};
         while (poll(&pending, 1, 200) == 1 && recv(connection, rest, sizeof rest, 0) > 0) {
         }
-    }
-
-    static std::string readHead(int connection)
-    {
-        std::string head;
-        char byte = 0;
-        while (!head.ends_with("\r\n\r\n")) {
-            if (recv(connection, &byte, 1, 0) != 1) {
-                return {};
-            }
-            head += byte;
-        }
-        return head;
     }
 
     static void send(int connection, const std::string& bytes)
