@@ -96,6 +96,18 @@ QByteArray readFileBytes(const std::filesystem::path& path, qsizetype maximumSiz
     return std::move(*bytes);
 }
 
+bool anythingAt(const std::filesystem::path& path)
+{
+    if (std::filesystem::symlink_status(path).type() == std::filesystem::file_type::not_found) {
+        return false;
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        throwReadError(path, errno);
+    }
+    return true;
+}
+
 void throwNotRegularFileError(const std::filesystem::path& path)
 {
     throwReadError(path, std::filesystem::is_directory(path) ? EISDIR : EINVAL);

@@ -43,6 +43,13 @@ QByteArray readFileBytes(const std::filesystem::path& path,
 QByteArray readOpenedFile(const OpenedFile& file, const std::filesystem::path& path,
                           qsizetype maximumSize = std::numeric_limits<qsizetype>::max());
 
+// Whether anything stands at `path`: false only when nothing at all does, not even a link.
+// Whatever stands there is followed, and a link that leads nowhere (to a missing file, or
+// through a file) throws std::filesystem::filesystem_error naming `path` with the system's
+// reason, as does a path that cannot be examined: a reader that takes "nothing there" for
+// "nothing stored yet" never takes a file it cannot reach for one that was never written.
+bool anythingAt(const std::filesystem::path& path);
+
 // Throws the filesystem_error readFileBytes() reports for a path that names no regular file
 // ("is a directory" for a folder, "invalid argument" otherwise), for readers that open files
 // another way.

@@ -63,7 +63,7 @@ QByteArray readStoredFile(const std::filesystem::path& file, const QString& tooL
 
 std::optional<nlohmann::json> readJsonFileIfPresent(const std::filesystem::path& file)
 {
-    if (!std::filesystem::exists(file)) {
+    if (!anythingAt(file)) {
         return std::nullopt;
     }
     const QByteArray bytes = readStoredFile(file);

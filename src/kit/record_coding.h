@@ -120,21 +120,31 @@ QByteArray readStoredFile(const std::filesystem::path& file);
 // through.
 QByteArray readStoredFile(const std::filesystem::path& file, const QString& tooLarge);
 
-// The JSON document in `file`, read with readStoredFile(), or nothing when nothing exists at that
-// path. Read and parse errors pass through (std::filesystem::filesystem_error, CodingError).
+// The JSON document in `file`, read with readStoredFile(), or nothing when nothing at all stands at
+// that path (anythingAt()): a link that leads nowhere, or anything else there that cannot be
+// read, is an error. Read and parse errors pass through (std::filesystem::filesystem_error,
+// CodingError).
 std::optional<nlohmann::json> readJsonFileIfPresent(const std::filesystem::path& file);
 
 // Writes `value` with writeJson and replaces `file` with it atomically; the errors of both pass
 // through, and the previous file then stays as it was.
 void replaceJsonFile(const std::filesystem::path& file, const nlohmann::json& value, const JsonWriteOptions& options);
 
-// A file holding one JSON array of records and nothing else. An absent file is an empty list; a
-// file that cannot be read or holds one bad record fails, and nothing is written.
+// A file holding one JSON array of records and nothing else; nothing when nothing at all stands at
+// its path (as readJsonFileIfPresent() tells). A file that cannot be read, a link that leads
+// nowhere included, or one bad record fails, and nothing is written.
+template <typename Record>
+std::optional<std::vector<Record>> loadStoredRecordList(const std::filesystem::path& file)
+{
+    const auto document = readJsonFileIfPresent(file);
+    return document ? std::optional(decodedRecords<Record>(*document, {})) : std::nullopt;
+}
+
+// loadStoredRecordList(), with no file at all as an empty list.
 template <typename Record>
 std::vector<Record> loadRecordList(const std::filesystem::path& file)
 {
-    const auto document = readJsonFileIfPresent(file);
-    return document ? decodedRecords<Record>(*document, {}) : std::vector<Record>{};
+    return loadStoredRecordList<Record>(file).value_or(std::vector<Record>{});
 }
 
 // Replaces `file` with the records in their order, pretty-printed with sorted keys and every "/"

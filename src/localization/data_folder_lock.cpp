@@ -12,6 +12,18 @@
 #include <system_error>
 
 namespace vaskel {
+namespace {
+
+// True when `error`, from making `file`, says its folder cannot be written and nothing stands at
+// its name: an existing file the user may not open gives the same errors.
+bool unwritableFolder(int error, const std::filesystem::path& file)
+{
+    struct stat status {};
+    return (error == EACCES || error == EPERM || error == EROFS) && ::lstat(file.c_str(), &status) != 0
+           && errno == ENOENT;
+}
+
+} // namespace
 
 std::optional<DataFolderLock> DataFolderLock::take(const std::filesystem::path& folder)
 {
@@ -20,8 +32,12 @@ std::optional<DataFolderLock> DataFolderLock::take(const std::filesystem::path& 
     // that never comes.
     FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
     if (!descriptor.isOpen()) {
+        const int error = errno;
+        if (unwritableFolder(error, file)) {
+            return DataFolderLock(FileDescriptor(), Coverage::folderUnwritable);
+        }
         throw std::filesystem::filesystem_error("Cannot open the lock file", file,
-                                                std::error_code(errno, std::generic_category()));
+                                                std::error_code(error, std::generic_category()));
     }
     struct stat status {};
     if (::fstat(descriptor.get(), &status) != 0) {
@@ -37,9 +53,9 @@ std::optional<DataFolderLock> DataFolderLock::take(const std::filesystem::path& 
             return std::nullopt;
         }
         // The file system cannot lock: refusing would make the program unusable there.
-        return DataFolderLock(std::move(descriptor), false);
+        return DataFolderLock(std::move(descriptor), Coverage::lockingUnsupported);
     }
-    return DataFolderLock(std::move(descriptor), true);
+    return DataFolderLock(std::move(descriptor), Coverage::guarded);
 }
 
 QString DataFolderLock::heldElsewhereMessage(const std::filesystem::path& folder)
@@ -67,6 +83,18 @@ QString DataFolderLock::unguardedMessage(const std::filesystem::path& folder)
                          "The data folder \"%1\" is on a file system that cannot lock files, so a second velko print "
                          "vaskel window on it is not refused. Start only one window on this folder; two would "
                          "overwrite each other's files.")
+        .arg(QFile::decodeName(folder.c_str()));
+}
+
+QString DataFolderLock::unwritableFolderMessage(const std::filesystem::path& folder)
+{
+    return localizedText("数据文件夹“%1”无法写入：它是只读的，或当前用户无权在其中写入。因此无法创建用于防止第二个 velko "
+                         "print vaskel 窗口同时使用该文件夹的锁文件，也不会拒绝在它上面启动第二个窗口。如需在该文件夹中保存"
+                         "排版、预设、任务和记录，请让当前用户可以写入它，然后再启动。",
+                         "The data folder \"%1\" cannot be written: it is read-only, or this user may not write in it. "
+                         "The lock file that keeps a second velko print vaskel window off the folder cannot be made "
+                         "there, so a second window on it is not refused. To keep layouts, presets, jobs and records "
+                         "in this folder, make it writable for this user, then start again.")
         .arg(QFile::decodeName(folder.c_str()));
 }
 

@@ -22,14 +22,21 @@ public:
     // making the empty lock file when it is missing. Nothing when another process, or another lock
     // object of this one, holds it: then nothing was created or changed. The lock file is opened
     // without following a link and without waiting for a pipe's writer, and only a regular file is
-    // accepted. Throws std::filesystem::filesystem_error naming the lock file when that file cannot
-    // be made or opened or is not a regular file; what stands there is left as it was. On a file
-    // system that cannot lock at all the returned object guards nothing.
+    // accepted. Throws std::filesystem::filesystem_error naming the lock file when something stands
+    // at its name that cannot be opened or is not a regular file, or when it is missing and cannot
+    // be made for another reason than the folder's being unwritable; what stands there is left as
+    // it was. The returned object guards nothing on a file system that cannot lock at all, and
+    // when the lock file is missing and the folder cannot be written (a read-only file system, or
+    // no write permission for this user): nothing can be written there, so a second program on
+    // the folder has nothing to lose.
     static std::optional<DataFolderLock> take(const std::filesystem::path& folder);
 
-    // False when the folder's file system could not lock: then a second program on the folder is
-    // not kept away.
-    bool guards() const { return guards_; }
+    // False when the folder's file system could not lock or the lock file could not be made in an
+    // unwritable folder: then a second program on the folder is not kept away.
+    bool guards() const { return coverage_ == Coverage::guarded; }
+    // True when the lock guards nothing because the lock file could not be made in an unwritable
+    // folder.
+    bool folderUnwritable() const { return coverage_ == Coverage::folderUnwritable; }
 
     // What a start refused because the lock of `folder` is held tells the operator, in the
     // current language; it names the folder.
@@ -37,15 +44,20 @@ public:
     // What a start refused because the lock file of `folder` could not be used tells the
     // operator, in the current language; it names the file and what to do with it.
     static QString unusableFileMessage(const std::filesystem::path& folder);
-    // What a start on `folder` whose lock guards nothing tells the operator, in the current
+    // What a start on `folder` whose file system cannot lock tells the operator, in the current
     // language; it names the folder.
     static QString unguardedMessage(const std::filesystem::path& folder);
+    // What a start on `folder` whose lock file could not be made because the folder cannot be
+    // written tells the operator, in the current language; it names the folder.
+    static QString unwritableFolderMessage(const std::filesystem::path& folder);
 
 private:
-    DataFolderLock(FileDescriptor file, bool guards) : file_(std::move(file)), guards_(guards) {}
+    enum class Coverage { guarded, lockingUnsupported, folderUnwritable };
+
+    DataFolderLock(FileDescriptor file, Coverage coverage) : file_(std::move(file)), coverage_(coverage) {}
 
     FileDescriptor file_;
-    bool guards_;
+    Coverage coverage_;
 };
 
 } // namespace vaskel

@@ -2,6 +2,7 @@
 
 #include "localization/vaskel_language.h"
 #include "forked_child.h"
+#include "private_mount.h"
 #include "qstring_printer.h"
 #include "refused_calls.h"
 
@@ -99,15 +100,22 @@ TEST(DataFolderLock, OneHolderAtATimeAndACrashedOnesLockIsTakenOver)
     EXPECT_TRUE(DataFolderLock::take(folder)) << "a crashed process's lock";
 }
 
-// What take() of `folder` found, in a forked child that has given up root, as an operator's start
-// would: "taken", "guarding nothing", "held elsewhere" or "refused: " and the path it names.
+// What take() of `folder` found in a forked child after `prepare` (giving up root, as an
+// operator's start would, or mounting): "taken", "guarding nothing", "unwritable, guarding
+// nothing", "held elsewhere" or "refused: " and the path it names.
 std::string takenInForkedChild(const fs::path& folder, const std::function<void()>& prepare)
 {
     const std::optional<std::string> found = resultInForkedChild([&]() -> std::string {
         prepare();
         try {
             const std::optional<DataFolderLock> lock = DataFolderLock::take(folder);
-            return !lock ? "held elsewhere" : lock->guards() ? "taken" : "guarding nothing";
+            if (!lock) {
+                return "held elsewhere";
+            }
+            if (lock->guards()) {
+                return "taken";
+            }
+            return lock->folderUnwritable() ? "unwritable, guarding nothing" : "guarding nothing";
         } catch (const fs::filesystem_error& error) {
             return "refused: " + error.path1().native();
         }
@@ -125,6 +133,33 @@ std::string entryKind(const fs::path& path)
     return std::to_string(status.st_mode) + " " + std::to_string(status.st_uid);
 }
 
+struct LockFileCase {
+    const char* name;
+    // Puts what the case has at the lock file's name.
+    std::function<void()> place;
+    // takenInForkedChild() as nobody.
+    std::string expected;
+};
+
+// For each case: empties the lock file's name in `folder`, places the case's lock file, takes the
+// lock as nobody and expects the case's outcome, the lock file left as placed, and nothing made at
+// `outside` when one is given.
+void expectTakenAsNobody(const fs::path& folder, const std::vector<LockFileCase>& cases, const fs::path& outside = {})
+{
+    const fs::path lockFile = folder / DataFolderLock::fileName;
+    for (const LockFileCase& theCase : cases) {
+        SCOPED_TRACE(theCase.name);
+        fs::remove_all(lockFile);
+        theCase.place();
+        const std::string before = entryKind(lockFile);
+        EXPECT_EQ(takenInForkedChild(folder, becomeNobody), theCase.expected);
+        EXPECT_EQ(entryKind(lockFile), before);
+        if (!outside.empty()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << "made outside the data folder";
+        }
+    }
+}
+
 TEST(DataFolderLock, ALockFileInTheWayOrNotOpenableIsRefusedByNameAndLeftAsItWas)
 {
     const QTemporaryDir temporary;
@@ -139,12 +174,7 @@ TEST(DataFolderLock, ALockFileInTheWayOrNotOpenableIsRefusedByNameAndLeftAsItWas
     const fs::path lockFile = folder / "tolve-print-vaskel.lock";
     const fs::path target = elsewhere / "target.lock";
 
-    struct Case {
-        const char* name;
-        std::function<void()> place;
-        std::string expected;
-    };
-    const std::vector<Case> cases{
+    expectTakenAsNobody(folder, {
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0666), 0); }, "refused: " + lockFile.native()},
         {"a dangling link out of the folder", [&] { fs::create_symlink(target, lockFile); },
          "refused: " + lockFile.native()},
@@ -161,15 +191,49 @@ TEST(DataFolderLock, ALockFileInTheWayOrNotOpenableIsRefusedByNameAndLeftAsItWas
              fs::permissions(lockFile, fs::perms(0444));
          },
          "taken"},
+    }, target);
+}
+
+// Where the lock file is missing and cannot be made because the folder cannot be written, nothing
+// can be written there either: the start goes on unguarded, and only a lock file that stands there
+// and cannot be used is refused. A lock file made beforehand is taken as anywhere else.
+TEST(DataFolderLock, AFolderThatCannotBeWrittenWithoutALockFileIsUnguardedNotRefused)
+{
+    const QTemporaryDir temporary;
+    const fs::path root = temporary.path().toStdString();
+    fs::permissions(root, fs::perms(0755));
+    // Root's, so nobody may read it but not write in it.
+    const fs::path folder = root / "data";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms(0755));
+    const fs::path lockFile = folder / DataFolderLock::fileName;
+    const auto makeLockFile = [&](fs::perms permissions) {
+        std::ofstream{lockFile};
+        fs::permissions(lockFile, permissions);
     };
-    for (const Case& theCase : cases) {
-        SCOPED_TRACE(theCase.name);
-        fs::remove_all(lockFile);
-        theCase.place();
-        const std::string before = entryKind(lockFile);
-        EXPECT_EQ(takenInForkedChild(folder, becomeNobody), theCase.expected);
-        EXPECT_EQ(entryKind(lockFile), before);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "made outside the data folder";
+
+    expectTakenAsNobody(folder, {
+        {"no lock file", [] {}, "unwritable, guarding nothing"},
+        {"a lock file this user may read", [&] { makeLockFile(fs::perms(0444)); }, "taken"},
+        {"a lock file this user may not open", [&] { makeLockFile(fs::perms::none); }, "refused: " + lockFile.native()},
+    });
+
+    if (const std::optional<std::string> reason = readOnlyFileSystemUnavailable()) {
+        GTEST_SKIP() << "no read-only tmpfs can be had: " << *reason;
+    }
+    for (const bool lockFileBefore : {false, true}) {
+        SCOPED_TRACE(lockFileBefore ? "a read-only file system with a lock file" : "a read-only file system");
+        const std::string found = takenInForkedChild(folder, [&] {
+            const auto placed = [&] {
+                if (lockFileBefore) {
+                    makeLockFile(fs::perms(0644));
+                }
+            };
+            if (const std::optional<std::string> reason = mountReadOnlyFileSystem(folder, placed)) {
+                throw std::runtime_error(*reason);
+            }
+        });
+        EXPECT_EQ(found, lockFileBefore ? "taken" : "unwritable, guarding nothing");
     }
 }
 
@@ -227,6 +291,15 @@ TEST(DataFolderLock, TheStartsMessagesNameTheFolderOrTheLockFileInBothLanguages)
          QStringLiteral("数据文件夹“/home/operator/.local/share/TOLVE PRINT VASKEL”所在的文件系统不支持文件锁，因此"
                         "不会拒绝在它上面启动第二个 velko print vaskel 窗口。请只在该文件夹上启动一个窗口；两个窗口会"
                         "互相覆盖文件。")},
+        {DataFolderLock::unwritableFolderMessage,
+         "The data folder \"/home/operator/.local/share/TOLVE PRINT VASKEL\" cannot be written: it is read-only, or "
+         "this user may not write in it. The lock file that keeps a second velko print vaskel window off the folder "
+         "cannot be made there, so a second window on it is not refused. To keep layouts, presets, jobs and records "
+         "in this folder, make it writable for this user, then start again.",
+         QStringLiteral("数据文件夹“/home/operator/.local/share/TOLVE PRINT VASKEL”无法写入：它是只读的，或当前用户无权"
+                        "在其中写入。因此无法创建用于防止第二个 velko print vaskel 窗口同时使用该文件夹的锁文件，也不会"
+                        "拒绝在它上面启动第二个窗口。如需在该文件夹中保存排版、预设、任务和记录，请让当前用户可以写入它，"
+                        "然后再启动。")},
     };
     for (const Case& theCase : cases) {
         {

@@ -30,7 +30,8 @@ struct CanvasPreference {
     // "presetID" as upper-case UUID text.
     nlohmann::json toJson() const;
 
-    // The binding in `file`; nothing when nothing exists at that path. Read errors
+    // The binding in `file`; nothing when nothing at all stands at that path (a link that leads
+    // nowhere is a read error). Read errors
     // (std::filesystem::filesystem_error) and decoding errors (CodingError) pass through. Never
     // writes.
     static std::optional<CanvasPreference> read(const std::filesystem::path& file);

@@ -41,11 +41,11 @@ VaskelModel::VaskelModel(ModelServices services, QObject* parent)
     settings_ = BorderedArtworkLayout::draftForPageWidth(RollLayout::rollWidthInches, ArtPrintLayout::velkoPixelWidth,
                                                          ArtPrintLayout::velkoPixelHeight, DocumentSettings{});
 
-    openQueueGroup();
+    const bool queueFileRead = openQueueGroup();
     openPresetGroup();
     openJournalGroup();
     openBaselineGroup();
-    sweepLeftovers();
+    sweepLeftovers(queueFileRead);
     loadSavedRollLayout();
 
     if (const auto* application = QCoreApplication::instance()) {
@@ -144,11 +144,14 @@ std::pair<std::int64_t, std::int64_t> VaskelModel::artworkPixels() const
                   : std::pair(ArtPrintLayout::velkoPixelWidth, ArtPrintLayout::velkoPixelHeight);
 }
 
-void VaskelModel::openQueueGroup()
+bool VaskelModel::openQueueGroup()
 {
+    bool queueFileRead = false;
     try {
         LocalQueueStore queue(services_.qaFolder);
-        setJobs(queue.load());
+        std::optional<std::vector<StagedJob>> stored = queue.storedJobs();
+        queueFileRead = stored.has_value();
+        setJobs(std::move(stored).value_or(std::vector<StagedJob>{}));
         store_ = std::move(queue);
         setQueueAvailable(true);
         defaultsURL_ = store_->directory() / CanvasPreference::fileName;
@@ -159,6 +162,7 @@ void VaskelModel::openQueueGroup()
         setErrorMessage(failureMessage("本地队列或默认绑定未能加载，原文件已保留：",
                                        "Could not load the local queue or default binding. Existing files are preserved: "));
     }
+    return queueFileRead;
 }
 
 void VaskelModel::openPresetGroup()
@@ -201,11 +205,11 @@ void VaskelModel::openBaselineGroup()
     }
 }
 
-void VaskelModel::sweepLeftovers() const
+void VaskelModel::sweepLeftovers(bool queueFileRead) const
 {
-    // Only a queue read without an error tells which PDFs are its own, and only while no other
-    // program can be staging into it.
-    if (store_ && services_.dataFolderExclusive) {
+    // Only a queue file read without an error tells which PDFs are its own, and only while no
+    // other program can be staging into it.
+    if (queueFileRead && store_ && services_.dataFolderExclusive) {
         store_->removeUnlistedPDFs(jobs_);
     }
     TemporaryPrintFolder::removeAbandoned(services_.temporaryFolder);

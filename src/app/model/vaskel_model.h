@@ -804,30 +804,33 @@ private:
     void acquireBusy();
     void releaseBusy();
 
-    // Start-up, one group per store.
-    void openQueueGroup();
+    // Start-up, one group per store. The queue's group tells whether the jobs came from a queue
+    // file read without an error.
+    bool openQueueGroup();
     void openPresetGroup();
     void openJournalGroup();
     void openBaselineGroup();
     // Removes what an earlier run cut short by a crash or a kill left: the PDFs of stagings whose
-    // record was never stored (LocalQueueStore::removeUnlistedPDFs, only when the queue loaded and
-    // the data folder is the model's alone: ModelServices::dataFolderExclusive),
+    // record was never stored (LocalQueueStore::removeUnlistedPDFs, only when the jobs came from a
+    // queue file read without an error, `queueFileRead`, and the data folder is the model's
+    // alone: ModelServices::dataFolderExclusive),
     // the print folders of ended prints (TemporaryPrintFolder::removeAbandoned), and the
     // temporaries of interrupted writes in the folders the program writes (the data folder, the
     // presets with their profiles, the migration's backups; see removeStaleTemporaries(), nothing
     // when the data folder cannot be had).
-    void sweepLeftovers() const;
-    // Converts the bound preset to the bordered inch layout once per data folder: unless the
-    // marker "inch-layout-policy-v1.json" exists beside the binding file, backs the bound preset's
+    void sweepLeftovers(bool queueFileRead) const;
+    // Converts the bound preset to the bordered inch layout once per data folder: unless anything
+    // stands at the marker "inch-layout-policy-v1.json" beside the binding file (anythingAt(): a
+    // link there that leads nowhere throws, since it tells neither way), backs the bound preset's
     // file up into "layout-backup-before-inches" (an existing backup is kept), gives the preset the
     // bordered page of its width for an 18000 × 12000 image, replaces the legacy name, saves and
     // reloads the presets, and writes the marker last. Nothing without the binding file's place or
     // a preset store. Throws on any failure, leaving no marker, so the next start runs it again.
     void migrateDefaultCanvasToInches();
     // Loads the data folder's "roll-layout.json" without an undo step and makes it the autosave
-    // target; without that file the roll stays empty. A file that cannot be read or does not
-    // validate turns the autosave off, so it is never overwritten, and is reported in errorMessage
-    // and rollSaveMessage.
+    // target; with nothing at all at that path the roll stays empty. A file that cannot be read (a
+    // link that leads nowhere included) or does not validate turns the autosave off, so it is
+    // never overwritten, and is reported in errorMessage and rollSaveMessage.
     void loadSavedRollLayout();
     // The record of the workspace as it stands.
     RollWorkspaceFile rollWorkspaceFile() const;

@@ -1,6 +1,7 @@
 #include "app/model/vaskel_model.h"
 
 #include "base/atomic_file.h"
+#include "base/file_bytes.h"
 #include "kit/layout/art_print_layout.h"
 #include "kit/layout/bordered_artwork_layout.h"
 #include "kit/layout/print_units.h"
@@ -46,7 +47,7 @@ void VaskelModel::migrateDefaultCanvasToInches()
     }
     const fs::path folder = defaultsURL_->parent_path();
     const fs::path marker = folder / InchLayoutMarker::fileName;
-    if (fs::exists(marker)) {
+    if (anythingAt(marker)) {
         return;
     }
     if (const PrintPreset* const bound = boundCanvasPreset()) {

@@ -1,5 +1,6 @@
 #include "app/model/vaskel_model.h"
 
+#include "base/file_bytes.h"
 #include "localization/data_folder.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
@@ -64,7 +65,7 @@ void VaskelModel::loadSavedRollLayout()
 {
     try {
         const std::filesystem::path file = openDataFolder(services_.qaFolder) / RollWorkspaceFile::autosaveFileName;
-        if (std::filesystem::exists(file)) {
+        if (anythingAt(file)) {
             applyRollWorkspace(RollWorkspaceFile::read(file));
         }
         rollDocumentURL_ = file;

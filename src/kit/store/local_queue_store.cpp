@@ -14,9 +14,14 @@ LocalQueueStore::LocalQueueStore(const std::optional<std::filesystem::path>& dir
 {
 }
 
+std::optional<std::vector<StagedJob>> LocalQueueStore::storedJobs() const
+{
+    return loadStoredRecordList<StagedJob>(queueFile());
+}
+
 std::vector<StagedJob> LocalQueueStore::load() const
 {
-    return loadRecordList<StagedJob>(queueFile());
+    return storedJobs().value_or(std::vector<StagedJob>{});
 }
 
 void LocalQueueStore::save(const std::vector<StagedJob>& jobs) const

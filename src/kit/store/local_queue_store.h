@@ -20,9 +20,12 @@ public:
 
     const std::filesystem::path& directory() const { return directory_; }
 
-    // The jobs in file order; no file is an empty list (and creates none). A file that cannot be
-    // read, is no JSON array or holds one bad record fails the whole load with the read error or
-    // CodingError. Never writes.
+    // The jobs in file order; nothing when nothing at all stands at the queue file's path (and
+    // creates none). A file that cannot be read (a link that leads nowhere included), is no JSON
+    // array or holds one bad record fails the whole load with the read error or CodingError.
+    // Never writes.
+    std::optional<std::vector<StagedJob>> storedJobs() const;
+    // storedJobs(), with no queue file as an empty list.
     std::vector<StagedJob> load() const;
 
     // Replaces the queue file atomically with `jobs` in their order: pretty-printed, sorted keys,
@@ -37,7 +40,9 @@ public:
 
     // Deletes the regular files of the folder named as a job's PDF (an upper-case UUID and ".pdf")
     // that none of `jobs` names: what a staging cut short between its PDF and its record left. The
-    // caller holds the data folder's lock and passes the list it loaded without error. Nothing else
+    // caller holds the data folder's lock and passes the list storedJobs() read without error from
+    // a queue file (with no queue file at all, a first start cannot be told from a queue that was
+    // deleted or is not there yet, so its PDFs are no orphans to the caller). Nothing else
     // is touched and no link is followed; a file that cannot be deleted stays without an error.
     void removeUnlistedPDFs(const std::vector<StagedJob>& jobs) const;
 

@@ -412,6 +412,68 @@ TEST_F(RollExportTest, APDFThatAKilledStagingLeftWithoutItsRecordGoesAtTheNextSt
     EXPECT_TRUE(fs::is_regular_file(qa_ / model_->jobs()[0].pdfFileName().toStdString()));
 }
 
+// Only a queue file read without an error says which PDFs are the queue's own. A link to a queue
+// file that is not there (its disk not mounted yet), a link through a file, and no queue file at
+// all (a first start cannot be told from a deleted queue) leave every staged PDF, and nothing is
+// staged over such a link; once the link's target is back, its jobs have their PDFs.
+TEST_F(RollExportTest, WithoutAReadableQueueFileEveryStagedPDFStays)
+{
+    start();
+    place(twoArtworkRoll(30));
+    model_->stageRollPDF();
+    runner_->finishAll();
+    ASSERT_EQ(model_->jobs().size(), 1u);
+    const StagedJob job = model_->jobs()[0];
+    const fs::path queueFile = qa_ / "queue.json";
+    const fs::path away = base_ / "synced";
+    fs::create_directory(away);
+    fs::rename(queueFile, away / "queue.json");
+    writeFile(base_ / "a-file", "not a folder");
+    const std::vector<fs::path> staged = listing(qa_);
+    ASSERT_TRUE(std::ranges::binary_search(staged, fs::path(job.pdfFileName().toStdString())));
+
+    struct Case {
+        const char* name;
+        std::optional<fs::path> linkTarget;
+    };
+    const Case cases[] = {
+        {"a link to a missing file", base_ / "unmounted" / "queue.json"},
+        {"a link through a file", base_ / "a-file" / "queue.json"},
+        {"no queue file", std::nullopt},
+    };
+    for (const Case& theCase : cases) {
+        SCOPED_TRACE(theCase.name);
+        fs::remove(queueFile);
+        if (theCase.linkTarget) {
+            fs::create_symlink(*theCase.linkTarget, queueFile);
+        }
+        start();
+        EXPECT_TRUE(model_->jobs().empty());
+        EXPECT_EQ(model_->queueAvailable(), !theCase.linkTarget);
+        if (theCase.linkTarget) {
+            model_->stageRollPDF();
+            runner_->finishAll();
+            std::error_code noLink;
+            EXPECT_EQ(fs::read_symlink(queueFile, noLink), *theCase.linkTarget) << noLink.message();
+            EXPECT_FALSE(fs::exists(fs::symlink_status(*theCase.linkTarget)));
+        }
+        auto expected = staged;
+        if (theCase.linkTarget) {
+            expected.push_back("queue.json");
+            std::ranges::sort(expected);
+        }
+        EXPECT_EQ(listing(qa_), expected);
+    }
+
+    fs::remove(queueFile);
+    fs::create_symlink(away / "queue.json", queueFile);
+    start();
+    EXPECT_EQ(model_->errorMessage(), std::nullopt);
+    ASSERT_EQ(model_->jobs().size(), 1u);
+    EXPECT_EQ(model_->jobs()[0].id, job.id);
+    EXPECT_TRUE(fs::is_regular_file(model_->store()->pdfURL(model_->jobs()[0])));
+}
+
 // On a full disk the alert names the file that could not be written: the one the operator chose,
 // or the job's PDF in the queue's folder.
 TEST_F(RollExportTest, OnAFullDiskTheAlertNamesTheFileThatCouldNotBeWritten)

@@ -1,5 +1,6 @@
 #include "app/model/vaskel_model.h"
 
+#include "base/file_bytes.h"
 #include "base/uuid_text.h"
 #include "kit/record_coding.h"
 #include "localization/data_folder.h"
@@ -307,6 +308,107 @@ TEST(VaskelModelStartUp, OversizedStoreFilesAreRefusedUnreadWithTheirStoresMessa
             EXPECT_EQ(model->protectionMessage(), "The settings baseline could not be read; the original file is preserved.");
         }
         EXPECT_EQ(fileState(oversized), state);
+    }
+}
+
+// A link in place of a store's file that leads nowhere (its disk not mounted yet, or through a file)
+// is no absent file: that store's load fails and names it, the others open, and nothing the
+// operator does in the run writes over the link or makes its target.
+TEST(VaskelModelStartUp, ALinkThatLeadsNowhereInPlaceOfAStoreFailsItsLoadAndIsNeverWrittenOver)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    struct Store {
+        const char* file;
+        // Where its failure is reported: nothing for the baseline, which has a line of its own.
+        std::optional<Group> group;
+        // The kit call that fails as start-up did.
+        std::function<void(const fs::path& qa)> load;
+    };
+    const Store stores[] = {
+        {"queue.json", Group::queue, [](const fs::path& qa) { LocalQueueStore(qa).load(); }},
+        {"canvas-default.json", Group::queue,
+         [](const fs::path& qa) { CanvasPreference::read(qa / CanvasPreference::fileName); }},
+        {"presets/6f9619ff-8b86-d011-b42d-00c04fc964ff.json", Group::presets,
+         [](const fs::path& qa) { PresetStore(qa / "presets").load(); }},
+        {"inch-layout-policy-v1.json", Group::presets,
+         [](const fs::path& qa) { anythingAt(qa / InchLayoutMarker::fileName); }},
+        {"print-observations.json", Group::journal, [](const fs::path& qa) { PrintJournalStore(qa).load(); }},
+        {"roll-layout.json", Group::rollLayout,
+         [](const fs::path& qa) { RollWorkspaceFile::read(qa / RollWorkspaceFile::autosaveFileName); }},
+        {"settings-preservation-baseline.json", std::nullopt,
+         [](const fs::path& qa) { ProtectedSettingsBaselineStore(qa).load(); }},
+    };
+    const auto start = [](const fs::path& qa) {
+        TestServices services(qa, std::make_unique<InlineRunner>());
+        services.printingSystem->queues = [] {
+            PrinterSnapshot printer;
+            printer.name = QStringLiteral("Canon_iPF9400");
+            return std::vector{printer};
+        };
+        return std::make_unique<VaskelModel>(std::move(services.bundle));
+    };
+    // Every write the operator can cause in each store but the queue's, whose staging needs a
+    // rendered roll (a link there is the roll export test's).
+    const auto writeEveryStore = [](VaskelModel& model) {
+        model.refresh();
+        model.setRollGap(1);
+        model.recordObservation();
+        model.setPresetName(QStringLiteral("Matte 44"));
+        model.savePreset(true);
+        model.bindCanvasDefault();
+    };
+
+    {
+        SCOPED_TRACE("without links, each of those writes reaches its store");
+        QTemporaryDir folder;
+        const fs::path qa = folder.path().toStdString();
+        const auto model = start(qa);
+        writeEveryStore(*model);
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        ASSERT_EQ(model->presets().size(), 1u);
+        EXPECT_TRUE(fs::is_regular_file(model->presetStore()->presetFilePath(model->presets()[0].id)));
+        for (const Store& store : stores) {
+            if (!std::string_view(store.file).starts_with("presets/") && store.file != std::string_view("queue.json")) {
+                EXPECT_TRUE(fs::is_regular_file(qa / store.file)) << store.file;
+            }
+        }
+    }
+
+    struct Link {
+        const char* name;
+        fs::path (*target)(const fs::path& root, const char* file);
+    };
+    const Link links[] = {
+        {"a link to a missing file", [](const fs::path& root, const char* file) { return root / "unmounted" / file; }},
+        {"a link through a file", [](const fs::path& root, const char* file) { return root / "a-file" / file; }},
+    };
+    for (const Link& link : links) {
+        for (const Store& store : stores) {
+            SCOPED_TRACE(std::string(link.name) + " as " + store.file);
+            QTemporaryDir folder;
+            const fs::path root = folder.path().toStdString();
+            const fs::path qa = root / "qa";
+            fs::create_directories(qa / "presets");
+            writeFile(root / "a-file", "not a folder");
+            const fs::path target = link.target(root, store.file);
+            fs::create_symlink(target, qa / store.file);
+
+            const auto model = start(qa);
+
+            const QString failure = ErrorText::describe(thrownBy([&] { store.load(qa); }));
+            if (store.group) {
+                EXPECT_EQ(model->errorMessage(), groupMessage(*store.group) + failure);
+            } else {
+                EXPECT_EQ(model->errorMessage(), std::nullopt);
+                EXPECT_EQ(model->protectionMessage(),
+                          "The settings baseline could not be read; the original file is preserved.");
+            }
+            writeEveryStore(*model);
+            std::error_code noLink;
+            EXPECT_EQ(fs::read_symlink(qa / store.file, noLink), target) << noLink.message();
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+            EXPECT_EQ(fileBytes(root / "a-file"), "not a folder");
+        }
     }
 }
 

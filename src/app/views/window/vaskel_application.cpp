@@ -61,7 +61,9 @@ std::unique_ptr<VaskelApplication> VaskelApplication::start(QApplication& applic
             showStartMessage(DataFolderLock::heldElsewhereMessage(*folder));
             return nullptr;
         }
-        if (!lock->guards()) {
+        if (lock->folderUnwritable()) {
+            showStartMessage(DataFolderLock::unwritableFolderMessage(*folder));
+        } else if (!lock->guards()) {
             showStartMessage(DataFolderLock::unguardedMessage(*folder));
         }
     }

@@ -4,6 +4,8 @@
 #include "localization/vaskel_language.h"
 
 #include "folder_snapshot.h"
+#include "forked_child.h"
+#include "private_mount.h"
 #include "qstring_printer.h"
 #include "view_harness.h"
 
@@ -17,7 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace vaskel {
 namespace {
@@ -116,6 +122,56 @@ TEST(VaskelApplication, AStartWhoseLockFileIsInTheWayIsRefusedByNameAndTouchesNo
                       DataFolderLock::unusableFileMessage(qa));
             EXPECT_FALSE(fs::exists(elsewhere)) << "made outside the data folder";
         }
+    }
+}
+
+// In a forked child, after `prepare`: whether the start on `qa` went on and the text of the box it
+// showed before, closed as the operator would.
+QString startInForkedChild(const fs::path& qa, const std::function<void()>& prepare)
+{
+    return QString::fromStdString(resultInForkedChild([&]() -> std::string {
+               prepare();
+               std::string shown;
+               QTimer::singleShot(0, [&shown] {
+                   if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                       shown = box->text().toStdString();
+                       box->buttons().front()->click();
+                   }
+               });
+               const std::unique_ptr<VaskelApplication> vaskel = VaskelApplication::start(*qApp, qa);
+               return (vaskel ? "started after: " : "refused with: ") + shown;
+           }).value_or("the child failed"));
+}
+
+TEST(VaskelApplication, AStartOnAFolderThatCannotBeWrittenSaysSoAndGoesOnUnguarded)
+{
+    const std::optional<std::string> noReadOnlyMount = readOnlyFileSystemUnavailable();
+    for (const VaskelLanguage language : VaskelLanguage::allCases) {
+        const VaskelLanguage::ScopedOverride scope(language);
+        const QTemporaryDir temporary;
+        const fs::path root = temporary.path().toStdString();
+        fs::permissions(root, fs::perms(0755));
+        // Root's, so nobody may not write in it.
+        const fs::path qa = root / "qa";
+        fs::create_directory(qa);
+        fs::permissions(qa, fs::perms(0755));
+        const QString expected = "started after: " + DataFolderLock::unwritableFolderMessage(qa);
+
+        EXPECT_EQ(startInForkedChild(qa, becomeNobody), expected) << "a folder this user may not write";
+        EXPECT_TRUE(fs::is_empty(qa));
+        if (!noReadOnlyMount) {
+            EXPECT_EQ(startInForkedChild(qa,
+                                         [&] {
+                                             if (const auto reason = mountReadOnlyFileSystem(qa, {})) {
+                                                 throw std::runtime_error(*reason);
+                                             }
+                                         }),
+                      expected)
+                << "a read-only file system";
+        }
+    }
+    if (noReadOnlyMount) {
+        GTEST_SKIP() << "no read-only tmpfs can be had: " << *noReadOnlyMount;
     }
 }
 
