@@ -1,12 +1,13 @@
 #include "kit/color/color_processor.h"
 
+#include "kit/color/color_engine.h"
 #include "kit/color/icc_header.h"
+#include "kit/color/icc_lookup_tables.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -38,16 +39,6 @@ constexpr std::array standardTags{
     cmsSigScreeningTag, cmsSigTechnologyTag, cmsSigUcrBgTag, cmsSigViewingCondDescTag, cmsSigViewingConditionsTag,
     cmsSigVcgtTag, cmsSigMetaTag, cmsSigcicpTag, cmsSigArgyllArtsTag,
 };
-
-// Lives as the user data of one engine context, as long as the context.
-struct EngineErrors {
-    std::atomic<bool> raised{false};
-};
-
-void recordEngineError(cmsContext context, cmsUInt32Number, const char*)
-{
-    static_cast<EngineErrors*>(cmsGetContextUserData(context))->raised = true;
-}
 
 VaskelError headerError()
 {
@@ -88,7 +79,9 @@ bool isAscii(const QByteArray& data, qsizetype offset, qsizetype length)
 
 // The engine opens profiles whose tag table lies about itself and quietly drops the tags it cannot
 // place, and it reads a damaged tag as simply absent; a profile only counts as sound when its
-// table is whole and every standard tag it lists can be read.
+// table is whole and every standard tag it lists can be read. The engine takes the memory for a
+// tag's lookup tables before it finds their data missing, so a tag is only read once its tables
+// are known to fit in it.
 bool tagsVerify(const QByteArray& data, std::uint32_t declaredSize, cmsHPROFILE profile)
 {
     const std::uint32_t count = bigEndian32(data, headerSize);
@@ -98,11 +91,15 @@ bool tagsVerify(const QByteArray& data, std::uint32_t declaredSize, cmsHPROFILE 
     for (std::uint32_t i = 0; i < count; ++i) {
         const qsizetype entry = smallestProfile + qsizetype(i) * tagEntrySize;
         const std::uint32_t signature = bigEndian32(data, entry);
-        if (std::uint64_t(bigEndian32(data, entry + 4)) + bigEndian32(data, entry + 8) > declaredSize) {
+        const std::uint32_t offset = bigEndian32(data, entry + 4);
+        const std::uint32_t size = bigEndian32(data, entry + 8);
+        if (std::uint64_t(offset) + size > declaredSize) {
             return false;
         }
         const bool standard = std::find(standardTags.begin(), standardTags.end(), signature) != standardTags.end();
-        if (standard && !cmsReadTag(profile, cmsTagSignature(signature))) {
+        if (standard
+            && (!ICCLookupTables::fitInTag(QByteArrayView(data).sliced(offset, size))
+                || !cmsReadTag(profile, cmsTagSignature(signature)))) {
             return false;
         }
     }
@@ -180,15 +177,6 @@ bool allowed(const QString& profileClass, IccColorModel model, bool output)
 
 } // namespace
 
-void ParsedICC::ProfileCloser::operator()(void* profile) const
-{
-    const cmsContext context = cmsGetProfileContextID(profile);
-    auto* errors = static_cast<EngineErrors*>(cmsGetContextUserData(context));
-    cmsCloseProfile(profile);
-    cmsDeleteContext(context);
-    delete errors;
-}
-
 ParsedICC ColorProcessor::parseICC(const QByteArray& data, bool output)
 {
     if (data.size() < smallestProfile || data.mid(36, 4) != "acsp") {
@@ -199,25 +187,21 @@ ParsedICC ColorProcessor::parseICC(const QByteArray& data, bool output)
         throw validationError();
     }
 
-    // A context of our own per call keeps the error flag away from other threads' profiles.
-    auto errors = std::make_unique<EngineErrors>();
-    const cmsContext context = cmsCreateContext(nullptr, errors.get());
+    // A context of our own per call keeps the error record away from other threads' profiles.
+    ColorEngine::Context context = ColorEngine::newContext();
     if (!context) {
         throw validationError();
     }
-    cmsSetLogErrorHandlerTHR(context, recordEngineError);
     // The declared size cannot exceed 32 bits, so the engine never needs bytes past that.
     const auto engineBytes = cmsUInt32Number(std::min<qsizetype>(data.size(), UINT32_MAX));
     ParsedICC parsed;
-    const cmsHPROFILE profile = cmsOpenProfileFromMemTHR(context, data.constData(), engineBytes);
-    if (!profile) {
-        cmsDeleteContext(context);
+    parsed.profile.reset(cmsOpenProfileFromMemTHR(context.get(), data.constData(), engineBytes));
+    if (!parsed.profile) {
         throw validationError();
     }
-    parsed.profile.reset(profile);
-    const EngineErrors& engine = *errors.release();
+    const cmsContext engine = context.release();
 
-    if (!headerVerifies(data) || !tagsVerify(data, declaredSize, profile) || engine.raised) {
+    if (!headerVerifies(data) || !tagsVerify(data, declaredSize, parsed.profile.get()) || ColorEngine::errorRaised(engine)) {
         throw validationError();
     }
     const auto space = ICCHeader::colorSpace(data, ICCHeader::dataColorSpaceOffset);
@@ -231,7 +215,7 @@ ParsedICC ColorProcessor::parseICC(const QByteArray& data, bool output)
     if (!allowed(parsed.profileClass, parsed.colorModel, output)) {
         throw useError(output);
     }
-    parsed.description = description(profile);
+    parsed.description = description(parsed.profile.get());
     return parsed;
 }
 

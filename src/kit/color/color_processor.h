@@ -2,6 +2,7 @@
 // inspection and the pixel conversion.
 #pragma once
 
+#include "kit/color/color_engine.h"
 #include "kit/color/color_workflow.h"
 #include "kit/color/source_color_profile.h"
 #include "kit/raster.h"
@@ -26,15 +27,10 @@ class WorkerPool;
 enum class IccColorModel : unsigned char { gray, rgb, cmyk, lab, xyz, deviceN };
 
 // A profile that passed the gate. Owns its colour-engine handle together with the engine context
-// the handle was opened in; engine errors raised later in that context (building a transform) are
-// absorbed there, never reported elsewhere.
+// the handle was opened in (ColorEngine); engine errors raised later in that context (building a
+// transform) are absorbed there, never reported elsewhere.
 struct ParsedICC {
-    struct ProfileCloser {
-        // Closes the profile, then deletes its context.
-        void operator()(void* profile) const;
-    };
-
-    std::unique_ptr<void, ProfileCloser> profile;
+    std::unique_ptr<void, ColorEngine::ProfileCloser> profile;
     IccColorModel colorModel = IccColorModel::rgb;
     int componentCount = 0;
     // The four characters of the header's profile/device class ("prtr", "mntr", ...).

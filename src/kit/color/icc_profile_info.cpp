@@ -1,6 +1,7 @@
 #include "kit/color/icc_profile_info.h"
 
 #include "base/file_descriptor.h"
+#include "kit/color/color_engine.h"
 #include "kit/color/icc_header.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
@@ -14,7 +15,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
-#include <type_traits>
 #include <unistd.h>
 
 #include <lcms2.h>
@@ -67,26 +67,18 @@ QByteArray readAtMost(int descriptor, off_t size, const std::filesystem::path& p
     return bytes;
 }
 
-void noteEngineError(cmsContext context, cmsUInt32Number, const char*)
-{
-    *static_cast<bool*>(cmsGetContextUserData(context)) = true;
-}
-
 // The number of components of the profile's colour space; nothing when the engine cannot open
 // the profile, reports an error while doing so, or does not know the colour space.
 std::optional<int> colorSpaceComponents(const QByteArray& data)
 {
     // A context of our own keeps engine errors away from other threads and from the log.
-    bool failed = false;
-    const std::unique_ptr<std::remove_pointer_t<cmsContext>, decltype(&cmsDeleteContext)> context(
-        cmsCreateContext(nullptr, &failed), cmsDeleteContext);
+    const ColorEngine::Context context = ColorEngine::newContext();
     if (!context) {
         return std::nullopt;
     }
-    cmsSetLogErrorHandlerTHR(context.get(), noteEngineError);
     const std::unique_ptr<void, decltype(&cmsCloseProfile)> profile(
         cmsOpenProfileFromMemTHR(context.get(), data.constData(), cmsUInt32Number(data.size())), cmsCloseProfile);
-    if (!profile || failed) {
+    if (!profile || ColorEngine::errorRaised(context.get())) {
         return std::nullopt;
     }
     return ICCHeader::componentCount(data);

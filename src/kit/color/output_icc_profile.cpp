@@ -1,5 +1,6 @@
 #include "kit/color/output_icc_profile.h"
 
+#include "kit/color/color_engine.h"
 #include "kit/color/color_processor.h"
 #include "kit/record_coding.h"
 #include "localization/vaskel_language.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 
 namespace vaskel {
+
+static_assert(largestStoredFile <= qsizetype(ColorEngine::largestBlock), "the colour engine copies a profile whole");
 
 QString OutputICCProfile::usageNote() const
 {

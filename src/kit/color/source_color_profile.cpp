@@ -1,8 +1,6 @@
 #include "kit/color/source_color_profile.h"
 
-#include "base/file_bytes.h"
 #include "kit/color/color_processor.h"
-#include "kit/color/embedded_icc.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
@@ -37,20 +35,6 @@ QString SourceColorProfile::displayName() const
         return localizedText(untaggedName, "No embedded profile reported; sRGB is not assumed");
     }
     return name;
-}
-
-SourceColorProfile SourceColorProfile::detect(const ByteSource& data, const Raster& image)
-{
-    return fromDeclared(EmbeddedICC::declared(data), image);
-}
-
-SourceColorProfile SourceColorProfile::detect(const std::filesystem::path& source, const Raster& image)
-{
-    const std::optional<ByteSource> file = ByteSource::openRegularFile(source);
-    if (!file) {
-        throwNotRegularFileError(source);
-    }
-    return detect(*file, image);
 }
 
 SourceColorProfile SourceColorProfile::fromDeclared(const std::optional<QByteArray>& profileData, const Raster& image)

@@ -3,13 +3,11 @@
 // explicit statement that the file declares nothing. sRGB is never assumed.
 #pragma once
 
-#include "base/byte_source.h"
 #include "kit/raster.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <filesystem>
 #include <optional>
 
 namespace vaskel {
@@ -27,15 +25,9 @@ struct SourceColorProfile {
     // The untagged marker in the current language; any other name unchanged.
     QString displayName() const;
 
-    // The profile the file declares (PNG, JPEG or TIFF by their first bytes; other formats have
-    // none; EmbeddedICC::declared()) when it passes the source gate and `image` is tagged with
-    // exactly those bytes in the profile's colour model; untagged otherwise. Fails only with what
-    // reading a file throws.
-    static SourceColorProfile detect(const ByteSource& data, const Raster& image);
-    // detect() of the file at `source`; file errors (also a path that names no regular file) pass
-    // through as std::filesystem::filesystem_error.
-    static SourceColorProfile detect(const std::filesystem::path& source, const Raster& image);
-    // detect() for the profile a file has been found to declare.
+    // The profile a file has been found to declare when it passes the source gate and `image` is
+    // tagged with exactly those bytes in the profile's colour model; untagged otherwise, also when
+    // the file declares none.
     static SourceColorProfile fromDeclared(const std::optional<QByteArray>& profileData, const Raster& image);
 };
 

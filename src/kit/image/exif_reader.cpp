@@ -1,6 +1,6 @@
 #include "kit/image/exif_reader.h"
 
-#include "kit/color/embedded_icc.h"
+#include "kit/image/embedded_icc.h"
 
 #include <bit>
 #include <climits>

@@ -1,6 +1,6 @@
 #include "kit/image/image_format.h"
 
-#include "kit/color/embedded_icc.h"
+#include "kit/image/embedded_icc.h"
 #include "localization/vaskel_language.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "kit/image/image_source.h"
 
-#include "kit/color/embedded_icc.h"
+#include "kit/image/embedded_icc.h"
 #include "kit/image/image_decoders.h"
 #include "kit/image/raster_builder.h"
 

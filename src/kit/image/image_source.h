@@ -34,7 +34,7 @@ public:
     // The file, for readers that need more of it than this source gives.
     const ByteSource& file() const { return file_; }
     const ImageProperties& properties() const { return properties_; }
-    // The ICC profile the file declares, found as SourceColorProfile::detect() finds it in the
+    // The ICC profile the file declares, found as detectSourceColorProfile() finds it in the
     // file's bytes, whatever its colour model; HEIC files declare none here.
     const std::optional<QByteArray>& declaredProfile() const { return declaredProfile_; }
 

@@ -1,5 +1,6 @@
 #include "kit/image/raster_display.h"
 
+#include "kit/color/color_engine.h"
 #include "kit/color/color_processor.h"
 #include "kit/color/system_srgb_profile.h"
 #include "kit/image/raster_builder.h"
@@ -19,10 +20,6 @@
 
 namespace vaskel {
 namespace {
-
-struct ProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
 
 cmsColorSpaceSignature colorSpace(RasterColorModel model)
 {
@@ -68,14 +65,23 @@ struct PipelineFree {
     void operator()(cmsPipeline* pipeline) const { cmsPipelineFree(pipeline); }
 };
 
-// A device link from the untagged model's device values to sRGB.
-std::unique_ptr<void, ProfileCloser> deviceLink(RasterColorModel model)
+// A device link from the untagged model's device values to sRGB, in an engine context of its own.
+std::unique_ptr<void, ColorEngine::ProfileCloser> deviceLink(RasterColorModel model)
 {
     int channels = model == RasterColorModel::gray ? 1 : model == RasterColorModel::rgb ? 3 : 4;
-    std::unique_ptr<void, ProfileCloser> link(cmsCreateProfilePlaceholder(nullptr));
-    std::unique_ptr<cmsStage, StageFree> corners(cmsStageAllocCLut16bit(nullptr, 17, cmsUInt32Number(channels), 3, nullptr));
-    const std::unique_ptr<cmsPipeline, PipelineFree> pipeline(cmsPipelineAlloc(nullptr, cmsUInt32Number(channels), 3));
-    if (!link || !corners || !pipeline) {
+    ColorEngine::Context context = ColorEngine::newContext();
+    if (!context) {
+        throw std::bad_alloc();
+    }
+    const cmsContext engine = context.get();
+    std::unique_ptr<void, ColorEngine::ProfileCloser> link(cmsCreateProfilePlaceholder(engine));
+    if (!link) {
+        throw std::bad_alloc();
+    }
+    context.release();
+    std::unique_ptr<cmsStage, StageFree> corners(cmsStageAllocCLut16bit(engine, 17, cmsUInt32Number(channels), 3, nullptr));
+    const std::unique_ptr<cmsPipeline, PipelineFree> pipeline(cmsPipelineAlloc(engine, cmsUInt32Number(channels), 3));
+    if (!corners || !pipeline) {
         throw std::bad_alloc();
     }
     cmsStageSampleCLut16bit(corners.get(), deviceCorner, &channels, 0);
@@ -93,7 +99,7 @@ std::unique_ptr<void, ProfileCloser> deviceLink(RasterColorModel model)
 // A conversion to the screen's colours with what it was made from, kept as long as its transform
 // (members are destroyed in reverse order, the conversion first).
 struct DisplayConversion {
-    std::unique_ptr<void, ProfileCloser> link;
+    std::unique_ptr<void, ColorEngine::ProfileCloser> link;
     std::optional<ParsedICC> tag;
     std::optional<ParsedICC> srgb;
     std::optional<ColorProcessor::PixelConversion> conversion;

@@ -4,6 +4,7 @@
 #include "base/file_descriptor.h"
 #include "base/staged_file.h"
 #include "base/uuid_text.h"
+#include "kit/color/color_engine.h"
 #include "kit/color/icc_header.h"
 #include "kit/record_coding.h"
 #include "kit/vaskel_error.h"
@@ -87,7 +88,8 @@ void requireProfile(const QByteArray& bytes)
     bool readable = false;
     if (bytes.size() >= 128) {
         const auto engineBytes = cmsUInt32Number(std::min<qsizetype>(bytes.size(), UINT32_MAX));
-        if (const cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.constData(), engineBytes)) {
+        const ColorEngine::Context context = ColorEngine::newContext();
+        if (const cmsHPROFILE profile = context ? cmsOpenProfileFromMemTHR(context.get(), bytes.constData(), engineBytes) : nullptr) {
             readable = ICCHeader::componentCount(bytes).has_value();
             cmsCloseProfile(profile);
         }

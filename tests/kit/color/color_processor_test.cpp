@@ -1,7 +1,9 @@
 #include "kit/color/color_processor.h"
 
 #include "icc_fixtures.h"
+#include "kit/color/color_engine.h"
 #include "kit/color/system_srgb_profile.h"
+#include "kit/record_coding.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
@@ -9,6 +11,9 @@
 
 #include "qstring_printer.h"
 #include "thrown_message.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace vaskel {
 namespace {
@@ -145,6 +150,41 @@ TEST(ColorProcessorParseICC, ParsedProfileStaysUsableForTransforms)
     cmsDoTransform(transform, black, ink, 1);
     cmsDeleteTransform(transform);
     EXPECT_GT(ink[3], 200);
+}
+
+// A profile of a few hundred bytes whose lookup table declares hundreds of megabytes is refused as
+// damaged before the engine asks for that memory; the same tag with its table whole is sound.
+TEST(ColorProcessorParseICC, TablesLargerThanTheirTagsAreRefusedBeforeTheEngineTakesTheirMemory)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    struct Case { const char* type; std::vector<std::uint8_t> gridPoints; std::uint8_t outputs; };
+    const Case cases[] = {
+        {"mAB ", {255, 255, 255, 4}, 3},
+        {"mBA ", {255, 255, 255}, 4},
+        {"mft2", {255, 255, 255}, 15},
+        {"mft1", {255, 255, 255}, 15},
+    };
+    for (const auto& [type, gridPoints, outputs] : cases) {
+        const std::vector<std::uint8_t> small(gridPoints.size(), 2);
+        EXPECT_EQ(ColorProcessor::parseICC(icc::profileWithTag(icc::lookupTableTag(type, small, outputs)), true).colorModel,
+                  IccColorModel::cmyk) << type;
+        const QByteArray forged = icc::profileWithTag(
+            icc::lookupTableTag(type, gridPoints, outputs, icc::TableData::lookupTableMissing));
+        ASSERT_LT(forged.size(), 1024) << type;
+        ColorEngine::takeLargestRequest();
+        for (const bool output : {false, true}) {
+            EXPECT_EQ(parseFailure(forged, output), validationMessage) << type;
+        }
+        EXPECT_LT(ColorEngine::takeLargestRequest(), std::size_t(1) << 20) << type;
+    }
+}
+
+// The engine copies the profile it opens, so its bound takes the largest profile the program reads.
+TEST(ColorProcessorParseICC, TheLargestProfileTheProgramReadsStillOpens)
+{
+    const QByteArray printer = icc::cmykPrinter();
+    const QByteArray largest = printer + QByteArray(largestStoredFile - printer.size(), '\0');
+    EXPECT_EQ(ColorProcessor::parseICC(largest, true).colorModel, IccColorModel::cmyk);
 }
 
 // Every byte of a profile overwritten in turn, and every truncation that still declares its own

@@ -1,6 +1,7 @@
 #include "kit/color/output_icc_profile.h"
 
 #include "icc_fixtures.h"
+#include "kit/color/color_engine.h"
 #include "kit/record_coding.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
@@ -16,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 
+#include <cstdint>
 
 namespace vaskel {
 namespace {
@@ -83,6 +85,19 @@ TEST(OutputICCProfileInspect, FileAndGateErrorsPassThrough)
               "The output ICC must be an RGB/CMYK printer, display or color-space profile. Device-link, abstract and named-color profiles are not accepted.");
     EXPECT_EQ(thrownMessage<VaskelError>([] { OutputICCProfile::inspect(icc::srgbDisplay().left(131), QString()); }),
               "Invalid ICC header or signature.");
+}
+
+TEST(OutputICCProfileInspect, AProfileWhoseTableCannotFitInItsTagIsRefusedAsInvalid)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    QTemporaryDir folder;
+    const std::filesystem::path forged = saveFixture(
+        folder, "forged.icc",
+        icc::profileWithTag(icc::lookupTableTag("mAB ", {255, 255, 255, 4}, 3, icc::TableData::lookupTableMissing)));
+    ColorEngine::takeLargestRequest();
+    EXPECT_EQ(thrownMessage<VaskelError>([&] { OutputICCProfile::inspect(forged); }),
+              "The colour engine could not validate this ICC profile. It may be damaged or unsupported.");
+    EXPECT_LT(ColorEngine::takeLargestRequest(), std::size_t(1) << 20);
 }
 
 // A profile is imported into the preset store, which takes at most largestStoredFile: a larger file

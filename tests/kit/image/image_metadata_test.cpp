@@ -1,6 +1,7 @@
 #include "kit/image/image_metadata.h"
 
 #include "base/operation_cancelled.h"
+#include "kit/color/color_engine.h"
 #include "localization/vaskel_language.h"
 #include "thrown_message.h"
 
@@ -8,6 +9,8 @@
 
 #include "scoped_default_locale.h"
 
+#include "icc_fixtures.h"
+#include "image_bytes.h"
 #include "image_writers.h"
 #include "qstring_printer.h"
 #include "tiff_heif_writers.h"
@@ -187,6 +190,24 @@ TEST_F(ImageMetadataFiles, RefusesWhatIsNoReadableImage)
     for (const Case& c : cases) {
         EXPECT_EQ(thrownMessage<VaskelError>([&] { ImageMetadata::load(c.url); }), c.message) << c.what;
     }
+}
+
+// An embedded profile whose lookup table cannot fit in its tag is an unreadable profile: the image
+// measures as untagged, and the colour engine never asks for the table's memory.
+TEST_F(ImageMetadataFiles, EmbeddedProfileWhoseTableCannotFitLeavesTheImageUntagged)
+{
+    const QByteArray cmyk = testing::writeJpeg({.width = 8, .height = 8, .colors = JpegColors::cmyk});
+    const QByteArray sound = testing::icc::cmykPrinter();
+    const QByteArray forged = testing::icc::profileWithTag(
+        testing::icc::lookupTableTag("mAB ", {255, 255, 255, 4}, 3, testing::icc::TableData::lookupTableMissing));
+    const auto carrying = [&](const QByteArray& profile) { return cmyk.left(2) + testing::jpegICC(1, 1, profile) + cmyk.mid(2); };
+    EXPECT_EQ(ImageMetadata::load(write("sound.jpg", carrying(sound))).sourceColorProfile.embeddedICCData, sound);
+    ColorEngine::takeLargestRequest();
+    const ImageMetadata measured = ImageMetadata::load(write("forged.jpg", carrying(forged)));
+    EXPECT_LT(ColorEngine::takeLargestRequest(), std::size_t(1) << 20);
+    EXPECT_FALSE(measured.sourceColorProfile.isTagged());
+    EXPECT_EQ(measured.profileName, SourceColorProfile::untagged().name);
+    EXPECT_EQ(measured.pixelWidth, 8);
 }
 
 TEST(ImageMetadata, ResolutionRuleChoosesPpiAndNote)

@@ -1,4 +1,4 @@
-#include "kit/color/embedded_icc.h"
+#include "kit/image/embedded_icc.h"
 
 #include "image_bytes.h"
 #include "kit/color/system_srgb_profile.h"
