@@ -123,6 +123,13 @@ void VaskelModel::setErrorMessage(QString value)
     assign(errorMessages_, std::move(waiting), Facet::status);
 }
 
+void VaskelModel::withdrawErrorMessages(const QString& prefix)
+{
+    QStringList waiting = errorMessages_;
+    waiting.removeIf([&prefix](const QString& message) { return message.startsWith(prefix); });
+    assign(errorMessages_, std::move(waiting), Facet::status);
+}
+
 void VaskelModel::dismissErrorMessage(const QString& shown)
 {
     QString alert;

@@ -174,7 +174,8 @@ public:
     //    selection stays when a queue has exactly its name, otherwise the printer choices are
     //    reset (see selectPrinter()) and the first queue whose name contains "9400" (any case) is
     //    selected, else the first queue, else none. On failure the list and the selection stay,
-    //    and lastRefreshError() and errorMessage() report it, at every failing cycle. Either way
+    //    and lastRefreshError() and errorMessage() report it, at every failing cycle; the first
+    //    successful reading after them takes those reports back from errorMessage(). Either way
     //    printersRead() is true from then on.
     // 2. With a printer selected, reads its driver paper sizes, then its telemetry; each result
     //    (a failed telemetry reading too) is applied only while that printer is still selected. A
@@ -795,6 +796,8 @@ private:
     // Reports an error. While earlier ones wait for the operator, it goes below them, so that no
     // reason is replaced before it was read; a text that already waits is not added again.
     void setErrorMessage(QString value);
+    // Takes back the waiting errors that begin with `prefix`: what they reported is over.
+    void withdrawErrorMessages(const QString& prefix);
     void setProtectionMessage(QString value) { assign(protectionMessage_, std::move(value), Facet::protection); }
     void setProtectionChanges(QStringList value) { assign(protectionChanges_, std::move(value), Facet::protection); }
 

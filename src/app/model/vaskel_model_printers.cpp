@@ -37,6 +37,15 @@ private:
     Completion done_;
 };
 
+namespace {
+
+QString refreshFailurePrefix()
+{
+    return localizedText("打印机状态读取失败：", "Could not read printer status: ");
+}
+
+} // namespace
+
 const PrinterSnapshot* VaskelModel::selectedPrinter() const
 {
     const auto found = std::ranges::find(printers_, selectedPrinterName_, &PrinterSnapshot::name);
@@ -81,11 +90,13 @@ void VaskelModel::applyDiscovery(Outcome<std::vector<PrinterSnapshot>>& outcome)
     if (!outcome.succeeded()) {
         const QString reason = outcome.errorDescription();
         setLastRefreshError(reason);
-        setErrorMessage(localizedText("打印机状态读取失败：", "Could not read printer status: ") + reason);
+        setErrorMessage(refreshFailurePrefix() + reason);
         return;
     }
     setPrinters(std::move(outcome.value()));
     setLastRefreshError(std::nullopt);
+    // An alert left open over an outage that has ended would only mislead; the other errors stay.
+    withdrawErrorMessages(refreshFailurePrefix());
     if (!selectedPrinter()) {
         resetPrinterChoices();
         const auto preferred = std::ranges::find_if(

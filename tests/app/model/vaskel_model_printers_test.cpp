@@ -179,7 +179,7 @@ TEST_F(VaskelModelPrintersTest, ASelectionStaysOnlyWhileAQueueHasExactlyItsName)
     }
 }
 
-TEST_F(VaskelModelPrintersTest, FailedDiscoveryKeepsListAndSelectionAndReportsAtEveryCycle)
+TEST_F(VaskelModelPrintersTest, FailedDiscoveryKeepsListAndSelectionAndReportsUntilAReadingSucceeds)
 {
     serve({"Gone_9400", "Other"});
     cycle();
@@ -202,9 +202,18 @@ TEST_F(VaskelModelPrintersTest, FailedDiscoveryKeepsListAndSelectionAndReportsAt
         EXPECT_FALSE(model_->refreshing());
     }
 
+    // Another error reported during the outage still waits for the operator once it is over.
+    printingSystem_->queues = []() -> std::vector<PrinterSnapshot> {
+        throw CUPSInspectionError::inspectionFailed(QStringLiteral("lpstat: connection refused"));
+    };
+    cycle();
+    VaskelModelTestAccess::setErrorMessage(*model_, QStringLiteral("Another failure"));
+    ASSERT_EQ(model_->errorMessage(), "Could not read printer status: lpstat: scheduler not responding\n\n"
+                                      "Could not read printer status: lpstat: connection refused\n\nAnother failure");
     serve({"Other"});
     printingSystem_->telemetry = FakePrintingSystem::idleTelemetry;
     cycle();
+    EXPECT_EQ(model_->errorMessage(), "Another failure");
     EXPECT_EQ(model_->lastRefreshError(), std::nullopt);
     EXPECT_EQ(model_->selectedPrinterName(), "Other");
     EXPECT_EQ(model_->telemetry(), FakePrintingSystem::idleTelemetry(QStringLiteral("Other")));

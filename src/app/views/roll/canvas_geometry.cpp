@@ -189,12 +189,21 @@ std::vector<CanvasGeometry::Mark> CanvasGeometry::verticalLabels() const
     return labels;
 }
 
+const CanvasGeometry::Artwork* CanvasGeometry::selectedArtwork() const
+{
+    const auto selected = std::ranges::find_if(artworks_, &Artwork::selected);
+    return selected == artworks_.end() ? nullptr : &*selected;
+}
+
 std::optional<CanvasGeometry::Hit> CanvasGeometry::hitTest(QPointF point) const
 {
     for (auto artwork = artworks_.rbegin(); artwork != artworks_.rend(); ++artwork) {
         if (artwork->handle && artwork->handle->contains(point)) {
             return Hit{artwork->id, Part::handle};
         }
+    }
+    if (const Artwork* selected = selectedArtwork(); selected && selected->layer.contains(point)) {
+        return Hit{selected->id, Part::body};
     }
     for (auto artwork = artworks_.rbegin(); artwork != artworks_.rend(); ++artwork) {
         if (artwork->layer.contains(point)) {

@@ -118,9 +118,13 @@ public:
     std::vector<Mark> horizontalLabels() const;
     std::vector<Mark> verticalLabels() const;
 
-    // In the layout's order, later ones drawn above earlier ones.
+    // In the layout's order, later ones drawn above earlier ones, save the selected one, which is
+    // drawn above them all: an artwork moved or turned onto a neighbour stays in sight.
     const std::vector<Artwork>& artworks() const { return artworks_; }
-    // What a press at `point` takes: the handles first, then the artworks, the topmost first.
+    // The selected artwork among artworks(); null when none is.
+    const Artwork* selectedArtwork() const;
+    // What a press at `point` takes: the handles first, then the artworks, the topmost as drawn
+    // first.
     std::optional<Hit> hitTest(QPointF point) const;
 
 private:

@@ -136,11 +136,19 @@ void RollCanvasWidget::paintEvent(QPaintEvent* event)
     painter.setFont(labelFont());
     paintRulers(painter, exposed);
     painter.fillRect(geometry_->roll(), Qt::white);
-    for (const CanvasGeometry::Artwork& artwork : geometry_->artworks()) {
+    const auto paintExposed = [&](const CanvasGeometry::Artwork& artwork) {
         // The outlines reach a pixel beyond the frame.
         if (artwork.layer.adjusted(-1, -1, 1, 1).intersects(exposed)) {
             paintArtwork(painter, artwork, layout_.items.at(artwork.index));
         }
+    };
+    for (const CanvasGeometry::Artwork& artwork : geometry_->artworks()) {
+        if (!artwork.selected) {
+            paintExposed(artwork);
+        }
+    }
+    if (const CanvasGeometry::Artwork* selected = geometry_->selectedArtwork()) {
+        paintExposed(*selected);
     }
     paintRollEnd(painter, exposed);
     if (hasFocus()) {

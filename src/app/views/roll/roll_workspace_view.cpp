@@ -120,6 +120,7 @@ RollWorkspaceView::RollWorkspaceView(VaskelModel& model, FileCommands& commands,
     for (const QScrollArea* area : {workColumn_, sidebar_}) {
         area->widget()->installEventFilter(this);
     }
+    workColumn_->installEventFilter(this);
     fitColumnsToContent();
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
@@ -137,7 +138,8 @@ QWidget* RollWorkspaceView::buildWorkColumn(FileCommands& commands)
     auto* work = new QWidget;
     work->setMinimumWidth(workColumnMinimumWidth);
     auto* column = new QVBoxLayout(work);
-    column->setContentsMargins(workColumnPadding, columnSpacing, workColumnPadding, columnSpacing);
+    // The tab picker's row above already keeps its distance.
+    column->setContentsMargins(workColumnPadding, columnSpacing / 2, workColumnPadding, columnSpacing);
     column->setSpacing(columnSpacing);
 
     // The two toolbar rows share one line where the column is wide enough.
@@ -189,12 +191,12 @@ QWidget* RollWorkspaceView::buildWorkColumn(FileCommands& commands)
     toolbar->addWidget(sizing);
     column->addLayout(toolbar);
 
-    column->addWidget(wrappedLabel(TextRoles::note,
-                                   localizedText("更换卷宽后按回车或离开输入框，自动重新排版；保留作品大小和 2.5 英寸白边。",
-                                                 "After changing roll width, press Return or leave the field to "
-                                                 "rearrange automatically. Artwork sizes and 2.5-inch borders are "
-                                                 "preserved."),
-                                   work));
+    widthNote_ = wrappedLabel(TextRoles::note,
+                              localizedText("更换卷宽后按回车或离开输入框，自动重新排版；保留作品大小和 2.5 英寸白边。",
+                                            "After changing roll width, press Return or leave the field to rearrange "
+                                            "automatically. Artwork sizes and 2.5-inch borders are preserved."),
+                              work);
+    column->addWidget(widthNote_);
 
     // The roll's size and the zoom share one line where the column is wide enough.
     auto* sizeAndZoom = new FlowLayout(zoomSpacing, columnSpacing);
@@ -308,6 +310,26 @@ void RollWorkspaceView::placeExportIssue()
     notesLine_->setSpacing(beside <= under ? noteSpacing : columnSpacing);
 }
 
+void RollWorkspaceView::fitWidthNote()
+{
+    // Measured at the room the column has without a scroll bar, which it needs exactly when the
+    // note does not fit; the notes opened on request never count, they may make the column scroll.
+    const QSize room = workColumn_->maximumViewportSize();
+    const int width = room.width() - workColumnPadding * 2;
+    int needed = workColumn_->widget()->layout()->heightForWidth(room.width());
+    if (widthNote_->isHidden()) {
+        needed += columnSpacing + widthNote_->heightForWidth(width);
+    }
+    if (!helpNotes_->isHidden()) {
+        needed -= columnSpacing + helpNotes_->heightForWidth(width);
+    }
+    const bool fits = needed <= room.height();
+    if (fits == widthNote_->isHidden()) {
+        widthNote_->setVisible(fits);
+        canvasWidth_->setToolTip(fits ? QString() : plainToolTip(widthNote_->text()));
+    }
+}
+
 bool RollWorkspaceView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::LayoutRequest && (watched == workColumn_->widget() || watched == sidebar_->widget())) {
@@ -315,6 +337,10 @@ bool RollWorkspaceView::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::Resize && watched == workColumn_->widget()) {
         placeExportIssue();
+    }
+    if ((event->type() == QEvent::LayoutRequest && watched == workColumn_->widget())
+        || (event->type() == QEvent::Resize && watched == workColumn_)) {
+        fitWidthNote();
     }
     return QWidget::eventFilter(watched, event);
 }

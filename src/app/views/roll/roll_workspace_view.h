@@ -6,7 +6,9 @@
 // notes on dragging and on arrow keys (which open below) and the export issue, beside the
 // disclosure where that takes less height than under it. The canvas takes what the rest leaves,
 // and never less than canvasMinimumHeight: a window too short for that scrolls the work column as
-// a whole.
+// a whole. The note on width changes gives way first: in a column too short for everything it
+// holds, the note leaves the column and its text becomes the width field's tooltip, so that the
+// canvas and the export issue show without scrolling.
 // The two toolbar rows, and the size and the zoom, share a line where the column is wide enough. The
 // sidebar scrolls: the artwork inspector, the roll summary, the artwork list and, at its foot, the
 // output controls the window hands in; it is never narrower than its widest control.
@@ -84,6 +86,8 @@ public:
     QPushButton& zoomInButton() const { return *zoomIn_; }
     QPushButton& fitWidthButton() const { return *fitWidth_; }
     QCheckBox& snapBox() const { return *snap_; }
+    // What a change of the canvas width does; hidden in a column too short for it.
+    QLabel& widthNote() const { return *widthNote_; }
     // Names the artwork whose original cannot be read, whose title may be one long word.
     LineLimitedLabel& exportIssue() const { return *exportIssue_; }
     // Opens and closes the notes on dragging and on the arrow keys, under the canvas.
@@ -118,6 +122,9 @@ private:
     // Puts the export issue beside the notes' disclosure or under it, whichever is lower at the
     // work column's width.
     void placeExportIssue();
+    // Shows the width note where the column has room for it and everything else, and hides it
+    // otherwise (see the top of this header).
+    void fitWidthNote();
     void openBatchSizing();
     void sync();
     void syncKeyboardInput();
@@ -137,6 +144,7 @@ private:
     QPushButton* layoutFile_ = nullptr;
     RollInchField* canvasWidth_ = nullptr;
     QPushButton* batch_ = nullptr;
+    QLabel* widthNote_ = nullptr;
     QLabel* sizeTitle_ = nullptr;
     QLabel* artworkCount_ = nullptr;
     QPushButton* zoomOut_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "localization/vaskel_language.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -46,7 +47,12 @@ void ErrorAlert::show(const QString& message)
         title->setFont(bold);
     }
     if (!box_->isVisible()) {
-        box_->open();
+        // Modal, the alert would keep the window from closing, however stale its message (the
+        // window manager's close is refused while a modal dialog blocks the window). Over a
+        // dialog that already blocks the window it has to be modal itself, or that dialog would
+        // block the alert too.
+        box_->setWindowModality(QApplication::activeModalWidget() ? Qt::WindowModal : Qt::NonModal);
+        box_->show();
     }
 }
 

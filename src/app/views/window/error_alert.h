@@ -1,6 +1,8 @@
-// The window's error alert: one window-modal message box with a title, the error text shown
-// literally and one OK button. It is reused, never stacked: showing a text while the alert is open
-// only replaces its text, so the model's errors that come while it is open join the ones shown.
+// The window's error alert: one message box over the window with a title, the error text shown
+// literally and one OK button. It blocks nothing: the window can still be used, and closed, while
+// the alert is open; only over another dialog that blocks the window is the alert modal too. It is
+// reused, never stacked: showing a text while the alert is open only replaces its text, so the
+// model's errors that come while it is open join the ones shown.
 #pragma once
 
 #include <QObject>

@@ -49,7 +49,6 @@ PrinterSidebar::PrinterSidebar(VaskelModel& model, QWidget* parent)
     refresh_->setToolTip(plainToolTip(localizedText("只读刷新本地 CUPS 队列", "Refresh local CUPS queues without changing settings")));
     refresh_->setAccessibleName(localizedText("刷新打印机", "Refresh printers"));
     header->addWidget(refresh_, 0, Qt::AlignTop);
-    stack->addLayout(header);
     connect(refresh_, &QPushButton::clicked, &model, [&model] { model.refresh(); });
 
     refreshFailed_ = wrappedLabel(TextRoles::warning,
@@ -57,7 +56,14 @@ PrinterSidebar::PrinterSidebar(VaskelModel& model, QWidget* parent)
                                                 "Refresh failed. Any queues shown below are from the last successful "
                                                 "reading."),
                                   this);
-    stack->addWidget(refreshFailed_);
+    // An outage must not move the queues either, nor their return move them back. The note stays
+    // close to the reading line, so that the place kept for both is no wider a gap than it needs.
+    keepSpaceWhenHidden(*refreshFailed_);
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    heading->addLayout(header);
+    heading->addWidget(refreshFailed_);
+    stack->addLayout(heading);
     emptyList_ = wrappedLabel(TextRoles::panelNote,
                               localizedText("尚未发现已配置队列。可继续导入与排版；本应用不会安装驱动或添加打印机。",
                                             "No configured queues found. You can still import and arrange artwork. This "

@@ -3,8 +3,9 @@
 // a running or failed refresh, an empty list and a queue that is not ready, what hardware status
 // the program can show, and the way to the maker's monitor application. Until the first reading
 // has ended it shows that it is reading, never an empty list. The reading line lies under the
-// title in a place kept while no reading runs, so that a refresh moves nothing below it. It keeps
-// no state of its own and changes nothing in the printing system.
+// title, and the note of a failed refresh above the queues, each in a place kept while it is not
+// shown, so that neither a refresh nor its failure moves anything below them. It keeps no state of
+// its own and changes nothing in the printing system.
 #pragma once
 
 #include "app/model/vaskel_model.h"

@@ -3,6 +3,7 @@
 #include "app/views/batch/batch_sizing_presenter.h"
 #include "app/views/roll/roll_workspace_view.h"
 #include "app/views/window/content_view.h"
+#include "app/views/window/error_alert.h"
 #include "app/views/window/file_commands.h"
 #include "localization/vaskel_language.h"
 
@@ -54,6 +55,8 @@ void VaskelWindow::closeEvent(QCloseEvent* event)
 {
     refreshLoop_->stop();
     model_.stopBackgroundWork();
+    // The alert blocks nothing, so it is still open here; it would outlive the window on screen.
+    content_->alert().close();
     QMainWindow::closeEvent(event);
 }
 

@@ -51,7 +51,8 @@ public:
 protected:
     // The background task starts when the window is first shown.
     void showEvent(QShowEvent* event) override;
-    // Ends the background task and asks the model's background work to stop.
+    // Ends the background task, asks the model's background work to stop and closes the error
+    // alert.
     void closeEvent(QCloseEvent* event) override;
 
 private:

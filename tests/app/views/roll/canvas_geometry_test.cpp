@@ -177,30 +177,38 @@ TEST(CanvasGeometry, ArtworkLayerPictureAndFitBoxFollowTheUprightReferenceSize)
     EXPECT_EQ(*turned.handle, QRectF(turned.layer.bottomRight() - QPointF(28, 28), QSizeF(28, 28)));
 }
 
-TEST(CanvasGeometry, HitTestTakesHandlesFirstThenTheTopmostArtwork)
+TEST(CanvasGeometry, HitTestTakesHandlesFirstThenTheTopmostArtworkAsDrawn)
 {
-    // B lies over the lower right of A, whose handle it covers; C stands apart.
+    // B lies over the lower right of A; C stands apart. The selected one of A and B is drawn above
+    // the other, and its handle with it.
     RollLayout layout;
     layout.items = {makeArtwork("A", 20, 0, 0, 3000, 3000), makeArtwork("B", 20, 20, 20, 3000, 3000),
                     makeArtwork("C", 10, 40, 0, 3000, 3000)};
     const auto& a = layout.items[0];
     const auto& b = layout.items[1];
-    const CanvasGeometry geometry(layout, fitsTenPerInch, 1, std::nullopt, a.id, 14);
-    const QPointF origin = geometry.rollOrigin();
-    const QRectF handle = *geometry.artworks()[0].handle;
     using Hit = CanvasGeometry::Hit;
     using Part = CanvasGeometry::Part;
-    struct Case {
-        QPointF point;
-        std::optional<Hit> hit;
-    };
-    for (const Case& theCase : {Case{origin + QPointF(10, 10), Hit{a.id, Part::body}},
-                                Case{handle.center(), Hit{a.id, Part::handle}},
-                                Case{origin + QPointF(210, 210), Hit{b.id, Part::body}},
-                                Case{origin + QPointF(455, 5), Hit{layout.items[2].id, Part::body}},
-                                Case{origin + QPointF(590, 5), std::nullopt}, Case{QPointF(5, 5), std::nullopt}}) {
-        EXPECT_EQ(geometry.hitTest(theCase.point), theCase.hit) << theCase.point.x() << "," << theCase.point.y();
+    for (const QUuid& selection : {a.id, b.id}) {
+        const CanvasGeometry geometry(layout, fitsTenPerInch, 1, std::nullopt, selection, 14);
+        const QPointF origin = geometry.rollOrigin();
+        const CanvasGeometry::Artwork* selected = geometry.selectedArtwork();
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected->id, selection);
+        const QRectF handle = *selected->handle;
+        struct Case {
+            QPointF point;
+            std::optional<Hit> hit;
+        };
+        for (const Case& theCase : {Case{origin + QPointF(10, 10), Hit{a.id, Part::body}},
+                                    Case{handle.center(), Hit{selection, Part::handle}},
+                                    Case{origin + QPointF(210, 210), Hit{selection, Part::body}},
+                                    Case{origin + QPointF(340, 340), Hit{b.id, Part::body}},
+                                    Case{origin + QPointF(455, 5), Hit{layout.items[2].id, Part::body}},
+                                    Case{origin + QPointF(590, 5), std::nullopt}, Case{QPointF(5, 5), std::nullopt}}) {
+            EXPECT_EQ(geometry.hitTest(theCase.point), theCase.hit) << theCase.point.x() << "," << theCase.point.y();
+        }
     }
+    EXPECT_EQ(CanvasGeometry(layout, fitsTenPerInch, 1, std::nullopt, std::nullopt, 14).selectedArtwork(), nullptr);
 }
 
 TEST(CanvasGeometry, ALengthThatIsNotANumberDrawsTheRollWithoutMarks)

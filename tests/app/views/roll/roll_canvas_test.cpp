@@ -6,6 +6,7 @@
 #include "app/views/roll/roll_board_view.h"
 #include "app/views/roll/roll_canvas_widget.h"
 #include "app/views/roll/roll_workspace_view.h"
+#include "app/views/widgets/line_limited_label.h"
 #include "app/views/widgets/vaskel_theme.h"
 #include "kit/layout/quarter_inch_artwork_sizing.h"
 #include "kit/layout/roll_interaction.h"
@@ -295,6 +296,53 @@ TEST(RollCanvasPixels, OnlyTheSelectionIsOutlinedInAccentAndTrimLinesDashSixOnFo
     const QImage moved = screen.canvas().grab().toImage();
     EXPECT_FALSE(isAccent(moved, QPointF(a.layer.left(), a.layer.center().y())));
     EXPECT_TRUE(isAccent(moved, QPointF(b.layer.left(), b.layer.center().y())));
+}
+
+TEST_P(RollCanvas, TheSelectedArtworkIsDrawnAboveTheNeighbourItIsDraggedOnto)
+{
+    // A (blue, 10 inches at x = 10) comes before B (red, 15 inches at x = 30) in the layout, which
+    // draws later ones above earlier ones.
+    CanvasScreen screen;
+    VaskelModel& model = screen.shell.model;
+    RollLayout layout;
+    layout.items = {makeArtwork("A", 10, 10, 0, 3000, 3000), makeArtwork("B", 15, 30, 0, 3000, 3000)};
+    const QColor blue(30, 60, 200);
+    const QColor red(200, 40, 40);
+    placeRoll(model, layout,
+              {{layout.items[0].id, pixelPreviewOf(layout.items[0], blue.rgb())},
+               {layout.items[1].id, pixelPreviewOf(layout.items[1], red.rgb())}});
+    screen.fitScale(10);
+    Pointer pointer(screen.canvas());
+    pointer.drag(screen.drawn(layout.items[0].id).layer.topLeft() + QPointF(30, 30), {150, 0});
+    settle();
+    ASSERT_EQ(model.rollLayout().items[0].xInches, 25);
+    ASSERT_EQ(model.selectedArtworkID(), layout.items[0].id);
+
+    const CanvasGeometry::Artwork a = screen.drawn(layout.items[0].id);
+    const CanvasGeometry::Artwork b = screen.drawn(layout.items[1].id);
+    const QPointF overlap = a.picture.intersected(b.picture).center();
+    ASSERT_TRUE(b.picture.contains(QPointF(a.layer.right(), a.picture.center().y())));
+    QImage image = screen.canvas().grab().toImage();
+    EXPECT_EQ(image.pixelColor(overlap.toPoint()), blue) << "the dragged artwork's picture";
+    EXPECT_TRUE(isAccent(image, QPointF(a.layer.right(), a.picture.center().y()))) << "its outline";
+    EXPECT_TRUE(isAccent(image, a.handle->center() + QPointF(-10, 10))) << "its handle";
+    // Export stays blocked, and says why in red.
+    const LineLimitedLabel& note = screen.view().exportIssue();
+    EXPECT_TRUE(note.isVisible());
+    EXPECT_EQ(note.text(), text("手裁框重叠：A 与 B。请移动作品或自动排版。",
+                                "Manual-trim frames overlap: A and B. Move the artwork or arrange automatically."));
+    EXPECT_EQ(note.palette().color(QPalette::Active, QPalette::WindowText), VaskelTheme::danger.color());
+    saveScreenshot(screen.shell.window(), QStringLiteral("roll-canvas-dragged-onto-neighbour"));
+
+    // A press on the overlap takes what is drawn there; selecting B brings B to the top.
+    pointer.drag(overlap, {0, 0});
+    EXPECT_EQ(model.selectedArtworkID(), layout.items[0].id);
+    pointer.drag(b.layer.topRight() + QPointF(-30, 30), {0, 0});
+    ASSERT_EQ(model.selectedArtworkID(), layout.items[1].id);
+    settle();
+    image = screen.canvas().grab().toImage();
+    EXPECT_EQ(image.pixelColor(overlap.toPoint()), red);
+    EXPECT_TRUE(isAccent(image, QPointF(b.layer.left(), a.picture.center().y())));
 }
 
 TEST(RollCanvasPixels, AQuarterTurnedPreviewFillsThePictureTurnedClockwise)

@@ -14,6 +14,7 @@
 #include "app/views/roll/roll_summary_panel.h"
 #include "app/views/roll/roll_workspace_view.h"
 #include "app/views/widgets/line_limited_label.h"
+#include "app/views/widgets/plain_text.h"
 #include "app/views/widgets/underlined_line_edit.h"
 #include "app/views/widgets/vaskel_theme.h"
 #include "app/views/window/content_view.h"
@@ -247,14 +248,17 @@ TEST_P(RollWorkspace, TheCanvasKeepsItsRoomAtTheDefaultAndTheSmallestWindowAndNo
         int rollHeight;
         // Of the export note under the canvas, 0 where it is absent; nullopt: any number.
         std::optional<qsizetype> noteLines = 0;
+        // Whether the note on width changes stays in the column; nullopt: as the language's texts
+        // leave room.
+        std::optional<bool> widthNote = true;
     };
     const Case cases[] = {
         {"three-artworks", {1440, 940}, 450},
-        {"three-artworks", {1120, 740}, 250},
+        {"three-artworks", {1120, 740}, 250, 0, std::nullopt},
         {"long-roll", {1440, 940}, 450},
-        {"long-roll", {1120, 740}, 250},
+        {"long-roll", {1120, 740}, 250, 0, std::nullopt},
         {"missing-original-long-title", {1440, 940}, 450, 2},
-        {"missing-original-long-title", {1120, 740}, 250, std::nullopt},
+        {"missing-original-long-title", {1120, 740}, 250, std::nullopt, false},
     };
     for (const Case& testCase : cases) {
         const QString size = QStringLiteral("%1x%2").arg(testCase.window.width()).arg(testCase.window.height());
@@ -273,6 +277,20 @@ TEST_P(RollWorkspace, TheCanvasKeepsItsRoomAtTheDefaultAndTheSmallestWindowAndNo
         }
         const int roll = view.board().scrollArea().viewport()->height() - int(CanvasGeometry::rulerHeight);
         EXPECT_GE(roll, testCase.rollHeight);
+        // Everything, the export note whole, shows without scrolling the column.
+        EXPECT_EQ(view.workColumn().verticalScrollBar()->maximum(), 0);
+        const LineLimitedLabel& note = view.exportIssue();
+        if (note.isVisible()) {
+            EXPECT_GE(note.height(), note.heightForWidth(note.width()));
+            EXPECT_LE(note.mapTo(view.workColumn().viewport(), QPoint(0, note.height())).y(),
+                      view.workColumn().viewport()->height());
+        }
+        const QLabel& widthNote = view.widthNote();
+        if (testCase.widthNote) {
+            EXPECT_EQ(widthNote.isVisible(), *testCase.widthNote);
+        }
+        EXPECT_EQ(view.canvasWidthField().toolTip(), widthNote.isVisible() ? QString() : plainToolTip(widthNote.text()))
+            << "a hidden width note is the field's tooltip";
         EXPECT_EQ(cutOffTexts(window), QStringList());
         const auto& media = static_cast<const UnderlinedLineEdit&>(window.content().outputControls().media().mediaNameField());
         EXPECT_GE(media.width(), media.widthFor(media.text())) << "the media name shows whole";

@@ -91,7 +91,7 @@ TEST_P(PrinterRefreshWindow, ADisabledQueueIsNotReadyInTheSidebarAndThePrintButt
     QToolTip::hideText();
 }
 
-TEST_P(PrinterRefreshWindow, AFailedReadingKeepsTheQueuesAndUpdatesTheOneAlert)
+TEST_P(PrinterRefreshWindow, AFailedReadingKeepsTheQueuesInPlaceAndItsAlertLastsUntilAReadingSucceeds)
 {
     Shell shell;
     serveQueues(shell.printingSystem, {"Canon_iPF9400"});
@@ -100,6 +100,8 @@ TEST_P(PrinterRefreshWindow, AFailedReadingKeepsTheQueuesAndUpdatesTheOneAlert)
     settle();
     PrinterSidebar& sidebar = window.content().printerSidebar();
     ASSERT_EQ(sidebar.rows().size(), 1u);
+    const auto cardPlace = [&sidebar] { return sidebar.rows().front()->mapTo(&sidebar, QPoint(0, 0)); };
+    const QPoint place = cardPlace();
 
     int reading = 0;
     shell.printingSystem.queues = [&reading]() -> std::vector<PrinterSnapshot> {
@@ -111,8 +113,11 @@ TEST_P(PrinterRefreshWindow, AFailedReadingKeepsTheQueuesAndUpdatesTheOneAlert)
         shell.model.refresh();
         settle();
         EXPECT_TRUE(sidebar.refreshFailedNote().isVisible());
+        EXPECT_GE(sidebar.refreshFailedNote().height(),
+                  sidebar.refreshFailedNote().heightForWidth(sidebar.refreshFailedNote().width()));
         EXPECT_EQ(sidebar.rows().size(), 1u);
         EXPECT_TRUE(sidebar.rows().front()->selected());
+        EXPECT_EQ(cardPlace(), place) << "the note takes a place kept for it";
         ASSERT_NE(window.content().alert().box(), nullptr);
         EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1) << "the alert is updated, never stacked";
         EXPECT_EQ(window.content().alert().box()->informativeText(), *shell.model.errorMessage());
@@ -121,6 +126,16 @@ TEST_P(PrinterRefreshWindow, AFailedReadingKeepsTheQueuesAndUpdatesTheOneAlert)
     }
     saveScreenshot(window, QStringLiteral("window-refresh-failed"));
     saveScreenshot(*window.content().alert().box(), QStringLiteral("alert-refresh-failed"));
+
+    // The scheduler answers again: the alert about the outage closes by itself.
+    serveQueues(shell.printingSystem, {"Canon_iPF9400"});
+    shell.model.refresh();
+    settle();
+    EXPECT_FALSE(sidebar.refreshFailedNote().isVisible());
+    EXPECT_EQ(cardPlace(), place);
+    EXPECT_EQ(shell.model.errorMessage(), std::nullopt);
+    EXPECT_EQ(window.content().alert().box(), nullptr);
+    saveScreenshot(window, QStringLiteral("window-refresh-recovered"));
 }
 
 TEST_P(PrinterRefreshWindow, TheBannerSaysWhenSettingsFilesChangedAfterTheBaseline)

@@ -26,6 +26,8 @@
 #include "vaskel_model_test_access.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -454,7 +456,7 @@ TEST_P(WindowShell, ErrorAlertShowsTheMessageLiterallyAndAnyCloseClearsIt)
         settle();
         QMessageBox* box = alert.box();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(QGuiApplication::modalWindow(), nullptr) << "the alert blocks nothing";
         EXPECT_EQ(box->text(), text("操作未完成", "Could not complete action"));
         EXPECT_EQ(box->informativeText(), markup);
         const auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
@@ -499,6 +501,35 @@ TEST(ErrorAlert, ALaterErrorJoinsTheOpenAlertAndACloseDismissesOnlyWhatItShowed)
     settle();
     EXPECT_EQ(shell.model.errorMessage(), std::nullopt);
     EXPECT_EQ(alert.box(), nullptr);
+}
+
+TEST(ErrorAlert, TheWindowClosesWhileTheAlertIsOpenAndTheAlertStaysUsableOverAnotherDialog)
+{
+    Shell shell;
+    VaskelWindow& window = shell.window();
+    ASSERT_TRUE(showActive(window));
+    ErrorAlert& alert = window.content().alert();
+    {
+        QDialog other(&window);
+        other.setWindowModality(Qt::WindowModal);
+        other.show();
+        VaskelModelTestAccess::setErrorMessage(shell.model, QStringLiteral("over a dialog"));
+        settle();
+        ASSERT_NE(alert.box(), nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), alert.box()) << "not blocked by the dialog under it";
+        QTest::keyClick(alert.box(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(shell.model.errorMessage(), std::nullopt);
+    }
+
+    VaskelModelTestAccess::setErrorMessage(shell.model, QStringLiteral("while nothing else is open"));
+    settle();
+    ASSERT_NE(alert.box(), nullptr);
+    // The window manager's close is refused only while a modal window blocks the window.
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(alert.box(), nullptr) << "the alert goes with the window";
 }
 
 TEST(SafetyBanner, ViewDetailsSelectsTheDiagnosticsTab)
