@@ -775,6 +775,8 @@ private:
     // no longer describes them.
     void setRollLayout(RollLayout value)
     {
+        layoutIssueMemo_.reset();
+        readingsBefore_ = 0;
         assign(rollLayout_, std::move(value), Facet::roll);
         dropNudgePositionMessage();
     }
@@ -977,6 +979,12 @@ private:
         bool waitsForReading = false;
     };
     const ExportIssueMemo& exportIssueMemo() const;
+    // The layout's own export rule (RollLayout::exportValidationError), which checks every artwork
+    // and every pair of trim frames: kept until the layout changes.
+    struct LayoutIssueMemo {
+        VaskelLanguage language;
+        std::optional<QString> issue{};
+    };
     // Caches `reading`, its size note and the stamp of its file for the artwork `id`.
     void cachePreview(QUuid id, ImageMetadata reading, std::optional<FileStamp> stamp);
 
@@ -1104,6 +1112,11 @@ private:
     // Every view asks for the export issue on each update, and finding it walks the whole roll;
     // made at the first question after a change, in the language of that question.
     mutable std::optional<ExportIssueMemo> exportIssueMemo_; // plain
+    mutable std::optional<LayoutIssueMemo> layoutIssueMemo_; // plain
+    // Every artwork of the layout before this index has a current cached reading. Readings only
+    // come between the changes that set it back to 0: a new layout, or a reading dropped or
+    // replaced by another file's.
+    mutable std::size_t readingsBefore_ = 0; // plain
 };
 
 } // namespace vaskel

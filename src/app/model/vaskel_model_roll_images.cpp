@@ -157,6 +157,7 @@ void VaskelModel::setArtworkPreviews(std::map<QUuid, ImageMetadata> value)
             ++after;
         }
     }
+    readingsBefore_ = 0;
     assign(artworkPreviews_, std::move(value), Facet::roll);
     for (const QUuid& id : changedPreviews) {
         emit artworkPreviewChanged(id);
@@ -175,6 +176,9 @@ void VaskelModel::cachePreview(QUuid id, ImageMetadata reading, std::optional<Fi
         amend(artworkPreviews_, [&](auto&) { held->second.preview = std::move(reading.preview); }, Facet::previews);
         emit artworkPreviewChanged(id);
         return;
+    }
+    if (held != artworkPreviews_.end()) {
+        readingsBefore_ = 0;
     }
     QString description = reading.physicalSizeSource;
     if (stamp) {
@@ -565,6 +569,7 @@ void VaskelModel::applyRestoredPreview(Outcome<OriginalReading>& outcome, const 
     }
     previewStamps_.erase(artwork.id);
     previewReach_.forget(artwork.id);
+    readingsBefore_ = 0;
     amend(artworkPreviews_, [&](auto& previews) { previews.erase(artwork.id); }, Facet::roll);
     emit artworkPreviewChanged(artwork.id);
     amend(rollLoadWarnings_, [&](auto& warnings) { warnings.insert_or_assign(artwork.id, artwork.title + fullWidthColon + *failure); },
