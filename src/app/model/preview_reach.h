@@ -26,7 +26,7 @@ namespace vaskel {
 class PreviewReach {
 public:
     // The memory the finer previews beyond reach may take together.
-    static constexpr std::size_t keptBytesBound = std::size_t(64) << 20;
+    static constexpr std::size_t keptBytesBound = std::size_t(32) << 20;
 
     explicit PreviewReach(std::size_t keptBytes = keptBytesBound) : keptBound_(keptBytes) {}
 

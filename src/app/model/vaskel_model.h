@@ -946,8 +946,8 @@ private:
     void queuePreviewFit(const RollArtwork& artwork);
     // Fits the waiting previews nearest the view while fewer than the pool's share are under way;
     // a file that fails is left to the next restoration to report. Once the last fit has ended
-    // after previews were reduced, the memory they freed goes back to the system, in the
-    // background.
+    // after previews were reduced and they hold at least 32 MiB less than they did at most since
+    // then, the memory they freed goes back to the system, in the background.
     void startPreviewFits();
     // After a reading, check or reduction of the artwork `id`'s preview that began in the view
     // numbered `view` (previewViews_) ended: when the view has changed meanwhile, the preview
@@ -1068,8 +1068,10 @@ private:
     // The artworks whose previews wait to be fitted to the view, and how many fits are under way.
     PreviewQueue previewsToFit_; // plain
     std::size_t previewFitsRunning_ = 0; // plain
-    // A reduced preview has replaced a finer one since the freed memory was last given back.
+    // A reduced preview has replaced a finer one since the freed memory was last given back, and
+    // the most the previews held meanwhile, as far as seen once the fitting had ended.
     bool previewsReduced_ = false; // plain
+    std::size_t previewBytesMark_ = 0; // plain
     bool nativePrintRequestPending_ = false;
     DocumentSettings settings_;
     std::map<QString, Size> paperGeometry_;

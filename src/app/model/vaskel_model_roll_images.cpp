@@ -57,6 +57,10 @@ std::size_t concurrentReadings()
 // enough still, and a step out does not make them too fine.
 constexpr double previewHeadroom = 1.25;
 
+// How much smaller the previews must have become before the memory they freed goes back to the
+// system.
+constexpr std::size_t givenBackAtLeast = std::size_t(32) << 20;
+
 // The longer side, in pixels, of a preview drawn `pixelsPerInch` for an artwork printed
 // `widthInches` × `heightInches`, at least `leastSide`; the decoded preview's own bound without a
 // density.
@@ -691,8 +695,19 @@ void VaskelModel::startPreviewFits()
             reducePreview(artwork, *held, std::move(finished));
         }
     }
-    if (previewsReduced_ && !rollPreviewsFitting()) {
+    if (rollPreviewsFitting()) {
+        return;
+    }
+    std::size_t held = 0;
+    for (const auto& [id, reading] : artworkPreviews_) {
+        held += reading.preview.pixels ? reading.preview.pixels->size() : 0;
+    }
+    previewBytesMark_ = std::max(previewBytesMark_, held);
+    // While the view scrolls on, the readings of what comes within reach take the memory that the
+    // reductions of what it left freed: giving that back would only make them fault it in again.
+    if (previewsReduced_ && previewBytesMark_ - held >= givenBackAtLeast) {
         previewsReduced_ = false;
+        previewBytesMark_ = held;
         ++previewFitsRunning_;
         runInBackground(
             BackgroundPriority::utility,
