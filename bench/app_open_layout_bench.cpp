@@ -25,17 +25,18 @@
 //   resident_MiB the process's resident memory then.
 // - After the zoom to the largest (the zoom buttons' limit): zoom_in_visible_s until every artwork
 //   the canvas shows has a preview as fine as it is drawn (is sharp), zoom_in_ready_s until no
-//   preview is being read or reduced any more, zoom_in_resident_MiB the resident memory then.
+//   preview is being read or reduced any more, zoom_in_cpu_s the process's processor time and
+//   zoom_in_resident_MiB the resident memory then.
 // - The scroll across the whole roll at that zoom, a view's height at a time from the roll's start
 //   to its end and at each the width a view's width at a time (zoom_scroll_stops places, as an
 //   operator stops the view), going on at each stop once the artworks shown are sharp:
 //   zoom_scroll_s its time, scroll_sharp_mean_s and scroll_sharp_max_s how long the artworks shown
 //   took to become sharp after the view stopped, zoom_scroll_peak_MiB the largest resident memory
 //   during it.
-// - Back at the roll's width: zoom_out_ready_s until every preview fits it again and
-//   zoom_out_resident_MiB then (to compare with resident_MiB); zoom_cpu_s the process's processor
-//   time from the zoom until then; zoom_max_stall_ms the longest stall of the zoom, the scroll and
-//   the way back.
+// - Back at the roll's width: zoom_out_ready_s until every preview fits it again, zoom_out_cpu_s
+//   and zoom_out_resident_MiB then (to compare with resident_MiB); zoom_cpu_s the process's
+//   processor time from the zoom until then, the scroll included; zoom_max_stall_ms the longest
+//   stall of the zoom, the scroll and the way back.
 // - arrange_N_s from the click on Auto Pack until the packed layout is in (the window is no longer
 //   busy) and every view has caught up; arrange_N_max_stall_ms and arrange_N_gui_cpu_s as for
 //   opening.
@@ -305,6 +306,7 @@ void zoomScrollAndBack(benchmark::State& state, bench::Workspace& workspace)
          [&] { return workspace.ready(); }});
     state.counters["zoom_in_visible_s"] = zoomingIn[0].seconds;
     state.counters["zoom_in_ready_s"] = zoomingIn[1].seconds;
+    state.counters["zoom_in_cpu_s"] = zoomingIn[1].processorSeconds;
     state.counters["zoom_in_resident_MiB"] = bench::residentMiB();
 
     // At each stop, from the scroll on, until the artworks shown are sharp.
@@ -337,6 +339,7 @@ void zoomScrollAndBack(benchmark::State& state, bench::Workspace& workspace)
     const std::vector<Span> zoomingOut =
         bench::measure([&] { model.setRollZoom(1); }, {[&] { return zoomedTo(1) && workspace.ready(); }});
     state.counters["zoom_out_ready_s"] = zoomingOut[0].seconds;
+    state.counters["zoom_out_cpu_s"] = zoomingOut[0].processorSeconds;
     state.counters["zoom_out_resident_MiB"] = bench::residentMiB();
     state.counters["zoom_cpu_s"] = bench::processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - processor;
     state.counters["zoom_max_stall_ms"] =
