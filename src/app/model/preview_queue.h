@@ -1,6 +1,6 @@
 // Artworks whose previews wait to be read or reduced, taken in the order a PreviewReach ranks them
-// (the one chosen to come first, if any, before all). Each artwork waits at most once. Adding,
-// looking up and taking one cost a logarithm of the queue's length; after the reach's ranks
+// (the one chosen to come first, if any, before all). Each artwork waits at most once. Adding and
+// taking one cost a logarithm of the queue's length; after the reach's ranks
 // changed (the view moved), the next take orders the queue afresh, once.
 #pragma once
 
@@ -9,7 +9,6 @@
 
 #include <QUuid>
 
-#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -25,9 +24,7 @@ public:
 
     // Lets `artwork` wait unless an artwork of its identity waits already.
     void push(const RollArtwork& artwork, const PreviewReach& reach);
-    bool contains(const QUuid& id) const { return waiting_.contains(id); }
     bool empty() const { return waiting_.empty(); }
-    std::size_t size() const { return waiting_.size(); }
     // Takes out the waiting artwork that comes first in the order of `reach`; the queue must not
     // be empty.
     RollArtwork take(const PreviewReach& reach);

@@ -728,8 +728,8 @@ public:
 signals:
     // Emitted synchronously by every assignment of a published member, also of an equal value.
     void changed(VaskelModel::Facets facets);
-    // Emitted synchronously, after changed(), for each artwork whose entry in artworkPreviews was
-    // added, replaced or dropped.
+    // Emitted synchronously, after changed(), for each artwork whose preview in artworkPreviews
+    // came, went or was replaced by other pixels.
     void artworkPreviewChanged(const QUuid& id);
     // Emitted after each successful write of the autosave target.
     void rollLayoutAutosaved();
@@ -1117,7 +1117,7 @@ private:
     mutable std::optional<LayoutIssueMemo> layoutIssueMemo_; // plain
     // Every artwork of the layout before this index has a current cached reading. Readings only
     // come between the changes that set it back to 0: a new layout, or a reading dropped or
-    // replaced by another file's.
+    // replaced.
     mutable std::size_t readingsBefore_ = 0; // plain
 };
 

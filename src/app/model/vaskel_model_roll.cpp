@@ -164,11 +164,8 @@ void VaskelModel::pruneRollPreviews()
     }
     for (const auto* history : {&rollHistory_.undoSteps(), &rollHistory_.redoSteps()}) {
         for (const RollLayout& layout : *history) {
-            for (const RollArtwork& artwork : layout.items) {
-                if (unreachable.empty()) {
-                    break;
-                }
-                unreachable.erase(artwork.id);
+            for (auto artwork = layout.items.begin(); artwork != layout.items.end() && !unreachable.empty(); ++artwork) {
+                unreachable.erase(artwork->id);
             }
         }
     }

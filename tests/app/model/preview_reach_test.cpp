@@ -169,20 +169,22 @@ TEST(PreviewQueue, TakesEachArtworkOnceInTheOrderOfTheReachAndFollowsItWhenTheVi
         queue.push(artwork, reach);
     }
     queue.push(layout.items[3], reach);
-    EXPECT_EQ(queue.size(), 8U);
-    EXPECT_TRUE(queue.contains(layout.items[3].id));
     const auto row = [&] { return int(queue.take(reach).yInches / 20); };
     // The chosen first, then the shown (60 to 90: rows 3 and 4).
     EXPECT_EQ(row(), 7);
     EXPECT_EQ(row(), 3);
-    EXPECT_FALSE(queue.contains(layout.items[3].id));
     // Moved to the roll's start, what waits is ranked afresh: rows 0 and 1 shown.
     reach.update(shownFrom(0), layout);
     EXPECT_EQ(row(), 0);
     EXPECT_EQ(row(), 1);
+    // Taken, it may wait again.
     queue.push(layout.items[3], reach);
-    EXPECT_EQ(row(), 2);
-    EXPECT_EQ(row(), 3);
+    std::vector<int> rest;
+    while (!queue.empty()) {
+        rest.push_back(row());
+    }
+    EXPECT_EQ(rest, (std::vector<int>{2, 3, 4, 5, 6})) << "each once";
+    queue.push(layout.items[0], reach);
     queue.clear();
     EXPECT_TRUE(queue.empty());
 }
