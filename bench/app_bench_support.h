@@ -51,6 +51,27 @@ inline double residentMiB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Starts the process's resident high-water mark afresh from what is resident now.
+inline void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The largest resident memory since the process started or resetPeakResident() was last called.
+inline double peakResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        if (field == "VmHWM:") {
+            double kiB = 0;
+            status >> kiB;
+            return kiB / 1024.0;
+        }
+    }
+    return 0;
+}
+
 inline double processorSeconds(clockid_t clock)
 {
     timespec now{};

@@ -2,10 +2,11 @@
 // Layout File ▸ Open Layout…: the model and the whole window (offscreen, 1440 × 940 on a screen of
 // that size, no print scheduler) over a QA folder of generated originals. Every case runs once.
 //
-// - openLayout/artworks:1000 opens a roll as an operator has one: 1,000 artworks whose originals
+// - openLayout/artworks:1000 and 5000 open a roll as an operator has one: artworks whose originals
 //   are 1200 × 1800-pixel JPEGs at 100 ppi, printed at 12 × 18 inches, three to a row of a 60-inch
-//   roll (copies of four files). Once it is ready the canvas is zoomed to its largest, and back to
-//   the roll's width.
+//   roll (1,000 files, copies of four generated ones; at 5,000 artworks each file is used five
+//   times). Once it is ready the canvas is zoomed to its largest, scrolled across the whole roll at
+//   that zoom and zoomed back to the roll's width.
 // - openSmallOriginals/artworks:5000: one 96 × 64-pixel PNG per artwork, so that the figures show
 //   what grows with the number of artworks rather than the cost of decoding.
 // - arrangeRoll/artworks:1000 and 5000: Auto Pack in the window over its autosaved roll of artworks
@@ -23,10 +24,19 @@
 //   and cpu_s the processor time of the GUI thread and of the whole process until then;
 //   resident_MiB the process's resident memory then.
 // - After the zoom to the largest (the zoom buttons' limit): zoom_in_visible_s until every artwork
-//   the canvas shows has a preview as fine as it is drawn, zoom_in_ready_s until every preview is
-//   in, zoom_in_resident_MiB the resident memory then; back at the roll's width, zoom_out_ready_s
-//   and zoom_out_resident_MiB (to compare with resident_MiB); zoom_max_stall_ms the longest stall
-//   of both.
+//   the canvas shows has a preview as fine as it is drawn (is sharp), zoom_in_ready_s until no
+//   preview is being read or reduced any more, zoom_in_cpu_s the process's processor time and
+//   zoom_in_resident_MiB the resident memory then.
+// - The scroll across the whole roll at that zoom, a view's height at a time from the roll's start
+//   to its end and at each the width a view's width at a time (zoom_scroll_stops places, as an
+//   operator stops the view), going on at each stop once the artworks shown are sharp:
+//   zoom_scroll_s its time, scroll_sharp_mean_s and scroll_sharp_max_s how long the artworks shown
+//   took to become sharp after the view stopped, zoom_scroll_peak_MiB the largest resident memory
+//   during it.
+// - Back at the roll's width: zoom_out_ready_s until every preview fits it again, zoom_out_cpu_s
+//   and zoom_out_resident_MiB then (to compare with resident_MiB); zoom_cpu_s the process's
+//   processor time from the zoom until then, the scroll included; zoom_max_stall_ms the longest
+//   stall of the zoom, the scroll and the way back.
 // - arrange_N_s from the click on Auto Pack until the packed layout is in (the window is no longer
 //   busy) and every view has caught up; arrange_N_max_stall_ms and arrange_N_gui_cpu_s as for
 //   opening.
@@ -36,6 +46,8 @@
 //     build/release/bin/app_open_layout_bench
 #include "app/model/roll_workspace_file.h"
 #include "app/views/roll/canvas_geometry.h"
+#include "app/views/roll/roll_board_view.h"
+#include "app/views/roll/roll_canvas_widget.h"
 #include "app/views/roll/roll_workspace_view.h"
 #include "app/views/widgets/vaskel_theme.h"
 #include "app/views/window/content_view.h"
@@ -49,6 +61,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -56,6 +70,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <string>
 #include <utility>
@@ -94,20 +109,27 @@ std::string artworkName(std::size_t index, const char* extension)
     return "Artwork " + std::to_string(index) + extension;
 }
 
-// `count` originals in `folder`: copies of four 1200 × 1800-pixel JPEGs at 100 ppi, each written
-// on a processor of its own.
+// The originals of `count` artworks in `folder`: up to 1,000 files, each used in turn by as many
+// artworks as it takes, copies of four 1200 × 1800-pixel JPEGs at 100 ppi, each generated on a
+// processor of its own.
 std::vector<fs::path> writeJpegOriginals(const fs::path& folder, std::size_t count)
 {
-    constexpr std::size_t distinct = 4;
-    std::vector<fs::path> originals = bench::writeImages(folder, distinct, [](std::size_t index) {
+    constexpr std::size_t generated = 4;
+    constexpr std::size_t mostFiles = 1000;
+    const std::size_t files = std::min(count, mostFiles);
+    std::vector<fs::path> originals = bench::writeImages(folder, generated, [](std::size_t index) {
         return std::pair(artworkName(index, ".jpg"), bench::jpeg(1200, 1800, index, 100));
     });
-    originals.resize(count);
+    originals.resize(files);
     WorkerPool workers;
-    workers.forEach(count - distinct, [&](std::size_t index) {
-        originals[distinct + index] = folder / artworkName(distinct + index, ".jpg");
-        fs::copy_file(originals[index % distinct], originals[distinct + index]);
+    workers.forEach(files - generated, [&](std::size_t index) {
+        originals[generated + index] = folder / artworkName(generated + index, ".jpg");
+        fs::copy_file(originals[index % generated], originals[generated + index]);
     });
+    originals.resize(count);
+    for (std::size_t index = files; index < count; ++index) {
+        originals[index] = originals[index % files];
+    }
     return originals;
 }
 
@@ -164,24 +186,50 @@ void writeMixedSizeRoll(const fs::path& folder, std::size_t count)
 }
 
 // Whether every artwork the canvas shows has a preview at least as fine as the canvas draws it.
-bool visiblePreviewsFine(const VaskelModel& model)
+bool shownPreviewsSharp(const VaskelModel& model, const RollBoardView& board)
 {
-    const VaskelModel::PreviewView& view = model.previewView();
-    if (!view.visibleInches) {
+    const RollCanvasWidget& canvas = board.canvas();
+    const std::optional<CanvasGeometry>& geometry = canvas.geometry();
+    if (!geometry) {
         return false;
     }
-    const Rect& shown = *view.visibleInches;
-    return std::ranges::all_of(model.rollLayout().items, [&](const RollArtwork& artwork) {
-        const Rect trim = artwork.trimRectInches();
-        if (trim.maxX() < shown.minX() || trim.minX() > shown.maxX() || trim.maxY() < shown.minY() || trim.minY() > shown.maxY()) {
+    const QRectF shown = QRectF(board.scrollArea().viewport()->rect()).translated(-canvas.pos());
+    const double density = geometry->scale() * canvas.devicePixelRatioF();
+    return std::ranges::all_of(geometry->artworks(), [&](const CanvasGeometry::Artwork& drawn) {
+        if (!drawn.layer.intersects(shown)) {
             return true;
         }
+        const RollArtwork& artwork = canvas.layout().items.at(drawn.index);
         const ImageMetadata* held = model.metadata(artwork);
-        const double drawn = std::ceil(view.pixelsPerInch * std::max(artwork.widthInches, artwork.heightInches()));
+        const double side = std::ceil(density * std::max(artwork.widthInches, artwork.heightInches()));
         const auto original = double(std::min<std::int64_t>(ImageMetadata::previewMaximum,
                                                             std::max(artwork.pixelWidth, artwork.pixelHeight)));
-        return held != nullptr && double(std::max(held->preview.width, held->preview.height)) >= std::min(drawn, original);
+        return held != nullptr && double(std::max(held->preview.width, held->preview.height)) >= std::min(side, original);
     });
+}
+
+// The scroll positions that take the canvas of `area` across the whole roll: a view's height at a
+// time from the roll's start to its end, at each the width a view's width at a time, to and fro.
+std::vector<QPoint> stopsAcrossTheRoll(const QScrollArea& area)
+{
+    const auto positions = [](const QScrollBar& bar) {
+        std::vector<int> values;
+        for (int value = bar.minimum(); value < bar.maximum(); value += std::max(1, bar.pageStep())) {
+            values.push_back(value);
+        }
+        values.push_back(bar.maximum());
+        return values;
+    };
+    const std::vector<int> across = positions(*area.horizontalScrollBar());
+    std::vector<QPoint> stops;
+    bool rightwards = true;
+    for (const int y : positions(*area.verticalScrollBar())) {
+        for (std::size_t step = 0; step < across.size(); ++step) {
+            stops.emplace_back(across[rightwards ? step : across.size() - 1 - step], y);
+        }
+        rightwards = !rightwards;
+    }
+    return stops;
 }
 
 // The originals a case opens: `write(folder, count)` writes them, each `pixelWidth` ×
@@ -242,31 +290,67 @@ void openRoll(benchmark::State& state, const Originals& originals,
     workspace.window->close();
 }
 
-// The canvas zoomed to its largest and back to the roll's width.
-void zoomInAndOut(benchmark::State& state, bench::Workspace& workspace)
+// The canvas zoomed to its largest, scrolled across the whole roll and back to the roll's width.
+void zoomScrollAndBack(benchmark::State& state, bench::Workspace& workspace)
 {
     VaskelModel& model = *workspace.model;
-    const double fitted = model.previewView().pixelsPerInch;
-    const double largest = fitted * CanvasGeometry::largestZoom * 0.999;
+    const RollBoardView& board = workspace.window->content().rollWorkspace().board();
+    const RollCanvasWidget& canvas = board.canvas();
+    const QScrollArea& area = board.scrollArea();
+    const double fitted = canvas.geometry()->scale();
+    const auto zoomedTo = [&](double zoom) { return canvas.geometry()->scale() == fitted * zoom; };
+    const double processor = bench::processorSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const std::vector<Span> zoomingIn = bench::measure(
         [&] { model.setRollZoom(CanvasGeometry::largestZoom); },
-        {[&] { return model.previewView().pixelsPerInch >= largest && visiblePreviewsFine(model); },
+        {[&] { return zoomedTo(CanvasGeometry::largestZoom) && shownPreviewsSharp(model, board); },
          [&] { return workspace.ready(); }});
     state.counters["zoom_in_visible_s"] = zoomingIn[0].seconds;
     state.counters["zoom_in_ready_s"] = zoomingIn[1].seconds;
+    state.counters["zoom_in_cpu_s"] = zoomingIn[1].processorSeconds;
     state.counters["zoom_in_resident_MiB"] = bench::residentMiB();
-    const std::vector<Span> zoomingOut = bench::measure(
-        [&] { model.setRollZoom(1); }, {[&] { return model.previewView().pixelsPerInch == fitted && workspace.ready(); }});
+
+    // At each stop, from the scroll on, until the artworks shown are sharp.
+    const std::vector<QPoint> stops = stopsAcrossTheRoll(area);
+    std::vector<double> sharp;
+    QElapsedTimer stopped;
+    const auto stopAt = [&](const QPoint& stop) {
+        area.horizontalScrollBar()->setValue(stop.x());
+        area.verticalScrollBar()->setValue(stop.y());
+        stopped.start();
+    };
+    bench::resetPeakResident();
+    const std::vector<Span> scrolling = bench::measure([&] { stopAt(stops.front()); }, {[&] {
+        if (!shownPreviewsSharp(model, board)) {
+            return false;
+        }
+        sharp.push_back(double(stopped.nsecsElapsed()) / 1e9);
+        if (sharp.size() == stops.size()) {
+            return true;
+        }
+        stopAt(stops[sharp.size()]);
+        return false;
+    }});
+    state.counters["zoom_scroll_peak_MiB"] = bench::peakResidentMiB();
+    state.counters["zoom_scroll_s"] = scrolling[0].seconds;
+    state.counters["zoom_scroll_stops"] = double(stops.size());
+    state.counters["scroll_sharp_mean_s"] = std::accumulate(sharp.begin(), sharp.end(), 0.0) / double(sharp.size());
+    state.counters["scroll_sharp_max_s"] = std::ranges::max(sharp);
+
+    const std::vector<Span> zoomingOut =
+        bench::measure([&] { model.setRollZoom(1); }, {[&] { return zoomedTo(1) && workspace.ready(); }});
     state.counters["zoom_out_ready_s"] = zoomingOut[0].seconds;
+    state.counters["zoom_out_cpu_s"] = zoomingOut[0].processorSeconds;
     state.counters["zoom_out_resident_MiB"] = bench::residentMiB();
-    state.counters["zoom_max_stall_ms"] = std::max(zoomingIn[1].longestStallMs, zoomingOut[0].longestStallMs);
+    state.counters["zoom_cpu_s"] = bench::processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - processor;
+    state.counters["zoom_max_stall_ms"] =
+        std::max({zoomingIn[1].longestStallMs, scrolling[0].longestStallMs, zoomingOut[0].longestStallMs});
 }
 
 void openLayout(benchmark::State& state)
 {
-    openRoll(state, {writeJpegOriginals, 1200, 1800, 12, 18}, zoomInAndOut);
+    openRoll(state, {writeJpegOriginals, 1200, 1800, 12, 18}, zoomScrollAndBack);
 }
-BENCHMARK(openLayout)->ArgName("artworks")->Arg(1000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK(openLayout)->ArgName("artworks")->Arg(1000)->Arg(5000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 void openSmallOriginals(benchmark::State& state)
 {

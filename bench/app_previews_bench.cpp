@@ -11,7 +11,9 @@
 // cpu_s (the processor time of the GUI thread and of the whole process until then), resident_MiB
 // (the process's resident memory then), MiB_per_artwork (the growth of resident memory from before
 // the model until then, over the artworks), import_s and decode_s (the import's wall time, and
-// that of measuring the same files on every processor at once), import_over_decode (their ratio),
+// that of measuring the same files on every processor at once, each decoded as the import decodes
+// it: reduced while it is read, a JPEG by its decoder's scaling, to the preview the import kept),
+// import_over_decode (their ratio),
 // and load_1m (the machine's load average when the case began: the machine is shared, figures
 // taken under load are slower). Every case runs once.
 #include "app_bench_support.h"
@@ -22,7 +24,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -103,15 +107,6 @@ void importOverDecode(benchmark::State& state)
         });
         state.counters["load_1m"] = bench::loadAverage();
 
-        auto start = std::chrono::steady_clock::now();
-        {
-            WorkerPool workers;
-            workers.forEach(files.size(), [&](std::size_t index) {
-                benchmark::DoNotOptimize(ImageMetadata::load(*FileURL::fromPath(files[index])));
-            });
-        }
-        const double decode = secondsSince(start);
-
         QStringList chosen;
         for (const fs::path& file : files) {
             chosen << QString::fromStdString(file.native());
@@ -119,17 +114,36 @@ void importOverDecode(benchmark::State& state)
         bool restored = false;
         bench::Workspace workspace(qa, std::make_unique<bench::AnsweringDialogs>(std::nullopt, chosen), [&] { restored = true; });
         bench::waitUntil([&] { return restored; });
-        start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         workspace.model->importRollArtworks();
         bench::waitUntil([&] { return !workspace.model->busy(); });
         const double import = secondsSince(start);
+        const std::vector<RollArtwork>& imported = workspace.model->rollLayout().items;
+        if (imported.size() != importedImages) {
+            state.SkipWithError("not every image was imported");
+            continue;
+        }
+
+        // The same measuring and decoding, each file reduced as it is read to the preview the
+        // import kept of it.
+        std::vector<std::uint32_t> sides;
+        for (const RollArtwork& artwork : imported) {
+            const Raster& kept = workspace.model->metadata(artwork)->preview;
+            sides.push_back(std::max(kept.width, kept.height));
+        }
+        start = std::chrono::steady_clock::now();
+        {
+            WorkerPool workers;
+            workers.forEach(imported.size(), [&](std::size_t index) {
+                benchmark::DoNotOptimize(ImageMetadata::load(imported[index].sourceURL, {}, nullptr,
+                                                             [side = sides[index]](const ImageMetadata&) { return side; }));
+            });
+        }
+        const double decode = secondsSince(start);
         state.SetIterationTime(import);
         state.counters["import_s"] = import;
         state.counters["decode_s"] = decode;
         state.counters["import_over_decode"] = import / decode;
-        if (workspace.model->rollLayout().items.size() != importedImages) {
-            state.SkipWithError("not every image was imported");
-        }
     }
 }
 

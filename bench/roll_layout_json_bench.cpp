@@ -32,7 +32,7 @@ void writeLayout(benchmark::State& state)
         benchmark::DoNotOptimize(writeJson(layout.toJson()));
     }
 }
-BENCHMARK(writeLayout)->Arg(20)->Arg(300);
+BENCHMARK(writeLayout)->Arg(20)->Arg(300)->Arg(5000);
 
 void readLayout(benchmark::State& state)
 {
@@ -41,7 +41,7 @@ void readLayout(benchmark::State& state)
         benchmark::DoNotOptimize(RollLayout::fromJson(JsonObject(parseJson(text))));
     }
 }
-BENCHMARK(readLayout)->Arg(20)->Arg(300);
+BENCHMARK(readLayout)->Arg(20)->Arg(300)->Arg(5000);
 
 } // namespace
 } // namespace vaskel

@@ -3,8 +3,8 @@
 // colour left to the driver and once converted to a real CMYK printer profile (Ghostscript's
 // lookup-table profile); a long roll of 32 artworks of the same mix (each file eight times), whose
 // peak memory must be that of the headline roll; then one roll per format beside the tools that do
-// the same job, img2pdf for the JPEGs and the PNG, tiff2pdf -z for an 8-bit copy of the TIFF (which
-// our TIFF roll draws too). The artworks are generated once per process, row by row, into a
+// the same job, img2pdf (its internal PDF engine) for the JPEGs and the PNG, tiff2pdf -z for an
+// 8-bit copy of the TIFF (which our TIFF roll draws too). The artworks are generated once per process, row by row, into a
 // temporary folder.
 //
 // Counters: MP_per_s (megapixels drawn per second of wall time), wall_s, cpu_s (user + system),
@@ -396,6 +396,8 @@ BENCHMARK_CAPTURE(formatRoll, tiff8, Format::tiff)->Unit(benchmark::kSecond)->Us
 
 // The same files through the tools that embed images in a PDF for a living: img2pdf keeps JPEG
 // streams as they are and recompresses PNG samples; tiff2pdf -z writes the TIFF's samples with Flate.
+// img2pdf is told its engine: left to choose, it takes pikepdf where that is installed, which is
+// several times slower.
 void referenceTool(benchmark::State& state, Format format)
 {
     const Artworks& art = artworks();
@@ -411,7 +413,7 @@ void referenceTool(benchmark::State& state, Format format)
         arguments = {"/usr/bin/tiff2pdf", "-z", "-m", "0", "-o", output, files[0].string()};
     } else {
         // Without the limit break, Pillow refuses images above about 179 megapixels as possible bombs.
-        arguments = {"/usr/bin/img2pdf", "--pillow-limit-break", "-o", output};
+        arguments = {"/usr/bin/img2pdf", "--engine=internal", "--pillow-limit-break", "-o", output};
         for (const fs::path& file : files) {
             arguments.push_back(file.string());
         }
@@ -448,8 +450,8 @@ void referenceTool(benchmark::State& state, Format format)
     }
     fs::remove(art.output());
 }
-BENCHMARK_CAPTURE(referenceTool, img2pdf_jpeg, Format::jpeg)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(referenceTool, img2pdf_png, Format::png)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(referenceTool, img2pdf_engine_internal_jpeg, Format::jpeg)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(referenceTool, img2pdf_engine_internal_png, Format::png)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(referenceTool, tiff2pdf_z_tiff8, Format::tiff)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

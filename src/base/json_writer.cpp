@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace vaskel {
 namespace {
@@ -139,6 +140,13 @@ private:
     {
         static constexpr char hex[] = "0123456789abcdef";
         out_ += '"';
+        // Characters that need no escape are copied a run at a time.
+        std::size_t run = 0;
+        const auto escape = [&](std::size_t i, std::string_view replacement) {
+            out_.append(text, run, i - run);
+            out_ += replacement;
+            run = i + 1;
+        };
         for (std::size_t i = 0; i < text.size();) {
             const std::size_t length = utf8SequenceLength(text, i);
             if (length == 0) {
@@ -146,25 +154,27 @@ private:
             }
             const char c = text[i];
             switch (c) {
-            case '"': out_ += "\\\""; break;
-            case '\\': out_ += "\\\\"; break;
-            case '\b': out_ += "\\b"; break;
-            case '\f': out_ += "\\f"; break;
-            case '\n': out_ += "\\n"; break;
-            case '\r': out_ += "\\r"; break;
-            case '\t': out_ += "\\t"; break;
-            case '/': out_ += options_.escapeSlashes ? "\\/" : "/"; break;
+            case '"': escape(i, "\\\""); break;
+            case '\\': escape(i, "\\\\"); break;
+            case '\b': escape(i, "\\b"); break;
+            case '\f': escape(i, "\\f"); break;
+            case '\n': escape(i, "\\n"); break;
+            case '\r': escape(i, "\\r"); break;
+            case '\t': escape(i, "\\t"); break;
+            case '/':
+                if (options_.escapeSlashes) {
+                    escape(i, "\\/");
+                }
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
-                    out_ += "\\u00";
-                    out_ += hex[(c >> 4) & 0xF];
-                    out_ += hex[c & 0xF];
-                } else {
-                    out_.append(text, i, length);
+                    const char unicode[] = {'\\', 'u', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF]};
+                    escape(i, std::string_view(unicode, sizeof unicode));
                 }
             }
             i += length;
         }
+        out_.append(text, run, text.size() - run);
         out_ += '"';
     }
 

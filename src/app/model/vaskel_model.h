@@ -36,6 +36,8 @@
 #include "app/model/busy_hold.h"
 #include "app/model/canvas_preference.h"
 #include "app/model/model_services.h"
+#include "app/model/preview_queue.h"
+#include "app/model/preview_reach.h"
 #include "app/model/roll_history.h"
 #include "app/model/roll_workspace_file.h"
 #include "base/file_url.h"
@@ -99,6 +101,9 @@ public:
         journal = 1U << 7,
         status = 1U << 8,
         protection = 1U << 9,
+        // Only the pixels of artworks' previews, each named by artworkPreviewChanged: a preview
+        // read again or reduced for the view, of the same file and with the same measurements.
+        previews = 1U << 10,
     };
     Q_DECLARE_FLAGS(Facets, Facet)
     Q_FLAG(Facets)
@@ -235,24 +240,31 @@ public:
     // The artworks without a current cached reading whose originals the running preview
     // restoration has still to read; empty while none runs.
     const std::set<QUuid>& rollPreviewsReading() const { return rollPreviewsReading_; }
-    // How the views draw the artworks' previews: at most `pixelsPerInch` device pixels for one
-    // printed inch (0, the start, for no bound), a preview's longer side with at least `leastSide`
-    // pixels however small its artwork is printed (a thumbnail), and `visibleInches` the part of
-    // the roll the canvas shows, from the roll's top-left corner (none when that is not known).
+    // How the views draw the artworks' previews: every artwork with at most `pixelsPerInch`
+    // device pixels for one printed inch (0, the start, for no bound), a preview's longer side
+    // with at least `leastSide` pixels however small its artwork is printed (a thumbnail); the
+    // canvas shows `visibleInches` of the roll, from the roll's top-left corner (none when that is
+    // not known), drawing it with `visiblePixelsPerInch` (finer than `pixelsPerInch` only when it
+    // is zoomed in).
     struct PreviewView {
         double pixelsPerInch = 0;
         std::uint32_t leastSide = 0;
         std::optional<Rect> visibleInches{};
+        double visiblePixelsPerInch = 0;
 
         friend bool operator==(const PreviewView&, const PreviewView&) = default;
     };
     const PreviewView& previewView() const { return previewView_; }
     // Previews are read for the view a quarter finer than it draws them (a zoom step ahead; see
-    // restoreRollPreviews()). A new view fits the previews of the layout to it in the background,
-    // without busy, those nearest what the canvas shows first (see rollPreviewsFitting()): an
-    // original whose preview is now coarser than the view draws it is read again, and a preview
-    // more than a quarter finer than the view would read it is reduced to that size from its own
-    // pixels. A new visible part alone only changes which come first.
+    // restoreRollPreviews()): at `visiblePixelsPerInch` for the artworks within reach of what the
+    // canvas shows (see PreviewReach: the part shown and a view's size around it), at
+    // `pixelsPerInch` for every other. A new view fits the previews of the layout to it in the
+    // background, without busy, those nearest what the canvas shows first, those the view scrolls
+    // towards before those behind it (see rollPreviewsFitting()): an original whose preview is now
+    // coarser than the view draws it is read again, and a preview more than a quarter finer than
+    // the view would read it is reduced to that size from its own pixels. The finer previews of
+    // artworks the view has scrolled away from are kept while together they take no more than
+    // PreviewReach::keptBytesBound, and reduced beyond it, the least recently within reach first.
     void setPreviewView(PreviewView view);
     // Whether previews of the layout are being read again or reduced for the view (until the memory
     // reductions freed has gone back to the system), or checked beside a restoration: false once
@@ -717,6 +729,9 @@ public:
 signals:
     // Emitted synchronously by every assignment of a published member, also of an equal value.
     void changed(VaskelModel::Facets facets);
+    // Emitted synchronously, after changed(), for each artwork whose preview in artworkPreviews
+    // came, went or was replaced by other pixels.
+    void artworkPreviewChanged(const QUuid& id);
     // Emitted after each successful write of the autosave target.
     void rollLayoutAutosaved();
 
@@ -761,10 +776,12 @@ private:
     // no longer describes them.
     void setRollLayout(RollLayout value)
     {
+        layoutIssueMemo_.reset();
+        readingsBefore_ = 0;
         assign(rollLayout_, std::move(value), Facet::roll);
         dropNudgePositionMessage();
     }
-    void setArtworkPreviews(std::map<QUuid, ImageMetadata> value) { assign(artworkPreviews_, std::move(value), Facet::roll); }
+    void setArtworkPreviews(std::map<QUuid, ImageMetadata> value);
     void setSelectedArtworkID(std::optional<QUuid> value)
     {
         assign(selectedArtworkID_, std::move(value), Facet::roll);
@@ -935,22 +952,29 @@ private:
     void queuePreviewFit(const RollArtwork& artwork);
     // Fits the waiting previews nearest the view while fewer than the pool's share are under way;
     // a file that fails is left to the next restoration to report. Once the last fit has ended
-    // after previews were reduced, the memory they freed goes back to the system, in the
-    // background.
+    // after previews were reduced and they hold at least 32 MiB less than they did at most since
+    // then, the memory they freed goes back to the system, in the background.
     void startPreviewFits();
     // After a reading, check or reduction of the artwork `id`'s preview that began in the view
     // numbered `view` (previewViews_) ended: when the view has changed meanwhile, the preview
     // waits to be fitted again unless it fits; the fitting goes on.
     void refitPreview(QUuid id, std::uint64_t view);
-    // Takes out of `artworks` the one the operator sees first: with `selectedFirst` the selected
-    // artwork (the inspector's), then those the canvas shows, then the others by their distance
-    // from them, then from the roll's start.
-    RollArtwork takeNearestToView(std::vector<RollArtwork>& artworks, bool selectedFirst) const;
-    // The longer side the preview of an artwork printed `widthInches` × `heightInches` is read at.
-    std::uint32_t previewSide(double widthInches, double heightInches) const;
+    // Takes the part the canvas shows and the layout to the reach: the artworks that came within
+    // reach wait to be fitted, those that left it keep their finer previews (keepFinerPreview());
+    // starts nothing.
+    void followReach();
+    // Keeps the finer preview of `artwork`, beyond reach, as the one shown most recently, unless it
+    // is kept already; the previews that no longer fit under the bound wait to be reduced.
+    void keepFinerPreview(const RollArtwork& artwork);
+    // The density `artwork`'s preview is drawn at: the canvas's within reach, the roll's elsewhere;
+    // 0 for no bound.
+    double previewDensity(const RollArtwork& artwork) const;
+    // The longer side the preview of `artwork` is read at.
+    std::uint32_t previewSide(const RollArtwork& artwork) const;
     enum class PreviewFit { fits, coarse, fine };
     // How `artwork`'s cached reading `held` fits the view: coarser than the view draws it, more
-    // than a quarter finer than the view would read it, or neither.
+    // than a quarter finer than the view would read it (unless kept beyond reach and no finer
+    // than the canvas would read it), or neither.
     PreviewFit previewFit(const RollArtwork& artwork, const ImageMetadata& held) const;
     // The first artwork without a current cached reading; null when every artwork has one.
     const RollArtwork* firstArtworkWithoutReading() const;
@@ -961,6 +985,12 @@ private:
         bool waitsForReading = false;
     };
     const ExportIssueMemo& exportIssueMemo() const;
+    // The layout's own export rule (RollLayout::exportValidationError), which checks every artwork
+    // and every pair of trim frames: kept until the layout changes.
+    struct LayoutIssueMemo {
+        VaskelLanguage language;
+        std::optional<QString> issue{};
+    };
     // Caches `reading`, its size note and the stamp of its file for the artwork `id`.
     void cachePreview(QUuid id, ImageMetadata reading, std::optional<FileStamp> stamp);
 
@@ -1034,17 +1064,20 @@ private:
     // The file stamps of the cached readings, taken before each was read.
     std::map<QUuid, FileStamp> previewStamps_; // plain
     PreviewView previewView_; // plain
-    // How many times the view's density or least side changed.
+    // How many times the view's densities, its least side or the artworks within reach changed.
     std::uint64_t previewViews_ = 0; // plain
+    PreviewReach previewReach_; // plain
     // The artworks whose cached readings are being checked (recheckPreview), and those whose
     // previews are being reduced (reducePreview).
     std::set<QUuid> rechecking_; // plain
     std::set<QUuid> reducing_; // plain
     // The artworks whose previews wait to be fitted to the view, and how many fits are under way.
-    std::vector<RollArtwork> previewsToFit_; // plain
+    PreviewQueue previewsToFit_; // plain
     std::size_t previewFitsRunning_ = 0; // plain
-    // A reduced preview has replaced a finer one since the freed memory was last given back.
+    // A reduced preview has replaced a finer one since the freed memory was last given back, and
+    // the most the previews held meanwhile, as far as seen once the fitting had ended.
     bool previewsReduced_ = false; // plain
+    std::size_t previewBytesMark_ = 0; // plain
     bool nativePrintRequestPending_ = false;
     DocumentSettings settings_;
     std::map<QString, Size> paperGeometry_;
@@ -1087,6 +1120,11 @@ private:
     // Every view asks for the export issue on each update, and finding it walks the whole roll;
     // made at the first question after a change, in the language of that question.
     mutable std::optional<ExportIssueMemo> exportIssueMemo_; // plain
+    mutable std::optional<LayoutIssueMemo> layoutIssueMemo_; // plain
+    // Every artwork of the layout before this index has a current cached reading. Readings only
+    // come between the changes that set it back to 0: a new layout, or a reading dropped or
+    // replaced.
+    mutable std::size_t readingsBefore_ = 0; // plain
 };
 
 } // namespace vaskel

@@ -5,6 +5,7 @@
 #include "localization/vaskel_language.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -68,7 +69,10 @@ const VaskelModel::ExportIssueMemo& VaskelModel::exportIssueMemo() const
         return *exportIssueMemo_;
     }
     ExportIssueMemo& memo = exportIssueMemo_.emplace(ExportIssueMemo{.language = language});
-    if ((memo.issue = rollLayout_.exportValidationError())) {
+    if (!layoutIssueMemo_ || layoutIssueMemo_->language != language) {
+        layoutIssueMemo_ = LayoutIssueMemo{.language = language, .issue = rollLayout_.exportValidationError()};
+    }
+    if ((memo.issue = layoutIssueMemo_->issue)) {
         return memo;
     }
     if (const RollArtwork* artwork = firstArtworkWithoutReading()) {
@@ -86,8 +90,11 @@ const VaskelModel::ExportIssueMemo& VaskelModel::exportIssueMemo() const
 
 const RollArtwork* VaskelModel::firstArtworkWithoutReading() const
 {
-    const auto found = std::ranges::find_if(rollLayout_.items, [this](const RollArtwork& artwork) { return metadata(artwork) == nullptr; });
-    return found == rollLayout_.items.end() ? nullptr : &*found;
+    const std::vector<RollArtwork>& items = rollLayout_.items;
+    while (readingsBefore_ < items.size() && metadata(items[readingsBefore_]) != nullptr) {
+        ++readingsBefore_;
+    }
+    return readingsBefore_ < items.size() ? &items[readingsBefore_] : nullptr;
 }
 
 std::optional<QString> VaskelModel::rollAdvisory() const
@@ -127,33 +134,72 @@ void VaskelModel::selectArtwork(std::optional<QUuid> id)
 
 void VaskelModel::pruneRollPreviews()
 {
-    std::set<QUuid> current;
+    std::vector<QUuid> current;
+    current.reserve(rollLayout_.items.size());
     for (const RollArtwork& artwork : rollLayout_.items) {
-        current.insert(artwork.id);
+        current.push_back(artwork.id);
     }
-    std::set<QUuid> reachable = current;
+    std::ranges::sort(current);
+    const auto inCurrent = [&current](const QUuid& id) { return std::ranges::binary_search(current, id); };
+    // Only what the current layout lacks, usually nothing, is looked for in the undo and redo
+    // history, which holds many layouts of the whole roll.
+    std::set<QUuid> unreachable;
+    for (const auto& [id, preview] : artworkPreviews_) {
+        if (!inCurrent(id)) {
+            unreachable.insert(id);
+        }
+    }
+    for (const auto& [id, stamp] : previewStamps_) {
+        if (!inCurrent(id)) {
+            unreachable.insert(id);
+        }
+    }
+    std::vector<QString> strayDescriptions;
+    for (const auto& [key, description] : sizingDescriptions_) {
+        if (const auto id = parseUuidText(key.toStdString()); !id) {
+            strayDescriptions.push_back(key);
+        } else if (!inCurrent(*id)) {
+            unreachable.insert(*id);
+        }
+    }
     for (const auto* history : {&rollHistory_.undoSteps(), &rollHistory_.redoSteps()}) {
         for (const RollLayout& layout : *history) {
-            for (const RollArtwork& artwork : layout.items) {
-                reachable.insert(artwork.id);
+            for (auto artwork = layout.items.begin(); artwork != layout.items.end() && !unreachable.empty(); ++artwork) {
+                unreachable.erase(artwork->id);
             }
         }
     }
 
-    std::map<QUuid, ImageMetadata> previews = artworkPreviews_;
-    std::erase_if(previews, [&](const auto& entry) { return !reachable.contains(entry.first); });
-    std::map<QString, QString> descriptions = sizingDescriptions_;
-    std::erase_if(descriptions, [&](const auto& entry) {
-        const auto id = parseUuidText(entry.first.toStdString());
-        return !id || !reachable.contains(*id);
-    });
-    std::map<QUuid, QString> warnings = rollLoadWarnings_;
-    std::erase_if(warnings, [&](const auto& entry) { return !current.contains(entry.first); });
-    std::erase_if(previewStamps_, [&](const auto& entry) { return !reachable.contains(entry.first); });
-
-    setArtworkPreviews(std::move(previews));
-    setSizingDescriptions(std::move(descriptions));
-    setRollLoadWarnings(std::move(warnings));
+    std::erase_if(previewStamps_, [&](const auto& entry) { return unreachable.contains(entry.first); });
+    std::vector<QUuid> dropped;
+    std::ranges::copy_if(unreachable, std::back_inserter(dropped), [this](const QUuid& id) { return artworkPreviews_.contains(id); });
+    if (!dropped.empty()) {
+        readingsBefore_ = 0;
+        amend(artworkPreviews_, [&](auto& previews) {
+            for (const QUuid& id : dropped) {
+                previews.erase(id);
+            }
+        }, Facet::roll);
+        for (const QUuid& id : dropped) {
+            emit artworkPreviewChanged(id);
+        }
+    }
+    for (const QUuid& id : unreachable) {
+        if (QString key = QString::fromStdString(uuidText(id)); sizingDescriptions_.contains(key)) {
+            strayDescriptions.push_back(std::move(key));
+        }
+    }
+    if (!strayDescriptions.empty()) {
+        amend(sizingDescriptions_, [&](auto& descriptions) {
+            for (const QString& key : strayDescriptions) {
+                descriptions.erase(key);
+            }
+        }, Facet::roll);
+    }
+    if (std::ranges::any_of(rollLoadWarnings_, [&](const auto& entry) { return !inCurrent(entry.first); })) {
+        amend(rollLoadWarnings_, [&](auto& warnings) { std::erase_if(warnings, [&](const auto& entry) { return !inCurrent(entry.first); }); },
+              Facet::roll);
+    }
 }
 
 } // namespace vaskel

@@ -12,9 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <thread>
-#include <tuple>
 #include <utility>
 
 namespace vaskel {
@@ -59,6 +57,10 @@ std::size_t concurrentReadings()
 // enough still, and a step out does not make them too fine.
 constexpr double previewHeadroom = 1.25;
 
+// How much smaller the previews must have become before the memory they freed goes back to the
+// system.
+constexpr std::size_t givenBackAtLeast = std::size_t(32) << 20;
+
 // The longer side, in pixels, of a preview drawn `pixelsPerInch` for an artwork printed
 // `widthInches` × `heightInches`, at least `leastSide`; the decoded preview's own bound without a
 // density.
@@ -71,16 +73,10 @@ std::uint32_t displaySide(double pixelsPerInch, std::uint32_t leastSide, double 
     return std::max(std::uint32_t(side), 1U);
 }
 
-// The longer side a preview is drawn at for `view`.
-std::uint32_t drawnSide(const VaskelModel::PreviewView& view, double widthInches, double heightInches)
+// The longer side a preview is read at for one drawn `pixelsPerInch` and at least `leastSide`.
+std::uint32_t readSide(double pixelsPerInch, std::uint32_t leastSide, double widthInches, double heightInches)
 {
-    return displaySide(view.pixelsPerInch, view.leastSide, widthInches, heightInches);
-}
-
-// The longer side a preview is read at for `view`.
-std::uint32_t readSide(const VaskelModel::PreviewView& view, double widthInches, double heightInches)
-{
-    return displaySide(view.pixelsPerInch * previewHeadroom, view.leastSide, widthInches, heightInches);
+    return displaySide(pixelsPerInch * previewHeadroom, leastSide, widthInches, heightInches);
 }
 
 // The printed height of `reading` at `widthInches`.
@@ -137,8 +133,9 @@ struct VaskelModel::ArtworkImport {
 
 struct VaskelModel::PreviewRestoration {
     BusyHold hold;
-    // The artworks of the current pass still to read, and how many are being read.
-    std::vector<RollArtwork> artworks{};
+    // The artworks of the current pass still to read, the selected one (the inspector's) first,
+    // and how many are being read.
+    PreviewQueue artworks{};
     std::size_t reading = 0;
     bool ended = false;
     // A restoration was requested while this one ran.
@@ -146,8 +143,47 @@ struct VaskelModel::PreviewRestoration {
     std::vector<Completion> done{};
 };
 
+void VaskelModel::setArtworkPreviews(std::map<QUuid, ImageMetadata> value)
+{
+    std::vector<QUuid> changedPreviews;
+    auto before = artworkPreviews_.begin();
+    auto after = value.begin();
+    while (before != artworkPreviews_.end() || after != value.end()) {
+        if (after == value.end() || (before != artworkPreviews_.end() && before->first < after->first)) {
+            changedPreviews.push_back((before++)->first);
+        } else if (before == artworkPreviews_.end() || after->first < before->first) {
+            changedPreviews.push_back((after++)->first);
+        } else {
+            if (before->second.preview.pixels != after->second.preview.pixels) {
+                changedPreviews.push_back(after->first);
+            }
+            ++before;
+            ++after;
+        }
+    }
+    readingsBefore_ = 0;
+    assign(artworkPreviews_, std::move(value), Facet::roll);
+    for (const QUuid& id : changedPreviews) {
+        emit artworkPreviewChanged(id);
+    }
+}
+
 void VaskelModel::cachePreview(QUuid id, ImageMetadata reading, std::optional<FileStamp> stamp)
 {
+    previewReach_.forget(id);
+    const auto held = artworkPreviews_.find(id);
+    const auto heldStamp = previewStamps_.find(id);
+    // Read again for the view from a file that has not changed since: all but the pixels stay.
+    if (stamp && heldStamp != previewStamps_.end() && heldStamp->second == *stamp && held != artworkPreviews_.end()
+        && held->second.url == reading.url && held->second.pixelWidth == reading.pixelWidth
+        && held->second.pixelHeight == reading.pixelHeight) {
+        amend(artworkPreviews_, [&](auto&) { held->second.preview = std::move(reading.preview); }, Facet::previews);
+        emit artworkPreviewChanged(id);
+        return;
+    }
+    if (held != artworkPreviews_.end()) {
+        readingsBefore_ = 0;
+    }
     QString description = reading.physicalSizeSource;
     if (stamp) {
         previewStamps_.insert_or_assign(id, *stamp);
@@ -158,11 +194,18 @@ void VaskelModel::cachePreview(QUuid id, ImageMetadata reading, std::optional<Fi
     amend(sizingDescriptions_,
           [&](auto& descriptions) { descriptions.insert_or_assign(QString::fromStdString(uuidText(id)), std::move(description)); },
           Facet::roll);
+    emit artworkPreviewChanged(id);
 }
 
-std::uint32_t VaskelModel::previewSide(double widthInches, double heightInches) const
+double VaskelModel::previewDensity(const RollArtwork& artwork) const
 {
-    return readSide(previewView_, widthInches, heightInches);
+    const double roll = previewView_.pixelsPerInch;
+    return roll > 0 && previewReach_.contains(artwork.id) ? std::max(roll, previewView_.visiblePixelsPerInch) : roll;
+}
+
+std::uint32_t VaskelModel::previewSide(const RollArtwork& artwork) const
+{
+    return readSide(previewDensity(artwork), previewView_.leastSide, artwork.widthInches, artwork.heightInches());
 }
 
 VaskelModel::PreviewFit VaskelModel::previewFit(const RollArtwork& artwork, const ImageMetadata& held) const
@@ -174,20 +217,62 @@ VaskelModel::PreviewFit VaskelModel::previewFit(const RollArtwork& artwork, cons
     const double height = artwork.heightInches();
     const auto side = std::int64_t(std::max(held.preview.width, held.preview.height));
     const auto decoded = std::min<std::int64_t>(ImageMetadata::previewMaximum, std::max(artwork.pixelWidth, artwork.pixelHeight));
-    if (side < std::min<std::int64_t>(decoded, drawnSide(previewView_, width, height))) {
+    const double density = previewDensity(artwork);
+    if (side < std::min<std::int64_t>(decoded, displaySide(density, previewView_.leastSide, width, height))) {
         return PreviewFit::coarse;
     }
     // Within a zoom step of what the view reads: reducing it would save little.
-    return double(side) > previewHeadroom * previewSide(width, height) ? PreviewFit::fine : PreviewFit::fits;
+    const auto fine = [&](double pixelsPerInch) {
+        return double(side) > previewHeadroom * readSide(pixelsPerInch, previewView_.leastSide, width, height);
+    };
+    if (!fine(density)) {
+        return PreviewFit::fits;
+    }
+    const double canvas = std::max(previewView_.pixelsPerInch, previewView_.visiblePixelsPerInch);
+    return previewReach_.keeps(artwork.id) && !fine(canvas) ? PreviewFit::fits : PreviewFit::fine;
 }
 
 void VaskelModel::setPreviewView(PreviewView view)
 {
-    const bool resized = view.pixelsPerInch != previewView_.pixelsPerInch || view.leastSide != previewView_.leastSide;
+    const bool redrawn = view.pixelsPerInch != previewView_.pixelsPerInch || view.leastSide != previewView_.leastSide
+        || view.visiblePixelsPerInch != previewView_.visiblePixelsPerInch;
     previewView_ = std::move(view);
-    if (resized) {
+    if (redrawn) {
         ++previewViews_;
         fitRollPreviews();
+        return;
+    }
+    followReach();
+    startPreviewFits();
+}
+
+void VaskelModel::followReach()
+{
+    const PreviewReach::Change change = previewReach_.update(previewView_.visibleInches, rollLayout_);
+    if (change.entered.empty() && change.left.empty()) {
+        return;
+    }
+    // Work under way for these ends in another view: what it leaves is fitted again.
+    ++previewViews_;
+    for (const RollArtwork& artwork : change.left) {
+        keepFinerPreview(artwork);
+    }
+    for (const RollArtwork& artwork : change.entered) {
+        queuePreviewFit(artwork);
+    }
+}
+
+void VaskelModel::keepFinerPreview(const RollArtwork& artwork)
+{
+    const ImageMetadata* held = metadata(artwork);
+    if (held == nullptr || previewReach_.contains(artwork.id) || previewReach_.keeps(artwork.id)
+        || previewFit(artwork, *held) != PreviewFit::fine) {
+        return;
+    }
+    for (const QUuid& id : previewReach_.keep(artwork.id, held->preview.pixels->size())) {
+        if (const RollArtwork* givenBack = findArtwork(rollLayout_, id)) {
+            queuePreviewFit(*givenBack);
+        }
     }
 }
 
@@ -230,7 +315,7 @@ void VaskelModel::readImportedFiles(const std::shared_ptr<ArtworkImport>& import
         // Sized as placing will size it, against the roll width when the import began.
         auto side = [view = import->view, rollWidth = rollLayout_.widthInches](const ImageMetadata& reading) {
             const double width = std::min(reading.originalWidthInches, rollWidth - 5);
-            return readSide(view, width, printedHeight(reading, width));
+            return readSide(view.pixelsPerInch, view.leastSide, width, printedHeight(reading, width));
         };
         runInBackground(
             BackgroundPriority::userInitiated,
@@ -322,8 +407,9 @@ void VaskelModel::relinkSelectedArtwork()
     }
     BusyHold hold = holdBusy();
     // The printed width stays; the height follows the new file.
-    auto side = [view = previewView_, width = artwork->widthInches](const ImageMetadata& reading) {
-        return readSide(view, width, printedHeight(reading, width));
+    auto side = [density = previewDensity(*artwork), least = previewView_.leastSide,
+                 width = artwork->widthInches](const ImageMetadata& reading) {
+        return readSide(density, least, width, printedHeight(reading, width));
     };
     runInBackground(
         BackgroundPriority::userInitiated,
@@ -400,30 +486,28 @@ void VaskelModel::restoreRollPreviews(bool force, Completion done)
 void VaskelModel::beginRestorationPass(PreviewRestoration& restoration)
 {
     rollPreviewsRestored_ = true;
-    std::vector<RollArtwork> artworks = rollLayout_.items;
     setRollLoadWarnings({});
-    // Cached readings are checked beside the restoration, which waits only for the missing ones.
-    std::erase_if(artworks, [this](const RollArtwork& artwork) {
-        const ImageMetadata* held = metadata(artwork);
-        if (held != nullptr) {
-            recheckPreview(artwork, *held, true);
-        }
-        return held != nullptr;
-    });
+    followReach();
+    restoration.artworks = PreviewQueue(selectedArtworkID_);
     std::set<QUuid> reading;
-    for (const RollArtwork& artwork : artworks) {
-        reading.insert(artwork.id);
+    // Cached readings are checked beside the restoration, which waits only for the missing ones.
+    for (const RollArtwork& artwork : rollLayout_.items) {
+        if (const ImageMetadata* held = metadata(artwork)) {
+            recheckPreview(artwork, *held, true);
+        } else {
+            restoration.artworks.push(artwork, previewReach_);
+            reading.insert(artwork.id);
+        }
     }
-    restoration.artworks = std::move(artworks);
     setRollPreviewsReading(std::move(reading));
 }
 
 void VaskelModel::readRestoredPreviews(const std::shared_ptr<PreviewRestoration>& restoration)
 {
     while (!restoration->artworks.empty() && restoration->reading < concurrentReadings()) {
-        const RollArtwork artwork = takeNearestToView(restoration->artworks, true);
+        const RollArtwork artwork = restoration->artworks.take(previewReach_);
         ++restoration->reading;
-        const std::uint32_t side = previewSide(artwork.widthInches, artwork.heightInches());
+        const std::uint32_t side = previewSide(artwork);
         runInBackground(
             BackgroundPriority::userInitiated,
             [url = artwork.sourceURL, side](std::stop_token stop) {
@@ -488,7 +572,10 @@ void VaskelModel::applyRestoredPreview(Outcome<OriginalReading>& outcome, const 
         return;
     }
     previewStamps_.erase(artwork.id);
+    previewReach_.forget(artwork.id);
+    readingsBefore_ = 0;
     amend(artworkPreviews_, [&](auto& previews) { previews.erase(artwork.id); }, Facet::roll);
+    emit artworkPreviewChanged(artwork.id);
     amend(rollLoadWarnings_, [&](auto& warnings) { warnings.insert_or_assign(artwork.id, artwork.title + fullWidthColon + *failure); },
           Facet::roll);
 }
@@ -503,7 +590,7 @@ void VaskelModel::recheckPreview(const RollArtwork& artwork, const ImageMetadata
         stamp != previewStamps_.end() && previewFit(artwork, held) != PreviewFit::coarse) {
         cached = stamp->second;
     }
-    const std::uint32_t side = previewSide(artwork.widthInches, artwork.heightInches());
+    const std::uint32_t side = previewSide(artwork);
     runInBackground(
         BackgroundPriority::userInitiated,
         [url = artwork.sourceURL, cached, side](std::stop_token stop) {
@@ -534,7 +621,7 @@ void VaskelModel::recheckPreview(const RollArtwork& artwork, const ImageMetadata
 void VaskelModel::reducePreview(const RollArtwork& artwork, const ImageMetadata& held, Completion done)
 {
     reducing_.insert(artwork.id);
-    const std::uint32_t side = previewSide(artwork.widthInches, artwork.heightInches());
+    const std::uint32_t side = previewSide(artwork);
     runInBackground(
         BackgroundPriority::userInitiated, [preview = held.preview, side](std::stop_token) { return reducedRaster(preview, side); },
         [this, artwork, checked = held.preview.pixels, done, view = previewViews_](Outcome<Raster> outcome) {
@@ -546,7 +633,9 @@ void VaskelModel::reducePreview(const RollArtwork& artwork, const ImageMetadata&
             const ImageMetadata* held = metadata(artwork);
             if (outcome.succeeded() && held != nullptr && held->preview.pixels == checked && !rechecking_.contains(artwork.id)) {
                 amend(artworkPreviews_, [&](auto& previews) { previews.at(artwork.id).preview = std::move(outcome.value()); },
-                      Facet::roll);
+                      Facet::previews);
+                emit artworkPreviewChanged(artwork.id);
+                previewReach_.forget(artwork.id);
                 previewsReduced_ = true;
             }
             done();
@@ -556,30 +645,31 @@ void VaskelModel::reducePreview(const RollArtwork& artwork, const ImageMetadata&
 
 void VaskelModel::fitRollPreviews()
 {
+    followReach();
     previewsToFit_.clear();
-    // Each artwork once: a large roll would otherwise look for every one among those queued.
-    std::ranges::copy_if(rollLayout_.items, std::back_inserter(previewsToFit_), [this](const RollArtwork& artwork) {
-        const ImageMetadata* held = metadata(artwork);
-        return held != nullptr && previewFit(artwork, *held) != PreviewFit::fits;
-    });
+    for (const RollArtwork& artwork : rollLayout_.items) {
+        queuePreviewFit(artwork);
+    }
     startPreviewFits();
 }
 
 void VaskelModel::queuePreviewFit(const RollArtwork& artwork)
 {
     const ImageMetadata* held = metadata(artwork);
-    if (held == nullptr || previewFit(artwork, *held) == PreviewFit::fits
-        || std::ranges::find(previewsToFit_, artwork.id, &RollArtwork::id) != previewsToFit_.end()) {
-        return;
+    if (held != nullptr && previewFit(artwork, *held) != PreviewFit::fits) {
+        previewsToFit_.push(artwork, previewReach_);
     }
-    previewsToFit_.push_back(artwork);
 }
 
 void VaskelModel::refitPreview(QUuid id, std::uint64_t view)
 {
-    // Within the same view the work did what the file allows; trying again would only repeat it.
-    if (const RollArtwork* artwork = findArtwork(rollLayout_, id); artwork != nullptr && view != previewViews_) {
-        queuePreviewFit(*artwork);
+    if (const RollArtwork* artwork = findArtwork(rollLayout_, id)) {
+        // Read for the reach it has left since.
+        keepFinerPreview(*artwork);
+        // Within the same view the work did what the file allows; trying again would only repeat it.
+        if (view != previewViews_) {
+            queuePreviewFit(*artwork);
+        }
     }
     startPreviewFits();
 }
@@ -587,7 +677,7 @@ void VaskelModel::refitPreview(QUuid id, std::uint64_t view)
 void VaskelModel::startPreviewFits()
 {
     while (!previewsToFit_.empty() && previewFitsRunning_ < concurrentReadings()) {
-        const RollArtwork artwork = takeNearestToView(previewsToFit_, false);
+        const RollArtwork artwork = previewsToFit_.take(previewReach_);
         const ImageMetadata* held = metadata(artwork);
         // Whatever is under way for it is fitted when it ends.
         if (held == nullptr || rechecking_.contains(artwork.id) || reducing_.contains(artwork.id)) {
@@ -605,8 +695,19 @@ void VaskelModel::startPreviewFits()
             reducePreview(artwork, *held, std::move(finished));
         }
     }
-    if (previewsReduced_ && !rollPreviewsFitting()) {
+    if (rollPreviewsFitting()) {
+        return;
+    }
+    std::size_t held = 0;
+    for (const auto& [id, reading] : artworkPreviews_) {
+        held += reading.preview.pixels ? reading.preview.pixels->size() : 0;
+    }
+    previewBytesMark_ = std::max(previewBytesMark_, held);
+    // While the view scrolls on, the readings of what comes within reach take the memory that the
+    // reductions of what it left freed: giving that back would only make them fault it in again.
+    if (previewsReduced_ && previewBytesMark_ - held >= givenBackAtLeast) {
         previewsReduced_ = false;
+        previewBytesMark_ = held;
         ++previewFitsRunning_;
         runInBackground(
             BackgroundPriority::utility,
@@ -616,26 +717,6 @@ void VaskelModel::startPreviewFits()
             },
             [this](Outcome<bool>) { --previewFitsRunning_; });
     }
-}
-
-RollArtwork VaskelModel::takeNearestToView(std::vector<RollArtwork>& artworks, bool selectedFirst) const
-{
-    const auto rank = [this, selectedFirst](const RollArtwork& artwork) {
-        const Rect trim = artwork.trimRectInches();
-        double distance = 0;
-        if (const std::optional<Rect>& shown = previewView_.visibleInches) {
-            distance = std::max({0.0, shown->minX() - trim.maxX(), trim.minX() - shown->maxX()})
-                + std::max({0.0, shown->minY() - trim.maxY(), trim.minY() - shown->maxY()});
-        }
-        return std::tuple(selectedFirst && selectedArtworkID_ != artwork.id, distance, trim.y, trim.x);
-    };
-    const auto nearest = std::ranges::min_element(artworks, {}, rank);
-    RollArtwork taken = std::move(*nearest);
-    if (nearest != std::prev(artworks.end())) {
-        *nearest = std::move(artworks.back());
-    }
-    artworks.pop_back();
-    return taken;
 }
 
 } // namespace vaskel

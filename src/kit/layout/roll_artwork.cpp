@@ -192,19 +192,21 @@ RollArtwork RollArtwork::fromJson(const JsonObject& object)
 
 nlohmann::json RollArtwork::toJson() const
 {
-    return {
-        {"id", uuidText(id)},
-        {"sourceURL", sourceURL.string()},
-        {"title", title.toStdString()},
-        {"pixelWidth", pixelWidth},
-        {"pixelHeight", pixelHeight},
-        {"originalWidthInches", originalWidthInches},
-        {"originalHeightInches", originalHeightInches},
-        {"widthInches", widthInches},
-        {"xInches", xInches},
-        {"yInches", yInches},
-        {"rotationQuarterTurns", rotationQuarterTurns},
-    };
+    // Member by member: a braced list copies every value once more, which the autosave of a roll
+    // of thousands of artworks pays for each of them after every edit.
+    nlohmann::json::object_t object;
+    object.emplace("id", uuidText(id));
+    object.emplace("sourceURL", sourceURL.string());
+    object.emplace("title", title.toStdString());
+    object.emplace("pixelWidth", pixelWidth);
+    object.emplace("pixelHeight", pixelHeight);
+    object.emplace("originalWidthInches", originalWidthInches);
+    object.emplace("originalHeightInches", originalHeightInches);
+    object.emplace("widthInches", widthInches);
+    object.emplace("xInches", xInches);
+    object.emplace("yInches", yInches);
+    object.emplace("rotationQuarterTurns", rotationQuarterTurns);
+    return object;
 }
 
 } // namespace vaskel

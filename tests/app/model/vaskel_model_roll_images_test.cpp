@@ -774,5 +774,105 @@ TEST_F(RollImagesTest, ZoomingInReadsTheShownArtworksFirstAndZoomingOutReducesTh
     }
 }
 
+// Eight artworks 10 inches wide (trim frames 15 × 11.67 inches) down a 60-inch roll, one every
+// 30 inches; the roll is drawn with 2 pixels an inch (previews read 25 pixels wide), the part the
+// canvas shows, 20 inches of the roll's whole width, with 8 (100 pixels wide). The part shown from
+// y on reaches from y − 20 to y + 40.
+class PreviewsNearTheCanvasTest : public RollImagesTest {
+protected:
+    void SetUp() override
+    {
+        for (int index = 0; index < 8; ++index) {
+            artworks_.push_back(artworkOf(writeJpegFile(images() / (std::to_string(index) + ".jpg"), 600, 400, 20), 10));
+            artworks_.back().yInches = 30.0 * index;
+        }
+        RollWorkspaceFile record;
+        record.layout.items = artworks_;
+        record.selection = artworks_[0].id;
+        record.write(autosave());
+        start();
+    }
+
+    static VaskelModel::PreviewView shownFrom(double y, double canvasPixelsPerInch = 8)
+    {
+        return {.pixelsPerInch = 2, .visibleInches = Rect{0, y, 60, 20}, .visiblePixelsPerInch = canvasPixelsPerInch};
+    }
+
+    // The artworks whose previews are read for the canvas's density.
+    std::vector<int> fine() const
+    {
+        std::vector<int> indices;
+        for (std::size_t index = 0; index < artworks_.size(); ++index) {
+            const std::uint32_t width = model_->metadata(artworks_[index])->preview.width;
+            EXPECT_TRUE(width == 25 || width == 100) << index << ": " << width;
+            if (width == 100) {
+                indices.push_back(int(index));
+            }
+        }
+        return indices;
+    }
+
+    std::vector<RollArtwork> artworks_;
+};
+
+TEST_F(PreviewsNearTheCanvasTest, ZoomedInOnlyTheArtworksWithinReachOfThePartShownAreReadFinely)
+{
+    model_->setPreviewView(shownFrom(0));
+    model_->restoreRollPreviews(false);
+    EXPECT_EQ(readAll(), 8) << "each original once";
+    EXPECT_EQ(fine(), (std::vector<int>{0, 1}));
+
+    // The zoom moves on in place: only what comes within reach is read again.
+    model_->setPreviewView(shownFrom(20, 10));
+    EXPECT_FALSE(model_->busy());
+    EXPECT_EQ(readAll(), 0) << "a zoom step within the headroom";
+    model_->setPreviewView(shownFrom(0, 16));
+    EXPECT_EQ(readAll(), 2);
+    for (const int index : {0, 1}) {
+        EXPECT_EQ(model_->metadata(artworks_[std::size_t(index)])->preview.width, 200U);
+    }
+    EXPECT_EQ(model_->metadata(artworks_[2])->preview.width, 25U);
+}
+
+TEST_F(PreviewsNearTheCanvasTest, ScrollingReadsWhatComesWithinReachAndGivesBackTheLeastRecentlyShownBeyondTheBound)
+{
+    // Room for two finer previews beyond reach (100 × 67 RGB pixels, 20,100 bytes each).
+    VaskelModelTestAccess::setKeptPreviewBytes(*model_, 50'000);
+    model_->setPreviewView(shownFrom(0));
+    model_->restoreRollPreviews(false);
+    readAll();
+    struct Step {
+        double shownFrom;
+        std::vector<int> fine;
+    };
+    for (const auto& [from, expected] : {
+             // Within reach 1 to 3; 0 kept.
+             Step{60, {0, 1, 2, 3}},
+             // Within reach 3 to 5; 1 and 2 kept, 0 the least recently shown given back.
+             Step{120, {1, 2, 3, 4, 5}},
+             // Within reach 5 to 7; 3 and 4 kept, 1 and 2 given back.
+             Step{180, {3, 4, 5, 6, 7}},
+             // Back up: 1 and 2 read again, 3 no longer kept but within reach; of those that left
+             // at once, the farthest counts as shown least recently: 4, then 7 given back.
+             Step{60, {1, 2, 3, 5, 6}},
+         }) {
+        model_->setPreviewView(shownFrom(from));
+        EXPECT_TRUE(model_->rollPreviewsFitting());
+        EXPECT_FALSE(model_->busy());
+        readAll();
+        EXPECT_EQ(fine(), expected) << from;
+    }
+
+    // At the roll's width again, every finer preview is reduced from its own pixels.
+    for (const RollArtwork& artwork : artworks_) {
+        fs::remove(artwork.sourceURL.path());
+    }
+    model_->setPreviewView(shownFrom(60, 2));
+    readAll();
+    EXPECT_EQ(fine(), std::vector<int>{});
+    EXPECT_TRUE(model_->rollLoadWarnings().empty());
+    EXPECT_FALSE(model_->rollPreviewsFitting());
+}
+
 } // namespace
 } // namespace vaskel

@@ -45,6 +45,10 @@ public:
     static void setErrorMessage(VaskelModel& model, QString value) { model.setErrorMessage(std::move(value)); }
     static void setProtectionMessage(VaskelModel& model, QString value) { model.setProtectionMessage(std::move(value)); }
     static void setProtectionChanges(VaskelModel& model, QStringList value) { model.setProtectionChanges(std::move(value)); }
+
+    // The memory the finer previews beyond the canvas's reach may take, small enough for a test's
+    // images to pass it.
+    static void setKeptPreviewBytes(VaskelModel& model, std::size_t bytes) { model.previewReach_ = PreviewReach(bytes); }
 };
 
 } // namespace vaskel

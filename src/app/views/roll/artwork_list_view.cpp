@@ -34,6 +34,9 @@ ArtworkListView::ArtworkListView(ArtworkListModel& rows, QWidget* parent)
     // The rows lie on the sidebar's own background.
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Every title of a roll of thousands is measured for its row's height: a batch at a time
+    // between other events, not all in one turn of the event loop.
+    setLayoutMode(Batched);
 
     remove_->setAutoRaise(true);
     remove_->setFocusPolicy(Qt::TabFocus);

@@ -1,7 +1,7 @@
 // The rows of the artwork list: ArtworkListModel painted by ArtworkRowDelegate, laid out at its
 // full height so that the sidebar around it scrolls it like the other sections. Only the rows on
 // screen are painted, and a roll's rows are laid out once per change of their order, identities,
-// titles or the list's width.
+// titles or the list's width, a batch of rows at a time between other events.
 //
 // Pointer: a click on a row chooses its artwork; a click on its × asks to remove it.
 // Keyboard: Tab reaches the list, whose current row is the selected artwork's; Up, Down, Home,

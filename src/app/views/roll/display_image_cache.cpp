@@ -10,11 +10,7 @@ namespace vaskel {
 
 DisplayImageCache::DisplayImageCache(VaskelModel& model, QObject* parent) : QObject(parent), model_(model)
 {
-    connect(&model, &VaskelModel::changed, this, [this](VaskelModel::Facets facets) {
-        if (facets & VaskelModel::Facet::roll) {
-            dropStaleEntries();
-        }
-    });
+    connect(&model, &VaskelModel::artworkPreviewChanged, this, &DisplayImageCache::dropStaleEntry);
 }
 
 QImage DisplayImageCache::image(const RollArtwork& artwork)
@@ -45,6 +41,20 @@ QImage DisplayImageCache::wrap(const Raster& display)
 
 void DisplayImageCache::setDrawing(const QWidget& view, double pixelsPerInch, int leastSide)
 {
+    recordDrawing(view, pixelsPerInch, leastSide);
+    tellModel();
+}
+
+void DisplayImageCache::setCanvas(const QWidget& view, double pixelsPerInch, const Rect& visibleInches,
+                                  double visiblePixelsPerInch)
+{
+    recordDrawing(view, pixelsPerInch, 0);
+    canvas_ = Canvas{&view, visibleInches, visiblePixelsPerInch * view.devicePixelRatioF()};
+    tellModel();
+}
+
+void DisplayImageCache::recordDrawing(const QWidget& view, double pixelsPerInch, int leastSide)
+{
     const qreal ratio = view.devicePixelRatioF();
     const double least = leastSide * ratio;
     const std::uint32_t leastPixels =
@@ -53,46 +63,43 @@ void DisplayImageCache::setDrawing(const QWidget& view, double pixelsPerInch, in
     if (added) {
         connect(&view, &QObject::destroyed, this, [this, key = &view] {
             drawings_.erase(key);
+            if (canvas_ && canvas_->view == key) {
+                canvas_.reset();
+            }
             tellModel();
         });
     }
-    tellModel();
-}
-
-void DisplayImageCache::setVisibleRoll(const Rect& inches)
-{
-    visibleRoll_ = inches;
-    tellModel();
 }
 
 void DisplayImageCache::tellModel()
 {
-    VaskelModel::PreviewView view{.pixelsPerInch = 0, .leastSide = 0, .visibleInches = visibleRoll_};
+    VaskelModel::PreviewView view;
     for (const auto& [drawer, drawing] : drawings_) {
         view.pixelsPerInch = std::max(view.pixelsPerInch, drawing.pixelsPerInch);
         view.leastSide = std::max(view.leastSide, drawing.leastSide);
+    }
+    if (canvas_) {
+        view.visibleInches = canvas_->visibleInches;
+        view.visiblePixelsPerInch = canvas_->visiblePixelsPerInch;
     }
     if (view != model_.previewView()) {
         model_.setPreviewView(std::move(view));
     }
 }
 
-void DisplayImageCache::dropStaleEntries()
+void DisplayImageCache::dropStaleEntry(const QUuid& id)
 {
+    const auto entry = entries_.find(id);
+    if (entry == entries_.end()) {
+        return;
+    }
     const std::map<QUuid, ImageMetadata>& previews = model_.artworkPreviews();
-    std::vector<QUuid> replaced;
-    std::erase_if(entries_, [&](const auto& entry) {
-        const auto preview = previews.find(entry.first);
-        if (preview == previews.end()) {
-            return true;
-        }
-        if (preview->second.preview.pixels == entry.second.source) {
-            return false;
-        }
-        replaced.push_back(entry.first);
-        return true;
-    });
-    for (const QUuid& id : replaced) {
+    const auto preview = previews.find(id);
+    if (preview != previews.end() && preview->second.preview.pixels == entry->second.source) {
+        return;
+    }
+    entries_.erase(entry);
+    if (preview != previews.end()) {
         emit imageReady(id);
     }
 }

@@ -4,7 +4,7 @@
 // list, the canvas, the batch preview). The views tell the cache how finely they draw, and the
 // cache tells the model (VaskelModel::setPreviewView): the finest density any view draws a
 // printed inch at, the largest side any draws a preview at however small its artwork, and the
-// part of the roll the canvas shows.
+// part of the roll the canvas shows with the density it draws that part at.
 #pragma once
 
 #include "app/model/vaskel_model.h"
@@ -44,8 +44,11 @@ public:
     // preview's longer side with at least `leastSide` logical pixels however small its artwork,
     // until it says otherwise or is destroyed; the model is told them in the view's device pixels.
     void setDrawing(const QWidget& view, double pixelsPerInch, int leastSide = 0);
-    // The part of the roll the canvas shows, in inches from the roll's top-left corner.
-    void setVisibleRoll(const Rect& inches);
+    // The canvas `view` shows `visibleInches` of the roll (in inches from its top-left corner)
+    // with `visiblePixelsPerInch` of its logical pixels for one printed inch, and wants every
+    // artwork beyond them drawn with `pixelsPerInch`, as setDrawing() says; until it says
+    // otherwise or is destroyed.
+    void setCanvas(const QWidget& view, double pixelsPerInch, const Rect& visibleInches, double visiblePixelsPerInch);
 
 signals:
     // The model replaced the preview of the artwork `id`, whose image had been asked for.
@@ -63,17 +66,25 @@ private:
         double pixelsPerInch = 0;
         std::uint32_t leastSide = 0;
     };
+    struct Canvas {
+        const QObject* view = nullptr;
+        Rect visibleInches;
+        double visiblePixelsPerInch = 0;
+    };
 
-    // Drops the entries whose preview the model replaced or no longer holds, announcing the
-    // replaced ones.
-    void dropStaleEntries();
+    // Records `view`'s drawing in device pixels, without telling the model.
+    void recordDrawing(const QWidget& view, double pixelsPerInch, int leastSide);
+
+    // Drops the entry of the artwork `id` when the model replaced its preview or no longer holds
+    // one, announcing a replaced one.
+    void dropStaleEntry(const QUuid& id);
     // Tells the model what the views draw now, when that changed.
     void tellModel();
 
     VaskelModel& model_;
     std::map<QUuid, Entry> entries_;
     std::map<const QObject*, Drawing> drawings_;
-    std::optional<Rect> visibleRoll_;
+    std::optional<Canvas> canvas_;
 };
 
 } // namespace vaskel

@@ -16,6 +16,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vaskel {
 
 namespace {
@@ -126,10 +128,12 @@ void RollBoardView::tellDrawing()
         return;
     }
     const double scale = geometry->scale();
-    images_.setDrawing(*this, scale);
     const QRectF shown = QRectF(scrollArea_->viewport()->rect()).translated(-canvas_->pos()) & QRectF(canvas_->rect());
     const QPointF roll = shown.topLeft() - geometry->rollOrigin();
-    images_.setVisibleRoll({roll.x() / scale, roll.y() / scale, shown.width() / scale, shown.height() / scale});
+    // Beyond what the canvas shows, an artwork is next drawn at the roll's width, where a zoom
+    // comes back to.
+    images_.setCanvas(*this, std::min(scale, CanvasGeometry::scaleFor(offeredWidth(), geometry->widthInches(), 1)),
+                      {roll.x() / scale, roll.y() / scale, shown.width() / scale, shown.height() / scale}, scale);
 }
 
 void RollBoardView::sync()

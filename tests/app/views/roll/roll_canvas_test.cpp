@@ -12,7 +12,9 @@
 #include "kit/layout/roll_interaction.h"
 #include "printcore/error_text.h"
 
+#include "image_writers.h"
 #include "qstring_printer.h"
+#include "test_files.h"
 #include "thrown_message.h"
 #include "vaskel_model_test_access.h"
 
@@ -29,11 +31,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <string>
 
 namespace vaskel {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::CanvasScreen;
 using testing::LanguageTest;
 using testing::Pointer;
@@ -179,7 +184,7 @@ TEST(RollCanvasPreviews, FollowTheZoomAndWhatTheCanvasShows)
     // At least as fine as drawn (or the whole original), at most a quarter finer.
     const auto expectPreviewsAsDrawn = [&](const char* when) {
         const double density = canvas.geometry()->scale() * ratio;
-        EXPECT_EQ(model.previewView().pixelsPerInch, density) << when;
+        EXPECT_EQ(model.previewView().visiblePixelsPerInch, density) << when;
         EXPECT_FALSE(model.rollPreviewsFitting()) << when;
         for (const RollArtwork& artwork : model.rollLayout().items) {
             const double inches = std::max(artwork.widthInches, artwork.heightInches());
@@ -213,6 +218,84 @@ TEST(RollCanvasPreviews, FollowTheZoomAndWhatTheCanvasShows)
     settle();
     expectPreviewsAsDrawn("back at the roll's width");
     EXPECT_EQ(side(harbour), fitted);
+}
+
+// Zoomed in on a long roll, the canvas's density reaches only the artworks near what it shows, the
+// others keep the roll's width; scrolled to the roll's end, those passed are given back beyond the
+// bound of the finer previews kept; back at the roll's width, every preview is as before.
+TEST(RollCanvasPreviews, AreFineOnlyNearWhatTheCanvasShows)
+{
+    CanvasScreen screen;
+    VaskelModel& model = screen.shell.model;
+    // 40 artworks 8 × 12 inches (trim frames 13 × 17) from 400 × 600-pixel JPEGs, four to a row:
+    // a roll 170 inches long.
+    RollLayout layout;
+    layout.widthInches = 60;
+    for (int index = 0; index < 40; ++index) {
+        const fs::path file = screen.shell.folder() / "originals" / (std::to_string(index) + ".jpg");
+        testing::writeFile(file, testing::writeJpeg({.width = 400,
+                                                     .height = 600,
+                                                     .samples = testing::solid({90, 140, std::uint16_t(index * 6)}),
+                                                     .jfif = testing::JfifDensity{.unit = 1, .x = 50, .y = 50}}));
+        layout.items.push_back(RollArtwork::make(QUuid::createUuid(), testing::urlOf(file), std::nullopt, 400, 600, 8, 12, 8,
+                                                 13.0 * (index % 4), 17.0 * (index / 4), 0));
+    }
+    placeRoll(model, layout, {}, layout.items.front().id);
+    // A tenth of an inch a pixel at the roll's width: previews 150 pixels tall there, 450 at the
+    // largest zoom (drawn 360).
+    screen.fitScale(10);
+    model.restoreRollPreviews(true);
+    settle();
+    const auto side = [&model](const RollArtwork& artwork) { return model.metadata(artwork)->preview.height; };
+    const auto withinReach = [&model](const RollArtwork& artwork) {
+        const Rect shown = *model.previewView().visibleInches;
+        const Rect reach{shown.x - shown.width, shown.y - shown.height, 3 * shown.width, 3 * shown.height};
+        const Rect trim = artwork.trimRectInches();
+        return trim.minX() < reach.maxX() && reach.minX() < trim.maxX() && trim.minY() < reach.maxY() && reach.minY() < trim.maxY();
+    };
+    // How many previews are fine for the largest zoom, checking that zoomed in those within reach
+    // are, and that the others are at the roll's width unless `kept`.
+    const auto finePreviews = [&](const char* when, bool zoomed, bool kept) {
+        int fine = 0;
+        for (const RollArtwork& artwork : model.rollLayout().items) {
+            if (side(artwork) >= 360) {
+                ++fine;
+                EXPECT_TRUE(kept || withinReach(artwork)) << when << " " << artwork.yInches;
+            } else {
+                EXPECT_FALSE(zoomed && withinReach(artwork)) << when << " " << artwork.yInches;
+                EXPECT_EQ(side(artwork), 150U) << when << " " << artwork.yInches;
+            }
+        }
+        return fine;
+    };
+    EXPECT_EQ(finePreviews("at the roll's width", false, false), 0);
+
+    // Two fine previews (300 × 450 RGB pixels) fit under the bound, three do not.
+    VaskelModelTestAccess::setKeptPreviewBytes(model, 1'000'000);
+    model.setRollZoom(CanvasGeometry::largestZoom);
+    settle();
+    const int nearTheStart = finePreviews("zoomed in", true, false);
+    EXPECT_GT(nearTheStart, 0);
+    EXPECT_LT(nearTheStart, 40);
+
+    QScrollBar& down = *screen.board().scrollArea().verticalScrollBar();
+    down.setValue(down.maximum());
+    settle();
+    const int nearTheEnd = finePreviews("at the roll's end", true, true);
+    int withinReachAtTheEnd = 0;
+    for (const RollArtwork& artwork : model.rollLayout().items) {
+        withinReachAtTheEnd += withinReach(artwork) ? 1 : 0;
+    }
+    EXPECT_EQ(nearTheEnd, withinReachAtTheEnd + 2) << "two of those passed kept";
+    for (const RollArtwork& artwork : model.rollLayout().items) {
+        if (artwork.yInches == 0) {
+            EXPECT_EQ(side(artwork), 150U) << "the roll's start, shown least recently, given back";
+        }
+    }
+
+    model.setRollZoom(1);
+    settle();
+    EXPECT_EQ(finePreviews("back at the roll's width", false, false), 0);
 }
 
 TEST_P(RollCanvas, AtTheSmallestZoomNoRulerLabelTouchesItsNeighbour)

@@ -389,14 +389,14 @@ TEST(DisplayImageCache, TellsTheModelTheFinestDrawingOfTheViewsThereAreAndWhatTh
     auto canvas = std::make_unique<QWidget>();
     const QWidget thumbnails;
     const Rect shown{0, 10, 60, 30};
-    cache.setDrawing(*canvas, 20);
+    cache.setCanvas(*canvas, 20, shown, 60);
     cache.setDrawing(thumbnails, 0, 88);
-    cache.setVisibleRoll(shown);
-    EXPECT_EQ(shell.model.previewView(), (VaskelModel::PreviewView{20, 88, shown}));
-    cache.setDrawing(*canvas, 60);
-    EXPECT_EQ(shell.model.previewView().pixelsPerInch, 60);
+    EXPECT_EQ(shell.model.previewView(), (VaskelModel::PreviewView{20, 88, shown, 60}));
+    cache.setCanvas(*canvas, 30, shown, 90);
+    EXPECT_EQ(shell.model.previewView().pixelsPerInch, 30);
     canvas.reset();
-    EXPECT_EQ(shell.model.previewView(), (VaskelModel::PreviewView{0, 88, shown})) << "a view gone draws nothing";
+    EXPECT_EQ(shell.model.previewView(), (VaskelModel::PreviewView{0, 88, std::nullopt, 0}))
+        << "a view gone draws nothing and shows nothing";
 }
 
 TEST(DisplayImageCache, WrapsTheDisplayImageWithoutCopyingItsPixels)
