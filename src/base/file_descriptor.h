@@ -1,10 +1,12 @@
 // Sole ownership of an open POSIX file descriptor: closed exactly once, when its owner goes away.
 // Errors of that final close are ignored; a writer that must know its data reached the file
-// checks fsync() before letting go.
+// checks fsync() before letting go. Beside it, the one loop that writes a whole buffer to a
+// descriptor.
 #pragma once
 
 #include <unistd.h>
 
+#include <string_view>
 #include <utility>
 
 namespace vaskel {
@@ -39,5 +41,10 @@ public:
 private:
     int descriptor_ = -1;
 };
+
+// Writes the whole of `bytes` to `descriptor`, going on after an interruption or a short write.
+// Returns 0, or the errno of the write that failed (EIO for one that wrote nothing without an
+// error).
+int writeAll(int descriptor, std::string_view bytes);
 
 } // namespace vaskel

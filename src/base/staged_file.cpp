@@ -237,15 +237,8 @@ StagedFile::~StagedFile()
 
 void StagedFile::write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(file_.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("cannot write", target_, errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (const int error = writeAll(file_.get(), bytes)) {
+        fail("cannot write", target_, error);
     }
 }
 

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -153,22 +152,6 @@ void forEachEntry(const QByteArray& ppd, QStringView keyword,
             .arg(queueName, QString::fromStdString(resource), QString::number(double(timeLimit.count()) / 1000)));
 }
 
-bool writeWhole(int descriptor, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t count = ::write(descriptor, bytes, size);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return false;
-        }
-        bytes += count;
-        size -= std::size_t(count);
-    }
-    return true;
-}
-
 using Clock = std::chrono::steady_clock;
 
 // The moment a read gives up. libcups asks it whether to go on each time a wait has lasted
@@ -228,7 +211,7 @@ std::optional<QByteArray> downloadPPD(const QString& queueName, const std::strin
         if (count == 0) {
             break;
         }
-        if (count < 0 || !writeWhole(copy.get(), piece.data(), std::size_t(count))) {
+        if (count < 0 || writeAll(copy.get(), {piece.data(), std::size_t(count)}) != 0) {
             return std::nullopt;
         }
         received += count;

@@ -65,11 +65,7 @@ VaskelError useError(bool output)
 // Callers have checked that the four bytes exist.
 std::uint32_t bigEndian32(const QByteArray& data, qsizetype offset)
 {
-    std::uint32_t value = 0;
-    for (qsizetype i = offset; i < offset + 4; ++i) {
-        value = value << 8 | std::uint8_t(data[i]);
-    }
-    return value;
+    return std::uint32_t(ICCHeader::bigEndian(data, std::uint64_t(offset), 4));
 }
 
 bool isAscii(const QByteArray& data, qsizetype offset, qsizetype length)

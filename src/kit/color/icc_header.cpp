@@ -19,15 +19,21 @@ constexpr std::array knownSpaces{
 
 } // namespace
 
+std::uint64_t bigEndian(QByteArrayView bytes, std::uint64_t offset, std::uint64_t size)
+{
+    std::uint64_t value = 0;
+    for (std::uint64_t i = offset; i < offset + size; ++i) {
+        value = value << 8 | std::uint8_t(bytes[qsizetype(i)]);
+    }
+    return value;
+}
+
 std::optional<cmsColorSpaceSignature> colorSpace(QByteArrayView profile, qsizetype offset)
 {
     if (offset < 0 || profile.size() < offset + 4) {
         return std::nullopt;
     }
-    std::uint32_t word = 0;
-    for (qsizetype i = offset; i < offset + 4; ++i) {
-        word = word << 8 | std::uint8_t(profile[i]);
-    }
+    const auto word = std::uint32_t(bigEndian(profile, std::uint64_t(offset), 4));
     const auto known = std::ranges::find(knownSpaces, word, [](cmsColorSpaceSignature space) { return std::uint32_t(space); });
     if (known == knownSpaces.end()) {
         return std::nullopt;

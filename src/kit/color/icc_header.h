@@ -17,6 +17,10 @@ namespace vaskel::ICCHeader {
 constexpr qsizetype dataColorSpaceOffset = 16;
 constexpr qsizetype connectionSpaceOffset = 20;
 
+// The unsigned number of `size` bytes (at most 8) at `offset` of `bytes`, most significant byte
+// first, as a profile stores every number; the caller has found those bytes inside `bytes`.
+std::uint64_t bigEndian(QByteArrayView bytes, std::uint64_t offset, std::uint64_t size);
+
 // The engine's signature for the word at `offset` (one of the two above); nothing when the profile
 // is too short to hold it or the word names no colour space the engine knows.
 std::optional<cmsColorSpaceSignature> colorSpace(QByteArrayView profile, qsizetype offset);

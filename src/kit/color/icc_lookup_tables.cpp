@@ -1,5 +1,7 @@
 #include "kit/color/icc_lookup_tables.h"
 
+#include "kit/color/icc_header.h"
+
 #include <cstdint>
 
 namespace vaskel::ICCLookupTables {
@@ -10,16 +12,6 @@ constexpr std::uint64_t lut8TableEntries = 256;
 constexpr qsizetype lutABHeaderSize = 32;
 constexpr std::uint64_t clutHeaderSize = 20;
 constexpr std::uint64_t largestClutInputs = 16;
-
-// The big-endian number of `size` bytes at `offset`, which the caller has found inside the tag.
-std::uint64_t number(QByteArrayView tag, std::uint64_t offset, std::uint64_t size)
-{
-    std::uint64_t value = 0;
-    for (std::uint64_t i = offset; i < offset + size; ++i) {
-        value = value << 8 | std::uint8_t(tag[qsizetype(i)]);
-    }
-    return value;
-}
 
 // Sums and products of sizes; one past 64 bits, far past any tag, stays past it.
 class Size {
@@ -52,11 +44,11 @@ bool lutFits(QByteArrayView tag, std::uint64_t valueBytes)
     if (tag.size() < headerSize) {
         return false;
     }
-    const std::uint64_t inputs = number(tag, 8, 1);
-    const std::uint64_t outputs = number(tag, 9, 1);
-    const std::uint64_t gridPoints = number(tag, 10, 1);
-    const std::uint64_t inputEntries = valueBytes == 1 ? lut8TableEntries : number(tag, lutHeaderSize, 2);
-    const std::uint64_t outputEntries = valueBytes == 1 ? lut8TableEntries : number(tag, lutHeaderSize + 2, 2);
+    const std::uint64_t inputs = ICCHeader::bigEndian(tag, 8, 1);
+    const std::uint64_t outputs = ICCHeader::bigEndian(tag, 9, 1);
+    const std::uint64_t gridPoints = ICCHeader::bigEndian(tag, 10, 1);
+    const std::uint64_t inputEntries = valueBytes == 1 ? lut8TableEntries : ICCHeader::bigEndian(tag, lutHeaderSize, 2);
+    const std::uint64_t outputEntries = valueBytes == 1 ? lut8TableEntries : ICCHeader::bigEndian(tag, lutHeaderSize + 2, 2);
     Size clutValues(outputs);
     for (std::uint64_t input = 0; input < inputs; ++input) {
         clutValues *= Size(gridPoints);
@@ -70,21 +62,21 @@ bool lutABFits(QByteArrayView tag)
     if (tag.size() < lutABHeaderSize) {
         return false;
     }
-    const std::uint64_t inputs = number(tag, 8, 1);
-    const std::uint64_t clutOffset = number(tag, 24, 4);
+    const std::uint64_t inputs = ICCHeader::bigEndian(tag, 8, 1);
+    const std::uint64_t clutOffset = ICCHeader::bigEndian(tag, 24, 4);
     if (clutOffset == 0) {
         return true;
     }
     if (inputs > largestClutInputs || !(Size(clutOffset) + Size(clutHeaderSize)).fitsIn(tag)) {
         return false;
     }
-    const std::uint64_t precision = number(tag, clutOffset + largestClutInputs, 1);
+    const std::uint64_t precision = ICCHeader::bigEndian(tag, clutOffset + largestClutInputs, 1);
     if (precision != 1 && precision != 2) {
         return false;
     }
-    Size values(number(tag, 9, 1));
+    Size values(ICCHeader::bigEndian(tag, 9, 1));
     for (std::uint64_t input = 0; input < inputs; ++input) {
-        values *= Size(number(tag, clutOffset + input, 1));
+        values *= Size(ICCHeader::bigEndian(tag, clutOffset + input, 1));
     }
     return (Size(clutOffset) + Size(clutHeaderSize) + values * Size(precision)).fitsIn(tag);
 }

@@ -201,16 +201,8 @@ private:
 
     void writeAll(const void* bytes, std::size_t size)
     {
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t count = ::write(fd_, static_cast<const char*>(bytes) + done, size - done);
-            if (count < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                fail("cannot write", path_, errno);
-            }
-            done += std::size_t(count);
+        if (const int error = vaskel::writeAll(fd_, {static_cast<const char*>(bytes), size})) {
+            fail("cannot write", path_, error);
         }
         written_ += size;
         // Storage starts on what is written while the rest is made, so that the flush at the end
