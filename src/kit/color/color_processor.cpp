@@ -2,43 +2,18 @@
 
 #include "kit/color/color_engine.h"
 #include "kit/color/icc_header.h"
-#include "kit/color/icc_lookup_tables.h"
+#include "kit/color/icc_read_tags.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace vaskel {
 namespace {
 
-constexpr qsizetype headerSize = 128;
-constexpr qsizetype smallestProfile = headerSize + 4;
-constexpr std::uint32_t largestTagCount = 100;
-constexpr std::uint32_t tagEntrySize = 12;
-
-// The tags a conforming profile may carry and the engine can read. Every other signature is a
-// private tag: its content is nobody's business but its writer's. The engine has no reader for
-// 'data', 'devs', 'ncol' and 'resp', so they count as private here rather than failing profiles
-// that are otherwise sound.
-constexpr std::array standardTags{
-    cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigBlueColorantTag, cmsSigBlueTRCTag, cmsSigBToA0Tag,
-    cmsSigBToA1Tag, cmsSigBToA2Tag, cmsSigCalibrationDateTimeTag, cmsSigCharTargetTag, cmsSigChromaticAdaptationTag,
-    cmsSigChromaticityTag, cmsSigColorantOrderTag, cmsSigColorantTableTag, cmsSigColorantTableOutTag,
-    cmsSigColorimetricIntentImageStateTag, cmsSigCopyrightTag, cmsSigCrdInfoTag, cmsSigDateTimeTag,
-    cmsSigDeviceMfgDescTag, cmsSigDeviceModelDescTag, cmsSigDToB0Tag, cmsSigDToB1Tag, cmsSigDToB2Tag,
-    cmsSigDToB3Tag, cmsSigBToD0Tag, cmsSigBToD1Tag, cmsSigBToD2Tag, cmsSigBToD3Tag, cmsSigGamutTag,
-    cmsSigGrayTRCTag, cmsSigGreenColorantTag, cmsSigGreenTRCTag, cmsSigLuminanceTag, cmsSigMeasurementTag,
-    cmsSigMediaBlackPointTag, cmsSigMediaWhitePointTag, cmsSigNamedColor2Tag, cmsSigPerceptualRenderingIntentGamutTag,
-    cmsSigPreview0Tag, cmsSigPreview1Tag, cmsSigPreview2Tag, cmsSigProfileDescriptionTag,
-    cmsSigProfileDescriptionMLTag, cmsSigProfileSequenceDescTag, cmsSigProfileSequenceIdTag, cmsSigPs2CRD0Tag,
-    cmsSigPs2CRD1Tag, cmsSigPs2CRD2Tag, cmsSigPs2CRD3Tag, cmsSigPs2CSATag, cmsSigPs2RenderingIntentTag,
-    cmsSigRedColorantTag, cmsSigRedTRCTag, cmsSigSaturationRenderingIntentGamutTag, cmsSigScreeningDescTag,
-    cmsSigScreeningTag, cmsSigTechnologyTag, cmsSigUcrBgTag, cmsSigViewingCondDescTag, cmsSigViewingConditionsTag,
-    cmsSigVcgtTag, cmsSigMetaTag, cmsSigcicpTag, cmsSigArgyllArtsTag,
-};
+constexpr qsizetype smallestProfile = 132;
 
 VaskelError headerError()
 {
@@ -73,33 +48,13 @@ bool isAscii(const QByteArray& data, qsizetype offset, qsizetype length)
     return std::all_of(data.begin() + offset, data.begin() + offset + length, [](char c) { return std::uint8_t(c) < 0x80; });
 }
 
-// The engine opens profiles whose tag table lies about itself and quietly drops the tags it cannot
-// place, and it reads a damaged tag as simply absent; a profile only counts as sound when its
-// table is whole and every standard tag it lists can be read. The engine takes the memory for a
-// tag's lookup tables before it finds their data missing, so a tag is only read once its tables
-// are known to fit in it.
-bool tagsVerify(const QByteArray& data, std::uint32_t declaredSize, cmsHPROFILE profile)
+// The engine reads a damaged tag as simply absent: a profile only counts as sound when every tag
+// the program reads can be read.
+bool tagsReadable(cmsHPROFILE profile)
 {
-    const std::uint32_t count = bigEndian32(data, headerSize);
-    if (count > largestTagCount || smallestProfile + std::uint64_t(count) * tagEntrySize > declaredSize) {
-        return false;
-    }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const qsizetype entry = smallestProfile + qsizetype(i) * tagEntrySize;
-        const std::uint32_t signature = bigEndian32(data, entry);
-        const std::uint32_t offset = bigEndian32(data, entry + 4);
-        const std::uint32_t size = bigEndian32(data, entry + 8);
-        if (std::uint64_t(offset) + size > declaredSize) {
-            return false;
-        }
-        const bool standard = std::find(standardTags.begin(), standardTags.end(), signature) != standardTags.end();
-        if (standard
-            && (!ICCLookupTables::fitInTag(QByteArrayView(data).sliced(offset, size))
-                || !cmsReadTag(profile, cmsTagSignature(signature)))) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(ICCReadTags::signatures(), [profile](cmsTagSignature signature) {
+        return !cmsIsTag(profile, signature) || cmsReadTag(profile, signature) != nullptr;
+    });
 }
 
 std::optional<IccColorModel> colorModel(cmsColorSpaceSignature space)
@@ -183,21 +138,28 @@ ParsedICC ColorProcessor::parseICC(const QByteArray& data, bool output)
         throw validationError();
     }
 
+    std::optional<QByteArray> engineCopy = ICCReadTags::engineCopy(data, declaredSize);
+    if (!engineCopy) {
+        throw validationError();
+    }
+
     // A context of our own per call keeps the error record away from other threads' profiles.
-    ColorEngine::Context context = ColorEngine::newContext();
+    ColorEngine::Context context = ColorEngine::newContext(ColorEngine::profileBudget(std::size_t(engineCopy->size())));
     if (!context) {
         throw validationError();
     }
     // The declared size cannot exceed 32 bits, so the engine never needs bytes past that.
-    const auto engineBytes = cmsUInt32Number(std::min<qsizetype>(data.size(), UINT32_MAX));
+    const auto engineBytes = cmsUInt32Number(std::min<qsizetype>(engineCopy->size(), UINT32_MAX));
     ParsedICC parsed;
-    parsed.profile.reset(cmsOpenProfileFromMemTHR(context.get(), data.constData(), engineBytes));
+    parsed.profile.reset(cmsOpenProfileFromMemTHR(context.get(), engineCopy->constData(), engineBytes));
+    // The engine keeps a copy of its own.
+    engineCopy.reset();
     if (!parsed.profile) {
         throw validationError();
     }
     const cmsContext engine = context.release();
 
-    if (!headerVerifies(data) || !tagsVerify(data, declaredSize, parsed.profile.get()) || ColorEngine::errorRaised(engine)) {
+    if (!headerVerifies(data) || !tagsReadable(parsed.profile.get()) || ColorEngine::errorRaised(engine)) {
         throw validationError();
     }
     const auto space = ICCHeader::colorSpace(data, ICCHeader::dataColorSpaceOffset);

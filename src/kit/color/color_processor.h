@@ -28,7 +28,8 @@ enum class IccColorModel : unsigned char { gray, rgb, cmyk, lab, xyz, deviceN };
 
 // A profile that passed the gate. Owns its colour-engine handle together with the engine context
 // the handle was opened in (ColorEngine); engine errors raised later in that context (building a
-// transform) are absorbed there, never reported elsewhere.
+// transform) are absorbed there, never reported elsewhere. The handle was opened on the profile's
+// engine copy (ICCReadTags): the engine can reach no tag but the ones the program reads.
 struct ParsedICC {
     std::unique_ptr<void, ColorEngine::ProfileCloser> profile;
     IccColorModel colorModel = IccColorModel::rgb;
@@ -45,10 +46,11 @@ namespace ColorProcessor {
 // Checks `data` as an ICC profile for use as an image's source profile (`output` false) or as the
 // output profile of a conversion (`output` true), in this order: at least 132 bytes and the "acsp"
 // signature (header message); a declared size of 132 up to the data's length, a readable class, a
-// profile the colour engine opens, a header whose connection space is XYZ or Lab (for a device
-// link any known colour space) and whose rendering intent is 0 to 3, a consistent tag table (at most 100 tags, each inside the
-// declared size, every standard tag readable, no engine error) and a known colour space
-// (validation message); then the class and colour model allowed for the use (source: scnr, mntr,
+// sound tag table whose tags the program reads are sound (ICCReadTags::engineCopy()), a profile
+// the colour engine opens from that copy within its memory budget (ColorEngine::profileBudget()),
+// a header whose connection space is XYZ or Lab (for a device link any known colour space) and
+// whose rendering intent is 0 to 3, every tag the program reads readable by the engine without an
+// error, and a known colour space (validation message); then the class and colour model allowed for the use (source: scnr, mntr,
 // prtr or spac with gray, RGB or CMYK; output: prtr, mntr or spac with RGB or CMYK). Throws
 // VaskelError with the message in the current language.
 ParsedICC parseICC(const QByteArray& data, bool output);

@@ -72,7 +72,7 @@ QByteArray readAtMost(int descriptor, off_t size, const std::filesystem::path& p
 std::optional<int> colorSpaceComponents(const QByteArray& data)
 {
     // A context of our own keeps engine errors away from other threads and from the log.
-    const ColorEngine::Context context = ColorEngine::newContext();
+    const ColorEngine::Context context = ColorEngine::newContext(ColorEngine::profileBudget(std::size_t(data.size())));
     if (!context) {
         return std::nullopt;
     }

@@ -1,6 +1,5 @@
 #include "kit/color/output_icc_profile.h"
 
-#include "kit/color/color_engine.h"
 #include "kit/color/color_processor.h"
 #include "kit/record_coding.h"
 #include "localization/vaskel_language.h"
@@ -9,8 +8,6 @@
 #include <QFile>
 
 namespace vaskel {
-
-static_assert(largestStoredFile <= qsizetype(ColorEngine::largestBlock), "the colour engine copies a profile whole");
 
 QString OutputICCProfile::usageNote() const
 {

@@ -1,6 +1,5 @@
 #include "kit/image/embedded_icc.h"
 
-#include "kit/color/color_engine.h"
 #include "kit/color/system_srgb_profile.h"
 #include "kit/image/jpeg_marker_walker.h"
 
@@ -15,7 +14,6 @@ namespace vaskel::EmbeddedICC {
 namespace {
 
 constexpr std::uint64_t largestProfile = 67'108'864;
-static_assert(largestProfile <= ColorEngine::largestBlock, "the colour engine copies a profile whole");
 constexpr std::uint64_t firstInflationBuffer = 65'536;
 constexpr std::uint64_t smallestTIFFProfile = 132;
 

@@ -88,7 +88,7 @@ void requireProfile(const QByteArray& bytes)
     bool readable = false;
     if (bytes.size() >= 128) {
         const auto engineBytes = cmsUInt32Number(std::min<qsizetype>(bytes.size(), UINT32_MAX));
-        const ColorEngine::Context context = ColorEngine::newContext();
+        const ColorEngine::Context context = ColorEngine::newContext(ColorEngine::profileBudget(std::size_t(bytes.size())));
         if (const cmsHPROFILE profile = context ? cmsOpenProfileFromMemTHR(context.get(), bytes.constData(), engineBytes) : nullptr) {
             readable = ICCHeader::componentCount(bytes).has_value();
             cmsCloseProfile(profile);

@@ -1,6 +1,8 @@
 #include "app/model/vaskel_model.h"
 
 #include "base/uuid_text.h"
+#include "icc_fixtures.h"
+#include "image_bytes.h"
 #include "image_writers.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
@@ -354,6 +356,27 @@ TEST_F(RollImagesTest, RestorationWarnsOfEveryOriginalItCannotUseAndChecksEveryO
     EXPECT_EQ(readAll(), 4);
     EXPECT_EQ(model_->rollLoadWarnings(), warnings);
     EXPECT_EQ(model_->artworkPreviews().at(artworks[0].id).preview.pixels, kept);
+}
+
+// The autosaved roll holds an original whose profile carries a dictionary tag that would make the
+// colour engine write past its buffer: the start restores it as any other, with its profile.
+TEST_F(RollImagesTest, AStartRestoresAnOriginalWhoseProfileCarriesATagTheProgramDoesNotRead)
+{
+    const QByteArray profile = testing::icc::withTags(testing::icc::srgbDisplay(), {{"meta", testing::icc::wrappingDictionary(64)}});
+    const QByteArray png = testing::writePng({.width = 60, .height = 40});
+    // After the PNG signature and its header chunk.
+    constexpr qsizetype pngHeaderEnd = 8 + 25;
+    const fs::path original = images() / "carrying.png";
+    writeFile(original, png.left(pngHeaderEnd) + testing::pngICCP(profile) + png.mid(pngHeaderEnd));
+    const RollArtwork artwork = artworkOf(original, 10);
+    startOn({artwork});
+    model_->restoreRollPreviews(false);
+    EXPECT_EQ(readAll(), 1);
+    EXPECT_TRUE(model_->rollPreviewsRestored());
+    EXPECT_TRUE(model_->rollLoadWarnings().empty());
+    ASSERT_NE(model_->metadata(artwork), nullptr);
+    EXPECT_EQ(model_->metadata(artwork)->sourceColorProfile.embeddedICCData, profile);
+    EXPECT_EQ(model_->artworkPreviews().size(), 1U);
 }
 
 TEST_F(RollImagesTest, RestorationOfAnEmptyRollLeavesBusyAloneAndARunningOneGoesOnceMoreForALaterRequest)

@@ -12,7 +12,13 @@
 #include "qstring_printer.h"
 #include "thrown_message.h"
 
+#include <QFile>
+
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vaskel {
@@ -171,12 +177,170 @@ TEST(ColorProcessorParseICC, TablesLargerThanTheirTagsAreRefusedBeforeTheEngineT
         const QByteArray forged = icc::profileWithTag(
             icc::lookupTableTag(type, gridPoints, outputs, icc::TableData::lookupTableMissing));
         ASSERT_LT(forged.size(), 1024) << type;
-        ColorEngine::takeLargestRequest();
+        ColorEngine::takeLargestFootprint();
         for (const bool output : {false, true}) {
             EXPECT_EQ(parseFailure(forged, output), validationMessage) << type;
         }
-        EXPECT_LT(ColorEngine::takeLargestRequest(), std::size_t(1) << 20) << type;
+        EXPECT_LT(ColorEngine::takeLargestFootprint(), std::size_t(1) << 20) << type;
     }
+}
+
+// A floating-point table whose one sampled curve declares 4,294,967,295 points: the engine's
+// reader adds the implicit first point in 32 bits, takes a table of none and writes that point.
+QByteArray wrappingFloatTable()
+{
+    using testing::number;
+    const QByteArray sampled = QByteArray("samf") + number(0, 4) + number(0xFFFFFFFF, 4);
+    const QByteArray segmented = QByteArray("curf") + number(0, 4) + number(1, 2) + number(0, 2) + sampled;
+    QByteArray curveSet = QByteArray("cvst") + number(0, 4) + number(3, 2) + number(3, 2);
+    for (int channel = 0; channel < 3; ++channel) {
+        curveSet += number(12 + 3 * 8, 4) + number(std::uint64_t(segmented.size()), 4);
+    }
+    curveSet += segmented;
+    return QByteArray("mpet") + number(0, 4) + number(3, 2) + number(3, 2) + number(1, 4) + number(24, 4)
+        + number(std::uint64_t(curveSet.size()), 4) + curveSet;
+}
+
+// Tags the program has no use for are never given to the engine, whatever they declare: the
+// profile is judged by the tags it reads, the engine takes no memory for the others and cannot
+// reach them later while it makes a transform.
+TEST(ColorProcessorParseICC, TagsTheProgramDoesNotReadNeverReachTheEngine)
+{
+    using testing::number;
+    struct Case { const char* tag; icc::TagData data; cmsTagSignature signature; };
+    const Case cases[] = {
+        {"dictionary whose name size wraps the engine's count", {"meta", icc::wrappingDictionary(65536)}, cmsSigMetaTag},
+        {"dictionary of 16,777,215 records", {"meta", icc::emptyDictionaryDeclaring(0xFFFFFF)}, cmsSigMetaTag},
+        {"video signal of 12 bytes", {"cicp", QByteArray("cicp") + number(0, 4) + number(0x010D0001, 4)}, cmsSigcicpTag},
+        {"floating-point table whose sampled curve wraps", {"D2B0", wrappingFloatTable()}, cmsSigDToB0Tag},
+        {"colorant table of 4,294,967,295 colorants", {"clrt", QByteArray("clrt") + number(0, 4) + number(0xFFFFFFFF, 4)},
+         cmsSigColorantTableTag},
+        {"named colours of 4,294,967,295 colours",
+         {"ncl2", QByteArray("ncl2") + number(0, 8) + number(0xFFFFFFFF, 4) + number(3, 4) + QByteArray(64, '\0')},
+         cmsSigNamedColor2Tag},
+        {"profile sequence of 4,294,967,295 profiles", {"pseq", QByteArray("pseq") + number(0, 4) + number(0xFFFFFFFF, 4)},
+         cmsSigProfileSequenceDescTag},
+        {"copyright of an unknown type", {"cprt", QByteArray("zzzz") + number(0, 4)}, cmsSigCopyrightTag},
+    };
+    for (const auto& [tag, data, signature] : cases) {
+        const QByteArray profile = icc::withTags(icc::srgbDisplay(), {data});
+        ASSERT_LT(profile.size(), 70000) << tag;
+        ColorEngine::takeLargestFootprint();
+        for (const bool output : {false, true}) {
+            const ParsedICC parsed = ColorProcessor::parseICC(profile, output);
+            EXPECT_EQ(parsed.colorModel, IccColorModel::rgb) << tag;
+            EXPECT_EQ(parsed.description, QStringLiteral("Test sRGB display")) << tag;
+            EXPECT_FALSE(cmsIsTag(parsed.profile.get(), signature)) << tag;
+        }
+        EXPECT_LT(ColorEngine::takeLargestFootprint(), std::size_t(1) << 20) << tag;
+    }
+}
+
+// One forged tag of each type the engine reads for the program, each declaring more than it holds:
+// refused as damaged before the engine reads it, at the cost of a profile this small.
+TEST(ColorProcessorParseICC, TagsTheProgramReadsAreMeasuredAgainstTheirSizeBeforeTheEngineReadsThem)
+{
+    using testing::number;
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    const QByteArray mlucHeader = QByteArray("mluc") + number(0, 4) + number(0xFFFFFF, 4) + number(12, 4);
+    const QByteArray curveSet = QByteArray("mAB ") + number(0, 4) + number(3, 1) + number(3, 1) + number(0, 2) + number(32, 4)
+        + QByteArray(16, '\0') + QByteArray("curv") + number(0, 4) + number(32767, 4);
+    struct Case { const char* tag; icc::TagData data; };
+    const Case cases[] = {
+        {"text description of 4,294,967,295 bytes", {"desc", QByteArray("desc") + number(0, 4) + number(0xFFFFFFFF, 4) + "Test"}},
+        {"localized text of 16,777,215 records", {"desc", mlucHeader + QByteArray("enUS") + number(8, 4) + number(28, 4)}},
+        {"localized text past the tag", {"desc", QByteArray("mluc") + number(0, 4) + number(1, 4) + number(12, 4)
+                                                     + QByteArray("enUS") + number(0xFFFFFF00, 4) + number(28, 4)}},
+        {"tone curve of 32,767 entries", {"rTRC", QByteArray("curv") + number(0, 4) + number(32767, 4)}},
+        {"parametric curve without its parameters", {"gTRC", QByteArray("para") + number(0, 4) + number(4, 2) + number(0, 2)}},
+        {"colorant without its number", {"bXYZ", QByteArray("XYZ ") + number(0, 4)}},
+        {"lookup table whose curves lie past it", {"A2B0", curveSet}},
+    };
+    for (const auto& [tag, data] : cases) {
+        const QByteArray forged = icc::withTags(icc::srgbDisplay(), {data});
+        ASSERT_LT(forged.size(), 1024) << tag;
+        ColorEngine::takeLargestFootprint();
+        for (const bool output : {false, true}) {
+            EXPECT_EQ(parseFailure(forged, output), validationMessage) << tag;
+        }
+        EXPECT_LT(ColorEngine::takeLargestFootprint(), std::size_t(1) << 20) << tag;
+    }
+}
+
+// What a profile of `channels` 16-bit channels makes of a spread of its own values, in Lab, and
+// of a spread of Lab values, in its own: the two ways a source and an output profile convert.
+// Nothing when the engine makes no transform.
+std::optional<std::pair<std::vector<double>, std::vector<std::uint16_t>>> conversions(cmsHPROFILE profile, int channels,
+                                                                                     cmsUInt32Number intent)
+{
+    const std::unique_ptr<void, decltype(&cmsCloseProfile)> lab(cmsCreateLab4Profile(nullptr), cmsCloseProfile);
+    const cmsUInt32Number format = COLORSPACE_SH(PT_ANY) | CHANNELS_SH(cmsUInt32Number(channels)) | BYTES_SH(2);
+    constexpr cmsUInt32Number pixels = 1000;
+    std::vector<std::uint16_t> own(pixels * std::size_t(channels));
+    std::vector<double> labValues(pixels * 3);
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        own[i] = std::uint16_t(i * 4099 % 65536);
+    }
+    for (std::size_t i = 0; i < labValues.size(); i += 3) {
+        labValues[i] = double(i % 101);
+        labValues[i + 1] = double(i % 257) - 128;
+        labValues[i + 2] = double(i * 7 % 257) - 128;
+    }
+    std::pair<std::vector<double>, std::vector<std::uint16_t>> result{std::vector<double>(pixels * 3), own};
+    const cmsContext context = cmsGetProfileContextID(profile);
+    cmsHTRANSFORM toLab = cmsCreateTransformTHR(context, profile, format, lab.get(), TYPE_Lab_DBL, intent, 0);
+    cmsHTRANSFORM fromLab = cmsCreateTransformTHR(context, lab.get(), TYPE_Lab_DBL, profile, format, intent, 0);
+    if (toLab && fromLab) {
+        cmsDoTransform(toLab, own.data(), result.first.data(), pixels);
+        cmsDoTransform(fromLab, labValues.data(), result.second.data(), pixels);
+    }
+    for (cmsHTRANSFORM transform : {toLab, fromLab}) {
+        if (transform) {
+            cmsDeleteTransform(transform);
+        }
+    }
+    if (!toLab || !fromLab) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+// Every profile of the system's profile folders that the gate accepts converts, both ways and for
+// every intent the engine treats apart, exactly as the engine converts the whole profile: the tags
+// left out of the engine's copy are none that it uses.
+TEST(ColorProcessorParseICC, SystemProfilesConvertAsTheWholeProfileDoes)
+{
+    int converted = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("/usr/share/color/icc")) {
+        const QString extension = QString::fromStdString(entry.path().extension().string()).toLower();
+        if (!entry.is_regular_file() || (extension != ".icc" && extension != ".icm")) {
+            continue;
+        }
+        QFile file(QString::fromStdString(entry.path().string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << entry.path();
+        const QByteArray bytes = file.readAll();
+        std::optional<ParsedICC> parsed;
+        try {
+            parsed = ColorProcessor::parseICC(bytes, false);
+        } catch (const VaskelError&) {
+            const QByteArray profileClass = bytes.mid(12, 4);
+            const QByteArray space = bytes.mid(16, 4);
+            EXPECT_TRUE(profileClass == "link" || profileClass == "abst" || profileClass == "nmcl"
+                        || (space != "RGB " && space != "CMYK" && space != "GRAY")) << entry.path();
+            continue;
+        }
+        const std::unique_ptr<void, decltype(&cmsCloseProfile)> whole(
+            cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())), cmsCloseProfile);
+        for (const cmsUInt32Number intent : {INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC, INTENT_ABSOLUTE_COLORIMETRIC}) {
+            const auto expected = conversions(whole.get(), parsed->componentCount, intent);
+            ASSERT_TRUE(expected) << entry.path();
+            EXPECT_EQ(conversions(parsed->profile.get(), parsed->componentCount, intent), expected)
+                << entry.path() << " intent " << intent;
+        }
+        ++converted;
+    }
+    // The ghostscript profiles that come with the build's packages are thirteen of them.
+    EXPECT_GE(converted, 13);
 }
 
 // The engine copies the profile it opens, so its bound takes the largest profile the program reads.

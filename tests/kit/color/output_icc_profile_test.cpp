@@ -94,10 +94,10 @@ TEST(OutputICCProfileInspect, AProfileWhoseTableCannotFitInItsTagIsRefusedAsInva
     const std::filesystem::path forged = saveFixture(
         folder, "forged.icc",
         icc::profileWithTag(icc::lookupTableTag("mAB ", {255, 255, 255, 4}, 3, icc::TableData::lookupTableMissing)));
-    ColorEngine::takeLargestRequest();
+    ColorEngine::takeLargestFootprint();
     EXPECT_EQ(thrownMessage<VaskelError>([&] { OutputICCProfile::inspect(forged); }),
               "The colour engine could not validate this ICC profile. It may be damaged or unsupported.");
-    EXPECT_LT(ColorEngine::takeLargestRequest(), std::size_t(1) << 20);
+    EXPECT_LT(ColorEngine::takeLargestFootprint(), std::size_t(1) << 20);
 }
 
 // A profile is imported into the preset store, which takes at most largestStoredFile: a larger file

@@ -202,12 +202,37 @@ TEST_F(ImageMetadataFiles, EmbeddedProfileWhoseTableCannotFitLeavesTheImageUntag
         testing::icc::lookupTableTag("mAB ", {255, 255, 255, 4}, 3, testing::icc::TableData::lookupTableMissing));
     const auto carrying = [&](const QByteArray& profile) { return cmyk.left(2) + testing::jpegICC(1, 1, profile) + cmyk.mid(2); };
     EXPECT_EQ(ImageMetadata::load(write("sound.jpg", carrying(sound))).sourceColorProfile.embeddedICCData, sound);
-    ColorEngine::takeLargestRequest();
+    ColorEngine::takeLargestFootprint();
     const ImageMetadata measured = ImageMetadata::load(write("forged.jpg", carrying(forged)));
-    EXPECT_LT(ColorEngine::takeLargestRequest(), std::size_t(1) << 20);
+    EXPECT_LT(ColorEngine::takeLargestFootprint(), std::size_t(1) << 20);
     EXPECT_FALSE(measured.sourceColorProfile.isTagged());
     EXPECT_EQ(measured.profileName, SourceColorProfile::untagged().name);
     EXPECT_EQ(measured.pixelWidth, 8);
+}
+
+// An embedded profile whose dictionary tag would make the colour engine write past the buffer it
+// sized for the tag's text: the engine never reads that tag, so the image imports tagged with the
+// profile, which is sound otherwise, and the import takes no memory for the tag.
+TEST_F(ImageMetadataFiles, AnEmbeddedProfilesTagsTheProgramDoesNotReadNeverReachTheEngine)
+{
+    const QByteArray profile = testing::icc::withTags(testing::icc::srgbDisplay(), {{"meta", testing::icc::wrappingDictionary(64)}});
+    const QByteArray png = testing::writePng({.width = 8, .height = 8});
+    const QByteArray jpeg = testing::writeJpeg({.width = 8, .height = 8});
+    // After the PNG signature and its header chunk.
+    constexpr qsizetype pngHeaderEnd = 8 + 25;
+    struct Case { const char* name; QByteArray bytes; };
+    const Case cases[] = {
+        {"carrying.png", png.left(pngHeaderEnd) + testing::pngICCP(profile) + png.mid(pngHeaderEnd)},
+        {"carrying.jpg", jpeg.left(2) + testing::jpegICC(1, 1, profile) + jpeg.mid(2)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        ColorEngine::takeLargestFootprint();
+        const ImageMetadata measured = ImageMetadata::load(write(name, bytes));
+        EXPECT_LT(ColorEngine::takeLargestFootprint(), std::size_t(1) << 20) << name;
+        EXPECT_EQ(measured.sourceColorProfile.embeddedICCData, profile) << name;
+        EXPECT_EQ(measured.profileName, QStringLiteral("Test sRGB display")) << name;
+        EXPECT_EQ(measured.preview.colorProfile, profile) << name;
+    }
 }
 
 TEST(ImageMetadata, ResolutionRuleChoosesPpiAndNote)
