@@ -11,17 +11,23 @@
 #include <QStringDecoder>
 
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace vaskel {
@@ -152,28 +158,65 @@ void forEachEntry(const QByteArray& ppd, QStringView keyword,
             .arg(queueName, QString::fromStdString(resource), QString::number(double(timeLimit.count()) / 1000)));
 }
 
-using Clock = std::chrono::steady_clock;
+[[noreturn]] void driverFileCutShort(const QString& queueName, const std::string& resource)
+{
+    throw VaskelError::invalid(
+        localizedText("打印系统未完整发送队列“%1”的驱动文件“%2”，未读取。",
+                      "The print system did not send the driver file “%2” of the queue “%1” whole. It was not read.")
+            .arg(queueName, QString::fromStdString(resource)));
+}
 
-// The moment a read gives up. libcups asks it whether to go on each time a wait has lasted
-// `waitSlice` without data; what arrives sooner is checked between the steps of the read.
-struct ReadDeadline {
+// Shuts a connection's socket down once the read's time is up, so that every read waiting on it
+// returns: libcups asks its timeout callback only after a silence, and a scheduler that keeps
+// sending, however slowly, never falls silent.
+class ReadWatchdog {
+public:
+    // How long a silence lasts before libcups asks goOn().
     static constexpr double waitSlice = 0.25;
 
-    Clock::time_point end;
-    bool passed = false;
-
-    static int goOn(http_t*, void* deadline)
+    ReadWatchdog(int socket, std::chrono::steady_clock::time_point end)
+        : thread_([this, socket, end](const std::stop_token& stop) {
+              std::mutex mutex;
+              std::condition_variable_any letGo;
+              std::unique_lock lock(mutex);
+              letGo.wait_until(lock, stop, end, [] { return false; });
+              if (!stop.stop_requested()) {
+                  passed_ = true;
+                  shutdown(socket, SHUT_RDWR);
+              }
+          })
     {
-        auto& self = *static_cast<ReadDeadline*>(deadline);
-        self.passed = self.passed || Clock::now() >= self.end;
-        return self.passed ? 0 : 1;
     }
+
+    // Whether the time was up before the watchdog was let go.
+    bool passed() const { return passed_; }
+
+    // What libcups asks after each silence: to go on waiting until the socket is shut down.
+    static int goOn(http_t*, void* watchdog) { return static_cast<const ReadWatchdog*>(watchdog)->passed() ? 0 : 1; }
+
+private:
+    std::atomic<bool> passed_ = false;
+    std::jthread thread_;
 };
+
+// Whether the answer stated where it ends, by its length or by coming in chunks, and the
+// connection broke off before that end; `lastRead` is what the last httpRead2 returned.
+bool cutShort(http_t* http, ssize_t lastRead)
+{
+    const char* const length = httpGetField(http, HTTP_FIELD_CONTENT_LENGTH);
+    const bool chunked = httpIsChunked(http) != 0;
+    if (!chunked && (length == nullptr || *length == '\0')) {
+        return false;
+    }
+    // After the last chunk, as after a break, libcups has nothing left to read; only a break
+    // leaves the connection's error behind.
+    return lastRead < 0 || (chunked ? httpError(http) != 0 : httpGetRemaining(http) > 0);
+}
 
 std::optional<QByteArray> downloadPPD(const QString& queueName, const std::string& schedulerAddress,
                                       std::chrono::milliseconds timeLimit)
 {
-    ReadDeadline deadline{Clock::now() + timeLimit};
+    const auto end = std::chrono::steady_clock::now() + timeLimit;
     const SchedulerConnection connection = connectToScheduler(SchedulerAddress::parse(schedulerAddress), timeLimit);
     // The file gathers in an anonymous memory file, which costs no memory of this process, and is
     // read from there at its final size: a growing array would hold its earlier sizes at once.
@@ -183,20 +226,22 @@ std::optional<QByteArray> downloadPPD(const QString& queueName, const std::strin
     }
     http_t* const http = connection.get();
     const std::string resource = "/printers/" + queueName.toStdString() + ".ppd";
+    // Let go before the connection closes, so that it never shuts down a socket reused since.
+    ReadWatchdog watchdog(httpGetFd(http), end);
     const auto giveUpWhenLate = [&] {
-        if (ReadDeadline::goOn(http, &deadline) == 0) {
+        if (watchdog.passed()) {
             driverFileLate(queueName, resource, timeLimit);
         }
     };
     // Not cupsGetFd(): its waits have no common end, and it reads the whole file, however large.
-    httpSetTimeout(http, ReadDeadline::waitSlice, &ReadDeadline::goOn, &deadline);
+    httpSetTimeout(http, ReadWatchdog::waitSlice, &ReadWatchdog::goOn, &watchdog);
     httpClearFields(http);
-    http_status_t status = httpGet(http, resource.c_str()) == 0 ? HTTP_STATUS_CONTINUE : HTTP_STATUS_ERROR;
-    giveUpWhenLate();
+    // An int, not http_status_t: a scheduler may send a status the enumeration has no room for.
+    int status = httpGet(http, resource.c_str()) == 0 ? HTTP_STATUS_CONTINUE : HTTP_STATUS_ERROR;
     while (status == HTTP_STATUS_CONTINUE) {
         status = httpUpdate(http);
-        giveUpWhenLate();
     }
+    giveUpWhenLate();
     if (status != HTTP_STATUS_OK) {
         return std::nullopt;
     }
@@ -204,14 +249,14 @@ std::optional<QByteArray> downloadPPD(const QString& queueName, const std::strin
     constexpr qsizetype readLimit = DriverPaperGeometry::largestDriverFile + 1;
     std::vector<char> piece(65536);
     qsizetype received = 0;
+    ssize_t count = 0;
     for (;;) {
         const qsizetype wanted = std::min(qsizetype(piece.size()), readLimit - received);
-        const ssize_t count = httpRead2(http, piece.data(), std::size_t(wanted));
-        giveUpWhenLate();
-        if (count == 0) {
+        count = httpRead2(http, piece.data(), std::size_t(wanted));
+        if (count <= 0) {
             break;
         }
-        if (count < 0 || writeAll(copy.get(), {piece.data(), std::size_t(count)}) != 0) {
+        if (writeAll(copy.get(), {piece.data(), std::size_t(count)}) != 0) {
             return std::nullopt;
         }
         received += count;
@@ -219,12 +264,19 @@ std::optional<QByteArray> downloadPPD(const QString& queueName, const std::strin
             driverFileTooLarge(queueName, resource);
         }
     }
+    giveUpWhenLate();
+    if (cutShort(http, count)) {
+        driverFileCutShort(queueName, resource);
+    }
+    if (count < 0) {
+        return std::nullopt;
+    }
     return readRegularFile("/proc/self/fd/" + std::to_string(copy.get()), DriverPaperGeometry::largestDriverFile);
 }
 
 // The PPD the scheduler serves for the queue; nothing for a name PrinterQueueName::isValid
-// refuses or when there is none to be had. Throws VaskelError for one above the bound or one
-// that did not come within `timeLimit`.
+// refuses or when there is none to be had. Throws VaskelError for one above the bound, one that
+// did not come within `timeLimit` or one cut short.
 std::optional<QByteArray> servedPPD(const QString& queueName, const std::string& schedulerAddress,
                                     std::chrono::milliseconds timeLimit)
 {

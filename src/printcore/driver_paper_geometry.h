@@ -33,11 +33,14 @@ inline constexpr std::chrono::milliseconds driverFileTimeLimit = std::chrono::se
 // CUPS_SERVER or client.conf say; no authentication or encryption is offered, so an answer other
 // than 200 means no PPD). At most one byte past largestDriverFile of it is read; the downloaded
 // copy lives in an anonymous memory file that is gone once it is read, and is parsed with
-// paperDimensions(). Never throws: a refused name, a scheduler that cannot be reached, an unknown
-// queue, one without a PPD (a raw queue), a PPD above largestDriverFile or one that has not come
-// whole within `timeLimit` give an empty map. The scheduler matches queue names ignoring case, as
-// it does for every request. Blocks until the file has come or `timeLimit` has passed (by a
-// fraction of a second at most when the scheduler has fallen silent): not for the main thread.
+// paperDimensions(). An answer that states its length, or comes in chunks, counts only when it
+// arrives whole; one that states neither ends with the connection and is taken as it came. Never
+// throws: a refused name, a scheduler that cannot be reached, an unknown queue, one without a PPD
+// (a raw queue), a PPD above largestDriverFile, one that has not come whole within `timeLimit` or
+// one whose answer broke off before its stated end give an empty map. The scheduler matches queue
+// names ignoring case, as it does for every request. Blocks until the file has come or
+// `timeLimit` has passed (by a fraction of a second at most, whatever the scheduler sends
+// meanwhile): not for the main thread.
 std::map<QString, Size> read(const QString& queueName,
                              const std::string& schedulerAddress = ToolLocations().schedulerAddress,
                              std::chrono::milliseconds timeLimit = driverFileTimeLimit);
@@ -46,8 +49,9 @@ std::map<QString, Size> read(const QString& queueName,
 // longestCustomPageHeight() of the PPD that read() fetches. Nothing when the PPD states none or
 // cannot be had. Throws VaskelError naming the queue's driver file when the scheduler does not
 // hand it over whole, so that a roll is not sent unchecked: with the bound when the PPD is above
-// largestDriverFile, and with `timeLimit` in seconds when the scheduler has not sent it whole
-// within that time. Blocks as read() does.
+// largestDriverFile, with `timeLimit` in seconds when the scheduler has not sent it whole within
+// that time, and as not sent whole when its answer broke off before its stated length or last
+// chunk. Blocks as read() does.
 std::optional<double> longestCustomPage(const QString& queueName,
                                         const std::string& schedulerAddress = ToolLocations().schedulerAddress,
                                         std::chrono::milliseconds timeLimit = driverFileTimeLimit);

@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -198,21 +201,41 @@ TEST(DriverPaperGeometryTest, ADriverFileAboveTheBoundIsRefusedByName)
     EXPECT_LT(run.peakGrowth, std::uint64_t(32) << 20);
 }
 
-// A stand-in for a scheduler that is slow to hand over a driver file once it has taken the
+// A stand-in for a scheduler that hands over a driver file badly once it has taken the
 // connection: it answers nothing at all; it sends the head of its answer and the start of the file,
-// then nothing more; it pauses once for a second in the middle of the file; or it sends a file of
-// 256 MiB, counting what it got out before the reader hung up.
-class SlowScheduler {
+// then nothing more; it pauses once for a second in the middle of the file; it sends a file of
+// 256 MiB, counting what it got out before the reader hung up; it hangs up, or resets the
+// connection, after the start of a file whose length it declared, or hangs up before the last
+// chunk of a chunked one; it sends the whole file with no length and hangs up after it; it sends
+// header lines without end, or one header line a byte at a time, faster than a reader's patience
+// for silence runs out; or it answers with a status beyond any the HTTP library names.
+class FaultyScheduler {
 public:
-    enum class Behaviour { silent, stalls, pausesOnce, hugeFile };
+    enum class Behaviour {
+        silent,
+        stalls,
+        pausesOnce,
+        hugeFile,
+        cutShort,
+        resetMidFile,
+        cutShortChunked,
+        closeDelimited,
+        endlessHeaderLines,
+        dribbledHeaderLine,
+        unknownStatus,
+    };
     static constexpr const char* queue = "Roll_Printer";
     static constexpr std::uint64_t hugeFileSize = std::uint64_t(256) << 20;
 
-    explicit SlowScheduler(Behaviour behaviour) : behaviour_(behaviour), listener_(testing::listenOnLoopback(port_))
+    explicit FaultyScheduler(Behaviour behaviour) : behaviour_(behaviour), listener_(testing::listenOnLoopback(port_))
     {
         thread_ = std::jthread([this](const std::stop_token& stop) {
-            for (FileDescriptor connection = testing::nextConnection(listener_, stop); connection.isOpen();
-                 connection = testing::nextConnection(listener_, stop)) {
+            // Each connection is closed before the next is awaited: a hang-up is part of some answers.
+            for (;;) {
+                const FileDescriptor connection = testing::nextConnection(listener_, stop);
+                if (!connection.isOpen()) {
+                    return;
+                }
                 answer(connection.get(), stop);
             }
         });
@@ -226,12 +249,28 @@ private:
     {
         const std::string start = "*PPD-Adobe: \"4.3\"\n*PaperDimension A4/A4: \"595 842\"\n";
         const std::string end = "*ParamCustomPageSize Height: 2 points 72 86400\n";
-        if (behaviour_ != Behaviour::silent && !testing::readHead(connection).empty()) {
-            const std::uint64_t length = behaviour_ == Behaviour::hugeFile ? hugeFileSize : start.size() + end.size();
-            send(connection, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(length)
-                                 + "\r\n\r\n",
-                 stop);
-            if (behaviour_ == Behaviour::hugeFile) {
+        const std::string file = start + end;
+        const auto head = [](std::uint64_t length) {
+            return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(length)
+                + "\r\n\r\n";
+        };
+        if (testing::readHead(connection).empty()) {
+            return;
+        }
+        switch (behaviour_) {
+        case Behaviour::silent:
+            break;
+        case Behaviour::stalls:
+            send(connection, head(file.size()) + start, stop);
+            break;
+        case Behaviour::pausesOnce:
+            if (send(connection, head(file.size()) + start, stop)) {
+                std::this_thread::sleep_for(1s);
+                send(connection, end, stop);
+            }
+            break;
+        case Behaviour::hugeFile:
+            if (send(connection, head(hugeFileSize), stop)) {
                 const std::string lines = [] {
                     std::string line = "*% " + std::string(60, '.') + "\n";
                     std::string piece;
@@ -245,12 +284,55 @@ private:
                         break;
                     }
                 }
-            } else if (send(connection, start, stop) && behaviour_ == Behaviour::pausesOnce) {
-                std::this_thread::sleep_for(1s);
-                send(connection, end, stop);
             }
+            break;
+        case Behaviour::cutShort:
+            send(connection, head(file.size()) + start, stop);
+            return;
+        case Behaviour::resetMidFile:
+            if (send(connection, head(file.size()) + start, stop)) {
+                // Closing now resets the connection rather than ending it.
+                const linger abort{1, 0};
+                setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            }
+            return;
+        case Behaviour::cutShortChunked:
+            send(connection,
+                 "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
+                     + hexadecimal(start.size()) + "\r\n" + start + "\r\n",
+                 stop);
+            return;
+        case Behaviour::closeDelimited:
+            send(connection, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + file, stop);
+            return;
+        case Behaviour::endlessHeaderLines:
+            for (bool open = send(connection, "HTTP/1.1 200 OK\r\n", stop); open;
+                 open = send(connection, "X-Padding: " + std::string(60, '.') + "\r\n", stop)) {
+            }
+            break;
+        case Behaviour::dribbledHeaderLine:
+            for (bool open = send(connection, "HTTP/1.1 200 OK\r\nX-Padding: ", stop); open;
+                 open = send(connection, ".", stop)) {
+                std::this_thread::sleep_for(50ms);
+            }
+            break;
+        case Behaviour::unknownStatus:
+            send(connection, "HTTP/1.0 20200 OK\r\nContent-Length: " + std::to_string(file.size()) + "\r\n\r\n" + file,
+                 stop);
+            break;
         }
-        // Holds the connection until the reader hangs up.
+        holdUntilHungUp(connection, stop);
+    }
+
+    static std::string hexadecimal(std::size_t number)
+    {
+        char digits[16];
+        const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), number, 16);
+        return std::string(std::begin(digits), end);
+    }
+
+    static void holdUntilHungUp(int connection, const std::stop_token& stop)
+    {
         char ignored[4096];
         for (pollfd reading{connection, POLLIN, 0}; !stop.stop_requested();) {
             if (poll(&reading, 1, 50) == 1 && recv(connection, ignored, sizeof ignored, 0) <= 0) {
@@ -300,11 +382,11 @@ std::string lateMessage(const char* seconds)
 // waited for.
 TEST(DriverPaperGeometryTest, ASchedulerThatStopsAnsweringIsGivenUpOnAtTheTimeLimit)
 {
-    using Behaviour = SlowScheduler::Behaviour;
-    const QString queue = SlowScheduler::queue;
+    using Behaviour = FaultyScheduler::Behaviour;
+    const QString queue = FaultyScheduler::queue;
     const VaskelLanguage::ScopedOverride speaking(VaskelLanguage::english);
     for (const Behaviour behaviour : {Behaviour::silent, Behaviour::stalls}) {
-        const SlowScheduler scheduler(behaviour);
+        const FaultyScheduler scheduler(behaviour);
         const auto start = std::chrono::steady_clock::now();
         const auto longest = [&] { return DriverPaperGeometry::longestCustomPage(queue, scheduler.address(), 2s); };
         EXPECT_EQ(thrownMessage<VaskelError>(longest), lateMessage("2"));
@@ -312,19 +394,77 @@ TEST(DriverPaperGeometryTest, ASchedulerThatStopsAnsweringIsGivenUpOnAtTheTimeLi
         EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << int(behaviour);
     }
 
-    const SlowScheduler pausing(Behaviour::pausesOnce);
+    const FaultyScheduler pausing(Behaviour::pausesOnce);
     EXPECT_EQ(DriverPaperGeometry::longestCustomPage(queue, pausing.address(), 10s), 86400);
     EXPECT_EQ(DriverPaperGeometry::read(queue, pausing.address(), 10s), (Sizes{{"A4", {595, 842}}}));
+}
+
+// The limit holds however busily the scheduler sends: header lines without end, or one header line
+// that never ends yet is never silent long enough to look stalled.
+TEST(DriverPaperGeometryTest, AHeadWithoutEndIsGivenUpOnAtTheTimeLimit)
+{
+    using Behaviour = FaultyScheduler::Behaviour;
+    const VaskelLanguage::ScopedOverride speaking(VaskelLanguage::english);
+    for (const Behaviour behaviour : {Behaviour::endlessHeaderLines, Behaviour::dribbledHeaderLine}) {
+        // Declared first so that it goes last: should the read hang on, the scheduler's end closes
+        // the connection and so ends the read.
+        std::future<std::string> refusal;
+        const FaultyScheduler scheduler(behaviour);
+        refusal = std::async(std::launch::async, [address = scheduler.address()] {
+            return thrownMessage<VaskelError>(
+                [&] { DriverPaperGeometry::longestCustomPage(FaultyScheduler::queue, address, 2s); });
+        });
+        ASSERT_EQ(refusal.wait_for(30s), std::future_status::ready) << int(behaviour);
+        EXPECT_EQ(refusal.get(), lateMessage("2")) << int(behaviour);
+    }
+}
+
+// An answer that declared its length, or came in chunks, and broke off before its end is not
+// read: the part that came may lack the very line that limits the roll, which then would go out
+// unchecked. One without either ends with the connection and is read as it came.
+TEST(DriverPaperGeometryTest, ADriverFileCutShortIsRefusedByName)
+{
+    using Behaviour = FaultyScheduler::Behaviour;
+    const QString queue = FaultyScheduler::queue;
+    const std::pair<VaskelLanguage::Case, const char*> refusals[] = {
+        {VaskelLanguage::english, "The print system did not send the driver file “/printers/Roll_Printer.ppd” of the "
+                                  "queue “Roll_Printer” whole. It was not read."},
+        {VaskelLanguage::simplifiedChinese,
+         "打印系统未完整发送队列“Roll_Printer”的驱动文件“/printers/Roll_Printer.ppd”，未读取。"},
+    };
+    for (const Behaviour behaviour : {Behaviour::cutShort, Behaviour::resetMidFile, Behaviour::cutShortChunked}) {
+        const FaultyScheduler scheduler(behaviour);
+        for (const auto& [language, refusal] : refusals) {
+            const VaskelLanguage::ScopedOverride speaking(language);
+            EXPECT_EQ(thrownMessage<VaskelError>(
+                          [&] { DriverPaperGeometry::longestCustomPage(queue, scheduler.address()); }),
+                      refusal)
+                << int(behaviour);
+        }
+        EXPECT_EQ(DriverPaperGeometry::read(queue, scheduler.address()), Sizes()) << int(behaviour);
+    }
+
+    const FaultyScheduler closing(Behaviour::closeDelimited);
+    EXPECT_EQ(DriverPaperGeometry::longestCustomPage(queue, closing.address()), 86400);
+    EXPECT_EQ(DriverPaperGeometry::read(queue, closing.address()), (Sizes{{"A4", {595, 842}}}));
+}
+
+// A status the HTTP library has no name for is, like every status but 200, no driver file.
+TEST(DriverPaperGeometryTest, AnUnknownStatusIsNoDriverFile)
+{
+    const FaultyScheduler scheduler(FaultyScheduler::Behaviour::unknownStatus);
+    EXPECT_EQ(DriverPaperGeometry::longestCustomPage(FaultyScheduler::queue, scheduler.address()), std::nullopt);
+    EXPECT_EQ(DriverPaperGeometry::read(FaultyScheduler::queue, scheduler.address()), Sizes());
 }
 
 // What Print asks for by default: the whole read, not just the connection, ends after 30 s.
 TEST(DriverPaperGeometryTest, TheDefaultReadGivesUpOnASilentSchedulerAfterThirtySeconds)
 {
-    const SlowScheduler scheduler(SlowScheduler::Behaviour::silent);
+    const FaultyScheduler scheduler(FaultyScheduler::Behaviour::silent);
     const VaskelLanguage::ScopedOverride speaking(VaskelLanguage::simplifiedChinese);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(thrownMessage<VaskelError>(
-                  [&] { DriverPaperGeometry::longestCustomPage(SlowScheduler::queue, scheduler.address()); }),
+                  [&] { DriverPaperGeometry::longestCustomPage(FaultyScheduler::queue, scheduler.address()); }),
               "打印系统未在 30 秒内发送完队列“Roll_Printer”的驱动文件“/printers/Roll_Printer.ppd”，未读取。");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
 }
@@ -333,13 +473,13 @@ TEST(DriverPaperGeometryTest, TheDefaultReadGivesUpOnASilentSchedulerAfterThirty
 // connection's buffers take) of a far larger file before it is refused.
 TEST(DriverPaperGeometryTest, AFileFarAboveTheBoundIsNotReadToItsEnd)
 {
-    const SlowScheduler scheduler(SlowScheduler::Behaviour::hugeFile);
+    const FaultyScheduler scheduler(FaultyScheduler::Behaviour::hugeFile);
     const VaskelLanguage::ScopedOverride speaking(VaskelLanguage::english);
     EXPECT_EQ(thrownMessage<VaskelError>(
-                  [&] { DriverPaperGeometry::longestCustomPage(SlowScheduler::queue, scheduler.address()); }),
+                  [&] { DriverPaperGeometry::longestCustomPage(FaultyScheduler::queue, scheduler.address()); }),
               "The driver file “/printers/Roll_Printer.ppd” of the queue “Roll_Printer” is larger than 16 MiB, far "
               "more than a driver file holds. It was not read.");
-    EXPECT_LT(scheduler.bytesSent(), SlowScheduler::hugeFileSize / 4);
+    EXPECT_LT(scheduler.bytesSent(), FaultyScheduler::hugeFileSize / 4);
 }
 
 } // namespace
