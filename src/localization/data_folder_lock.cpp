@@ -14,13 +14,33 @@
 namespace vaskel {
 namespace {
 
-// True when `error`, from making `file`, says its folder cannot be written and nothing stands at
-// its name: an existing file the user may not open gives the same errors.
-bool unwritableFolder(int error, const std::filesystem::path& file)
+// Why the lock guards nothing when making `file` failed with `error` for a cause in its folder or
+// the folder's disk; nothing when a file standing at its name may be the cause, since an existing
+// file the user may not open gives the same errors.
+std::optional<DataFolderLock::Coverage> unguardedFolder(int error, const std::filesystem::path& file)
 {
     struct stat status {};
-    return (error == EACCES || error == EPERM || error == EROFS) && ::lstat(file.c_str(), &status) != 0
-           && errno == ENOENT;
+    if (::lstat(file.c_str(), &status) == 0) {
+        return std::nullopt;
+    }
+    if (errno == EACCES) {
+        // Nothing in the folder can even be looked up.
+        return DataFolderLock::Coverage::folderUnsearchable;
+    }
+    if (errno != ENOENT) {
+        return std::nullopt;
+    }
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return DataFolderLock::Coverage::folderUnwritable;
+    case ENOSPC:
+    case EDQUOT:
+        return DataFolderLock::Coverage::diskFull;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -33,8 +53,8 @@ std::optional<DataFolderLock> DataFolderLock::take(const std::filesystem::path& 
     FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
     if (!descriptor.isOpen()) {
         const int error = errno;
-        if (unwritableFolder(error, file)) {
-            return DataFolderLock(FileDescriptor(), Coverage::folderUnwritable);
+        if (const std::optional<Coverage> coverage = unguardedFolder(error, file)) {
+            return DataFolderLock(FileDescriptor(), *coverage);
         }
         throw std::filesystem::filesystem_error("Cannot open the lock file", file,
                                                 std::error_code(error, std::generic_category()));
@@ -95,6 +115,30 @@ QString DataFolderLock::unwritableFolderMessage(const std::filesystem::path& fol
                          "The lock file that keeps a second velko print vaskel window off the folder cannot be made "
                          "there, so a second window on it is not refused. To keep layouts, presets, jobs and records "
                          "in this folder, make it writable for this user, then start again.")
+        .arg(QFile::decodeName(folder.c_str()));
+}
+
+QString DataFolderLock::unsearchableFolderMessage(const std::filesystem::path& folder)
+{
+    return localizedText("数据文件夹“%1”无法打开：当前用户无权查看其中的内容。因此无法创建或打开用于防止第二个 velko print "
+                         "vaskel 窗口同时使用该文件夹的锁文件，也不会拒绝在它上面启动第二个窗口。如需在该文件夹中保存"
+                         "排版、预设、任务和记录，请让当前用户可以打开并写入它，然后再启动。",
+                         "The data folder \"%1\" cannot be opened: this user may not look inside it. The lock file that "
+                         "keeps a second velko print vaskel window off the folder can be neither made nor opened there, "
+                         "so a second window on it is not refused. To keep layouts, presets, jobs and records in this "
+                         "folder, let this user open it and write in it, then start again.")
+        .arg(QFile::decodeName(folder.c_str()));
+}
+
+QString DataFolderLock::fullDiskMessage(const std::filesystem::path& folder)
+{
+    return localizedText("数据文件夹“%1”无法写入：它所在的磁盘已满，或当前用户在该磁盘上的配额已用完。因此无法创建用于防止第二个 "
+                         "velko print vaskel 窗口同时使用该文件夹的锁文件，也不会拒绝在它上面启动第二个窗口。如需在该文件夹"
+                         "中保存排版、预设、任务和记录，请在该磁盘上腾出空间，然后再启动。",
+                         "The data folder \"%1\" cannot be written: the disk holding it is full, or this user's quota on "
+                         "it is used up. The lock file that keeps a second velko print vaskel window off the folder "
+                         "cannot be made there, so a second window on it is not refused. To keep layouts, presets, jobs "
+                         "and records in this folder, free space on that disk, then start again.")
         .arg(QFile::decodeName(folder.c_str()));
 }
 

@@ -24,19 +24,20 @@ public:
     // without following a link and without waiting for a pipe's writer, and only a regular file is
     // accepted. Throws std::filesystem::filesystem_error naming the lock file when something stands
     // at its name that cannot be opened or is not a regular file, or when it is missing and cannot
-    // be made for another reason than the folder's being unwritable; what stands there is left as
-    // it was. The returned object guards nothing on a file system that cannot lock at all, and
-    // when the lock file is missing and the folder cannot be written (a read-only file system, or
-    // no write permission for this user): nothing can be written there, so a second program on
-    // the folder has nothing to lose.
+    // be made for a reason that lies neither in the folder nor in its disk; what stands there is
+    // left as it was. The returned object guards nothing (coverage() says why) on a file system
+    // that cannot lock at all; in a folder this user may not search, where nothing can be read or
+    // written and whether a lock file stands there cannot be known; and when the lock file is
+    // missing and cannot be made because the folder cannot be written (a read-only file system,
+    // no write permission for this user) or its disk is full (no free space or inode, or this
+    // user's quota used up). Then a second program on the folder has nothing to lose.
     static std::optional<DataFolderLock> take(const std::filesystem::path& folder);
 
-    // False when the folder's file system could not lock or the lock file could not be made in an
-    // unwritable folder: then a second program on the folder is not kept away.
+    // How far the lock keeps a second program off the folder, and why it does not.
+    enum class Coverage { guarded, lockingUnsupported, folderUnsearchable, folderUnwritable, diskFull };
+    Coverage coverage() const { return coverage_; }
+    // False when a second program on the folder is not kept away.
     bool guards() const { return coverage_ == Coverage::guarded; }
-    // True when the lock guards nothing because the lock file could not be made in an unwritable
-    // folder.
-    bool folderUnwritable() const { return coverage_ == Coverage::folderUnwritable; }
 
     // What a start refused because the lock of `folder` is held tells the operator, in the
     // current language; it names the folder.
@@ -50,10 +51,14 @@ public:
     // What a start on `folder` whose lock file could not be made because the folder cannot be
     // written tells the operator, in the current language; it names the folder.
     static QString unwritableFolderMessage(const std::filesystem::path& folder);
+    // What a start on `folder` that this user may not search tells the operator, in the current
+    // language; it names the folder.
+    static QString unsearchableFolderMessage(const std::filesystem::path& folder);
+    // What a start on `folder` whose lock file could not be made because the disk holding the
+    // folder is full tells the operator, in the current language; it names the folder.
+    static QString fullDiskMessage(const std::filesystem::path& folder);
 
 private:
-    enum class Coverage { guarded, lockingUnsupported, folderUnwritable };
-
     DataFolderLock(FileDescriptor file, Coverage coverage) : file_(std::move(file)), coverage_(coverage) {}
 
     FileDescriptor file_;

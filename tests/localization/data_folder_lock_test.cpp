@@ -2,6 +2,7 @@
 
 #include "localization/vaskel_language.h"
 #include "forked_child.h"
+#include "full_file_system.h"
 #include "private_mount.h"
 #include "qstring_printer.h"
 #include "refused_calls.h"
@@ -101,8 +102,9 @@ TEST(DataFolderLock, OneHolderAtATimeAndACrashedOnesLockIsTakenOver)
 }
 
 // What take() of `folder` found in a forked child after `prepare` (giving up root, as an
-// operator's start would, or mounting): "taken", "guarding nothing", "unwritable, guarding
-// nothing", "held elsewhere" or "refused: " and the path it names.
+// operator's start would, or mounting): "taken", "guarding nothing", "unsearchable, guarding
+// nothing", "unwritable, guarding nothing", "full, guarding nothing", "held elsewhere" or
+// "refused: " and the path it names.
 std::string takenInForkedChild(const fs::path& folder, const std::function<void()>& prepare)
 {
     const std::optional<std::string> found = resultInForkedChild([&]() -> std::string {
@@ -112,10 +114,19 @@ std::string takenInForkedChild(const fs::path& folder, const std::function<void(
             if (!lock) {
                 return "held elsewhere";
             }
-            if (lock->guards()) {
+            switch (lock->coverage()) {
+            case DataFolderLock::Coverage::guarded:
                 return "taken";
+            case DataFolderLock::Coverage::lockingUnsupported:
+                return "guarding nothing";
+            case DataFolderLock::Coverage::folderUnsearchable:
+                return "unsearchable, guarding nothing";
+            case DataFolderLock::Coverage::folderUnwritable:
+                return "unwritable, guarding nothing";
+            case DataFolderLock::Coverage::diskFull:
+                return "full, guarding nothing";
             }
-            return lock->folderUnwritable() ? "unwritable, guarding nothing" : "guarding nothing";
+            return "an unknown coverage";
         } catch (const fs::filesystem_error& error) {
             return "refused: " + error.path1().native();
         }
@@ -194,10 +205,27 @@ TEST(DataFolderLock, ALockFileInTheWayOrNotOpenableIsRefusedByNameAndLeftAsItWas
     }, target);
 }
 
-// Where the lock file is missing and cannot be made because the folder cannot be written, nothing
-// can be written there either: the start goes on unguarded, and only a lock file that stands there
-// and cannot be used is refused. A lock file made beforehand is taken as anywhere else.
-TEST(DataFolderLock, AFolderThatCannotBeWrittenWithoutALockFileIsUnguardedNotRefused)
+// Makes every later `call` of this process fail with `error`, as a file system that cannot do what
+// it asks would; for forked children only, since it cannot be undone.
+void refuseCall(long call, int error)
+{
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(call), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | unsigned(error)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    if (!installFilter(program)) {
+        throw std::runtime_error("the kernel refused the filter");
+    }
+}
+
+// Where the lock file is missing and cannot be made because the folder cannot be written or its
+// disk is full, or where this user may not even look into the folder, nothing can be written there
+// either: the start goes on unguarded, and only a lock file that stands there and cannot be used
+// is refused. A lock file made beforehand in a folder this user may search is taken as anywhere
+// else.
+TEST(DataFolderLock, AFolderThatCannotBeSearchedOrWrittenIsUnguardedNotRefused)
 {
     const QTemporaryDir temporary;
     const fs::path root = temporary.path().toStdString();
@@ -218,37 +246,46 @@ TEST(DataFolderLock, AFolderThatCannotBeWrittenWithoutALockFileIsUnguardedNotRef
         {"a lock file this user may not open", [&] { makeLockFile(fs::perms::none); }, "refused: " + lockFile.native()},
     });
 
-    if (const std::optional<std::string> reason = readOnlyFileSystemUnavailable()) {
-        GTEST_SKIP() << "no read-only tmpfs can be had: " << *reason;
-    }
-    for (const bool lockFileBefore : {false, true}) {
-        SCOPED_TRACE(lockFileBefore ? "a read-only file system with a lock file" : "a read-only file system");
-        const std::string found = takenInForkedChild(folder, [&] {
-            const auto placed = [&] {
-                if (lockFileBefore) {
-                    makeLockFile(fs::perms(0644));
-                }
-            };
-            if (const std::optional<std::string> reason = mountReadOnlyFileSystem(folder, placed)) {
-                throw std::runtime_error(*reason);
-            }
-        });
-        EXPECT_EQ(found, lockFileBefore ? "taken" : "unwritable, guarding nothing");
-    }
-}
+    // Now nobody may not even search it: nothing there is to be removed, whatever stands inside.
+    fs::permissions(folder, fs::perms(0666));
+    expectTakenAsNobody(folder, {
+        {"no lock file in a folder this user may not search", [] {}, "unsearchable, guarding nothing"},
+        {"a lock file this user may read in a folder this user may not search", [&] { makeLockFile(fs::perms(0444)); },
+         "unsearchable, guarding nothing"},
+    });
+    fs::permissions(folder, fs::perms(0755));
+    fs::remove(lockFile);
 
-// Makes every later flock() of this process fail with `error`, as on a file system that cannot
-// lock; for forked children only, since it cannot be undone.
-void refuseLocks(int error)
-{
-    sock_filter program[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | unsigned(error)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    EXPECT_EQ(takenInForkedChild(folder, [] { refuseCall(SYS_openat, EDQUOT); }), "full, guarding nothing")
+        << "this user's quota used up";
+
+    struct Mount {
+        const char* name;
+        std::optional<std::string> (*mount)(const fs::path& folder, const std::function<void()>& prepare);
+        // takenInForkedChild() there without a lock file; with one, it is taken.
+        const char* withoutLockFile;
     };
-    if (!installFilter(program)) {
-        throw std::runtime_error("the kernel refused the filter");
+    for (const Mount& mount : {Mount{"a read-only file system", mountReadOnlyFileSystem, "unwritable, guarding nothing"},
+                               Mount{"a file system without free inodes", mountFileSystemWithoutFreeInodes,
+                                     "full, guarding nothing"}}) {
+        if (const std::optional<std::string> reason
+            = mountUnavailable([&](const fs::path& probe) { return mount.mount(probe, {}); })) {
+            GTEST_SKIP() << mount.name << " cannot be had: " << *reason;
+        }
+        for (const bool lockFileBefore : {false, true}) {
+            SCOPED_TRACE(std::string(mount.name) + (lockFileBefore ? " with a lock file" : ""));
+            const std::string found = takenInForkedChild(folder, [&] {
+                const auto placed = [&] {
+                    if (lockFileBefore) {
+                        makeLockFile(fs::perms(0644));
+                    }
+                };
+                if (const std::optional<std::string> reason = mount.mount(folder, placed)) {
+                    throw std::runtime_error(*reason);
+                }
+            });
+            EXPECT_EQ(found, lockFileBefore ? "taken" : mount.withoutLockFile);
+        }
     }
 }
 
@@ -257,7 +294,7 @@ TEST(DataFolderLock, AFileSystemThatCannotLockLeavesTheFolderUnguarded)
     const QTemporaryDir temporary;
     const fs::path folder = temporary.path().toStdString();
     for (const int error : {ENOLCK, EOPNOTSUPP}) {
-        EXPECT_EQ(takenInForkedChild(folder, [error] { refuseLocks(error); }), "guarding nothing") << error;
+        EXPECT_EQ(takenInForkedChild(folder, [error] { refuseCall(SYS_flock, error); }), "guarding nothing") << error;
     }
     EXPECT_EQ(takenInForkedChild(folder, [] {}), "taken");
 }
@@ -300,6 +337,24 @@ TEST(DataFolderLock, TheStartsMessagesNameTheFolderOrTheLockFileInBothLanguages)
                         "在其中写入。因此无法创建用于防止第二个 velko print vaskel 窗口同时使用该文件夹的锁文件，也不会"
                         "拒绝在它上面启动第二个窗口。如需在该文件夹中保存排版、预设、任务和记录，请让当前用户可以写入它，"
                         "然后再启动。")},
+        {DataFolderLock::unsearchableFolderMessage,
+         "The data folder \"/home/operator/.local/share/TOLVE PRINT VASKEL\" cannot be opened: this user may not look "
+         "inside it. The lock file that keeps a second velko print vaskel window off the folder can be neither made "
+         "nor opened there, so a second window on it is not refused. To keep layouts, presets, jobs and records in "
+         "this folder, let this user open it and write in it, then start again.",
+         QStringLiteral("数据文件夹“/home/operator/.local/share/TOLVE PRINT VASKEL”无法打开：当前用户无权查看其中的内容。"
+                        "因此无法创建或打开用于防止第二个 velko print vaskel 窗口同时使用该文件夹的锁文件，也不会拒绝在"
+                        "它上面启动第二个窗口。如需在该文件夹中保存排版、预设、任务和记录，请让当前用户可以打开并写入它，"
+                        "然后再启动。")},
+        {DataFolderLock::fullDiskMessage,
+         "The data folder \"/home/operator/.local/share/TOLVE PRINT VASKEL\" cannot be written: the disk holding it "
+         "is full, or this user's quota on it is used up. The lock file that keeps a second velko print vaskel window "
+         "off the folder cannot be made there, so a second window on it is not refused. To keep layouts, presets, "
+         "jobs and records in this folder, free space on that disk, then start again.",
+         QStringLiteral("数据文件夹“/home/operator/.local/share/TOLVE PRINT VASKEL”无法写入：它所在的磁盘已满，或当前用户"
+                        "在该磁盘上的配额已用完。因此无法创建用于防止第二个 velko print vaskel 窗口同时使用该文件夹的锁"
+                        "文件，也不会拒绝在它上面启动第二个窗口。如需在该文件夹中保存排版、预设、任务和记录，请在该磁盘"
+                        "上腾出空间，然后再启动。")},
     };
     for (const Case& theCase : cases) {
         {

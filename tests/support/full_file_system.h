@@ -1,5 +1,5 @@
-// A full disk for the tests of what a writer reports when the file system refuses its bytes: a
-// private tmpfs (private_mount.h) filled to its last block.
+// A full disk for the tests of what a writer reports when the file system refuses its bytes or a
+// new file: a private tmpfs (private_mount.h) filled to its last block or its last inode.
 #pragma once
 
 #include "forked_child.h"
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -37,6 +38,31 @@ inline std::optional<std::string> mountFullFileSystem(const std::filesystem::pat
     if (error != ENOSPC) {
         errno = error;
         return failedMountStep("the tmpfs did not fill");
+    }
+    return std::nullopt;
+}
+
+// mountPrivateTmpfs() over `folder` with room for a few files, then `prepare` puts its files there
+// and empty files take the rest: what stands there can still be written, but nothing more can be
+// made. The reason it cannot, or nothing. For forked children only.
+inline std::optional<std::string> mountFileSystemWithoutFreeInodes(const std::filesystem::path& folder,
+                                                                   const std::function<void()>& prepare)
+{
+    if (std::optional<std::string> reason = mountPrivateTmpfs(folder, ",nr_inodes=16")) {
+        return reason;
+    }
+    if (prepare) {
+        prepare();
+    }
+    for (int made = 0;; ++made) {
+        const int filler = ::open((folder / ("filler-" + std::to_string(made))).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (filler < 0) {
+            break;
+        }
+        ::close(filler);
+    }
+    if (errno != ENOSPC) {
+        return failedMountStep("the tmpfs's inodes did not run out");
     }
     return std::nullopt;
 }

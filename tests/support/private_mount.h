@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Why `step` failed, with the system's reason.
 inline std::optional<std::string> failedMountStep(const char* step)
@@ -22,10 +23,10 @@ inline std::optional<std::string> failedMountStep(const char* step)
     return std::string(step) + ": " + std::strerror(errno);
 }
 
-// Mounts a 64 KiB tmpfs, owned by root with mode 0755, over `folder` in a mount namespace of this
-// process's own. The reason it cannot, or nothing. For forked children only: the namespace cannot
-// be left again.
-inline std::optional<std::string> mountPrivateTmpfs(const std::filesystem::path& folder)
+// Mounts a 64 KiB tmpfs, owned by root with mode 0755 and with the tmpfs options `moreOptions`
+// (each led by a comma), over `folder` in a mount namespace of this process's own. The reason it
+// cannot, or nothing. For forked children only: the namespace cannot be left again.
+inline std::optional<std::string> mountPrivateTmpfs(const std::filesystem::path& folder, std::string_view moreOptions = {})
 {
     if (::unshare(CLONE_NEWNS) != 0) {
         return failedMountStep("no mount namespace of its own");
@@ -34,7 +35,8 @@ inline std::optional<std::string> mountPrivateTmpfs(const std::filesystem::path&
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         return failedMountStep("cannot make the mounts private");
     }
-    if (::mount("vaskel-private", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
+    const std::string options = "size=64k,mode=0755" + std::string(moreOptions);
+    if (::mount("vaskel-private", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
         return failedMountStep("cannot mount a tmpfs");
     }
     return std::nullopt;

@@ -179,13 +179,20 @@ void VaskelModel::openPresetGroup()
         setPresets(presets.load());
         presetStore_ = std::move(presets);
         setPresetsAvailable(true);
+    } catch (...) {
+        setErrorMessage(failureMessage("预设未能加载，原文件已保留：", "Could not load presets. Existing files are preserved: "));
+        return;
+    }
+    // The presets are loaded and usable whatever happens to the migration: its failure is its own.
+    try {
         migrateDefaultCanvasToInches();
         if (canvasPreference_) {
             const PrintPreset* const bound = boundCanvasPreset();
             setCanvasDefaultName(bound ? std::optional(bound->name) : std::nullopt);
         }
     } catch (...) {
-        setErrorMessage(failureMessage("预设未能加载，原文件已保留：", "Could not load presets. Existing files are preserved: "));
+        setErrorMessage(failureMessage("画布默认设置未能迁移为英寸，原文件已保留：",
+                                       "Could not move the canvas default to inches. Existing files are preserved: "));
     }
 }
 

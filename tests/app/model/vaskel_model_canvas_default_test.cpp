@@ -287,7 +287,12 @@ TEST_F(CanvasDefaultTest, AFailedMigrationLeavesNoMarkerAndIsReportedAtStartUp)
         double boundWidth;
         std::function<void(const fs::path& qa, const PrintPreset& bound)> damage;
         std::function<void(const fs::path& qa, const PrintPreset& bound)> cause;
+        // Whether the presets themselves loaded, so that only the migration failed.
         bool presetsAvailable;
+    };
+    const auto reported = [](bool presetsAvailable) -> QString {
+        return presetsAvailable ? "Could not move the canvas default to inches. Existing files are preserved: "
+                                : "Could not load presets. Existing files are preserved: ";
     };
     const Case cases[] = {
         {"a folder in place of the bound preset's file", 60,
@@ -322,8 +327,7 @@ TEST_F(CanvasDefaultTest, AFailedMigrationLeavesNoMarkerAndIsReportedAtStartUp)
         const auto model = start();
 
         EXPECT_EQ(model->errorMessage(),
-                  "Could not load presets. Existing files are preserved: "
-                      + ErrorText::describe(thrownBy([&] { cause(qa_, bound); })));
+                  reported(presetsAvailable) + ErrorText::describe(thrownBy([&] { cause(qa_, bound); })));
         EXPECT_FALSE(fs::exists(marker()));
         EXPECT_EQ(model->presetsAvailable(), presetsAvailable);
         EXPECT_EQ(model->canvasDefaultName(), std::nullopt);

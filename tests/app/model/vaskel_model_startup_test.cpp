@@ -96,7 +96,7 @@ void putBaseline(const fs::path& qa)
 }
 
 // The autosaved roll layout is read last; its failure carries no text of its own.
-enum class Group { queue, presets, journal, rollLayout };
+enum class Group { queue, presets, inchMigration, journal, rollLayout };
 
 QString groupMessage(Group group)
 {
@@ -106,6 +106,9 @@ QString groupMessage(Group group)
                              "Could not load the local queue or default binding. Existing files are preserved: ");
     case Group::presets:
         return localizedText("预设未能加载，原文件已保留：", "Could not load presets. Existing files are preserved: ");
+    case Group::inchMigration:
+        return localizedText("画布默认设置未能迁移为英寸，原文件已保留：",
+                             "Could not move the canvas default to inches. Existing files are preserved: ");
     case Group::journal:
         return localizedText("实物观察记录未能读取：", "Could not read physical observation records: ");
     case Group::rollLayout:
@@ -330,7 +333,7 @@ TEST(VaskelModelStartUp, ALinkThatLeadsNowhereInPlaceOfAStoreFailsItsLoadAndIsNe
          [](const fs::path& qa) { CanvasPreference::read(qa / CanvasPreference::fileName); }},
         {"presets/6f9619ff-8b86-d011-b42d-00c04fc964ff.json", Group::presets,
          [](const fs::path& qa) { PresetStore(qa / "presets").load(); }},
-        {"inch-layout-policy-v1.json", Group::presets,
+        {"inch-layout-policy-v1.json", Group::inchMigration,
          [](const fs::path& qa) { anythingAt(qa / InchLayoutMarker::fileName); }},
         {"print-observations.json", Group::journal, [](const fs::path& qa) { PrintJournalStore(qa).load(); }},
         {"roll-layout.json", Group::rollLayout,

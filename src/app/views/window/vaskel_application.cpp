@@ -37,6 +37,25 @@ std::optional<std::filesystem::path> madeDataFolder(const std::optional<std::fil
     }
 }
 
+// Why a start holding a lock of `coverage` on `folder` goes on unguarded; nothing when the lock
+// guards the folder.
+std::optional<QString> unguardedReason(DataFolderLock::Coverage coverage, const std::filesystem::path& folder)
+{
+    switch (coverage) {
+    case DataFolderLock::Coverage::guarded:
+        return std::nullopt;
+    case DataFolderLock::Coverage::lockingUnsupported:
+        return DataFolderLock::unguardedMessage(folder);
+    case DataFolderLock::Coverage::folderUnsearchable:
+        return DataFolderLock::unsearchableFolderMessage(folder);
+    case DataFolderLock::Coverage::folderUnwritable:
+        return DataFolderLock::unwritableFolderMessage(folder);
+    case DataFolderLock::Coverage::diskFull:
+        return DataFolderLock::fullDiskMessage(folder);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<VaskelApplication> VaskelApplication::start(QApplication& application,
@@ -61,10 +80,8 @@ std::unique_ptr<VaskelApplication> VaskelApplication::start(QApplication& applic
             showStartMessage(DataFolderLock::heldElsewhereMessage(*folder));
             return nullptr;
         }
-        if (lock->folderUnwritable()) {
-            showStartMessage(DataFolderLock::unwritableFolderMessage(*folder));
-        } else if (!lock->guards()) {
-            showStartMessage(DataFolderLock::unguardedMessage(*folder));
+        if (const std::optional<QString> reason = unguardedReason(lock->coverage(), *folder)) {
+            showStartMessage(*reason);
         }
     }
     return std::unique_ptr<VaskelApplication>(new VaskelApplication(std::move(lock), std::move(qaFolder), tools));

@@ -5,6 +5,7 @@
 
 #include "folder_snapshot.h"
 #include "forked_child.h"
+#include "full_file_system.h"
 #include "private_mount.h"
 #include "qstring_printer.h"
 #include "view_harness.h"
@@ -143,35 +144,54 @@ QString startInForkedChild(const fs::path& qa, const std::function<void()>& prep
            }).value_or("the child failed"));
 }
 
-TEST(VaskelApplication, AStartOnAFolderThatCannotBeWrittenSaysSoAndGoesOnUnguarded)
+// Where nothing can be written in the data folder, a start says why, naming the folder, and goes on
+// unguarded rather than asking for a lock file to be removed.
+TEST(VaskelApplication, AStartOnAFolderItCannotWriteInSaysWhyAndGoesOnUnguarded)
 {
-    const std::optional<std::string> noReadOnlyMount = readOnlyFileSystemUnavailable();
+    using Mount = std::optional<std::string> (*)(const fs::path& folder, const std::function<void()>& prepare);
+    struct Case {
+        const char* name;
+        fs::perms folderMode;
+        // Mounted over the folder in the child; without one the child starts as nobody.
+        Mount mount;
+        QString (*message)(const fs::path& folder);
+    };
+    const Case cases[]{
+        {"a folder this user may not write", fs::perms(0755), nullptr, DataFolderLock::unwritableFolderMessage},
+        {"a folder this user may not search", fs::perms(0666), nullptr, DataFolderLock::unsearchableFolderMessage},
+        {"a read-only file system", fs::perms(0755), mountReadOnlyFileSystem, DataFolderLock::unwritableFolderMessage},
+        {"a file system without free inodes", fs::perms(0755), mountFileSystemWithoutFreeInodes,
+         DataFolderLock::fullDiskMessage},
+    };
+    const std::optional<std::string> noMount = readOnlyFileSystemUnavailable();
     for (const VaskelLanguage language : VaskelLanguage::allCases) {
         const VaskelLanguage::ScopedOverride scope(language);
-        const QTemporaryDir temporary;
-        const fs::path root = temporary.path().toStdString();
-        fs::permissions(root, fs::perms(0755));
-        // Root's, so nobody may not write in it.
-        const fs::path qa = root / "qa";
-        fs::create_directory(qa);
-        fs::permissions(qa, fs::perms(0755));
-        const QString expected = "started after: " + DataFolderLock::unwritableFolderMessage(qa);
-
-        EXPECT_EQ(startInForkedChild(qa, becomeNobody), expected) << "a folder this user may not write";
-        EXPECT_TRUE(fs::is_empty(qa));
-        if (!noReadOnlyMount) {
+        for (const Case& theCase : cases) {
+            if (theCase.mount != nullptr && noMount) {
+                continue;
+            }
+            SCOPED_TRACE(theCase.name);
+            const QTemporaryDir temporary;
+            const fs::path root = temporary.path().toStdString();
+            fs::permissions(root, fs::perms(0755));
+            // Root's, so nobody may not write in it.
+            const fs::path qa = root / "qa";
+            fs::create_directory(qa);
+            fs::permissions(qa, theCase.folderMode);
             EXPECT_EQ(startInForkedChild(qa,
                                          [&] {
-                                             if (const auto reason = mountReadOnlyFileSystem(qa, {})) {
+                                             if (theCase.mount == nullptr) {
+                                                 becomeNobody();
+                                             } else if (const auto reason = theCase.mount(qa, {})) {
                                                  throw std::runtime_error(*reason);
                                              }
                                          }),
-                      expected)
-                << "a read-only file system";
+                      "started after: " + theCase.message(qa));
+            EXPECT_TRUE(fs::is_empty(qa));
         }
     }
-    if (noReadOnlyMount) {
-        GTEST_SKIP() << "no read-only tmpfs can be had: " << *noReadOnlyMount;
+    if (noMount) {
+        GTEST_SKIP() << "no private tmpfs can be had: " << *noMount;
     }
 }
 
