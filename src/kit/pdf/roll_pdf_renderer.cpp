@@ -309,7 +309,7 @@ private:
             // model as the decoder does.
             result.drawn = Raster{stored.pixelWidth, stored.pixelHeight, 8, passthrough->model, RasterAlpha::none, {}, {}};
             source.tag(result.drawn);
-            result.profile = SourceColorProfile::fromDeclared(source.declaredProfile(), result.drawn);
+            result.profile = source.declaredProfile().detectedIn(result.drawn);
             result.passthrough = passthrough;
             publish();
             return;
@@ -318,7 +318,7 @@ private:
         std::optional<BandedRows> rows;
         // The full-size decode happens once, row by row, every row going on to the stream.
         source.decodeRows([&](const Raster& layout) -> RowSink& {
-            result.profile = SourceColorProfile::fromDeclared(source.declaredProfile(), layout);
+            result.profile = source.declaredProfile().detectedIn(layout);
             result.drawn = layout;
             // The conversion happens band by band on the workers, so no converted copy of the
             // artwork ever exists.

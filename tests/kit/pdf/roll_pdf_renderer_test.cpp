@@ -578,7 +578,7 @@ TEST_F(RollPDFRendererTest, ImageStreamsHoldTheDecodedOrConvertedSamples)
                 const ImageSource source = ImageSource::open(sources[index++].path());
                 Raster expected = source.raster(13);
                 if (workflow.mode == ColorManagementMode::appManaged) {
-                    expected = ColorProcessor::apply(expected, SourceColorProfile::fromDeclared(source.declaredProfile(), expected), workflow, printer);
+                    expected = ColorProcessor::apply(expected, source.declaredProfile().detectedIn(expected), workflow, printer);
                 }
                 const Planes planes = planesOf(expected);
                 EXPECT_EQ(decodedStream(image), planes.colour);
