@@ -296,7 +296,10 @@ private:
         result.pixelHeight = turned ? stored.pixelWidth : stored.pixelHeight;
         requireDimensions(artwork, result.pixelWidth, result.pixelHeight);
         std::optional<JpegPassthrough> passthrough;
-        if (context_.workflow.mode == ColorManagementMode::driverManaged && source.format() == ImageFormat::jpeg) {
+        // A file that goes in as it is takes its embedded profile along: one the gate refused must
+        // not reach a reader that way either.
+        if (context_.workflow.mode == ColorManagementMode::driverManaged && source.format() == ImageFormat::jpeg
+            && !source.declaresRefusedProfile()) {
             passthrough = jpegPassthrough(source.file());
         }
 
