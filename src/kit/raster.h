@@ -31,7 +31,8 @@ struct Raster {
     RasterColorModel model = RasterColorModel::rgb;
     RasterAlpha alpha = RasterAlpha::none;
     // The ICC profile that describes the samples, byte for byte; absent for an untagged image. A
-    // decoder tags a raster only with a profile whose colour model is the raster's.
+    // decoder tags a raster only with a profile that passed the source gate and whose colour model
+    // is the raster's.
     std::optional<QByteArray> colorProfile;
     // Rows from top to bottom without padding; per pixel the model's components in order (gray;
     // red, green, blue; cyan, magenta, yellow, black), then alpha when present; 16-bit samples in

@@ -9,19 +9,6 @@ namespace {
 
 const char* const untaggedName = "未报告嵌入配置；不推定为 sRGB";
 
-bool describesRaster(IccColorModel profileModel, RasterColorModel rasterModel)
-{
-    switch (rasterModel) {
-    case RasterColorModel::gray:
-        return profileModel == IccColorModel::gray;
-    case RasterColorModel::rgb:
-        return profileModel == IccColorModel::rgb;
-    case RasterColorModel::cmyk:
-        return profileModel == IccColorModel::cmyk;
-    }
-    return false;
-}
-
 } // namespace
 
 SourceColorProfile SourceColorProfile::untagged()
@@ -37,20 +24,47 @@ QString SourceColorProfile::displayName() const
     return name;
 }
 
-SourceColorProfile SourceColorProfile::fromDeclared(const std::optional<QByteArray>& profileData, const Raster& image)
+SourceColorProfile SourceColorProfile::gated(const std::optional<QByteArray>& profileData)
 {
     if (!profileData) {
         return untagged();
     }
     try {
         const ParsedICC parsed = ColorProcessor::parseICC(*profileData, false);
-        if (image.colorProfile != profileData || !describesRaster(parsed.colorModel, image.model)) {
-            return untagged();
-        }
         return {profileData, parsed.description.value_or(localizedText("文件内嵌 ICC", "Embedded ICC"))};
     } catch (const VaskelError&) {
         return untagged();
     }
+}
+
+bool SourceColorProfile::describes(RasterColorModel model) const
+{
+    if (!embeddedICCData || embeddedICCData->size() < 20) {
+        return false;
+    }
+    const QByteArrayView space = QByteArrayView(*embeddedICCData).sliced(16, 4);
+    switch (model) {
+    case RasterColorModel::gray:
+        return space == "GRAY";
+    case RasterColorModel::rgb:
+        return space == "RGB ";
+    case RasterColorModel::cmyk:
+        return space == "CMYK";
+    }
+    return false;
+}
+
+SourceColorProfile SourceColorProfile::detectedIn(const Raster& image) const
+{
+    if (image.colorProfile != embeddedICCData || !describes(image.model)) {
+        return untagged();
+    }
+    return *this;
+}
+
+SourceColorProfile SourceColorProfile::fromDeclared(const std::optional<QByteArray>& profileData, const Raster& image)
+{
+    return gated(profileData).detectedIn(image);
 }
 
 } // namespace vaskel

@@ -25,9 +25,20 @@ struct SourceColorProfile {
     // The untagged marker in the current language; any other name unchanged.
     QString displayName() const;
 
-    // The profile a file has been found to declare when it passes the source gate and `image` is
-    // tagged with exactly those bytes in the profile's colour model; untagged otherwise, also when
-    // the file declares none.
+    // The profile a file declares as the source gate (ColorProcessor::parseICC) judges it, with no
+    // image in view: those bytes with the profile's description (or the generic embedded name)
+    // when it passes, untagged when the gate refuses it or the file declares none.
+    static SourceColorProfile gated(const std::optional<QByteArray>& profileData);
+    // Whether the profile describes samples of `model` (its header's colour space); never for an
+    // untagged profile.
+    bool describes(RasterColorModel model) const;
+    // This profile as found for `image`: itself when `image` is tagged with exactly its bytes and
+    // is of its colour model; untagged otherwise.
+    SourceColorProfile detectedIn(const Raster& image) const;
+
+    // gated(profileData).detectedIn(image): the profile a file has been found to declare when it
+    // passes the source gate and `image` is tagged with exactly those bytes in the profile's
+    // colour model; untagged otherwise, also when the file declares none.
     static SourceColorProfile fromDeclared(const std::optional<QByteArray>& profileData, const Raster& image);
 };
 

@@ -52,7 +52,7 @@ ImageMetadata ImageMetadata::load(const FileURL& url, std::stop_token stop, Work
 
     const std::uint32_t side = previewSide ? std::clamp(previewSide(measured), 1U, previewMaximum) : previewMaximum;
     measured.preview = source.raster(side, stop, workers, fileChecksum);
-    measured.sourceColorProfile = SourceColorProfile::fromDeclared(source.declaredProfile(), measured.preview);
+    measured.sourceColorProfile = source.declaredProfile().detectedIn(measured.preview);
     measured.profileName = measured.sourceColorProfile.name;
     throwIfCancelled(stop);
     return measured;

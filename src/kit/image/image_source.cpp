@@ -55,24 +55,6 @@ QByteArray formatSignature(const ByteSource& data)
     return head;
 }
 
-// Whether the profile header's colour space (bytes 16 to 19) is the raster's colour model.
-bool describesModel(const QByteArray& profile, RasterColorModel model)
-{
-    if (profile.size() < 20) {
-        return false;
-    }
-    const QByteArrayView space = QByteArrayView(profile).sliced(16, 4);
-    switch (model) {
-    case RasterColorModel::gray:
-        return space == "GRAY";
-    case RasterColorModel::rgb:
-        return space == "RGB ";
-    case RasterColorModel::cmyk:
-        return space == "CMYK";
-    }
-    return false;
-}
-
 } // namespace
 
 ImageSource ImageSource::open(const std::filesystem::path& path)
@@ -102,7 +84,9 @@ ImageSource::ImageSource(ByteSource file) : file_(std::move(file))
             throw cannotReadImageError();
         }
         // HEIC profiles are not read, so HEIC rasters stay untagged.
-        declaredProfile_ = EmbeddedICC::declared(file_);
+        const std::optional<QByteArray> declared = EmbeddedICC::declared(file_);
+        declaredProfile_ = SourceColorProfile::gated(declared);
+        declaresRefusedProfile_ = declared && !declaredProfile_.isTagged();
     } catch (const std::bad_alloc&) {
         throw cannotReadImageError();
     }
@@ -146,8 +130,8 @@ void ImageSource::decodeRows(const std::function<RowSink&(const Raster& layout)>
 
 void ImageSource::tag(Raster& raster) const
 {
-    if (declaredProfile_ && describesModel(*declaredProfile_, raster.model)) {
-        raster.colorProfile = declaredProfile_;
+    if (declaredProfile_.describes(raster.model)) {
+        raster.colorProfile = declaredProfile_.embeddedICCData;
     }
 }
 

@@ -72,7 +72,7 @@ std::optional<FullSizeImage> decodeFullSize(const FileURL& url, std::int64_t lon
     // reports it.
     const auto maximum = std::uint32_t(std::clamp<std::int64_t>(longerSide, 1, std::numeric_limits<std::uint32_t>::max()));
     Raster raster = ImageMetadata::raster(*source, maximum);
-    SourceColorProfile profile = SourceColorProfile::fromDeclared(source->declaredProfile(), raster);
+    SourceColorProfile profile = source->declaredProfile().detectedIn(raster);
     return FullSizeImage{std::move(raster), std::move(profile)};
 }
 

@@ -296,7 +296,10 @@ private:
         result.pixelHeight = turned ? stored.pixelWidth : stored.pixelHeight;
         requireDimensions(artwork, result.pixelWidth, result.pixelHeight);
         std::optional<JpegPassthrough> passthrough;
-        if (context_.workflow.mode == ColorManagementMode::driverManaged && source.format() == ImageFormat::jpeg) {
+        // A file that goes in as it is takes its embedded profile along: one the gate refused must
+        // not reach a reader that way either.
+        if (context_.workflow.mode == ColorManagementMode::driverManaged && source.format() == ImageFormat::jpeg
+            && !source.declaresRefusedProfile()) {
             passthrough = jpegPassthrough(source.file());
         }
 
@@ -309,7 +312,7 @@ private:
             // model as the decoder does.
             result.drawn = Raster{stored.pixelWidth, stored.pixelHeight, 8, passthrough->model, RasterAlpha::none, {}, {}};
             source.tag(result.drawn);
-            result.profile = SourceColorProfile::fromDeclared(source.declaredProfile(), result.drawn);
+            result.profile = source.declaredProfile().detectedIn(result.drawn);
             result.passthrough = passthrough;
             publish();
             return;
@@ -318,7 +321,7 @@ private:
         std::optional<BandedRows> rows;
         // The full-size decode happens once, row by row, every row going on to the stream.
         source.decodeRows([&](const Raster& layout) -> RowSink& {
-            result.profile = SourceColorProfile::fromDeclared(source.declaredProfile(), layout);
+            result.profile = source.declaredProfile().detectedIn(layout);
             result.drawn = layout;
             // The conversion happens band by band on the workers, so no converted copy of the
             // artwork ever exists.

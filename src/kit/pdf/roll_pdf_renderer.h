@@ -57,10 +57,11 @@ namespace vaskel::RollPDFRenderer {
 // a later one waiting in memory, up to a bound, while an earlier one is written. A failure is
 // always reported for the first failing artwork in layout order. No artwork, and no source file,
 // is ever held whole in memory (except what a HEIC or an interlaced PNG decoder needs). In
-// driver-managed mode a JPEG that a PDF reader decodes exactly as the program does goes into the
-// PDF as it is, without a second decode: its preflight decoded every block of it, and the render
-// refuses it as changed after the preflight, before the PDF is finished, unless the bytes copied
-// into the PDF, read once, have the checksum of those decoded.
+// driver-managed mode a JPEG that a PDF reader decodes exactly as the program does, and that
+// embeds no profile the source gate refused, goes into the PDF as it is, without a second decode:
+// its preflight decoded every block of it, and the render refuses it as changed after the
+// preflight, before the PDF is finished, unless the bytes copied into the PDF, read once, have the
+// checksum of those decoded.
 std::vector<RollSourceAudit> render(const RollLayout& layout, const QString& title, const FileURL& destination,
                                     const ColorWorkflow& colorWorkflow, const std::optional<QByteArray>& outputICC,
                                     std::stop_token stop = {});

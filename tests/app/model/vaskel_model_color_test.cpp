@@ -3,6 +3,8 @@
 #include "base/file_bytes.h"
 #include "error_dismissal.h"
 #include "icc_fixtures.h"
+#include "image_bytes.h"
+#include "image_writers.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
 #include "qstring_printer.h"
@@ -265,6 +267,40 @@ TEST_F(ColorModelTest, PreflightNamesTheFirstMissingConditionOfAppManagedColour)
     EXPECT_EQ(model_->colorPreflight(), confirmCorrectionOff);
     const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
     EXPECT_EQ(model_->colorPreflight(), "需核对佳能颜色校正已关闭，避免两次管理颜色；应用不会修改此设置。");
+}
+
+// An imported artwork whose embedded profile the gate refuses is one without a profile: its picture
+// is shown by the device rules, and app-managed colour is refused for it as for any untagged one.
+TEST_F(ColorModelTest, AnArtworkWhoseProfileIsRefusedIsShownAndCheckedAsUntagged)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    // Magenta and yellow ink: red on the screen.
+    const QByteArray cmyk = testing::writeJpeg(
+        {.width = 40, .height = 60, .colors = testing::JpegColors::cmyk, .samples = testing::solid({0, 200, 200, 0})});
+    const fs::path file =
+        testing::saveFixture(folder_, "refused.jpg", cmyk.left(2) + testing::jpegICC(1, 1, testing::icc::tableCannotFit()) + cmyk.mid(2));
+    start();
+    dialogs_->answers.push_back({QString::fromStdString(file.string())});
+    model_->importRollArtworks();
+    while (runner_->waitingJobs() > 0) {
+        runner_->runNext();
+        runner_->completeNext();
+    }
+
+    ASSERT_EQ(model_->rollLayout().items.size(), 1u);
+    const ImageMetadata* reading = model_->metadata(artworkAt(0));
+    ASSERT_NE(reading, nullptr);
+    EXPECT_FALSE(reading->sourceColorProfile.isTagged());
+    ASSERT_TRUE(reading->preview.pixels);
+    const std::vector<std::uint16_t> shown = testing::rasterPixel(reading->preview, 0, 0);
+    const std::vector<int> red{255, 55, 55};
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        EXPECT_NEAR(shown.at(channel), red[channel], 3) << channel;
+    }
+
+    useWorkflow(appManagedWorkflow(true));
+    VaskelModelTestAccess::setIccAsset(*model_, ManagedICCAsset{QString(64, 'a') + ".icc", QString(64, 'a'), "Canvas.icc"});
+    EXPECT_EQ(model_->colorPreflight(), unconfirmedSource);
 }
 
 TEST_F(ColorModelTest, TheExportGateEndsWithThePreflight)

@@ -198,14 +198,14 @@ TEST_F(ImageMetadataFiles, EmbeddedProfileWhoseTableCannotFitLeavesTheImageUntag
 {
     const QByteArray cmyk = testing::writeJpeg({.width = 8, .height = 8, .colors = JpegColors::cmyk});
     const QByteArray sound = testing::icc::cmykPrinter();
-    const QByteArray forged = testing::icc::profileWithTag(
-        testing::icc::lookupTableTag("mAB ", {255, 255, 255, 4}, 3, testing::icc::TableData::lookupTableMissing));
+    const QByteArray forged = testing::icc::tableCannotFit();
     const auto carrying = [&](const QByteArray& profile) { return cmyk.left(2) + testing::jpegICC(1, 1, profile) + cmyk.mid(2); };
     EXPECT_EQ(ImageMetadata::load(write("sound.jpg", carrying(sound))).sourceColorProfile.embeddedICCData, sound);
     ColorEngine::takeLargestFootprint();
     const ImageMetadata measured = ImageMetadata::load(write("forged.jpg", carrying(forged)));
     EXPECT_LT(ColorEngine::takeLargestFootprint(), std::size_t(1) << 20);
     EXPECT_FALSE(measured.sourceColorProfile.isTagged());
+    EXPECT_FALSE(measured.preview.colorProfile);
     EXPECT_EQ(measured.profileName, SourceColorProfile::untagged().name);
     EXPECT_EQ(measured.pixelWidth, 8);
 }

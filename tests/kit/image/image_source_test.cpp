@@ -1,6 +1,7 @@
 #include "kit/image/image_source.h"
 
 #include "base/operation_cancelled.h"
+#include "icc_fixtures.h"
 #include "image_bytes.h"
 #include "image_writers.h"
 #include "tiff_heif_writers.h"
@@ -196,6 +197,50 @@ TEST(ImageSource, RowsComeAsStoredWithTheLayoutTheRasterHas)
     EXPECT_EQ(*builder.finish().pixels, *turned.pixels);
 }
 
+// A file whose embedded profile the gate refuses decodes exactly as the same file without one,
+// whole or row by row: nothing downstream is handed the refused bytes.
+TEST(ImageSource, AFileWhoseProfileTheGateRefusesDecodesAsOneWithout)
+{
+    namespace icc = testing::icc;
+    const QByteArray srgb = icc::srgbDisplay();
+    const QByteArray longerThanItsBytes = icc::with32(srgb, 0, std::uint32_t(srgb.size() + 1));
+    const QByteArray cmykJpeg = testing::writeJpeg(
+        {.width = 8, .height = 6, .colors = testing::JpegColors::cmyk, .samples = testing::solid({10, 60, 120, 30})});
+    const QByteArray rgbPng = testing::writePng({.width = 8, .height = 6, .samples = testing::solid({200, 120, 40})});
+    testing::TiffFixture tiff{.width = 8, .height = 6, .samples = std::vector<std::uint16_t>(8 * 6 * 3, 150)};
+    const QByteArray plainTiff = testing::writeTiff(tiff);
+    tiff.iccProfile = icc::deviceLink();
+    struct Case { const char* name; QByteArray plain; QByteArray carrying; };
+    const Case cases[] = {
+        {"CMYK JPEG whose table cannot fit", cmykJpeg, cmykJpeg.left(2) + testing::jpegICC(1, 1, icc::tableCannotFit()) + cmykJpeg.mid(2)},
+        {"RGB PNG whose profile is longer than its bytes", rgbPng,
+         QByteArray(rgbPng).insert(testing::pngChunkOffset(rgbPng, "IDAT"), testing::pngICCP(longerThanItsBytes))},
+        {"RGB TIFF with a device link", plainTiff, testing::writeTiff(tiff)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageSource plain = ImageSource::fromBytes(c.plain);
+        const ImageSource carrying = ImageSource::fromBytes(c.carrying);
+        const Raster expected = plain.raster(8);
+        const Raster decoded = carrying.raster(8);
+        EXPECT_FALSE(carrying.declaredProfile().isTagged());
+        EXPECT_FALSE(decoded.colorProfile);
+        EXPECT_EQ(decoded.model, expected.model);
+        EXPECT_EQ(decoded.bitsPerComponent, expected.bitsPerComponent);
+        EXPECT_EQ(*decoded.pixels, *expected.pixels);
+
+        std::optional<CollectedRows> collected;
+        std::optional<Raster> layout;
+        carrying.decodeRows([&](const Raster& announced) -> RowSink& {
+            layout = announced;
+            return collected.emplace(announced.bytesPerRow());
+        });
+        ASSERT_TRUE(layout);
+        EXPECT_FALSE(layout->colorProfile);
+        EXPECT_EQ(layout->model, expected.model);
+    }
+}
+
 // The renderer embeds a JPEG as it is once its preview has been decoded from the same bytes:
 // decoding a JPEG small must refuse exactly the files that decoding it whole refuses.
 TEST(ImageSource, DecodingAJpegSmallGivesTheVerdictOfDecodingItWhole)
@@ -335,7 +380,7 @@ TEST(ImageSource, AFileShortenedAfterOpeningFailsToDecode)
         EXPECT_EQ(thrownMessage<VaskelError>([&] { source.raster(96); }), decodeMessage) << c.name;
     }
     // The profile was found when the file was opened, though it lies after the pixels.
-    EXPECT_EQ(ImageSource::fromBytes(cases[2].file).declaredProfile(), systemSRGBProfile());
+    EXPECT_EQ(ImageSource::fromBytes(cases[2].file).declaredProfile().embeddedICCData, systemSRGBProfile());
 }
 
 TEST(ImageSource, StopIsHonouredWhileTheRowsAreDecoded)

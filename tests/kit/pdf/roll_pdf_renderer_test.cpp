@@ -578,7 +578,7 @@ TEST_F(RollPDFRendererTest, ImageStreamsHoldTheDecodedOrConvertedSamples)
                 const ImageSource source = ImageSource::open(sources[index++].path());
                 Raster expected = source.raster(13);
                 if (workflow.mode == ColorManagementMode::appManaged) {
-                    expected = ColorProcessor::apply(expected, SourceColorProfile::fromDeclared(source.declaredProfile(), expected), workflow, printer);
+                    expected = ColorProcessor::apply(expected, source.declaredProfile().detectedIn(expected), workflow, printer);
                 }
                 const Planes planes = planesOf(expected);
                 EXPECT_EQ(decodedStream(image), planes.colour);
@@ -610,6 +610,68 @@ TEST_F(RollPDFRendererTest, JpegWhoseMarkersAReaderCouldReadOtherwiseGoesInDecod
     EXPECT_EQ(decodedStream(drawn), *decoded.pixels);
     const std::vector<std::uint16_t> centre = testing::rasterPixel(decoded, 10, 15);
     EXPECT_TRUE(near({centre[0], centre[1], centre[2]}, red, 4));
+}
+
+// An embedded profile the gate refuses never reaches the PDF, not even inside a JPEG copied as it
+// is: the artwork is drawn, audited and preflighted as one without a profile. One the gate accepts
+// goes in as it is.
+TEST_F(RollPDFRendererTest, OnlyAnEmbeddedProfileTheGateAcceptsReachesThePDF)
+{
+    namespace icc = testing::icc;
+    const QByteArray tableCannotFit = icc::tableCannotFit();
+    const QByteArray link = icc::deviceLink();
+    const QByteArray printer = icc::cmykPrinter();
+    const QByteArray cmyk = testing::writeJpeg(
+        {.width = 20, .height = 30, .colors = testing::JpegColors::cmyk, .samples = testing::solid({0, 200, 200, 0})});
+    const QByteArray rgb = solidPng(20, 30);
+    const QByteArray accepted = cmyk.left(2) + testing::jpegICC(1, 1, printer) + cmyk.mid(2);
+    const RollLayout layout = roll({
+        placed("refused cmyk", save("refused.jpg", cmyk.left(2) + testing::jpegICC(1, 1, tableCannotFit) + cmyk.mid(2)), 20, 30, 4),
+        placed("refused rgb", save("refused.png", QByteArray(rgb).insert(testing::pngChunkOffset(rgb, "IDAT"), testing::pngICCP(link))),
+               20, 30, 4, 10),
+        placed("accepted cmyk", save("accepted.jpg", accepted), 20, 30, 4, 20),
+    });
+
+    const std::vector<RollSourceAudit> audits = render(layout);
+
+    const QString untagged = SourceColorProfile::untagged().name;
+    const QString printerSHA = QString::fromLatin1(QCryptographicHash::hash(printer, QCryptographicHash::Sha256).toHex());
+    const std::vector<RollSourceAudit> expected{
+        {layout.items[0].id, layout.items[0].sourceURL, untagged, std::nullopt, 20, 30, 8, QStringLiteral("CMYK")},
+        {layout.items[1].id, layout.items[1].sourceURL, untagged, std::nullopt, 20, 30, 8, QStringLiteral("RGB")},
+        {layout.items[2].id, layout.items[2].sourceURL, QStringLiteral("Test CMYK canvas"), printerSHA, 20, 30, 8, QStringLiteral("CMYK")},
+    };
+    EXPECT_EQ(audits, expected);
+    testing::StrictPDF pdf(destination());
+    const std::map<std::string, QPDFObjectHandle> images = pdf.images();
+    ASSERT_EQ(images.size(), 3u);
+    const std::array<std::string, 2> deviceSpaces{"/DeviceCMYK", "/DeviceRGB"};
+    for (std::size_t index = 0; index < deviceSpaces.size(); ++index) {
+        QPDFObjectHandle image = images.at("/Im" + std::to_string(index + 1));
+        QPDFObjectHandle space = image.getDict().getKey("/ColorSpace");
+        ASSERT_TRUE(space.isName()) << index;
+        EXPECT_EQ(space.getName(), deviceSpaces[index]);
+        ASSERT_EQ(image.getDict().getKey("/Filter").getName(), "/FlateDecode") << index;
+        EXPECT_EQ(decodedStream(image), *ImageSource::open(layout.items[index].sourceURL.path()).raster(30).pixels) << index;
+    }
+    QPDFObjectHandle copied = images.at("/Im3");
+    EXPECT_EQ(copied.getDict().getKey("/Filter").getName(), "/DCTDecode");
+    const auto raw = copied.getRawStreamData();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize())), accepted);
+    QPDFObjectHandle space = copied.getDict().getKey("/ColorSpace");
+    ASSERT_TRUE(space.isArray());
+    EXPECT_EQ(space.getArrayItem(0).getName(), "/ICCBased");
+    const std::vector<std::uint8_t> profile = decodedStream(space.getArrayItem(1));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(profile.data()), qsizetype(profile.size())), printer);
+    EXPECT_EQ(fileBytes(destination()).find(tableCannotFit.toStdString()), std::string::npos);
+    EXPECT_FALSE(pdf.anyWarnings());
+
+    const std::string untaggedRefusal = thrownMessage<VaskelError>(
+        [&] { ColorProcessor::apply(Raster{}, SourceColorProfile::untagged(), appManaged, printer); });
+    for (std::size_t index = 0; index < 2; ++index) {
+        EXPECT_EQ(thrownMessage<VaskelError>([&] { render(roll({layout.items[index]}), appManaged, printer); }), untaggedRefusal)
+            << index;
+    }
 }
 
 TEST_F(RollPDFRendererTest, StopOrFailureAtAnyPointKeepsTheEarlierFileAndLeavesNoHiddenFile)
