@@ -132,14 +132,18 @@ void RollCanvasWidget::paintEvent(QPaintEvent* event)
         return;
     }
     const QRectF exposed = event->rect();
+    // Updates far apart arrive as one event whose rect spans the artworks between them, which are
+    // not painted.
+    const QRegion& painted = event->region();
+    const QRegion unpainted = visibleRegion() - painted;
     QPainter painter(this);
     painter.setFont(labelFont());
     paintRulers(painter, exposed);
     painter.fillRect(geometry_->roll(), Qt::white);
     const auto paintExposed = [&](const CanvasGeometry::Artwork& artwork) {
         // The outlines reach a pixel beyond the frame.
-        if (artwork.layer.adjusted(-1, -1, 1, 1).intersects(exposed)) {
-            paintArtwork(painter, artwork, layout_.items.at(artwork.index));
+        if (painted.intersects(artwork.layer.adjusted(-1, -1, 1, 1).toAlignedRect())) {
+            paintArtwork(painter, artwork, layout_.items.at(artwork.index), unpainted);
         }
     };
     for (const CanvasGeometry::Artwork& artwork : geometry_->artworks()) {
@@ -272,10 +276,12 @@ void RollCanvasWidget::paintRulers(QPainter& painter, const QRectF& exposed) con
     }
 }
 
-void RollCanvasWidget::paintArtwork(QPainter& painter, const CanvasGeometry::Artwork& artwork, const RollArtwork& item)
+void RollCanvasWidget::paintArtwork(QPainter& painter, const CanvasGeometry::Artwork& artwork, const RollArtwork& item,
+                                    const QRegion& unpainted)
 {
     painter.fillRect(artwork.layer, Qt::white);
-    paintPicture(painter, artwork, item);
+    const Picture picture = paintPicture(painter, artwork, item);
+    notePainted(artwork, picture, unpainted);
 
     painter.setBrush(Qt::NoBrush);
     painter.setPen(dashedPen(withOpacity(platformGray, trimOpacity), {6, 4}));
@@ -305,11 +311,11 @@ void RollCanvasWidget::paintArtwork(QPainter& painter, const CanvasGeometry::Art
     }
 }
 
-void RollCanvasWidget::paintPicture(QPainter& painter, const CanvasGeometry::Artwork& artwork, const RollArtwork& item)
+RollCanvasWidget::Picture RollCanvasWidget::paintPicture(QPainter& painter, const CanvasGeometry::Artwork& artwork,
+                                                         const RollArtwork& item)
 {
     const QImage source = images_.image(item);
     const Picture picture = pictureOf(item, source);
-    pictures_.insert_or_assign(item.id, picture);
     if (source.isNull()) {
         painter.fillRect(artwork.picture, withOpacity(platformGray, placeholderOpacity));
         const QSizeF symbol(VaskelTheme::basePixelSize, VaskelTheme::basePixelSize);
@@ -317,11 +323,11 @@ void RollCanvasWidget::paintPicture(QPainter& painter, const CanvasGeometry::Art
         const QPixmap& badge = picture.reading ? readingSymbol_ : placeholderSymbol_;
         painter.drawPixmap(QRectF(artwork.picture.center() - QPointF(symbol.width() / 2, symbol.height() / 2), symbol),
                            badge, QRectF(badge.rect()));
-        return;
+        return picture;
     }
     const QPixmap& preview = scaledPreview(artwork, source);
     if (preview.isNull()) {
-        return;
+        return picture;
     }
     const QSizeF fitted = CanvasGeometry::fitted(source.size(), artwork.fitBox);
     const QSizeF footprint = artwork.quarterTurns % 2 == 0 ? fitted : fitted.transposed();
@@ -330,6 +336,22 @@ void RollCanvasWidget::paintPicture(QPainter& painter, const CanvasGeometry::Art
     painter.drawPixmap(QRectF(artwork.picture.center() - QPointF(footprint.width() / 2, footprint.height() / 2), footprint),
                        preview, QRectF(preview.rect()));
     painter.restore();
+    return picture;
+}
+
+void RollCanvasWidget::notePainted(const CanvasGeometry::Artwork& artwork, const Picture& picture, const QRegion& unpainted)
+{
+    const QRect area = artwork.picture.toAlignedRect();
+    if (!unpainted.intersects(area)) {
+        pictures_.insert_or_assign(artwork.id, picture);
+        return;
+    }
+    // The rest of what is on screen still shows the picture painted before.
+    const auto drawn = pictures_.find(artwork.id);
+    if (drawn == pictures_.end() || drawn->second != picture) {
+        pictures_.erase(artwork.id);
+        update(area);
+    }
 }
 
 const QPixmap& RollCanvasWidget::scaledPreview(const CanvasGeometry::Artwork& artwork, const QImage& source)

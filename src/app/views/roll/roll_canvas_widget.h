@@ -102,8 +102,15 @@ private:
     void layOutRulerLabels();
     std::vector<RulerLabel> layOutRulerLabels(Qt::Orientation axis) const;
     void paintRulers(QPainter& painter, const QRectF& exposed) const;
-    void paintArtwork(QPainter& painter, const CanvasGeometry::Artwork& artwork, const RollArtwork& item);
-    void paintPicture(QPainter& painter, const CanvasGeometry::Artwork& artwork, const RollArtwork& item);
+    // Paints `artwork`; `unpainted` is what this paint leaves of the canvas on screen.
+    void paintArtwork(QPainter& painter, const CanvasGeometry::Artwork& artwork, const RollArtwork& item,
+                      const QRegion& unpainted);
+    // Paints `artwork`'s picture and says what it showed.
+    Picture paintPicture(QPainter& painter, const CanvasGeometry::Artwork& artwork, const RollArtwork& item);
+    // Remembers `picture` as shown for `artwork` once the paint covered all of it that is on
+    // screen; one that covered only part of it and showed another picture than before has the
+    // whole of it painted again.
+    void notePainted(const CanvasGeometry::Artwork& artwork, const Picture& picture, const QRegion& unpainted);
     void paintRollEnd(QPainter& painter, const QRectF& exposed) const;
     // The preview `source` of `artwork` scaled to the size it is drawn at (at most its own) and
     // turned; cached per artwork.

@@ -22,6 +22,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegion>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -33,6 +35,8 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace vaskel {
@@ -65,6 +69,13 @@ bool wheelScrolls(QScrollArea& area)
 bool isAccent(const QImage& image, QPointF at)
 {
     return image.pixelColor(at.toPoint()) == accent;
+}
+
+// What the window shows of `widget` as last painted there (grab() would paint it afresh).
+QImage onScreen(const QWidget& widget)
+{
+    const QWidget& window = *widget.window();
+    return window.screen()->grabWindow(window.winId()).toImage().copy(QRect(widget.mapTo(&window, QPoint()), widget.size()));
 }
 
 // Square artworks on a 60-inch roll: A (10 inches) at x = 10, B (15 inches) at x = 30, both at the
@@ -451,6 +462,65 @@ TEST(RollCanvasPixels, AQuarterTurnedPreviewFillsThePictureTurnedClockwise)
     EXPECT_EQ(image.pixelColor((picture.topLeft() + QPointF(2, 2)).toPoint()), QColor(200, 40, 40));
     EXPECT_GT(image.pixelColor((picture.topRight() + QPointF(-1, 100)).toPoint()).green(), 150);
     EXPECT_EQ(image.pixelColor((picture.topLeft() + QPointF(50, 1)).toPoint()), QColor(200, 40, 40));
+}
+
+// The canvas may paint for other reasons after a preview came, changed or went and before it hears
+// of it: the artworks either side of it, or a strip across it. Whatever was painted meanwhile, the
+// artwork ends up showing what the model holds, all over.
+TEST(RollCanvasPixels, APreviewThatComesChangesOrGoesIsShownWholeWhateverWasPaintedFirst)
+{
+    const QColor blue(30, 60, 200);
+    const QColor red(200, 40, 40);
+    const QColor green(40, 160, 60);
+    struct Change {
+        const char* name;
+        std::optional<QColor> before;
+        std::optional<QColor> after;
+    };
+    const Change changes[] = {{"comes", std::nullopt, red}, {"changes", red, green}, {"goes", red, std::nullopt}};
+    for (const Change& change : changes) {
+        for (const bool strip : {false, true}) {
+            SCOPED_TRACE(std::string(change.name) + (strip ? ", a strip across it painted first" : ", its neighbours painted first"));
+            CanvasScreen screen;
+            VaskelModel& model = screen.shell.model;
+            // Squares of 10 inches side by side; B between A and C.
+            RollLayout layout;
+            layout.items = {makeArtwork("A", 10, 0, 0, 3000, 3000), makeArtwork("B", 10, 20, 0, 3000, 3000),
+                            makeArtwork("C", 10, 40, 0, 3000, 3000)};
+            std::map<QUuid, ImageMetadata> previews = {{layout.items[0].id, pixelPreviewOf(layout.items[0], blue.rgb())},
+                                                       {layout.items[2].id, pixelPreviewOf(layout.items[2], blue.rgb())}};
+            const QUuid b = layout.items[1].id;
+            if (change.before) {
+                previews.insert_or_assign(b, pixelPreviewOf(layout.items[1], change.before->rgb()));
+            }
+            placeRoll(model, layout, previews);
+            screen.fitScale(10);
+            const QRect picture = screen.drawn(b).picture.toAlignedRect();
+
+            if (change.after) {
+                previews.insert_or_assign(b, pixelPreviewOf(layout.items[1], change.after->rgb()));
+            } else {
+                previews.erase(b);
+            }
+            VaskelModelTestAccess::setArtworkPreviews(model, previews);
+            screen.canvas().repaint(strip ? QRegion(picture.adjusted(0, 0, 0, -picture.height() / 2))
+                                          : QRegion(screen.drawn(layout.items[0].id).picture.toAlignedRect())
+                                              + QRegion(screen.drawn(layout.items[2].id).picture.toAlignedRect()));
+            settle();
+
+            const QImage shown = onScreen(screen.canvas());
+            for (const QPoint at : {picture.topLeft() + QPoint(4, 4), picture.bottomLeft() + QPoint(4, -4),
+                                    picture.bottomRight() + QPoint(-4, -4)}) {
+                const QColor pixel = shown.pixelColor(at);
+                if (change.after) {
+                    EXPECT_EQ(pixel, *change.after) << at.x() << "," << at.y();
+                } else {
+                    EXPECT_NEAR(pixel.red(), 238, 2) << "the placeholder at " << at.x() << "," << at.y();
+                    EXPECT_NEAR(pixel.blue(), 239, 2) << "the placeholder at " << at.x() << "," << at.y();
+                }
+            }
+        }
+    }
 }
 
 TEST(RollCanvasPixels, ALengthThatIsNotANumberPaintsTheRollWithoutMarks)
