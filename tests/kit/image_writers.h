@@ -4,6 +4,7 @@
 // fault of the test: the library's own handler prints its message and ends the test program.
 #pragma once
 
+#include "image_bytes.h"
 #include "kit/raster.h"
 
 #include <QByteArray>
@@ -334,6 +335,18 @@ inline QByteArray insertPngChunk(QByteArray png, const char (&type)[5], const QB
     chunk.append(type, 4).append(data);
     put32(std::uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))));
     return png.insert(pngChunkOffset(png, "IDAT"), chunk);
+}
+
+// `png` with `profile` in an iCCP chunk just before its first IDAT chunk.
+inline QByteArray withPngProfile(QByteArray png, QByteArrayView profile)
+{
+    return png.insert(pngChunkOffset(png, "IDAT"), pngICCP(profile));
+}
+
+// `jpeg` with `profile` in one APP2 chunk right after its start-of-image marker.
+inline QByteArray withJpegProfile(QByteArray jpeg, QByteArrayView profile)
+{
+    return jpeg.insert(2, jpegICC(1, 1, profile));
 }
 
 // All samples of the pixel at (x, y), 8- or 16-bit. Throws std::out_of_range outside the raster.

@@ -4,6 +4,7 @@
 #include "kit/color/icc_tag_structure.h"
 
 #include <QByteArrayView>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -97,9 +98,7 @@ std::optional<QByteArray> engineCopy(const QByteArray& data, std::uint32_t decla
                      qsizetype(tagEntrySize));
         ++kept;
     }
-    for (int byte = 0; byte < 4; ++byte) {
-        copy[qsizetype(tagCountOffset) + byte] = char(kept >> (24 - 8 * byte));
-    }
+    qToBigEndian(kept, copy.data() + tagCountOffset);
     return copy;
 }
 

@@ -278,7 +278,7 @@ TEST_F(ColorModelTest, AnArtworkWhoseProfileIsRefusedIsShownAndCheckedAsUntagged
     const QByteArray cmyk = testing::writeJpeg(
         {.width = 40, .height = 60, .colors = testing::JpegColors::cmyk, .samples = testing::solid({0, 200, 200, 0})});
     const fs::path file =
-        testing::saveFixture(folder_, "refused.jpg", cmyk.left(2) + testing::jpegICC(1, 1, testing::icc::tableCannotFit()) + cmyk.mid(2));
+        testing::saveFixture(folder_, "refused.jpg", testing::withJpegProfile(cmyk, testing::icc::tableCannotFit()));
     start();
     dialogs_->answers.push_back({QString::fromStdString(file.string())});
     model_->importRollArtworks();

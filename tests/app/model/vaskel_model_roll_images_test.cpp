@@ -2,7 +2,6 @@
 
 #include "base/uuid_text.h"
 #include "icc_fixtures.h"
-#include "image_bytes.h"
 #include "image_writers.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
@@ -364,10 +363,8 @@ TEST_F(RollImagesTest, AStartRestoresAnOriginalWhoseProfileCarriesATagTheProgram
 {
     const QByteArray profile = testing::icc::withTags(testing::icc::srgbDisplay(), {{"meta", testing::icc::wrappingDictionary(64)}});
     const QByteArray png = testing::writePng({.width = 60, .height = 40});
-    // After the PNG signature and its header chunk.
-    constexpr qsizetype pngHeaderEnd = 8 + 25;
     const fs::path original = images() / "carrying.png";
-    writeFile(original, png.left(pngHeaderEnd) + testing::pngICCP(profile) + png.mid(pngHeaderEnd));
+    writeFile(original, testing::withPngProfile(png, profile));
     const RollArtwork artwork = artworkOf(original, 10);
     startOn({artwork});
     model_->restoreRollPreviews(false);

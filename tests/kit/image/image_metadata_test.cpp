@@ -199,7 +199,7 @@ TEST_F(ImageMetadataFiles, EmbeddedProfileWhoseTableCannotFitLeavesTheImageUntag
     const QByteArray cmyk = testing::writeJpeg({.width = 8, .height = 8, .colors = JpegColors::cmyk});
     const QByteArray sound = testing::icc::cmykPrinter();
     const QByteArray forged = testing::icc::tableCannotFit();
-    const auto carrying = [&](const QByteArray& profile) { return cmyk.left(2) + testing::jpegICC(1, 1, profile) + cmyk.mid(2); };
+    const auto carrying = [&](const QByteArray& profile) { return testing::withJpegProfile(cmyk, profile); };
     EXPECT_EQ(ImageMetadata::load(write("sound.jpg", carrying(sound))).sourceColorProfile.embeddedICCData, sound);
     ColorEngine::takeLargestFootprint();
     const ImageMetadata measured = ImageMetadata::load(write("forged.jpg", carrying(forged)));
@@ -218,12 +218,10 @@ TEST_F(ImageMetadataFiles, AnEmbeddedProfilesTagsTheProgramDoesNotReadNeverReach
     const QByteArray profile = testing::icc::withTags(testing::icc::srgbDisplay(), {{"meta", testing::icc::wrappingDictionary(64)}});
     const QByteArray png = testing::writePng({.width = 8, .height = 8});
     const QByteArray jpeg = testing::writeJpeg({.width = 8, .height = 8});
-    // After the PNG signature and its header chunk.
-    constexpr qsizetype pngHeaderEnd = 8 + 25;
     struct Case { const char* name; QByteArray bytes; };
     const Case cases[] = {
-        {"carrying.png", png.left(pngHeaderEnd) + testing::pngICCP(profile) + png.mid(pngHeaderEnd)},
-        {"carrying.jpg", jpeg.left(2) + testing::jpegICC(1, 1, profile) + jpeg.mid(2)},
+        {"carrying.png", testing::withPngProfile(png, profile)},
+        {"carrying.jpg", testing::withJpegProfile(jpeg, profile)},
     };
     for (const auto& [name, bytes] : cases) {
         ColorEngine::takeLargestFootprint();

@@ -212,9 +212,9 @@ TEST(ImageSource, AFileWhoseProfileTheGateRefusesDecodesAsOneWithout)
     tiff.iccProfile = icc::deviceLink();
     struct Case { const char* name; QByteArray plain; QByteArray carrying; };
     const Case cases[] = {
-        {"CMYK JPEG whose table cannot fit", cmykJpeg, cmykJpeg.left(2) + testing::jpegICC(1, 1, icc::tableCannotFit()) + cmykJpeg.mid(2)},
+        {"CMYK JPEG whose table cannot fit", cmykJpeg, testing::withJpegProfile(cmykJpeg, icc::tableCannotFit())},
         {"RGB PNG whose profile is longer than its bytes", rgbPng,
-         QByteArray(rgbPng).insert(testing::pngChunkOffset(rgbPng, "IDAT"), testing::pngICCP(longerThanItsBytes))},
+         testing::withPngProfile(rgbPng, longerThanItsBytes)},
         {"RGB TIFF with a device link", plainTiff, testing::writeTiff(tiff)},
     };
     for (const Case& c : cases) {

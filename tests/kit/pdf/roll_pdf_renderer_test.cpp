@@ -624,10 +624,10 @@ TEST_F(RollPDFRendererTest, OnlyAnEmbeddedProfileTheGateAcceptsReachesThePDF)
     const QByteArray cmyk = testing::writeJpeg(
         {.width = 20, .height = 30, .colors = testing::JpegColors::cmyk, .samples = testing::solid({0, 200, 200, 0})});
     const QByteArray rgb = solidPng(20, 30);
-    const QByteArray accepted = cmyk.left(2) + testing::jpegICC(1, 1, printer) + cmyk.mid(2);
+    const QByteArray accepted = testing::withJpegProfile(cmyk, printer);
     const RollLayout layout = roll({
-        placed("refused cmyk", save("refused.jpg", cmyk.left(2) + testing::jpegICC(1, 1, tableCannotFit) + cmyk.mid(2)), 20, 30, 4),
-        placed("refused rgb", save("refused.png", QByteArray(rgb).insert(testing::pngChunkOffset(rgb, "IDAT"), testing::pngICCP(link))),
+        placed("refused cmyk", save("refused.jpg", testing::withJpegProfile(cmyk, tableCannotFit)), 20, 30, 4),
+        placed("refused rgb", save("refused.png", testing::withPngProfile(rgb, link)),
                20, 30, 4, 10),
         placed("accepted cmyk", save("accepted.jpg", accepted), 20, 30, 4, 20),
     });
