@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace vaskel {
@@ -116,6 +118,31 @@ std::optional<QString> description(cmsHPROFILE profile)
     return text;
 }
 
+// Whether the engine makes what the profile is used for: transforms from a source profile, or into
+// an output profile, with each intent the program converts with. Lab stands at the other end, so
+// that only this profile's own tables are asked for; the transforms are only made, never used.
+bool convertible(cmsHPROFILE profile, bool output)
+{
+    const std::unique_ptr<void, decltype(&cmsCloseProfile)> lab(
+        cmsCreateLab4ProfileTHR(cmsGetProfileContextID(profile), nullptr), cmsCloseProfile);
+    if (!lab) {
+        return false;
+    }
+    cmsHPROFILE chain[] = {profile, lab.get()};
+    if (output) {
+        std::swap(chain[0], chain[1]);
+    }
+    return std::ranges::all_of(ColorRenderingIntent::allCases, [&chain](ColorRenderingIntent intent) {
+        const cmsHTRANSFORM transform = cmsCreateMultiprofileTransformTHR(
+            cmsGetProfileContextID(chain[0]), chain, 2, 0, 0, intent.lcmsIntent(), cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+        if (!transform) {
+            return false;
+        }
+        cmsDeleteTransform(transform);
+        return true;
+    });
+}
+
 bool allowed(const QString& profileClass, IccColorModel model, bool output)
 {
     static const QStringList sourceClasses{"scnr", "mntr", "prtr", "spac"};
@@ -172,6 +199,9 @@ ParsedICC ColorProcessor::parseICC(const QByteArray& data, bool output)
     parsed.profileClass = QString::fromLatin1(data.mid(12, 4));
     if (!allowed(parsed.profileClass, parsed.colorModel, output)) {
         throw useError(output);
+    }
+    if (!convertible(parsed.profile.get(), output)) {
+        throw validationError();
     }
     parsed.description = description(parsed.profile.get());
     return parsed;

@@ -50,9 +50,12 @@ namespace ColorProcessor {
 // the colour engine opens from that copy within its memory budget (ColorEngine::profileBudget()),
 // a header whose connection space is XYZ or Lab (for a device link any known colour space) and
 // whose rendering intent is 0 to 3, every tag the program reads readable by the engine without an
-// error, and a known colour space (validation message); then the class and colour model allowed for the use (source: scnr, mntr,
-// prtr or spac with gray, RGB or CMYK; output: prtr, mntr or spac with RGB or CMYK). Throws
-// VaskelError with the message in the current language.
+// error, and a known colour space (validation message); then the class and colour model allowed
+// for the use (source: scnr, mntr, prtr or spac with gray, RGB or CMYK; output: prtr, mntr or spac
+// with RGB or CMYK; use message); then the colour engine makes, with each rendering intent, a
+// transform from a source profile or into an output profile (validation message), so that a
+// profile describing no colours counts as no profile. Throws VaskelError with the message in the
+// current language.
 ParsedICC parseICC(const QByteArray& data, bool output);
 
 // The raster colour model whose samples a profile of this colour model describes; nothing for

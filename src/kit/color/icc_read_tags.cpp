@@ -77,9 +77,10 @@ std::optional<QByteArray> engineCopy(const QByteArray& data, std::uint32_t decla
     if (count > largestTagCount || tagTableStart + count * tagEntrySize > declaredSize) {
         return std::nullopt;
     }
+    const std::uint64_t tableEnd = tagTableStart + count * tagEntrySize;
     QByteArray copy = data;
     std::uint32_t kept = 0;
-    for (std::uint64_t entry = tagTableStart; entry < tagTableStart + count * tagEntrySize; entry += tagEntrySize) {
+    for (std::uint64_t entry = tagTableStart; entry < tableEnd; entry += tagEntrySize) {
         const std::uint64_t offset = number(data, entry + 4);
         const std::uint64_t size = number(data, entry + 8);
         if (offset + size > declaredSize) {
@@ -91,7 +92,10 @@ std::optional<QByteArray> engineCopy(const QByteArray& data, std::uint32_t decla
         if (read == readTags.end()) {
             continue;
         }
-        if (!readable(*read, QByteArrayView(data).sliced(qsizetype(offset), qsizetype(size)), offset)) {
+        // The copy rewrites the tag count and table: a tag read from those bytes would not be
+        // the tag that was checked.
+        const bool overlapsTable = offset < tableEnd && offset + size > tagCountOffset;
+        if (overlapsTable || !readable(*read, QByteArrayView(data).sliced(qsizetype(offset), qsizetype(size)), offset)) {
             return std::nullopt;
         }
         copy.replace(qsizetype(tagTableStart + kept * tagEntrySize), qsizetype(tagEntrySize), data.constData() + entry,

@@ -22,10 +22,12 @@ std::span<const cmsTagSignature> signatures();
 
 // The bytes of the profile `data`, whose header declares `declaredSize` bytes (at least 132, at
 // most the data's length), with a tag table that lists only the tags the program reads, in their
-// order, for the colour engine to open. Nothing when the table is not sound: more than 100 tags, a
-// table past the declared size, a tag that does not lie within it, or a tag the program reads that
-// is of a type the engine does not read it as or whose structure does not fit in it
-// (ICCTagStructure::sound()). Every other tag is judged by its place alone.
+// order, for the colour engine to open; every byte a kept tag holds is the same in the copy. Nothing
+// when the table is not sound: more than 100 tags, a table past the declared size, a tag that does
+// not lie within it, or a tag the program reads that overlaps the tag count or the table (the
+// format puts tag data after them), is of a type the engine does not read it as or whose
+// structure does not fit in it (ICCTagStructure::sound()). Every other tag is judged by its place
+// alone.
 std::optional<QByteArray> engineCopy(const QByteArray& data, std::uint32_t declaredSize);
 
 } // namespace vaskel::ICCReadTags

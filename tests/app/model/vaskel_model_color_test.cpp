@@ -269,33 +269,39 @@ TEST_F(ColorModelTest, PreflightNamesTheFirstMissingConditionOfAppManagedColour)
     EXPECT_EQ(model_->colorPreflight(), "需核对佳能颜色校正已关闭，避免两次管理颜色；应用不会修改此设置。");
 }
 
-// An imported artwork whose embedded profile the gate refuses is one without a profile: its picture
-// is shown by the device rules, and app-managed colour is refused for it as for any untagged one.
+// An imported artwork whose embedded profile the gate refuses, damaged or describing no colours, is
+// one without a profile: its picture is shown by the device rules, and app-managed colour is refused
+// for it as for any untagged one.
 TEST_F(ColorModelTest, AnArtworkWhoseProfileIsRefusedIsShownAndCheckedAsUntagged)
 {
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
     // Magenta and yellow ink: red on the screen.
     const QByteArray cmyk = testing::writeJpeg(
         {.width = 40, .height = 60, .colors = testing::JpegColors::cmyk, .samples = testing::solid({0, 200, 200, 0})});
-    const fs::path file =
-        testing::saveFixture(folder_, "refused.jpg", testing::withJpegProfile(cmyk, testing::icc::tableCannotFit()));
+    const QByteArray rgb = testing::writePng({.width = 40, .height = 60, .samples = testing::solid({255, 55, 55})});
+    const fs::path files[] = {
+        testing::saveFixture(folder_, "refused.jpg", testing::withJpegProfile(cmyk, testing::icc::tableCannotFit())),
+        testing::saveFixture(folder_, "colourless.png", testing::withPngProfile(rgb, testing::icc::describingNoColours())),
+    };
     start();
-    dialogs_->answers.push_back({QString::fromStdString(file.string())});
+    dialogs_->answers.push_back({QString::fromStdString(files[0].string()), QString::fromStdString(files[1].string())});
     model_->importRollArtworks();
     while (runner_->waitingJobs() > 0) {
         runner_->runNext();
         runner_->completeNext();
     }
 
-    ASSERT_EQ(model_->rollLayout().items.size(), 1u);
-    const ImageMetadata* reading = model_->metadata(artworkAt(0));
-    ASSERT_NE(reading, nullptr);
-    EXPECT_FALSE(reading->sourceColorProfile.isTagged());
-    ASSERT_TRUE(reading->preview.pixels);
-    const std::vector<std::uint16_t> shown = testing::rasterPixel(reading->preview, 0, 0);
-    const std::vector<int> red{255, 55, 55};
-    for (std::size_t channel = 0; channel < 3; ++channel) {
-        EXPECT_NEAR(shown.at(channel), red[channel], 3) << channel;
+    ASSERT_EQ(model_->rollLayout().items.size(), 2u);
+    for (std::size_t index = 0; index < 2; ++index) {
+        const ImageMetadata* reading = model_->metadata(artworkAt(index));
+        ASSERT_NE(reading, nullptr) << index;
+        EXPECT_FALSE(reading->sourceColorProfile.isTagged()) << index;
+        ASSERT_TRUE(reading->preview.pixels) << index;
+        const std::vector<std::uint16_t> shown = testing::rasterPixel(reading->preview, 0, 0);
+        const std::vector<int> red{255, 55, 55};
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            EXPECT_NEAR(shown.at(channel), red[channel], 3) << index << " " << channel;
+        }
     }
 
     useWorkflow(appManagedWorkflow(true));

@@ -106,17 +106,6 @@ QByteArray wideDisplay()
     return icc::saved(icc::described(profile, L"Test wide display"));
 }
 
-// Passes the profile gate but describes no way to or from the connection space.
-QByteArray hollowDisplay()
-{
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetDeviceClass(profile, cmsSigDisplayClass);
-    cmsSetColorSpace(profile, cmsSigRgbData);
-    cmsSetPCS(profile, cmsSigXYZData);
-    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    return icc::saved(icc::described(profile, L"Test hollow display"));
-}
-
 void expectConverted(const Raster& result, const Raster& image, const QByteArray& outputICC, RasterColorModel outputModel)
 {
     EXPECT_EQ(result.width, image.width);
@@ -149,7 +138,7 @@ TEST(ColorConversionChecks, EachRefusalComesInItsTurnWithItsMessage)
     const std::string mismatch = "The source ICC does not match the decoded image color space. Conversion was stopped to avoid assigning the wrong profile.";
     const std::string depth = "ICC conversion supports 8/16-bit integer images. Convert floating-point or higher-bit-depth images in creative software first. The app will not silently reduce them to 8 bits.";
     const std::string cmyk16 = "This 16-bit CMYK source cannot currently be normalized safely. Use driver-managed color or convert it in creative software. The app will not silently lower bit depth.";
-    const std::string noTransform = "The colour engine could not create a transform for the selected ICC profile and rendering intent.";
+    const std::string validation = "The colour engine could not validate this ICC profile. It may be damaged or unsupported.";
     const std::string overflow = "Image buffer dimensions overflow.";
 
     struct Case { const char* name; Raster image; SourceColorProfile source; ColorWorkflow workflow; std::optional<QByteArray> output; std::string message; };
@@ -161,6 +150,7 @@ TEST(ColorConversionChecks, EachRefusalComesInItsTurnWithItsMessage)
         {"device-link source before the output", rgbImage, tagged(icc::deviceLink()), appManaged, QByteArray(), sourceUse},
         {"damaged output", rgbImage, tagged(srgb), appManaged, QByteArray("junk"), header},
         {"gray output", rgbImage, tagged(srgb), appManaged, gray, outputUse},
+        {"output describing no colours", rgbImage, tagged(srgb), appManaged, icc::describingNoColours(), validation},
         {"image untagged", with(rgbImage, [](Raster& r) { r.colorProfile.reset(); }), tagged(srgb), appManaged, cmyk, mismatch},
         {"image tagged otherwise", with(rgbImage, [](Raster& r) { r.colorProfile = icc::srgbDisplay(L"Other"); }), tagged(srgb), appManaged, cmyk, mismatch},
         {"image in another model", with(rgbImage, [](Raster& r) { r.model = RasterColorModel::gray; }), tagged(srgb), appManaged, cmyk, mismatch},
@@ -168,7 +158,6 @@ TEST(ColorConversionChecks, EachRefusalComesInItsTurnWithItsMessage)
         {"32 bits", with(rgbImage, [](Raster& r) { r.bitsPerComponent = 32; }), tagged(srgb), appManaged, cmyk, depth},
         {"4 bits", with(rgbImage, [](Raster& r) { r.bitsPerComponent = 4; }), tagged(srgb), appManaged, cmyk, depth},
         {"16-bit CMYK", noise(2, 2, 16, RasterColorModel::cmyk, RasterAlpha::none, cmyk), tagged(cmyk), appManaged, srgb, cmyk16},
-        {"no transform", rgbImage, tagged(srgb), appManaged, hollowDisplay(), noTransform},
         {"64-bit overflow", huge, tagged(srgb), appManaged, cmyk, overflow},
         {"row beyond 32 bits", with(huge, [](Raster& r) { r.height = 1; }), tagged(srgb), appManaged, cmyk, overflow},
         {"no rows", with(huge, [](Raster& r) { r.width = 2; r.height = 0; }), tagged(srgb), appManaged, cmyk, overflow},
@@ -184,9 +173,10 @@ TEST(ColorConversionChecks, MessagesFollowTheCurrentLanguage)
     const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
     const QByteArray srgb = icc::srgbDisplay();
     EXPECT_EQ(thrownMessage<VaskelError>([&] {
-                  ColorProcessor::apply(noise(2, 2, 8, RasterColorModel::rgb, RasterAlpha::none, srgb), tagged(srgb), appManaged, hollowDisplay());
+                  ColorProcessor::apply(noise(2, 2, 8, RasterColorModel::rgb, RasterAlpha::none, srgb), tagged(srgb), appManaged,
+                                        icc::describingNoColours());
               }),
-              "色彩引擎无法为所选 ICC 和渲染意图建立转换。");
+              "色彩引擎无法验证此 ICC；文件可能损坏或不受支持。");
 }
 
 TEST(ColorConversionChecks, PixelsShorterThanTheImageAreNeverRead)

@@ -2,6 +2,7 @@
 
 #include "icc_fixtures.h"
 #include "kit/color/color_engine.h"
+#include "kit/color/icc_read_tags.h"
 #include "kit/color/system_srgb_profile.h"
 #include "kit/record_coding.h"
 #include "kit/vaskel_error.h"
@@ -113,6 +114,55 @@ TEST(ColorProcessorParseICC, ClassAndModelDecideTheUse)
     }
 }
 
+// A profile is accepted for a use only when the colour engine can convert with it there: from a
+// source profile, into an output profile, with every rendering intent a conversion may take. One
+// that describes no colours for that use is refused as damaged, so that an image carrying it counts
+// as untagged and it cannot be chosen as the output profile.
+TEST(ColorProcessorParseICC, AProfileIsOnlyAcceptedForAUseTheEngineConvertsWith)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    const QByteArray printer = icc::cmykPrinter();
+    const QByteArray black = QByteArray("XYZ ") + QByteArray(16, '\0');
+    const QByteArray bare = icc::with32(icc::srgbDisplay().left(132), 128, 0);
+    struct Case { const char* profile; QByteArray data; bool source; bool output; };
+    const Case cases[] = {
+        {"display holding only its description", icc::describingNoColours(), false, false},
+        {"display holding only metadata", icc::withTags(bare, {{"meta", icc::emptyDictionary()}}), false, false},
+        {"printer without its table from the connection space", icc::withTagRenamed(printer, "B2A0", "Zprv"), true, false},
+        {"printer without its table into the connection space", icc::withTagRenamed(printer, "A2B0", "Zprv"), false, true},
+        {"printer whose relative colorimetric table takes three inks",
+         icc::withTags(printer, {{"A2B1", icc::lookupTableTag("mAB ", {2, 2, 2}, 3)}}), false, true},
+        {"display whose colorants are all black", icc::withTags(icc::srgbDisplay(), {{"rXYZ", black}, {"gXYZ", black}, {"bXYZ", black}}),
+         true, false},
+    };
+    for (const auto& [name, data, source, output] : cases) {
+        for (const bool use : {false, true}) {
+            if (use ? output : source) {
+                EXPECT_NO_THROW(ColorProcessor::parseICC(data, use)) << name << " output " << use;
+            } else {
+                EXPECT_EQ(parseFailure(data, use), validationMessage) << name << " output " << use;
+            }
+        }
+    }
+}
+
+// The engine is given a copy of the profile with its tag table rewritten, so a tag it reads that
+// lies over the table would be read from other bytes than those checked: here a red gamma of 2.2
+// in the file that the copy would turn into 25,701.
+TEST(ColorProcessorParseICC, ATagLyingOverTheTagTableIsRefused)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    const QByteArray forged = icc::curveOverTheTagTable();
+    const std::unique_ptr<void, decltype(&cmsCloseProfile)> whole(
+        cmsOpenProfileFromMem(forged.constData(), cmsUInt32Number(forged.size())), cmsCloseProfile);
+    const auto* const red = static_cast<const cmsToneCurve*>(cmsReadTag(whole.get(), cmsSigRedTRCTag));
+    ASSERT_NE(red, nullptr);
+    EXPECT_NEAR(cmsEstimateGamma(red, 0.01), 2.2, 0.01);
+    for (const bool output : {false, true}) {
+        EXPECT_EQ(parseFailure(forged, output), validationMessage) << output;
+    }
+}
+
 TEST(ColorProcessorParseICC, MessagesFollowTheCurrentLanguage)
 {
     const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
@@ -172,8 +222,8 @@ TEST(ColorProcessorParseICC, TablesLargerThanTheirTagsAreRefusedBeforeTheEngineT
     };
     for (const auto& [type, gridPoints, outputs] : cases) {
         const std::vector<std::uint8_t> small(gridPoints.size(), 2);
-        EXPECT_EQ(ColorProcessor::parseICC(icc::profileWithTag(icc::lookupTableTag(type, small, outputs)), true).colorModel,
-                  IccColorModel::cmyk) << type;
+        const QByteArray whole = icc::profileWithTag(icc::lookupTableTag(type, small, outputs));
+        EXPECT_TRUE(ICCReadTags::engineCopy(whole, icc::read32(whole, 0))) << type;
         const QByteArray forged = icc::profileWithTag(
             icc::lookupTableTag(type, gridPoints, outputs, icc::TableData::lookupTableMissing));
         ASSERT_LT(forged.size(), 1024) << type;
@@ -305,9 +355,10 @@ std::optional<std::pair<std::vector<double>, std::vector<std::uint16_t>>> conver
     return result;
 }
 
-// Every profile of the system's profile folders that the gate accepts converts, both ways and for
-// every intent the engine treats apart, exactly as the engine converts the whole profile: the tags
-// left out of the engine's copy are none that it uses.
+// Every profile of the system's profile folders that the gate accepts as a source is accepted as an
+// output profile where its class and model allow, and converts, both ways and for every intent the
+// engine treats apart, exactly as the engine converts the whole profile: the tags left out of the
+// engine's copy are none that it uses.
 TEST(ColorProcessorParseICC, SystemProfilesConvertAsTheWholeProfileDoes)
 {
     int converted = 0;
@@ -328,6 +379,9 @@ TEST(ColorProcessorParseICC, SystemProfilesConvertAsTheWholeProfileDoes)
             EXPECT_TRUE(profileClass == "link" || profileClass == "abst" || profileClass == "nmcl"
                         || (space != "RGB " && space != "CMYK" && space != "GRAY")) << entry.path();
             continue;
+        }
+        if (parsed->profileClass != "scnr" && parsed->colorModel != IccColorModel::gray) {
+            EXPECT_NO_THROW(ColorProcessor::parseICC(bytes, true)) << entry.path();
         }
         const std::unique_ptr<void, decltype(&cmsCloseProfile)> whole(
             cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())), cmsCloseProfile);
@@ -352,26 +406,28 @@ TEST(ColorProcessorParseICC, TheLargestProfileTheProgramReadsStillOpens)
 }
 
 // Every byte of a profile overwritten in turn, and every truncation that still declares its own
-// length: each must either parse or fail with a message, under the sanitizers. The use is decided
-// after everything that reads the bytes, so one use covers both.
+// length: each must either parse or fail with a message, under the sanitizers, for both uses (the
+// engine makes transforms from a source and into an output profile).
 TEST(ColorProcessorParseICC, DamagedProfilesNeverCrash)
 {
+    const auto parse = [](const QByteArray& damaged) {
+        for (const bool output : {false, true}) {
+            try {
+                ColorProcessor::parseICC(damaged, output);
+            } catch (const VaskelError&) {
+            }
+        }
+    };
     for (const QByteArray& profile : {icc::cmykPrinter(), icc::srgbDisplay()}) {
         for (qsizetype at = 0; at < profile.size(); ++at) {
             for (const char value : {'\0', '\x80', '\xff'}) {
                 QByteArray damaged = profile;
                 damaged[at] = value;
-                try {
-                    ColorProcessor::parseICC(damaged, false);
-                } catch (const VaskelError&) {
-                }
+                parse(damaged);
             }
         }
         for (qsizetype length = 132; length < profile.size(); ++length) {
-            try {
-                ColorProcessor::parseICC(icc::with32(profile.left(length), 0, std::uint32_t(length)), false);
-            } catch (const VaskelError&) {
-            }
+            parse(icc::with32(profile.left(length), 0, std::uint32_t(length)));
         }
     }
 }

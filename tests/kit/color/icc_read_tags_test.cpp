@@ -71,11 +71,17 @@ TEST(ICCReadTags, AProfileIsRefusedForTheTableTheTagsPlacesOrATagItReads)
         {"gray curve of the mislabelled curve type", icc::withTags(srgb, {{"kTRC", icc::with32(curve, 0, 0x9478EE00)}})},
         {"white point cut", icc::with32(srgb, whitePoint + 8, 19)},
         {"description of an unknown type", icc::withCorruptTagType(srgb, "desc")},
+        {"red curve over the tag count and table", icc::curveOverTheTagTable()},
     };
     for (const auto& [damage, profile] : cases) {
         EXPECT_EQ(engineCopy(profile), std::nullopt) << damage;
     }
     EXPECT_TRUE(engineCopy(icc::withTags(srgb, {{"rTRC", icc::with32(curve, 0, 0x9478EE00)}})));
+    // The copy leaves the header as it is: a tag in its last bytes, ending where the tag count
+    // starts, is read from the bytes that were checked.
+    const QByteArray whiteInHeader = icc::withText(srgb, 108, QByteArray("XYZ ") + testing::number(0, 4) + srgb.mid(
+        qsizetype(icc::read32(srgb, whitePoint + 4)) + 8, 12));
+    EXPECT_TRUE(engineCopy(icc::with32(icc::with32(whiteInHeader, whitePoint + 4, 108), whitePoint + 8, 20)));
 }
 
 } // namespace

@@ -216,6 +216,7 @@ TEST(ImageSource, AFileWhoseProfileTheGateRefusesDecodesAsOneWithout)
         {"RGB PNG whose profile is longer than its bytes", rgbPng,
          testing::withPngProfile(rgbPng, longerThanItsBytes)},
         {"RGB TIFF with a device link", plainTiff, testing::writeTiff(tiff)},
+        {"RGB PNG whose profile describes no colours", rgbPng, testing::withPngProfile(rgbPng, icc::describingNoColours())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

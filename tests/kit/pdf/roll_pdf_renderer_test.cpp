@@ -629,7 +629,9 @@ TEST_F(RollPDFRendererTest, OnlyAnEmbeddedProfileTheGateAcceptsReachesThePDF)
         placed("refused cmyk", save("refused.jpg", testing::withJpegProfile(cmyk, tableCannotFit)), 20, 30, 4),
         placed("refused rgb", save("refused.png", testing::withPngProfile(rgb, link)),
                20, 30, 4, 10),
-        placed("accepted cmyk", save("accepted.jpg", accepted), 20, 30, 4, 20),
+        placed("rgb without colours", save("colourless.png", testing::withPngProfile(rgb, icc::describingNoColours())),
+               20, 30, 4, 20),
+        placed("accepted cmyk", save("accepted.jpg", accepted), 20, 30, 4, 30),
     });
 
     const std::vector<RollSourceAudit> audits = render(layout);
@@ -639,13 +641,14 @@ TEST_F(RollPDFRendererTest, OnlyAnEmbeddedProfileTheGateAcceptsReachesThePDF)
     const std::vector<RollSourceAudit> expected{
         {layout.items[0].id, layout.items[0].sourceURL, untagged, std::nullopt, 20, 30, 8, QStringLiteral("CMYK")},
         {layout.items[1].id, layout.items[1].sourceURL, untagged, std::nullopt, 20, 30, 8, QStringLiteral("RGB")},
-        {layout.items[2].id, layout.items[2].sourceURL, QStringLiteral("Test CMYK canvas"), printerSHA, 20, 30, 8, QStringLiteral("CMYK")},
+        {layout.items[2].id, layout.items[2].sourceURL, untagged, std::nullopt, 20, 30, 8, QStringLiteral("RGB")},
+        {layout.items[3].id, layout.items[3].sourceURL, QStringLiteral("Test CMYK canvas"), printerSHA, 20, 30, 8, QStringLiteral("CMYK")},
     };
     EXPECT_EQ(audits, expected);
     testing::StrictPDF pdf(destination());
     const std::map<std::string, QPDFObjectHandle> images = pdf.images();
-    ASSERT_EQ(images.size(), 3u);
-    const std::array<std::string, 2> deviceSpaces{"/DeviceCMYK", "/DeviceRGB"};
+    ASSERT_EQ(images.size(), 4u);
+    const std::array<std::string, 3> deviceSpaces{"/DeviceCMYK", "/DeviceRGB", "/DeviceRGB"};
     for (std::size_t index = 0; index < deviceSpaces.size(); ++index) {
         QPDFObjectHandle image = images.at("/Im" + std::to_string(index + 1));
         QPDFObjectHandle space = image.getDict().getKey("/ColorSpace");
@@ -654,7 +657,7 @@ TEST_F(RollPDFRendererTest, OnlyAnEmbeddedProfileTheGateAcceptsReachesThePDF)
         ASSERT_EQ(image.getDict().getKey("/Filter").getName(), "/FlateDecode") << index;
         EXPECT_EQ(decodedStream(image), *ImageSource::open(layout.items[index].sourceURL.path()).raster(30).pixels) << index;
     }
-    QPDFObjectHandle copied = images.at("/Im3");
+    QPDFObjectHandle copied = images.at("/Im4");
     EXPECT_EQ(copied.getDict().getKey("/Filter").getName(), "/DCTDecode");
     const auto raw = copied.getRawStreamData();
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize())), accepted);
@@ -668,7 +671,7 @@ TEST_F(RollPDFRendererTest, OnlyAnEmbeddedProfileTheGateAcceptsReachesThePDF)
 
     const std::string untaggedRefusal = thrownMessage<VaskelError>(
         [&] { ColorProcessor::apply(Raster{}, SourceColorProfile::untagged(), appManaged, printer); });
-    for (std::size_t index = 0; index < 2; ++index) {
+    for (std::size_t index = 0; index < deviceSpaces.size(); ++index) {
         EXPECT_EQ(thrownMessage<VaskelError>([&] { render(roll({layout.items[index]}), appManaged, printer); }), untaggedRefusal)
             << index;
     }
