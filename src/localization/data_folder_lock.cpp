@@ -1,5 +1,6 @@
 #include "localization/data_folder_lock.h"
 
+#include "base/full_disk.h"
 #include "localization/vaskel_language.h"
 
 #include <QFile>
@@ -30,17 +31,13 @@ std::optional<DataFolderLock::Coverage> unguardedFolder(int error, const std::fi
     if (errno != ENOENT) {
         return std::nullopt;
     }
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
+    if (error == EACCES || error == EPERM || error == EROFS) {
         return DataFolderLock::Coverage::folderUnwritable;
-    case ENOSPC:
-    case EDQUOT:
-        return DataFolderLock::Coverage::diskFull;
-    default:
-        return std::nullopt;
     }
+    if (meansFullDisk(std::error_code(error, std::generic_category()))) {
+        return DataFolderLock::Coverage::diskFull;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -132,13 +129,14 @@ QString DataFolderLock::unsearchableFolderMessage(const std::filesystem::path& f
 
 QString DataFolderLock::fullDiskMessage(const std::filesystem::path& folder)
 {
-    return localizedText("数据文件夹“%1”无法写入：它所在的磁盘已满，或当前用户在该磁盘上的配额已用完。因此无法创建用于防止第二个 "
-                         "velko print vaskel 窗口同时使用该文件夹的锁文件，也不会拒绝在它上面启动第二个窗口。如需在该文件夹"
-                         "中保存排版、预设、任务和记录，请在该磁盘上腾出空间，然后再启动。",
-                         "The data folder \"%1\" cannot be written: the disk holding it is full, or this user's quota on "
-                         "it is used up. The lock file that keeps a second velko print vaskel window off the folder "
-                         "cannot be made there, so a second window on it is not refused. To keep layouts, presets, jobs "
-                         "and records in this folder, free space on that disk, then start again.")
+    return localizedText("数据文件夹“%1”无法写入：它所在的磁盘已无法容纳新文件，或当前用户在该磁盘上的配额已用完。因此无法创建"
+                         "用于防止第二个 velko print vaskel 窗口同时使用该文件夹的锁文件，也不会拒绝在它上面启动第二个窗口。"
+                         "如需在该文件夹中保存排版、预设、任务和记录，请从该磁盘上删除不再需要的文件，然后再启动。",
+                         "The data folder \"%1\" cannot be written: the disk holding it has no room for new files, or this "
+                         "user's quota on it is used up. The lock file that keeps a second velko print vaskel window off "
+                         "the folder cannot be made there, so a second window on it is not refused. To keep layouts, "
+                         "presets, jobs and records in this folder, delete files you no longer need from that disk, then "
+                         "start again.")
         .arg(QFile::decodeName(folder.c_str()));
 }
 

@@ -55,7 +55,8 @@ public:
     // language; it names the folder.
     static QString unsearchableFolderMessage(const std::filesystem::path& folder);
     // What a start on `folder` whose lock file could not be made because the disk holding the
-    // folder is full tells the operator, in the current language; it names the folder.
+    // folder has no room for a new file tells the operator, in the current language, in words
+    // that fit a disk whose space or whose inodes ran out alike; it names the folder.
     static QString fullDiskMessage(const std::filesystem::path& folder);
 
 private:

@@ -348,13 +348,14 @@ TEST(DataFolderLock, TheStartsMessagesNameTheFolderOrTheLockFileInBothLanguages)
                         "然后再启动。")},
         {DataFolderLock::fullDiskMessage,
          "The data folder \"/home/operator/.local/share/TOLVE PRINT VASKEL\" cannot be written: the disk holding it "
-         "is full, or this user's quota on it is used up. The lock file that keeps a second velko print vaskel window "
-         "off the folder cannot be made there, so a second window on it is not refused. To keep layouts, presets, "
-         "jobs and records in this folder, free space on that disk, then start again.",
-         QStringLiteral("数据文件夹“/home/operator/.local/share/TOLVE PRINT VASKEL”无法写入：它所在的磁盘已满，或当前用户"
-                        "在该磁盘上的配额已用完。因此无法创建用于防止第二个 velko print vaskel 窗口同时使用该文件夹的锁"
-                        "文件，也不会拒绝在它上面启动第二个窗口。如需在该文件夹中保存排版、预设、任务和记录，请在该磁盘"
-                        "上腾出空间，然后再启动。")},
+         "has no room for new files, or this user's quota on it is used up. The lock file that keeps a second velko "
+         "print vaskel window off the folder cannot be made there, so a second window on it is not refused. To keep "
+         "layouts, presets, jobs and records in this folder, delete files you no longer need from that disk, then "
+         "start again.",
+         QStringLiteral("数据文件夹“/home/operator/.local/share/TOLVE PRINT VASKEL”无法写入：它所在的磁盘已无法容纳新"
+                        "文件，或当前用户在该磁盘上的配额已用完。因此无法创建用于防止第二个 velko print vaskel 窗口同时"
+                        "使用该文件夹的锁文件，也不会拒绝在它上面启动第二个窗口。如需在该文件夹中保存排版、预设、任务和"
+                        "记录，请从该磁盘上删除不再需要的文件，然后再启动。")},
     };
     for (const Case& theCase : cases) {
         {

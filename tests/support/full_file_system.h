@@ -67,21 +67,35 @@ inline std::optional<std::string> mountFileSystemWithoutFreeInodes(const std::fi
     return std::nullopt;
 }
 
+// One of the mounts above.
+using FullFileSystemMount = std::optional<std::string> (*)(const std::filesystem::path& folder,
+                                                           const std::function<void()>& prepare);
+
+struct FullFileSystem {
+    const char* name;
+    FullFileSystemMount mount;
+};
+
+// The two ways a disk has no room for a new file: no free block with inodes left, and no free
+// inode with blocks left (where `df -h` shows it all but empty).
+inline constexpr FullFileSystem fullFileSystems[]{{"no free block", mountFullFileSystem},
+                                                  {"no free inode", mountFileSystemWithoutFreeInodes}};
+
 // Why no full file system can be had here, or nothing when it can.
 inline std::optional<std::string> fullFileSystemUnavailable()
 {
     return mountUnavailable([](const std::filesystem::path& folder) { return mountFullFileSystem(folder, {}); });
 }
 
-// What `operation` returned in a forked child in which `folder` is a full tmpfs, after `prepare`
-// put its files there (whatever the folder held is hidden in the child); nothing when the tmpfs
-// could not be had or `operation` threw.
-inline std::optional<std::string> resultOnFullFileSystem(const std::filesystem::path& folder,
+// What `operation` returned in a forked child in which `folder` is a full tmpfs made by `mount`,
+// after `prepare` put its files there (whatever the folder held is hidden in the child); nothing
+// when the tmpfs could not be had or `operation` threw.
+inline std::optional<std::string> resultOnFullFileSystem(FullFileSystemMount mount, const std::filesystem::path& folder,
                                                          const std::function<void()>& prepare,
                                                          const std::function<std::string()>& operation)
 {
     return resultInForkedChild([&] {
-        if (mountFullFileSystem(folder, prepare)) {
+        if (mount(folder, prepare)) {
             throw std::runtime_error("no full file system");
         }
         return operation();

@@ -1,6 +1,7 @@
 #include "app/model/vaskel_model.h"
 
 #include "app/model/temporary_print_folder.h"
+#include "base/full_disk.h"
 #include "base/staged_file.h"
 #include "kit/layout/art_print_layout.h"
 #include "kit/layout/bordered_artwork_layout.h"
@@ -9,6 +10,11 @@
 #include "printcore/error_text.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace vaskel {
 namespace {
@@ -17,6 +23,30 @@ namespace {
 QString failureMessage(const char* chinese, const char* english)
 {
     return localizedText(chinese, english) + ErrorText::describe(std::current_exception());
+}
+
+// Whether `error` is a file system's refusal for want of room (meansFullDisk()).
+bool failedOnFullDisk(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::system_error& failure) {
+        return meansFullDisk(failure.code());
+    } catch (...) {
+        return false;
+    }
+}
+
+// What a start tells the operator when the disk of the data folder `folder` has no room for a new
+// file, in words that fit a disk whose space or whose inodes ran out alike.
+QString fullDataFolderDiskMessage(const std::filesystem::path& folder)
+{
+    return localizedText("数据文件夹“%1”所在的磁盘已无法容纳新文件，或当前用户在该磁盘上的配额已用完。腾出空间之前，排版、预设、"
+                         "任务和记录都无法保存到该文件夹；请从该磁盘上删除不再需要的文件。",
+                         "The disk holding the data folder \"%1\" has no room for new files, or this user's quota on it "
+                         "is used up. Until room is made there, layouts, presets, jobs and records cannot be saved in "
+                         "this folder: delete files you no longer need from that disk.")
+        .arg(QFile::decodeName(folder.c_str()));
 }
 
 constexpr QStringView errorSeparator = u"\n\n";
@@ -183,6 +213,8 @@ void VaskelModel::openPresetGroup()
         setErrorMessage(failureMessage("预设未能加载，原文件已保留：", "Could not load presets. Existing files are preserved: "));
         return;
     }
+    // Without a bound preset the migration moves nothing and only writes its marker.
+    const bool presetToMove = boundCanvasPreset() != nullptr;
     // The presets are loaded and usable whatever happens to the migration: its failure is its own.
     try {
         migrateDefaultCanvasToInches();
@@ -191,8 +223,15 @@ void VaskelModel::openPresetGroup()
             setCanvasDefaultName(bound ? std::optional(bound->name) : std::nullopt);
         }
     } catch (...) {
-        setErrorMessage(failureMessage("画布默认设置未能迁移为英寸，原文件已保留：",
-                                       "Could not move the canvas default to inches. Existing files are preserved: "));
+        // On a fresh data folder this is the start's first write, so the first to find its disk full.
+        const bool fullDisk = failedOnFullDisk(std::current_exception());
+        if (fullDisk) {
+            setErrorMessage(fullDataFolderDiskMessage(defaultsURL_->parent_path()));
+        }
+        if (presetToMove || !fullDisk) {
+            setErrorMessage(failureMessage("画布默认设置未能迁移为英寸，原文件已保留：",
+                                           "Could not move the canvas default to inches. Existing files are preserved: "));
+        }
     }
 }
 

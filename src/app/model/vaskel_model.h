@@ -117,7 +117,10 @@ public:
     // the QA folder's "presets" subfolder), the journal and the settings baseline, each on its own.
     // A store that fails stays absent for the run, so its file is never written, and its failure
     // is reported in errorMessage (each failing store's message, in the order of the stores) or,
-    // for the baseline, in protectionMessage. Never fails for the stores' sake; throws
+    // for the baseline, in protectionMessage. When the one-time move of the canvas default to
+    // inches fails because the data folder's disk has no room for a new file, errorMessage says
+    // that first, naming the folder; that the move failed follows only when there was a bound
+    // preset to move. Never fails for the stores' sake; throws
     // std::invalid_argument when a service is missing. Connects to QCoreApplication::aboutToQuit
     // when there is an application.
     explicit VaskelModel(ModelServices services, QObject* parent = nullptr);

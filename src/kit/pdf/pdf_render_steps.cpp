@@ -1,5 +1,6 @@
 #include "kit/pdf/pdf_render_steps.h"
 
+#include "base/full_disk.h"
 #include "kit/image/image_metadata.h"
 #include "kit/image/image_source.h"
 #include "kit/vaskel_error.h"
@@ -49,6 +50,15 @@ void requireSeparateDestination(const FileURL& destination, std::span<const File
             throw refuse();
         }
     }
+}
+
+void throwUncreatable(const std::filesystem::filesystem_error& error, const std::optional<StagedFile>& staged,
+                      const QString& uncreatable)
+{
+    if (meansFullDisk(error.code())) {
+        throw staged ? staged->namingTarget(error) : error;
+    }
+    throw VaskelError::invalid(uncreatable);
 }
 
 std::optional<ImageSource> openSource(const FileURL& url)

@@ -1,14 +1,18 @@
 // The steps the roll renderer and the single-image page renderer share: a fresh full-size decode
-// of an artwork, how an artwork image is painted, and the reading back of a finished PDF.
+// of an artwork, how an artwork image is painted, what a PDF that could not be begun is reported
+// as, and the reading back of a finished PDF.
 #pragma once
 
 #include "base/file_url.h"
+#include "base/staged_file.h"
 #include "kit/color/color_workflow.h"
 #include "kit/color/source_color_profile.h"
 #include "kit/layout/rect.h"
 #include "kit/image/image_source.h"
 #include "kit/pdf/pdf_writer.h"
 #include "kit/raster.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +28,13 @@ namespace vaskel::PDFRenderSteps {
 // (std::filesystem::weakly_canonical). Reads no file's content; a failure to resolve a path
 // (std::filesystem::filesystem_error) passes through.
 void requireSeparateDestination(const FileURL& destination, std::span<const FileURL> sources);
+
+// Throws what a renderer reports when the PDF it writes beside its destination could not be
+// begun with `error`, `staged` being that file when it was made: where the disk has no room for a
+// new file (meansFullDisk()), `error` itself naming the destination, as a write that fails there
+// later is reported, whether its blocks or its inodes ran out; otherwise VaskelError `uncreatable`.
+[[noreturn]] void throwUncreatable(const std::filesystem::filesystem_error& error, const std::optional<StagedFile>& staged,
+                                   const QString& uncreatable);
 
 // The image source on the local file `url` names, read once; nothing when the file cannot be read
 // or holds no image this program reads.

@@ -52,9 +52,9 @@ void render(const FileURL& sourceURL, const DocumentSettings& settings, const QS
         staged.emplace(destination.path(), "page", ".pdf");
         writer.emplace(staged->path(), page.width, page.height, title, QStringLiteral("velko print vaskel 0.8.4"),
                        PDFCompression{.maskFolder = staged->folder()});
-    } catch (const std::filesystem::filesystem_error&) {
-        throw VaskelError::invalid(
-            localizedText("无法创建 PDF；请检查保存位置的权限。", "Cannot create the PDF. Check permissions at the save location."));
+    } catch (const std::filesystem::filesystem_error& error) {
+        PDFRenderSteps::throwUncreatable(
+            error, staged, localizedText("无法创建 PDF；请检查保存位置的权限。", "Cannot create the PDF. Check permissions at the save location."));
     }
     try {
         writer->setFillGray(1);

@@ -27,10 +27,10 @@ namespace vaskel::PDFRenderer {
 // separate PDF file."), checked before the source is read; the image's measurement (its error
 // unchanged); the pixel size recorded at import, where one is given; the file opening again as an
 // image; a full-size decode of exactly the measured size; the colour conversion (its error
-// unchanged); creating the PDF; and reading the finished file back with qpdf, which must find
-// exactly one page without any warning. Decoding errors and file-system errors
-// (std::filesystem::filesystem_error) pass through; one about the PDF being written (a full disk)
-// names the destination.
+// unchanged); creating the PDF, but for a disk without room to create it; and reading the finished
+// file back with qpdf, which must find exactly one page without any warning. Decoding errors and
+// file-system errors (std::filesystem::filesystem_error) pass through; one about the PDF being
+// written, or about a disk without room to create it, names the destination.
 //
 // Nothing is created before the image has been decoded and converted. The PDF is written as a
 // StagedFile beside the destination (unnamed, or hidden as ".tolve-page-", a UUID, ".pdf") and

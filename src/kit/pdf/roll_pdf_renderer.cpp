@@ -504,9 +504,10 @@ std::vector<RollSourceAudit> detail::render(const RollLayout& layout, const QStr
         compression.maskFolder = staged->folder();
         writer.emplace(staged->path(), width / userUnit, length / userUnit, title,
                        QStringLiteral("velko print vaskel 0.8.4 · Roll Layout"), compression);
-    } catch (const std::filesystem::filesystem_error&) {
-        throw VaskelError::invalid(localizedText("无法创建卷纸 PDF；请检查保存位置的权限。",
-                                                 "Cannot create the roll PDF. Check permissions at the save location."));
+    } catch (const std::filesystem::filesystem_error& error) {
+        PDFRenderSteps::throwUncreatable(error, staged,
+                                         localizedText("无法创建卷纸 PDF；请检查保存位置的权限。",
+                                                       "Cannot create the roll PDF. Check permissions at the save location."));
     }
     std::vector<RollSourceAudit> audits;
     try {

@@ -41,8 +41,9 @@ namespace vaskel::RollPDFRenderer {
 // size, and again once the file is closed. The finished file is read back with qpdf and must hold
 // exactly one page of W × L points (within 0.01) without any warning. Errors of other parts (image
 // decoding, colour conversion, the user-unit update) and of the file system
-// (std::filesystem::filesystem_error) pass through; one about the PDF being written (a full disk)
-// names the destination.
+// (std::filesystem::filesystem_error) pass through; one about the PDF being written, or about a
+// disk without room to create it, names the destination; any other failure to create it is a
+// VaskelError ("Cannot create the roll PDF. Check permissions at the save location.").
 //
 // The PDF is written as a StagedFile beside the destination (unnamed, or hidden as ".tolve-roll-",
 // a UUID, ".pdf") and takes the destination's place only when every check has passed; on any

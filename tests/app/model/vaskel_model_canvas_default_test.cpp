@@ -11,6 +11,7 @@
 #include "kit/layout/print_units.h"
 #include "localization/vaskel_language.h"
 #include "error_dismissal.h"
+#include "full_file_system.h"
 #include "model_fakes.h"
 #include "preset_fixture.h"
 #include "printcore/error_text.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace vaskel {
 namespace {
@@ -332,6 +334,64 @@ TEST_F(CanvasDefaultTest, AFailedMigrationLeavesNoMarkerAndIsReportedAtStartUp)
         EXPECT_EQ(model->presetsAvailable(), presetsAvailable);
         EXPECT_EQ(model->canvasDefaultName(), std::nullopt);
         EXPECT_EQ(readRegularFile(presetFile), before);
+    }
+}
+
+// A start on a data folder whose disk has no room for a new file says so first, naming the folder,
+// whether the blocks or the inodes ran out; that the canvas default could not be moved to inches
+// follows only when there was one to move.
+TEST_F(CanvasDefaultTest, AStartOnAFullDiskSaysTheDataFoldersDiskIsFullNotThatANeedlessMoveFailed)
+{
+    if (const std::optional<std::string> reason = fullFileSystemUnavailable()) {
+        GTEST_SKIP() << "no full tmpfs can be had: " << *reason;
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool presetToMove;
+    };
+    const Case cases[] = {
+        {"no binding", [this] { stored(makePreset(QStringLiteral("Unbound"), 24)); }, false},
+        {"a binding whose preset is gone",
+         [this] {
+             store();
+             bind(makePreset(QStringLiteral("Gone"), 60));
+         },
+         false},
+        {"a bound preset", [this] { bind(stored(makePreset(legacyName, 60))); }, true},
+    };
+    const QString folder = QString::fromStdString(qa_.native());
+    const QString noSpace = QString::fromStdString(std::make_error_code(std::errc::no_space_on_device).message());
+    struct Words { VaskelLanguage language; QString fullDisk; QString moveFailed; };
+    const Words languages[] = {
+        {VaskelLanguage::english,
+         QStringLiteral("The disk holding the data folder \"%1\" has no room for new files, or this user's quota on "
+                        "it is used up. Until room is made there, layouts, presets, jobs and records cannot be saved "
+                        "in this folder: delete files you no longer need from that disk.").arg(folder),
+         QStringLiteral("Could not move the canvas default to inches. Existing files are preserved: ")},
+        {VaskelLanguage::simplifiedChinese,
+         QStringLiteral("数据文件夹“%1”所在的磁盘已无法容纳新文件，或当前用户在该磁盘上的配额已用完。腾出空间之前，"
+                        "排版、预设、任务和记录都无法保存到该文件夹；请从该磁盘上删除不再需要的文件。").arg(folder),
+         QStringLiteral("画布默认设置未能迁移为英寸，原文件已保留：")},
+    };
+    for (const auto& [language, fullDisk, moveFailed] : languages) {
+        const VaskelLanguage::ScopedOverride scope(language);
+        for (const FullFileSystem& disk : fullFileSystems) {
+            for (const Case& test : cases) {
+                SCOPED_TRACE(std::string(test.name) + " on a disk with " + disk.name);
+                const std::optional<std::string> read = resultOnFullFileSystem(disk.mount, qa_, test.prepare, [&] {
+                    return start()->errorMessage().value_or("no alert").toStdString();
+                });
+                ASSERT_TRUE(read);
+                const QStringList alerts = QString::fromStdString(*read).split(QStringLiteral("\n\n"));
+                EXPECT_EQ(alerts.front(), fullDisk);
+                EXPECT_EQ(alerts.size(), test.presetToMove ? 2 : 1) << *read;
+                if (test.presetToMove) {
+                    EXPECT_TRUE(alerts.back().startsWith(moveFailed)) << *read;
+                    EXPECT_TRUE(alerts.back().contains(noSpace)) << *read;
+                }
+            }
+        }
     }
 }
 

@@ -474,14 +474,14 @@ TEST_F(RollExportTest, WithoutAReadableQueueFileEveryStagedPDFStays)
     EXPECT_TRUE(fs::is_regular_file(model_->store()->pdfURL(model_->jobs()[0])));
 }
 
-// On a full disk the alert names the file that could not be written: the one the operator chose,
-// or the job's PDF in the queue's folder.
+// On a disk without room for a new file, whether its blocks or its inodes ran out, the alert names
+// the file that could not be written, the one the operator chose or the job's PDF in the queue's
+// folder, and gives the system's reason.
 TEST_F(RollExportTest, OnAFullDiskTheAlertNamesTheFileThatCouldNotBeWritten)
 {
     if (const std::optional<std::string> reason = fullFileSystemUnavailable()) {
         GTEST_SKIP() << "no full tmpfs can be had: " << *reason;
     }
-    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
     start();
     place(twoArtworkRoll(30));
     struct Case {
@@ -499,23 +499,32 @@ TEST_F(RollExportTest, OnAFullDiskTheAlertNamesTheFileThatCouldNotBeWritten)
              runner_->finishAll();
          }},
     };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        const std::optional<std::string> alert = resultOnFullFileSystem(test.folder, test.prepare, [&] {
-            test.write();
-            return model_->errorMessage().value_or("no alert").toStdString();
-        });
-        ASSERT_TRUE(alert);
-        const std::string opening = "The file operation on “";
-        const std::string closing = "” failed: " + std::make_error_code(std::errc::no_space_on_device).message() + ".";
-        ASSERT_TRUE(alert->starts_with(opening) && alert->ends_with(closing)) << *alert;
-        const fs::path named = alert->substr(opening.size(), alert->size() - opening.size() - closing.size());
-        if (test.folder == qa_) {
-            EXPECT_EQ(named.parent_path(), qa_);
-            EXPECT_EQ(named.extension(), ".pdf");
-            EXPECT_TRUE(isUuidText(named.stem().native())) << named;
-        } else {
-            EXPECT_EQ(named, destination());
+    const std::string noSpace = std::make_error_code(std::errc::no_space_on_device).message();
+    struct Words { VaskelLanguage language; std::string opening; std::string closing; };
+    const Words languages[] = {{VaskelLanguage::english, "The file operation on “", "” failed: " + noSpace + "."},
+                               {VaskelLanguage::simplifiedChinese, "对“", "”的文件操作失败：" + noSpace + "。"}};
+    for (const auto& [language, opening, closing] : languages) {
+        const VaskelLanguage::ScopedOverride scope(language);
+        for (const FullFileSystem& disk : fullFileSystems) {
+            for (const Case& test : cases) {
+                SCOPED_TRACE(std::string(test.name) + " on a disk with " + disk.name);
+                const std::optional<std::string> alert = resultOnFullFileSystem(disk.mount, test.folder, test.prepare, [&] {
+                    test.write();
+                    return model_->errorMessage().value_or("no alert").toStdString();
+                });
+                if (!alert || !alert->starts_with(opening) || !alert->ends_with(closing)) {
+                    ADD_FAILURE() << alert.value_or("the child failed");
+                    continue;
+                }
+                const fs::path named = alert->substr(opening.size(), alert->size() - opening.size() - closing.size());
+                if (test.folder == qa_) {
+                    EXPECT_EQ(named.parent_path(), qa_);
+                    EXPECT_EQ(named.extension(), ".pdf");
+                    EXPECT_TRUE(isUuidText(named.stem().native())) << named;
+                } else {
+                    EXPECT_EQ(named, destination());
+                }
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "full_file_system.h"
 #include "icc_fixtures.h"
 #include "image_writers.h"
 #include "qstring_printer.h"
@@ -200,15 +201,35 @@ TEST_F(PDFRendererTest, DestinationResolvingToTheSourceIsRefusedAndTheSourceKept
     EXPECT_EQ(names, (std::vector<std::string>{"link.pdf", "sub"}));
 }
 
+// A PDF that cannot be made is reported as such, but on a disk without room for a new file the
+// file system's own error names the PDF, as every later write that fails there does.
 TEST_F(PDFRendererTest, UncreatablePDFIsReportedAsSuch)
 {
-    const FileURL nowhere = *FileURL::fromPath(fs::path(folder_.path().toStdString()) / "no such folder" / "page.pdf");
-
-    EXPECT_EQ(thrownMessage<VaskelError>([&] {
-                  PDFRenderer::render(source_, squarePage(Placement::fit), QStringLiteral("Study"), nowhere, driverManaged,
-                                      std::nullopt, std::nullopt, std::nullopt);
-              }),
+    const fs::path folder = folder_.path().toStdString();
+    const auto renderTo = [&](const fs::path& pdf) {
+        PDFRenderer::render(source_, squarePage(Placement::fit), QStringLiteral("Study"), *FileURL::fromPath(pdf),
+                            driverManaged, std::nullopt, std::nullopt, std::nullopt);
+    };
+    EXPECT_EQ(thrownMessage<VaskelError>([&] { renderTo(folder / "no such folder" / "page.pdf"); }),
               "Cannot create the PDF. Check permissions at the save location.");
+
+    if (const std::optional<std::string> reason = fullFileSystemUnavailable()) {
+        GTEST_SKIP() << "no full tmpfs can be had: " << *reason;
+    }
+    const fs::path out = folder / "out";
+    fs::create_directory(out);
+    for (const FullFileSystem& disk : fullFileSystems) {
+        SCOPED_TRACE(disk.name);
+        EXPECT_EQ(resultOnFullFileSystem(disk.mount, out, {}, [&]() -> std::string {
+                      try {
+                          renderTo(out / "page.pdf");
+                      } catch (const fs::filesystem_error& error) {
+                          return error.path1().native() + ": " + error.code().message();
+                      }
+                      return "rendered";
+                  }),
+                  (out / "page.pdf").native() + ": " + std::make_error_code(std::errc::no_space_on_device).message());
+    }
 }
 
 } // namespace
