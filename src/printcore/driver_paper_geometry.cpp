@@ -2,32 +2,29 @@
 
 #include "base/file_bytes.h"
 #include "base/file_descriptor.h"
+#include "base/operation_cancelled.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 #include "printcore/cups_text.h"
+#include "printcore/http_get.h"
 #include "printcore/printer_queue_name.h"
 #include "printcore/scheduler_connection.h"
+#include "printcore/scheduler_deadline.h"
 
 #include <QStringDecoder>
 
 #include <sys/mman.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <stop_token>
+#include <span>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace vaskel {
@@ -149,13 +146,13 @@ void forEachEntry(const QByteArray& ppd, QStringView keyword,
 }
 
 [[noreturn]] void driverFileLate(const QString& queueName, const std::string& resource,
-                                 std::chrono::milliseconds timeLimit)
+                                 const SchedulerDeadline& deadline)
 {
     throw VaskelError::invalid(
         localizedText("打印系统未在 %3 秒内发送完队列“%1”的驱动文件“%2”，未读取。",
                       "The print system did not send the driver file “%2” of the queue “%1” within %3 s. It was not "
                       "read.")
-            .arg(queueName, QString::fromStdString(resource), QString::number(double(timeLimit.count()) / 1000)));
+            .arg(queueName, QString::fromStdString(resource), deadline.limitInSeconds()));
 }
 
 [[noreturn]] void driverFileCutShort(const QString& queueName, const std::string& resource)
@@ -166,109 +163,58 @@ void forEachEntry(const QByteArray& ppd, QStringView keyword,
             .arg(queueName, QString::fromStdString(resource)));
 }
 
-// Shuts a connection's socket down once the read's time is up, so that every read waiting on it
-// returns: libcups asks its timeout callback only after a silence, and a scheduler that keeps
-// sending, however slowly, never falls silent.
-class ReadWatchdog {
-public:
-    // How long a silence lasts before libcups asks goOn().
-    static constexpr double waitSlice = 0.25;
-
-    ReadWatchdog(int socket, std::chrono::steady_clock::time_point end)
-        : thread_([this, socket, end](const std::stop_token& stop) {
-              std::mutex mutex;
-              std::condition_variable_any letGo;
-              std::unique_lock lock(mutex);
-              letGo.wait_until(lock, stop, end, [] { return false; });
-              if (!stop.stop_requested()) {
-                  passed_ = true;
-                  shutdown(socket, SHUT_RDWR);
-              }
-          })
-    {
-    }
-
-    // Whether the time was up before the watchdog was let go.
-    bool passed() const { return passed_; }
-
-    // What libcups asks after each silence: to go on waiting until the socket is shut down.
-    static int goOn(http_t*, void* watchdog) { return static_cast<const ReadWatchdog*>(watchdog)->passed() ? 0 : 1; }
-
-private:
-    std::atomic<bool> passed_ = false;
-    std::jthread thread_;
-};
-
-// Whether the answer stated where it ends, by its length or by coming in chunks, and the
-// connection broke off before that end; `lastRead` is what the last httpRead2 returned.
-bool cutShort(http_t* http, ssize_t lastRead)
+[[noreturn]] void driverFileUnreadable(const QString& queueName, const std::string& resource)
 {
-    const char* const length = httpGetField(http, HTTP_FIELD_CONTENT_LENGTH);
-    const bool chunked = httpIsChunked(http) != 0;
-    if (!chunked && (length == nullptr || *length == '\0')) {
-        return false;
-    }
-    // After the last chunk, as after a break, libcups has nothing left to read; only a break
-    // leaves the connection's error behind.
-    return lastRead < 0 || (chunked ? httpError(http) != 0 : httpGetRemaining(http) > 0);
+    throw VaskelError::invalid(
+        localizedText("打印系统发送队列“%1”的驱动文件“%2”时的应答无法读取，未读取该文件。",
+                      "The print system's answer with the driver file “%2” of the queue “%1” could not be read. The "
+                      "file was not read.")
+            .arg(queueName, QString::fromStdString(resource)));
 }
 
 std::optional<QByteArray> downloadPPD(const QString& queueName, const std::string& schedulerAddress,
-                                      std::chrono::milliseconds timeLimit)
+                                      std::chrono::milliseconds timeLimit, std::stop_token stop)
 {
-    const auto end = std::chrono::steady_clock::now() + timeLimit;
-    const SchedulerConnection connection = connectToScheduler(SchedulerAddress::parse(schedulerAddress), timeLimit);
+    SchedulerDeadline deadline(timeLimit, std::move(stop));
+    const std::string resource = "/printers/" + queueName.toStdString() + ".ppd";
+    const auto giveUpWhenEnded = [&] {
+        deadline.throwIfStopped();
+        if (deadline.passed()) {
+            driverFileLate(queueName, resource, deadline);
+        }
+    };
+    const SchedulerAddress address = SchedulerAddress::parse(schedulerAddress);
+    const SchedulerConnection connection = deadline.connect(address);
+    giveUpWhenEnded();
     // The file gathers in an anonymous memory file, which costs no memory of this process, and is
     // read from there at its final size: a growing array would hold its earlier sizes at once.
     const FileDescriptor copy(memfd_create("ppd", MFD_CLOEXEC));
     if (!connection || !copy.isOpen()) {
         return std::nullopt;
     }
-    http_t* const http = connection.get();
-    const std::string resource = "/printers/" + queueName.toStdString() + ".ppd";
-    // Let go before the connection closes, so that it never shuts down a socket reused since.
-    ReadWatchdog watchdog(httpGetFd(http), end);
-    const auto giveUpWhenLate = [&] {
-        if (watchdog.passed()) {
-            driverFileLate(queueName, resource, timeLimit);
-        }
-    };
-    // Not cupsGetFd(): its waits have no common end, and it reads the whole file, however large.
-    httpSetTimeout(http, ReadWatchdog::waitSlice, &ReadWatchdog::goOn, &watchdog);
-    httpClearFields(http);
-    // An int, not http_status_t: a scheduler may send a status the enumeration has no room for.
-    int status = httpGet(http, resource.c_str()) == 0 ? HTTP_STATUS_CONTINUE : HTTP_STATUS_ERROR;
-    while (status == HTTP_STATUS_CONTINUE) {
-        status = httpUpdate(http);
-    }
-    giveUpWhenLate();
-    if (status != HTTP_STATUS_OK) {
-        return std::nullopt;
-    }
-    // One byte past the bound tells a larger file; nothing after it is read.
-    constexpr qsizetype readLimit = DriverPaperGeometry::largestDriverFile + 1;
-    std::vector<char> piece(65536);
-    qsizetype received = 0;
-    ssize_t count = 0;
-    for (;;) {
-        const qsizetype wanted = std::min(qsizetype(piece.size()), readLimit - received);
-        count = httpRead2(http, piece.data(), std::size_t(wanted));
-        if (count <= 0) {
-            break;
-        }
-        if (writeAll(copy.get(), {piece.data(), std::size_t(count)}) != 0) {
+    deadline.hold(connection.get());
+    bool copied = true;
+    int status = 0;
+    try {
+        status = HTTPGet::fetch(httpGetFd(connection.get()), address.hostField(), resource, deadline,
+                                DriverPaperGeometry::largestDriverFile, [&](std::span<const char> piece) {
+                                    copied = copied && writeAll(copy.get(), {piece.data(), piece.size()}) == 0;
+                                });
+    } catch (const HTTPGet::Failure& failure) {
+        giveUpWhenEnded();
+        switch (failure.kind()) {
+        case HTTPGet::Failure::Kind::notSent:
             return std::nullopt;
-        }
-        received += count;
-        if (received > DriverPaperGeometry::largestDriverFile) {
+        case HTTPGet::Failure::Kind::broke:
+            driverFileCutShort(queueName, resource);
+        case HTTPGet::Failure::Kind::malformed:
+            driverFileUnreadable(queueName, resource);
+        case HTTPGet::Failure::Kind::tooLarge:
             driverFileTooLarge(queueName, resource);
         }
     }
-    giveUpWhenLate();
-    if (cutShort(http, count)) {
-        driverFileCutShort(queueName, resource);
-    }
-    if (count < 0) {
+    giveUpWhenEnded();
+    if (status != HTTP_STATUS_OK || !copied) {
         return std::nullopt;
     }
     return readRegularFile("/proc/self/fd/" + std::to_string(copy.get()), DriverPaperGeometry::largestDriverFile);
@@ -276,16 +222,19 @@ std::optional<QByteArray> downloadPPD(const QString& queueName, const std::strin
 
 // The PPD the scheduler serves for the queue; nothing for a name PrinterQueueName::isValid
 // refuses or when there is none to be had. Throws VaskelError for one above the bound, one that
-// did not come within `timeLimit` or one cut short.
+// did not come within `timeLimit`, one cut short or one whose answer could not be read, and
+// OperationCancelled once `stop` is requested.
 std::optional<QByteArray> servedPPD(const QString& queueName, const std::string& schedulerAddress,
-                                    std::chrono::milliseconds timeLimit)
+                                    std::chrono::milliseconds timeLimit, std::stop_token stop)
 {
     if (!PrinterQueueName::isValid(queueName)) {
         return std::nullopt;
     }
     try {
-        return downloadPPD(queueName, schedulerAddress, timeLimit);
+        return downloadPPD(queueName, schedulerAddress, timeLimit, std::move(stop));
     } catch (const VaskelError&) {
+        throw;
+    } catch (const OperationCancelled&) {
         throw;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -295,10 +244,10 @@ std::optional<QByteArray> servedPPD(const QString& queueName, const std::string&
 } // namespace
 
 std::map<QString, Size> DriverPaperGeometry::read(const QString& queueName, const std::string& schedulerAddress,
-                                                  std::chrono::milliseconds timeLimit)
+                                                  std::chrono::milliseconds timeLimit, std::stop_token stop)
 {
     try {
-        const std::optional<QByteArray> ppd = servedPPD(queueName, schedulerAddress, timeLimit);
+        const std::optional<QByteArray> ppd = servedPPD(queueName, schedulerAddress, timeLimit, std::move(stop));
         return ppd ? paperDimensions(*ppd) : std::map<QString, Size>();
     } catch (const VaskelError&) {
         return {};
@@ -307,9 +256,10 @@ std::map<QString, Size> DriverPaperGeometry::read(const QString& queueName, cons
 
 std::optional<double> DriverPaperGeometry::longestCustomPage(const QString& queueName,
                                                              const std::string& schedulerAddress,
-                                                             std::chrono::milliseconds timeLimit)
+                                                             std::chrono::milliseconds timeLimit,
+                                                             std::stop_token stop)
 {
-    const std::optional<QByteArray> ppd = servedPPD(queueName, schedulerAddress, timeLimit);
+    const std::optional<QByteArray> ppd = servedPPD(queueName, schedulerAddress, timeLimit, std::move(stop));
     return ppd ? longestCustomPageHeight(*ppd) : std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "kit/layout/rect.h"
+#include "printcore/scheduler_deadline.h"
 #include "printcore/tool_locations.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace vaskel::DriverPaperGeometry {
@@ -22,39 +24,40 @@ namespace vaskel::DriverPaperGeometry {
 // KiB at most). A larger one takes hardly more memory than this while it is refused.
 inline constexpr qsizetype largestDriverFile = qsizetype(16) << 20;
 
-// How long a read of a queue's driver file may take as a whole: connecting, the request, the
-// answer's head and the file.
-inline constexpr std::chrono::milliseconds driverFileTimeLimit = std::chrono::seconds(30);
-
 // The paper sizes of the queue `queueName` on the scheduler at `schedulerAddress` ("host" or
 // "host:port"; the program always uses the default). Only a name that PrinterQueueName::isValid
 // accepts is asked for. The PPD is the one the scheduler serves for the queue, fetched with a
-// plain GET on a connection of its own (never read from the scheduler's folders, whatever
-// CUPS_SERVER or client.conf say; no authentication or encryption is offered, so an answer other
-// than 200 means no PPD). At most one byte past largestDriverFile of it is read; the downloaded
-// copy lives in an anonymous memory file that is gone once it is read, and is parsed with
-// paperDimensions(). An answer that states its length, or comes in chunks, counts only when it
-// arrives whole; one that states neither ends with the connection and is taken as it came. Never
-// throws: a refused name, a scheduler that cannot be reached, an unknown queue, one without a PPD
-// (a raw queue), a PPD above largestDriverFile, one that has not come whole within `timeLimit` or
-// one whose answer broke off before its stated end give an empty map. The scheduler matches queue
-// names ignoring case, as it does for every request. Blocks until the file has come or
-// `timeLimit` has passed (by a fraction of a second at most, whatever the scheduler sends
-// meanwhile): not for the main thread.
+// plain GET (HTTPGet::fetch) on a connection of its own (never read from the scheduler's folders,
+// whatever CUPS_SERVER or client.conf say; no authentication or encryption is offered, so an
+// answer other than 200 means no PPD). At most largestDriverFile bytes of it are read; the
+// downloaded copy lives in an anonymous memory file that is gone once it is read, and is parsed
+// with paperDimensions(). The read, connecting included, ends by one SchedulerDeadline of
+// `timeLimit` (at once for a limit of 0 or less), whatever the scheduler sends meanwhile.
+// Gives an empty map for a refused name, a scheduler that cannot be reached or to which the
+// request cannot be sent, a definite answer that there is no PPD (any status but 200: an unknown
+// queue, a raw queue) and for every failure that longestCustomPage() refuses by name. The
+// scheduler matches queue names ignoring case, as it does for every request. Throws
+// OperationCancelled once `stop` is requested, and nothing else. Blocks until the file has come
+// or the deadline has ended: not for the main thread.
 std::map<QString, Size> read(const QString& queueName,
                              const std::string& schedulerAddress = ToolLocations().schedulerAddress,
-                             std::chrono::milliseconds timeLimit = driverFileTimeLimit);
+                             std::chrono::milliseconds timeLimit = schedulerTimeLimit, std::stop_token stop = {});
 
 // The longest page the queue's driver takes as a custom size, in points:
 // longestCustomPageHeight() of the PPD that read() fetches. Nothing when the PPD states none or
-// cannot be had. Throws VaskelError naming the queue's driver file when the scheduler does not
-// hand it over whole, so that a roll is not sent unchecked: with the bound when the PPD is above
-// largestDriverFile, with `timeLimit` in seconds when the scheduler has not sent it whole within
-// that time, and as not sent whole when its answer broke off before its stated length or last
-// chunk. Blocks as read() does.
+// there is none (as read() gives an empty map). Once the request is out, a read that fails is
+// refused, so that a roll is not sent unchecked: throws VaskelError naming the queue's driver
+// file, with the bound when the PPD is above largestDriverFile (as its length states or as it
+// comes), with `timeLimit` in seconds when the deadline passed first (at once for a limit of 0 or
+// less), as not sent whole when the connection broke or ended before the answer did (before its
+// stated length, its last chunk or, for an answer that states neither, in a reset), and as an
+// answer that could not be read when it is not HTTP as HTTPGet::fetch takes it (a head line
+// without a colon, a head above HTTPGet::largestHead, a chunk-size line that is no number).
+// Throws OperationCancelled once `stop` is requested. Blocks as read() does.
 std::optional<double> longestCustomPage(const QString& queueName,
                                         const std::string& schedulerAddress = ToolLocations().schedulerAddress,
-                                        std::chrono::milliseconds timeLimit = driverFileTimeLimit);
+                                        std::chrono::milliseconds timeLimit = schedulerTimeLimit,
+                                        std::stop_token stop = {});
 
 // The "*PaperDimension" entries of the PPD text `ppd`, by keyword; empty when `ppd` is not valid
 // UTF-8. The text is cut into lines at every line break (see cups_text.h). A line counts only

@@ -7,16 +7,20 @@
 #include "localization/vaskel_language.h"
 #include "printcore/printer_queue_name.h"
 #include "printcore/scheduler_connection.h"
+#include "printcore/scheduler_deadline.h"
 #include "printcore/scheduler_failure.h"
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 namespace vaskel {
 
 namespace {
+
+using IPPMessage = std::unique_ptr<ipp_t, decltype(&ippDelete)>;
 
 std::string printerURI(const SchedulerAddress& address, const std::string& queue)
 {
@@ -37,6 +41,49 @@ std::string printerURI(const SchedulerAddress& address, const std::string& queue
                                              "The specified system print queue was not found: %1. Refresh and "
                                              "select it again.")
                                    .arg(queueName));
+}
+
+[[noreturn]] void printerMatchLate(const QString& queueName, const SchedulerDeadline& deadline)
+{
+    throw VaskelError::invalid(localizedText("打印系统未在 %1 秒内应答，无法确认队列 %2，未打开打印。",
+                                             "The print system did not answer within %1 s, so the queue %2 could not "
+                                             "be confirmed. Printing was not opened.")
+                                   .arg(deadline.limitInSeconds(), queueName));
+}
+
+[[noreturn]] void submissionLate(const SchedulerDeadline& deadline)
+{
+    throw VaskelError::invalid(localizedText("打印系统未在 %1 秒内应答，打印未发送。",
+                                             "The print system did not answer within %1 s. The print was not sent.")
+                                   .arg(deadline.limitInSeconds()));
+}
+
+[[noreturn]] void uploadStalled(const SchedulerDeadline& deadline)
+{
+    throw VaskelError::invalid(localizedText("打印系统在 %1 秒内未接收任何打印数据，打印未发送。",
+                                             "The print system took none of the print's data for %1 s. The print was "
+                                             "not sent.")
+                                   .arg(deadline.limitInSeconds()));
+}
+
+// Throws OperationCancelled when `deadline` was stopped, and calls `late` when its time ran out.
+template <typename Late>
+void giveUpWhenEnded(const SchedulerDeadline& deadline, Late late)
+{
+    deadline.throwIfStopped();
+    if (deadline.passed()) {
+        late(deadline);
+    }
+}
+
+// Cancels `job` on a connection of its own, within a deadline of its own that no stop ends.
+void cancelJob(const SchedulerAddress& address, const std::string& queue, int job, std::chrono::milliseconds timeLimit)
+{
+    SchedulerDeadline deadline(timeLimit);
+    if (const SchedulerConnection cancelling = deadline.connect(address)) {
+        deadline.hold(cancelling.get());
+        cupsCancelJob2(cancelling.get(), queue.c_str(), job, 0);
+    }
 }
 
 class JobOptions {
@@ -64,24 +111,29 @@ private:
 
 } // namespace
 
-NativePrinter NativePrintFactory::resolvePrinter(const QString& queueName, const std::string& schedulerAddress)
+NativePrinter NativePrintFactory::resolvePrinter(const QString& queueName, const std::string& schedulerAddress,
+                                                 std::stop_token stop, std::chrono::milliseconds timeLimit)
 {
     if (!PrinterQueueName::isValid(queueName)) {
         queueNotFound(queueName);
     }
     const std::string name = queueName.toStdString();
     const SchedulerAddress address = SchedulerAddress::parse(schedulerAddress);
-    const SchedulerConnection connection = connectToScheduler(address);
+    SchedulerDeadline deadline(timeLimit, std::move(stop));
+    const auto late = [&queueName](const SchedulerDeadline& ended) { printerMatchLate(queueName, ended); };
+    const SchedulerConnection connection = deadline.connect(address);
+    giveUpWhenEnded(deadline, late);
     if (!connection) {
         queueNotFound(queueName);
     }
+    deadline.hold(connection.get());
     const std::string uri = printerURI(address, name);
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
     static const char* const requested[] = {"printer-name", "printer-type"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, requested);
-    const std::unique_ptr<ipp_t, decltype(&ippDelete)> response(cupsDoRequest(connection.get(), request, "/"),
-                                                                &ippDelete);
+    const IPPMessage response(cupsDoRequest(connection.get(), request, "/"), &ippDelete);
+    giveUpWhenEnded(deadline, late);
     if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         queueNotFound(queueName);
     }
@@ -100,10 +152,10 @@ NativePrinter NativePrintFactory::resolvePrinter(const QString& queueName, const
 PreparedNativePrint NativePrintFactory::buildOperation(const FileURL& pdfURL, const QString& queueName,
                                                        const QString& title, std::optional<double> expectedWidthInches,
                                                        std::optional<double> expectedHeightInches,
-                                                       const std::string& schedulerAddress)
+                                                       const std::string& schedulerAddress, std::stop_token stop)
 {
     NativePrintSource source = openDocument(pdfURL, expectedWidthInches, expectedHeightInches);
-    NativePrinter printer = resolvePrinter(queueName, schedulerAddress);
+    NativePrinter printer = resolvePrinter(queueName, schedulerAddress, std::move(stop));
     const NativePrintSettings settings = makePrintInfo(source.geometry(), printer.name);
     verify(settings, source.geometry(), queueName);
     PreparedNativePrint prepared(std::move(source), std::move(printer), settings, title, schedulerAddress);
@@ -118,7 +170,7 @@ PreparedNativePrint::PreparedNativePrint(NativePrintSource source, NativePrinter
 {
 }
 
-int PreparedNativePrint::submit(std::stop_token stop) const
+int PreparedNativePrint::submit(std::stop_token stop, std::chrono::milliseconds timeLimit) const
 {
     NativePrintFactory::verify(settings, geometry(), printer_.name);
     throwIfCancelled(stop);
@@ -139,10 +191,15 @@ int PreparedNativePrint::submit(std::stop_token stop) const
     options.add("copies", "1");
 
     const SchedulerAddress address = SchedulerAddress::parse(schedulerAddress_);
-    const SchedulerConnection connection = connectToScheduler(address);
+    // Not abandoned at a stop until the scheduler has answered: only its answer names the job
+    // that it may have made and that then has to be cancelled.
+    SchedulerDeadline deadline(timeLimit);
+    const SchedulerConnection connection = deadline.connect(address);
+    giveUpWhenEnded(deadline, submissionLate);
     if (!connection) {
         schedulerFailure(nullptr, HTTP_STATUS_ERROR);
     }
+    deadline.hold(connection.get());
     const std::string queue = printer_.name.toStdString();
     const std::string title = title_.toStdString();
     const std::string uri = printerURI(address, queue);
@@ -156,41 +213,59 @@ int PreparedNativePrint::submit(std::stop_token stop) const
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
     cupsEncodeOptions2(request, options.count(), options.options(), IPP_TAG_OPERATION);
     cupsEncodeOptions2(request, options.count(), options.options(), IPP_TAG_JOB);
-    const std::unique_ptr<ipp_t, decltype(&ippDelete)> created(
-        cupsDoRequest(connection.get(), request, resource.c_str()), &ippDelete);
+    const IPPMessage created(cupsDoRequest(connection.get(), request, resource.c_str()), &ippDelete);
     ipp_attribute_t* const jobId = ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER);
     if (!created || cupsLastError() > IPP_STATUS_OK_CONFLICTING || jobId == nullptr) {
+        giveUpWhenEnded(deadline, submissionLate);
         schedulerFailure(connection.get(), httpGetStatus(connection.get()));
     }
     const int job = ippGetInteger(jobId, 0);
+    deadline.stopAt(std::move(stop));
+    deadline.countTakingAsProgress();
+    // Each step that waits on the scheduler gets the whole time limit.
+    const auto waitFor = [&](auto step, auto late) {
+        deadline.throwIfStopped();
+        deadline.restart();
+        deadline.hold(connection.get());
+        auto result = step();
+        giveUpWhenEnded(deadline, late);
+        return result;
+    };
+    const auto answer = [&] {
+        return waitFor([&] { return IPPMessage(cupsGetResponse(connection.get(), resource.c_str()), &ippDelete); },
+                       submissionLate);
+    };
     // An answer that comes before the whole document is the scheduler's refusal, still unread.
     const auto requireContinue = [&](http_status_t status) {
         if (status != HTTP_STATUS_CONTINUE) {
             if (status == HTTP_STATUS_OK) {
-                ippDelete(cupsGetResponse(connection.get(), resource.c_str()));
+                answer();
             }
             schedulerFailure(connection.get(), status);
         }
     };
     try {
-        throwIfCancelled(stop);
-        requireContinue(cupsStartDocument(connection.get(), queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1));
+        requireContinue(waitFor(
+            [&] { return cupsStartDocument(connection.get(), queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1); },
+            submissionLate));
         source_.readBytes([&](std::span<const char> chunk) {
-            throwIfCancelled(stop);
-            requireContinue(cupsWriteRequestData(connection.get(), chunk.data(), chunk.size()));
+            // Pieces small enough that a scheduler taking them slowly still shows progress.
+            constexpr std::size_t pieceSize = 65536;
+            for (std::size_t done = 0; done < chunk.size(); done += pieceSize) {
+                const std::span<const char> piece = chunk.subspan(done, std::min(pieceSize, chunk.size() - done));
+                requireContinue(waitFor(
+                    [&] { return cupsWriteRequestData(connection.get(), piece.data(), piece.size()); }, uploadStalled));
+            }
         });
         // Not cupsFinishDocument(): when the connection breaks before the answer, it reports the
         // success of the request before.
-        const std::unique_ptr<ipp_t, decltype(&ippDelete)> answer(cupsGetResponse(connection.get(), resource.c_str()),
-                                                                  &ippDelete);
-        if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
+        const IPPMessage taken = answer();
+        if (!taken || ippGetStatusCode(taken.get()) > IPP_STATUS_OK_CONFLICTING) {
             schedulerFailure(connection.get(), httpGetStatus(connection.get()));
         }
     } catch (...) {
         // A fresh connection: the one the document was streaming on is in an unknown state.
-        if (const SchedulerConnection cancelling = connectToScheduler(address)) {
-            cupsCancelJob2(cancelling.get(), queue.c_str(), job, 0);
-        }
+        cancelJob(address, queue, job, timeLimit);
         throw;
     }
     return job;

@@ -7,10 +7,12 @@
 
 #include "kit/pdf/native_print_document.h"
 #include "printcore/native_print_settings.h"
+#include "printcore/scheduler_deadline.h"
 #include "printcore/tool_locations.h"
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -46,10 +48,20 @@ public:
     // throws VaskelError: the scheduler's own text when it refuses; SchedulerFailure's description
     // when the scheduler cannot be reached, drops the connection, answers with an HTTP error or
     // ends the connection without an answer (a job already created is cancelled); openDocument()'s
-    // read message when the file changed since it was checked. Throws OperationCancelled once
-    // `stop` is requested, looked at before the job is created, once it is, and before each chunk
-    // of the document is sent; a job already created is then cancelled at the scheduler.
-    int submit(std::stop_token stop = {}) const;
+    // read message when the file changed since it was checked. Each wait on the scheduler ends by a
+    // SchedulerDeadline of `timeLimit`: connecting with Create-Job and its answer, the start of
+    // the document, each 64 KiB of the document, and the answer to the document; from the job's
+    // creation on, the end moves on while the scheduler still takes bytes of the document
+    // (SchedulerDeadline::countTakingAsProgress), so that only a pause in its taking, never the
+    // file's size, ends the upload. One that passes throws VaskelError saying that the print
+    // system did not answer, or took none of the print's data, within the limit in seconds (a job
+    // already created is cancelled). Throws
+    // OperationCancelled once `stop` is requested: looked at before the job is created, once the
+    // scheduler has answered the creation (which is not abandoned, so that the job it made is
+    // known), and from then on ending any wait on the scheduler at once; a job already created is
+    // then cancelled at the scheduler. The cancellation goes on a connection of its own, within a
+    // deadline of `timeLimit` that no stop ends.
+    int submit(std::stop_token stop = {}, std::chrono::milliseconds timeLimit = schedulerTimeLimit) const;
 
 private:
     NativePrintSource source_;
@@ -67,15 +79,22 @@ namespace NativePrintFactory {
 // cannot be reached or knows no such queue (IPP Get-Printer-Attributes); "The selected printer
 // could not be matched exactly. No other printer was used as a fallback." when the printer-name
 // it reports is missing or differs from `queueName` in any way (the scheduler matches names
-// ignoring case), or when the queue is a class, which could print on any of its members.
-NativePrinter resolvePrinter(const QString& queueName, const std::string& schedulerAddress = ToolLocations().schedulerAddress);
+// ignoring case), or when the queue is a class, which could print on any of its members; "The
+// print system did not answer within <seconds> s, so the queue <name> could not be confirmed.
+// Printing was not opened." when a SchedulerDeadline of `timeLimit`, connecting included, ends
+// first, whatever the scheduler sends meanwhile (at once for a limit of 0 or less). Throws
+// OperationCancelled once `stop` is requested, which ends the wait at once.
+NativePrinter resolvePrinter(const QString& queueName,
+                             const std::string& schedulerAddress = ToolLocations().schedulerAddress,
+                             std::stop_token stop = {}, std::chrono::milliseconds timeLimit = schedulerTimeLimit);
 
 // In this order, the first failure ending it: openDocument(pdfURL, expected sizes);
-// resolvePrinter(queueName); makePrintInfo() for that geometry and queue; verify(); the prepared
-// print with its own copy of the settings and `title`; verify() on that copy.
+// resolvePrinter(queueName) with `stop`; makePrintInfo() for that geometry and queue; verify();
+// the prepared print with its own copy of the settings and `title`; verify() on that copy.
 PreparedNativePrint buildOperation(const FileURL& pdfURL, const QString& queueName, const QString& title,
                                    std::optional<double> expectedWidthInches, std::optional<double> expectedHeightInches,
-                                   const std::string& schedulerAddress = ToolLocations().schedulerAddress);
+                                   const std::string& schedulerAddress = ToolLocations().schedulerAddress,
+                                   std::stop_token stop = {});
 
 } // namespace NativePrintFactory
 

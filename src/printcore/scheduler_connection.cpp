@@ -21,6 +21,12 @@ SchedulerAddress SchedulerAddress::parse(const std::string& address)
     return {address};
 }
 
+std::string SchedulerAddress::hostField() const
+{
+    const std::string name = host.find(':') == std::string::npos ? host : "[" + host + "]";
+    return name + ":" + std::to_string(port);
+}
+
 SchedulerConnection connectToScheduler(const SchedulerAddress& address, std::chrono::milliseconds timeLimit)
 {
     const int milliseconds = int(std::clamp<std::chrono::milliseconds::rep>(timeLimit.count(), 0, INT_MAX));

@@ -17,6 +17,9 @@ struct SchedulerAddress {
     // "host" or "host:port". A suffix after the last ":" that is not a port number from 1 to
     // 65535 stays part of the host, which then has the default port.
     static SchedulerAddress parse(const std::string& address);
+
+    // "host:port" as an HTTP Host field names the scheduler ("[host]:port" for an IPv6 address).
+    std::string hostField() const;
 };
 
 using SchedulerConnection = std::unique_ptr<http_t, decltype(&httpClose)>;

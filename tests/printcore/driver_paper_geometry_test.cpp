@@ -1,30 +1,30 @@
 #include "printcore/driver_paper_geometry.h"
 
+#include "base/operation_cancelled.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
 #include "cups_sandbox.h"
-#include "loopback_listener.h"
+#include "faulty_scheduler.h"
 #include "memory_bound.h"
 #include "qstring_printer.h"
 #include "thrown_message.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace vaskel {
 
@@ -201,174 +201,11 @@ TEST(DriverPaperGeometryTest, ADriverFileAboveTheBoundIsRefusedByName)
     EXPECT_LT(run.peakGrowth, std::uint64_t(32) << 20);
 }
 
-// A stand-in for a scheduler that hands over a driver file badly once it has taken the
-// connection: it answers nothing at all; it sends the head of its answer and the start of the file,
-// then nothing more; it pauses once for a second in the middle of the file; it sends a file of
-// 256 MiB, counting what it got out before the reader hung up; it hangs up, or resets the
-// connection, after the start of a file whose length it declared, or hangs up before the last
-// chunk of a chunked one; it sends the whole file with no length and hangs up after it; it sends
-// header lines without end, or one header line a byte at a time, faster than a reader's patience
-// for silence runs out; or it answers with a status beyond any the HTTP library names.
-class FaultyScheduler {
-public:
-    enum class Behaviour {
-        silent,
-        stalls,
-        pausesOnce,
-        hugeFile,
-        cutShort,
-        resetMidFile,
-        cutShortChunked,
-        closeDelimited,
-        endlessHeaderLines,
-        dribbledHeaderLine,
-        unknownStatus,
-    };
-    static constexpr const char* queue = "Roll_Printer";
-    static constexpr std::uint64_t hugeFileSize = std::uint64_t(256) << 20;
+using testing::FaultyScheduler;
+using Behaviour = FaultyScheduler::Behaviour;
 
-    explicit FaultyScheduler(Behaviour behaviour) : behaviour_(behaviour), listener_(testing::listenOnLoopback(port_))
-    {
-        thread_ = std::jthread([this](const std::stop_token& stop) {
-            // Each connection is closed before the next is awaited: a hang-up is part of some answers.
-            for (;;) {
-                const FileDescriptor connection = testing::nextConnection(listener_, stop);
-                if (!connection.isOpen()) {
-                    return;
-                }
-                answer(connection.get(), stop);
-            }
-        });
-    }
-
-    std::string address() const { return "localhost:" + std::to_string(port_); }
-    std::uint64_t bytesSent() const { return sent_; }
-
-private:
-    void answer(int connection, const std::stop_token& stop)
-    {
-        const std::string start = "*PPD-Adobe: \"4.3\"\n*PaperDimension A4/A4: \"595 842\"\n";
-        const std::string end = "*ParamCustomPageSize Height: 2 points 72 86400\n";
-        const std::string file = start + end;
-        const auto head = [](std::uint64_t length) {
-            return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(length)
-                + "\r\n\r\n";
-        };
-        if (testing::readHead(connection).empty()) {
-            return;
-        }
-        switch (behaviour_) {
-        case Behaviour::silent:
-            break;
-        case Behaviour::stalls:
-            send(connection, head(file.size()) + start, stop);
-            break;
-        case Behaviour::pausesOnce:
-            if (send(connection, head(file.size()) + start, stop)) {
-                std::this_thread::sleep_for(1s);
-                send(connection, end, stop);
-            }
-            break;
-        case Behaviour::hugeFile:
-            if (send(connection, head(hugeFileSize), stop)) {
-                const std::string lines = [] {
-                    std::string line = "*% " + std::string(60, '.') + "\n";
-                    std::string piece;
-                    while (piece.size() < 65536) {
-                        piece += line;
-                    }
-                    return piece.substr(0, 65536);
-                }();
-                for (std::uint64_t done = 0; done < hugeFileSize; done += lines.size()) {
-                    if (!send(connection, lines, stop)) {
-                        break;
-                    }
-                }
-            }
-            break;
-        case Behaviour::cutShort:
-            send(connection, head(file.size()) + start, stop);
-            return;
-        case Behaviour::resetMidFile:
-            if (send(connection, head(file.size()) + start, stop)) {
-                // Closing now resets the connection rather than ending it.
-                const linger abort{1, 0};
-                setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-            }
-            return;
-        case Behaviour::cutShortChunked:
-            send(connection,
-                 "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
-                     + hexadecimal(start.size()) + "\r\n" + start + "\r\n",
-                 stop);
-            return;
-        case Behaviour::closeDelimited:
-            send(connection, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + file, stop);
-            return;
-        case Behaviour::endlessHeaderLines:
-            for (bool open = send(connection, "HTTP/1.1 200 OK\r\n", stop); open;
-                 open = send(connection, "X-Padding: " + std::string(60, '.') + "\r\n", stop)) {
-            }
-            break;
-        case Behaviour::dribbledHeaderLine:
-            for (bool open = send(connection, "HTTP/1.1 200 OK\r\nX-Padding: ", stop); open;
-                 open = send(connection, ".", stop)) {
-                std::this_thread::sleep_for(50ms);
-            }
-            break;
-        case Behaviour::unknownStatus:
-            send(connection, "HTTP/1.0 20200 OK\r\nContent-Length: " + std::to_string(file.size()) + "\r\n\r\n" + file,
-                 stop);
-            break;
-        }
-        holdUntilHungUp(connection, stop);
-    }
-
-    static std::string hexadecimal(std::size_t number)
-    {
-        char digits[16];
-        const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), number, 16);
-        return std::string(std::begin(digits), end);
-    }
-
-    static void holdUntilHungUp(int connection, const std::stop_token& stop)
-    {
-        char ignored[4096];
-        for (pollfd reading{connection, POLLIN, 0}; !stop.stop_requested();) {
-            if (poll(&reading, 1, 50) == 1 && recv(connection, ignored, sizeof ignored, 0) <= 0) {
-                return;
-            }
-        }
-    }
-
-    // Whether all of `bytes` went out before the reader hung up.
-    bool send(int connection, const std::string& bytes, const std::stop_token& stop)
-    {
-        for (std::size_t done = 0; done < bytes.size();) {
-            pollfd writing{connection, POLLOUT, 0};
-            if (stop.stop_requested()) {
-                return false;
-            }
-            if (poll(&writing, 1, 50) != 1) {
-                continue;
-            }
-            const ssize_t count =
-                ::send(connection, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (count <= 0) {
-                return false;
-            }
-            done += std::size_t(count);
-            sent_ += std::uint64_t(count);
-        }
-        return true;
-    }
-
-    Behaviour behaviour_;
-    int port_ = 0;
-    FileDescriptor listener_;
-    std::atomic<std::uint64_t> sent_ = 0;
-    std::jthread thread_;
-};
+// What a reader that takes the stand-in's whole file finds in it.
+const Sizes wholeFileSizes{{"A4", {595, 842}}, {"A3", {842, 1191}}, {"A2", {1191, 1684}}};
 
 std::string lateMessage(const char* seconds)
 {
@@ -377,35 +214,28 @@ std::string lateMessage(const char* seconds)
         + seconds + " s. It was not read.";
 }
 
-// Each read gives up at its time limit, however far the scheduler got: the longest page is then
-// refused by name rather than left unchecked. A scheduler that is merely slow within the limit is
-// waited for.
+// The message of the refusal, in each language.
+struct Refusal {
+    const char* english;
+    const char* chinese;
+};
+
+const Refusal cutShort{"The print system did not send the driver file “/printers/Roll_Printer.ppd” of the queue "
+                       "“Roll_Printer” whole. It was not read.",
+                       "打印系统未完整发送队列“Roll_Printer”的驱动文件“/printers/Roll_Printer.ppd”，未读取。"};
+const Refusal unreadable{"The print system's answer with the driver file “/printers/Roll_Printer.ppd” of the queue "
+                         "“Roll_Printer” could not be read. The file was not read.",
+                         "打印系统发送队列“Roll_Printer”的驱动文件“/printers/Roll_Printer.ppd”时的应答无法读取，未读取该文件。"};
+
+// Each read gives up at its time limit, however far the scheduler got and however busily it
+// sends: the longest page is then refused by name rather than left unchecked. A scheduler that is
+// merely slow within the limit is waited for.
 TEST(DriverPaperGeometryTest, ASchedulerThatStopsAnsweringIsGivenUpOnAtTheTimeLimit)
 {
-    using Behaviour = FaultyScheduler::Behaviour;
     const QString queue = FaultyScheduler::queue;
     const VaskelLanguage::ScopedOverride speaking(VaskelLanguage::english);
-    for (const Behaviour behaviour : {Behaviour::silent, Behaviour::stalls}) {
-        const FaultyScheduler scheduler(behaviour);
-        const auto start = std::chrono::steady_clock::now();
-        const auto longest = [&] { return DriverPaperGeometry::longestCustomPage(queue, scheduler.address(), 2s); };
-        EXPECT_EQ(thrownMessage<VaskelError>(longest), lateMessage("2"));
-        EXPECT_EQ(DriverPaperGeometry::read(queue, scheduler.address(), 2s), Sizes());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << int(behaviour);
-    }
-
-    const FaultyScheduler pausing(Behaviour::pausesOnce);
-    EXPECT_EQ(DriverPaperGeometry::longestCustomPage(queue, pausing.address(), 10s), 86400);
-    EXPECT_EQ(DriverPaperGeometry::read(queue, pausing.address(), 10s), (Sizes{{"A4", {595, 842}}}));
-}
-
-// The limit holds however busily the scheduler sends: header lines without end, or one header line
-// that never ends yet is never silent long enough to look stalled.
-TEST(DriverPaperGeometryTest, AHeadWithoutEndIsGivenUpOnAtTheTimeLimit)
-{
-    using Behaviour = FaultyScheduler::Behaviour;
-    const VaskelLanguage::ScopedOverride speaking(VaskelLanguage::english);
-    for (const Behaviour behaviour : {Behaviour::endlessHeaderLines, Behaviour::dribbledHeaderLine}) {
+    // A head that never ends yet is never silent long enough to look stalled.
+    for (const Behaviour behaviour : {Behaviour::silent, Behaviour::stalls, Behaviour::dribbledHeaderLine}) {
         // Declared first so that it goes last: should the read hang on, the scheduler's end closes
         // the connection and so ends the read.
         std::future<std::string> refusal;
@@ -416,51 +246,109 @@ TEST(DriverPaperGeometryTest, AHeadWithoutEndIsGivenUpOnAtTheTimeLimit)
         });
         ASSERT_EQ(refusal.wait_for(30s), std::future_status::ready) << int(behaviour);
         EXPECT_EQ(refusal.get(), lateMessage("2")) << int(behaviour);
+        EXPECT_EQ(DriverPaperGeometry::read(queue, scheduler.address(), 2s), Sizes()) << int(behaviour);
+    }
+
+    const FaultyScheduler pausing(Behaviour::pausesOnce);
+    EXPECT_EQ(DriverPaperGeometry::longestCustomPage(queue, pausing.address(), 10s), 86400);
+    EXPECT_EQ(DriverPaperGeometry::read(queue, pausing.address(), 10s), wholeFileSizes);
+}
+
+// A limit that has passed before the read gives up as late without asking the scheduler.
+TEST(DriverPaperGeometryTest, ALimitOfZeroOrLessIsLateAtOnce)
+{
+    const VaskelLanguage::ScopedOverride speaking(VaskelLanguage::english);
+    const FaultyScheduler scheduler(Behaviour::dribbledHeaderLine);
+    for (const auto& [limit, seconds] : {std::pair{0ms, "0"}, std::pair{-5ms, "-0.005"}}) {
+        EXPECT_EQ(thrownMessage<VaskelError>([&] {
+                      DriverPaperGeometry::longestCustomPage(FaultyScheduler::queue, scheduler.address(), limit);
+                  }),
+                  lateMessage(seconds));
+        EXPECT_EQ(DriverPaperGeometry::read(FaultyScheduler::queue, scheduler.address(), limit), Sizes());
+    }
+    EXPECT_EQ(scheduler.connections(), 0);
+}
+
+// A stop ends a read however busily the scheduler sends, long before its time limit.
+TEST(DriverPaperGeometryTest, AStopAbandonsTheRead)
+{
+    const FaultyScheduler scheduler(Behaviour::dribbledHeaderLine);
+    for (const bool paperSizes : {false, true}) {
+        std::stop_source stop;
+        std::future<void> read = std::async(std::launch::async, [&] {
+            if (paperSizes) {
+                DriverPaperGeometry::read(FaultyScheduler::queue, scheduler.address(), 600s, stop.get_token());
+            } else {
+                DriverPaperGeometry::longestCustomPage(FaultyScheduler::queue, scheduler.address(), 600s,
+                                                       stop.get_token());
+            }
+        });
+        const int requestsBefore = scheduler.requests();
+        while (scheduler.requests() == requestsBefore) {
+            std::this_thread::sleep_for(10ms);
+        }
+        stop.request_stop();
+        ASSERT_EQ(read.wait_for(30s), std::future_status::ready) << paperSizes;
+        EXPECT_THROW(read.get(), OperationCancelled) << paperSizes;
     }
 }
 
-// An answer that declared its length, or came in chunks, and broke off before its end is not
-// read: the part that came may lack the very line that limits the roll, which then would go out
-// unchecked. One without either ends with the connection and is read as it came.
-TEST(DriverPaperGeometryTest, ADriverFileCutShortIsRefusedByName)
+// Once the request is out, a read that fails is refused by name: the part that came may lack the
+// very line that limits the roll, which then would go out unchecked. An answer counts as whole at
+// its stated length, at its last chunk (whatever the size lines look like), or, with neither, at
+// the connection's orderly end.
+TEST(DriverPaperGeometryTest, AFailedReadIsRefusedByName)
 {
-    using Behaviour = FaultyScheduler::Behaviour;
     const QString queue = FaultyScheduler::queue;
-    const std::pair<VaskelLanguage::Case, const char*> refusals[] = {
-        {VaskelLanguage::english, "The print system did not send the driver file “/printers/Roll_Printer.ppd” of the "
-                                  "queue “Roll_Printer” whole. It was not read."},
-        {VaskelLanguage::simplifiedChinese,
-         "打印系统未完整发送队列“Roll_Printer”的驱动文件“/printers/Roll_Printer.ppd”，未读取。"},
+    const std::pair<Behaviour, const Refusal*> failures[] = {
+        {Behaviour::cutShort, &cutShort},
+        {Behaviour::resetMidFile, &cutShort},
+        {Behaviour::cutShortChunked, &cutShort},
+        {Behaviour::resetCloseDelimited, &cutShort},
+        {Behaviour::headLineWithoutColon, &unreadable},
+        {Behaviour::hugeHeaderLine, &unreadable},
+        {Behaviour::endlessHeaderLines, &unreadable},
+        {Behaviour::chunkSizeNotANumber, &unreadable},
+        {Behaviour::gzipCoded, &unreadable},
     };
-    for (const Behaviour behaviour : {Behaviour::cutShort, Behaviour::resetMidFile, Behaviour::cutShortChunked}) {
+    for (const auto& [behaviour, refusal] : failures) {
         const FaultyScheduler scheduler(behaviour);
-        for (const auto& [language, refusal] : refusals) {
+        for (const auto& [language, message] : {std::pair{VaskelLanguage::english, refusal->english},
+                                                std::pair{VaskelLanguage::simplifiedChinese, refusal->chinese}}) {
             const VaskelLanguage::ScopedOverride speaking(language);
             EXPECT_EQ(thrownMessage<VaskelError>(
                           [&] { DriverPaperGeometry::longestCustomPage(queue, scheduler.address()); }),
-                      refusal)
+                      message)
                 << int(behaviour);
         }
         EXPECT_EQ(DriverPaperGeometry::read(queue, scheduler.address()), Sizes()) << int(behaviour);
     }
 
-    const FaultyScheduler closing(Behaviour::closeDelimited);
-    EXPECT_EQ(DriverPaperGeometry::longestCustomPage(queue, closing.address()), 86400);
-    EXPECT_EQ(DriverPaperGeometry::read(queue, closing.address()), (Sizes{{"A4", {595, 842}}}));
+    for (const Behaviour whole :
+         {Behaviour::closeDelimited, Behaviour::chunkExtensions, Behaviour::trickledChunkExtensions}) {
+        const FaultyScheduler scheduler(whole);
+        EXPECT_EQ(DriverPaperGeometry::longestCustomPage(queue, scheduler.address()), 86400) << int(whole);
+        EXPECT_EQ(DriverPaperGeometry::read(queue, scheduler.address()), wholeFileSizes) << int(whole);
+    }
 }
 
-// A status the HTTP library has no name for is, like every status but 200, no driver file.
-TEST(DriverPaperGeometryTest, AnUnknownStatusIsNoDriverFile)
+// A status other than 200, even one the HTTP library has no name for, is a definite answer that
+// there is no driver file.
+TEST(DriverPaperGeometryTest, AnyStatusButOKIsNoDriverFile)
 {
-    const FaultyScheduler scheduler(FaultyScheduler::Behaviour::unknownStatus);
-    EXPECT_EQ(DriverPaperGeometry::longestCustomPage(FaultyScheduler::queue, scheduler.address()), std::nullopt);
-    EXPECT_EQ(DriverPaperGeometry::read(FaultyScheduler::queue, scheduler.address()), Sizes());
+    for (const Behaviour behaviour :
+         {Behaviour::unknownStatus, Behaviour::redirect, Behaviour::notFound, Behaviour::serverError}) {
+        const FaultyScheduler scheduler(behaviour);
+        EXPECT_EQ(DriverPaperGeometry::longestCustomPage(FaultyScheduler::queue, scheduler.address()), std::nullopt)
+            << int(behaviour);
+        EXPECT_EQ(DriverPaperGeometry::read(FaultyScheduler::queue, scheduler.address()), Sizes()) << int(behaviour);
+    }
 }
 
 // What Print asks for by default: the whole read, not just the connection, ends after 30 s.
 TEST(DriverPaperGeometryTest, TheDefaultReadGivesUpOnASilentSchedulerAfterThirtySeconds)
 {
-    const FaultyScheduler scheduler(FaultyScheduler::Behaviour::silent);
+    const FaultyScheduler scheduler(Behaviour::silent);
     const VaskelLanguage::ScopedOverride speaking(VaskelLanguage::simplifiedChinese);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(thrownMessage<VaskelError>(
@@ -473,7 +361,7 @@ TEST(DriverPaperGeometryTest, TheDefaultReadGivesUpOnASilentSchedulerAfterThirty
 // connection's buffers take) of a far larger file before it is refused.
 TEST(DriverPaperGeometryTest, AFileFarAboveTheBoundIsNotReadToItsEnd)
 {
-    const FaultyScheduler scheduler(FaultyScheduler::Behaviour::hugeFile);
+    const FaultyScheduler scheduler(Behaviour::hugeFile);
     const VaskelLanguage::ScopedOverride speaking(VaskelLanguage::english);
     EXPECT_EQ(thrownMessage<VaskelError>(
                   [&] { DriverPaperGeometry::longestCustomPage(FaultyScheduler::queue, scheduler.address()); }),

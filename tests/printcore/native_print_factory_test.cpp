@@ -9,6 +9,8 @@
 #include "base/file_descriptor.h"
 #include "base/operation_cancelled.h"
 #include "cups_sandbox.h"
+#include "faulty_scheduler.h"
+#include "kit/raster.h"
 #include "localization/vaskel_language.h"
 #include "loopback_listener.h"
 #include "scheduler_jobs.h"
@@ -29,11 +31,15 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <stdexcept>
@@ -45,6 +51,7 @@ namespace vaskel {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using testing::fileBytes;
 using testing::CupsSandbox;
 using testing::listenOnLoopback;
@@ -62,11 +69,21 @@ std::string notFoundFor(const std::string& name)
 
 // A scheduler that creates every job and cancels it on request but takes no document: at the
 // start of one it answers at once with a refusal, or drops the connection; or it reads the first
-// part of the document and then ends the connection without an answer, or answers with an HTTP
-// error; or it reads the whole document and ends the connection without an answer.
+// part of the document and then ends the connection without an answer, answers with an HTTP
+// error, or reads nothing more; or it reads the whole document and ends the connection without
+// an answer, or keeps it without one. Or it never answers the job's creation.
 class DocumentRefusingScheduler {
 public:
-    enum class Failure { refusal, droppedConnection, closedMidway, httpErrorMidway, closedAfterDocument };
+    enum class Failure {
+        refusal,
+        droppedConnection,
+        closedMidway,
+        httpErrorMidway,
+        stallsMidway,
+        closedAfterDocument,
+        silentAfterDocument,
+        silentOnCreation,
+    };
     static constexpr const char* refusalText = "Job #7 is finished and cannot be altered.";
 
     explicit DocumentRefusingScheduler(Failure failure) : failure_(failure), listener_(listenOnLoopback(port_))
@@ -76,7 +93,7 @@ public:
 
     std::string address() const { return "localhost:" + std::to_string(port_); }
 
-    // The operations of the requests it answered, in order.
+    // The operations of the requests it read, in order.
     std::vector<int> operations() const
     {
         const std::lock_guard lock(mutex_);
@@ -84,25 +101,26 @@ public:
     }
 
 private:
+    // Each connection is served on its own: a job may be cancelled while its document still
+    // hangs on the connection it came on.
     void serve(const std::stop_token& stop)
     {
-        for (;;) {
-            // Each connection is closed before the next is waited for.
-            const FileDescriptor connection = nextConnection(listener_, stop);
-            if (!connection.isOpen()) {
-                return;
-            }
+        std::vector<std::jthread> conversations;
+        for (FileDescriptor connection = nextConnection(listener_, stop); connection.isOpen();
+             connection = nextConnection(listener_, stop)) {
             const timeval patience{5, 0};
             setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-            converse(connection.get());
+            conversations.emplace_back([this, connection = std::move(connection)](const std::stop_token& ending) {
+                converse(connection.get(), ending);
+            });
         }
     }
 
-    void converse(int connection)
+    void converse(int connection, const std::stop_token& ending)
     {
         for (std::string head = readHead(connection); !head.empty(); head = readHead(connection)) {
             if (head.find("Transfer-Encoding: chunked") != std::string::npos) {
-                endDocument(connection);
+                endDocument(connection, ending);
                 return;
             }
             if (head.find("Expect: 100-continue") != std::string::npos) {
@@ -118,18 +136,32 @@ private:
                 const std::lock_guard lock(mutex_);
                 operations_.push_back((static_cast<unsigned char>(body[2]) << 8) | static_cast<unsigned char>(body[3]));
             }
+            if (failure_ == Failure::silentOnCreation) {
+                holdUntilHungUp(connection, ending);
+                return;
+            }
             send(connection, ipp(IPP_STATUS_OK, nullptr, ""));
         }
     }
 
-    void endDocument(int connection) const
+    static void holdUntilHungUp(int connection, const std::stop_token& ending)
+    {
+        char rest[4096];
+        for (pollfd reading{connection, POLLIN, 0}; !ending.stop_requested();) {
+            if (poll(&reading, 1, 50) == 1 && recv(connection, rest, sizeof rest, MSG_DONTWAIT) == 0) {
+                return;
+            }
+        }
+    }
+
+    void endDocument(int connection, const std::stop_token& ending) const
     {
         if (failure_ == Failure::droppedConnection) {
             const linger reset{1, 0};
             setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             return;
         }
-        if (failure_ == Failure::closedAfterDocument) {
+        if (failure_ == Failure::closedAfterDocument || failure_ == Failure::silentAfterDocument) {
             // The last chunk of a chunked body has no data.
             std::string body;
             char part[4096];
@@ -144,6 +176,17 @@ private:
             if (recv(connection, part, sizeof part, MSG_WAITALL) != sizeof part) {
                 return;
             }
+        }
+        if (failure_ == Failure::silentAfterDocument) {
+            holdUntilHungUp(connection, ending);
+            return;
+        }
+        if (failure_ == Failure::stallsMidway) {
+            // Takes nothing more, whatever comes.
+            while (!ending.stop_requested()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return;
         }
         if (failure_ == Failure::refusal) {
             send(connection, ipp(IPP_STATUS_ERROR_NOT_POSSIBLE, refusalText, "Connection: close\r\n"));
@@ -195,15 +238,21 @@ private:
     std::jthread thread_;
 };
 
-// Passes every connection on to the scheduler at `port` and requests `stop` just before it passes
-// on the first bytes of the first request. That request is the submission's Create-Job, which the
-// scheduler can answer only after the stop: a submission through the proxy is stopped exactly
-// once its job exists.
-class StoppingProxy {
+// Passes every connection on to the scheduler at `port`. With `stop`, it requests it just before
+// it passes on the first bytes of the first request. That request is the submission's Create-Job,
+// which the scheduler can answer only after the stop: a submission through the proxy is stopped
+// exactly once its job exists. With a `pace`, it passes on what a client sends at that many bytes
+// a tenth of a second: a scheduler that takes a document slowly but steadily.
+class SchedulerProxy {
 public:
-    StoppingProxy(int schedulerPort, std::stop_source stop)
-        : schedulerPort_(schedulerPort), stop_(std::move(stop)), listener_(listenOnLoopback(port_))
+    SchedulerProxy(int schedulerPort, std::optional<std::stop_source> stop, std::size_t pace = 0)
+        : schedulerPort_(schedulerPort), stop_(std::move(stop)), pace_(pace), listener_(listenOnLoopback(port_))
     {
+        if (pace_ > 0) {
+            // What the client sent is taken at the pace, not into large buffers on the way.
+            const int buffer = int(pace_);
+            setsockopt(listener_.get(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+        }
         thread_ = std::jthread([this](const std::stop_token& ending) {
             std::vector<std::jthread> relays;
             for (FileDescriptor client = nextConnection(listener_, ending); client.isOpen();
@@ -238,22 +287,28 @@ private:
                 if (ends[from].revents == 0) {
                     continue;
                 }
-                const ssize_t count = recv(ends[from].fd, bytes, sizeof bytes, 0);
+                const bool paced = from == 0 && pace_ > 0;
+                const std::size_t wanted = paced ? std::min(pace_, sizeof bytes) : sizeof bytes;
+                const ssize_t count = recv(ends[from].fd, bytes, wanted, 0);
                 if (count <= 0) {
                     return;
                 }
-                if (from == 0 && !stopped_.exchange(true)) {
-                    stop_.request_stop();
+                if (from == 0 && stop_ && !stopped_.exchange(true)) {
+                    stop_->request_stop();
                 }
                 if (send(ends[1 - from].fd, bytes, std::size_t(count), MSG_NOSIGNAL) != count) {
                     return;
+                }
+                if (paced) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(100'000 * count / ssize_t(pace_)));
                 }
             }
         }
     }
 
     int schedulerPort_;
-    std::stop_source stop_;
+    std::optional<std::stop_source> stop_;
+    std::size_t pace_;
     std::atomic<bool> stopped_ = false;
     int port_ = 0;
     FileDescriptor listener_;
@@ -279,13 +334,27 @@ protected:
 
     CupsSandbox& sandbox() const { return CupsSandbox::shared(); }
 
-    // A 60 × 300-inch roll page as the renderer writes it: 2880 × 14400 with /UserUnit 1.5.
-    fs::path writeRoll(const char* name) const
+    // A 60 × 300-inch roll page as the renderer writes it: 2880 × 14400 with /UserUnit 1.5. A
+    // large one paints 12 MiB of noise, more than a connection's buffers take.
+    fs::path writeRoll(const char* name, bool large = false) const
     {
         const fs::path file = fs::path(directory_.path().toStdString()) / name;
         PDFWriter writer(file, 2880, 14400, QStringLiteral("Roll"), QStringLiteral("Tests"));
         writer.setFillGray(0.25);
         writer.fillRect({100, 100, 2680, 14200});
+        if (large) {
+            constexpr std::uint32_t side = 2048;
+            auto noise = std::make_shared<std::vector<std::uint8_t>>(std::size_t(side) * side * 3);
+            std::uint32_t state = 1;
+            for (std::uint8_t& sample : *noise) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                sample = std::uint8_t(state);
+            }
+            writer.drawImage(Raster{side, side, 8, RasterColorModel::rgb, RasterAlpha::none, std::nullopt, noise},
+                             {100, 100, 2680, 2680});
+        }
         writer.finish();
         RollPDFUserUnit::apply(1.5, file);
         return file;
@@ -295,6 +364,21 @@ protected:
     {
         return NativePrintFactory::buildOperation(*FileURL::fromPath(file), QString::fromLatin1(queue),
                                                   QStringLiteral("Roll 60 x 300"), 60, 300, sandbox().schedulerAddress());
+    }
+
+    int schedulerPort() const
+    {
+        const std::string address = sandbox().schedulerAddress();
+        return std::stoi(address.substr(address.rfind(':') + 1));
+    }
+
+    // The checked print of `file` for the raw queue, to go to the scheduler at `address`.
+    static PreparedNativePrint printAt(const fs::path& file, const std::string& address)
+    {
+        NativePrintSource source = NativePrintFactory::openDocument(*FileURL::fromPath(file), 60, 300);
+        const NativePrinter printer{QString::fromLatin1(rawQueue)};
+        const NativePrintSettings settings = NativePrintFactory::makePrintInfo(source.geometry(), printer.name);
+        return PreparedNativePrint(std::move(source), printer, settings, QStringLiteral("Roll"), address);
     }
 
     // The one document the simulator received since `before`.
@@ -310,10 +394,11 @@ protected:
         return added.empty() ? fs::path() : added.front();
     }
 
-    std::string resolveMessage(const std::string& name, const std::string& address) const
+    static std::string resolveMessage(const std::string& name, const std::string& address,
+                                      std::chrono::milliseconds timeLimit = schedulerTimeLimit)
     {
         return thrownMessage<VaskelError>(
-            [&] { NativePrintFactory::resolvePrinter(QString::fromStdString(name), address); });
+            [&] { NativePrintFactory::resolvePrinter(QString::fromStdString(name), address, {}, timeLimit); });
     }
 
     QTemporaryDir directory_;
@@ -433,14 +518,9 @@ TEST_F(NativePrintFactoryTest, StoppedSubmissionLeavesNoJob)
     EXPECT_THROW(build(roll, rawQueue).submit(stopped.get_token()), OperationCancelled);
     EXPECT_EQ(endedJobs(), endedBefore);
 
-    const std::string scheduler = sandbox().schedulerAddress();
     const std::stop_source stop;
-    const StoppingProxy proxy(std::stoi(scheduler.substr(scheduler.rfind(':') + 1)), stop);
-    NativePrintSource source = NativePrintFactory::openDocument(*FileURL::fromPath(roll), 60, 300);
-    const NativePrinter printer{QString::fromLatin1(rawQueue)};
-    const NativePrintSettings settings = NativePrintFactory::makePrintInfo(source.geometry(), printer.name);
-    const PreparedNativePrint print(std::move(source), printer, settings, QStringLiteral("Roll"), proxy.address());
-    EXPECT_THROW(print.submit(stop.get_token()), OperationCancelled);
+    const SchedulerProxy proxy(schedulerPort(), stop);
+    EXPECT_THROW(printAt(roll, proxy.address()).submit(stop.get_token()), OperationCancelled);
     EXPECT_TRUE(stop.stop_requested()) << "the job was never created";
     EXPECT_EQ(sandbox().runTool("/usr/bin/lpstat", {"-o", rawQueue}), "");
     EXPECT_NE(endedJobs(), endedBefore) << "the created job did not end";
@@ -478,14 +558,112 @@ TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason
     for (const Case& c : cases) {
         const VaskelLanguage::ScopedOverride language(c.language);
         const DocumentRefusingScheduler scheduler(c.failure);
-        NativePrintSource source = NativePrintFactory::openDocument(*FileURL::fromPath(roll), 60, 300);
-        const NativePrinter printer{QString::fromLatin1(rawQueue)};
-        const NativePrintSettings settings = NativePrintFactory::makePrintInfo(source.geometry(), printer.name);
-        const PreparedNativePrint print(std::move(source), printer, settings, QStringLiteral("Roll"),
-                                        scheduler.address());
+        const PreparedNativePrint print = printAt(roll, scheduler.address());
         EXPECT_THAT(thrownMessage<VaskelError>([&] { print.submit(); }), c.reason) << int(c.failure);
         EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB})) << int(c.failure);
     }
+}
+
+// The printer match ends by its deadline whatever the scheduler sends, and says that the print
+// system did not answer: the queue may well exist. A limit that has passed asks nothing; a stop
+// ends the wait long before the limit.
+TEST_F(NativePrintFactoryTest, APrinterMatchEndsByItsDeadline)
+{
+    using testing::FaultyScheduler;
+    for (const FaultyScheduler::Behaviour behaviour :
+         {FaultyScheduler::Behaviour::silent, FaultyScheduler::Behaviour::dribbledHeaderLine}) {
+        // Declared first so that it goes last: should the match hang on, the scheduler's end
+        // closes the connection and so ends it.
+        std::future<std::string> refusal;
+        const FaultyScheduler scheduler(behaviour);
+        refusal = std::async(std::launch::async, [address = scheduler.address()] {
+            return resolveMessage(FaultyScheduler::queue, address, 2s);
+        });
+        ASSERT_EQ(refusal.wait_for(30s), std::future_status::ready) << int(behaviour);
+        EXPECT_EQ(refusal.get(), "The print system did not answer within 2 s, so the queue Roll_Printer could not be "
+                                 "confirmed. Printing was not opened.")
+            << int(behaviour);
+    }
+
+    const FaultyScheduler scheduler(FaultyScheduler::Behaviour::dribbledHeaderLine);
+    {
+        const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
+        EXPECT_EQ(resolveMessage(FaultyScheduler::queue, scheduler.address(), 0ms),
+                  "打印系统未在 0 秒内应答，无法确认队列 Roll_Printer，未打开打印。");
+        EXPECT_EQ(scheduler.connections(), 0);
+    }
+    std::stop_source stop;
+    std::future<void> match = std::async(std::launch::async, [&] {
+        NativePrintFactory::resolvePrinter(FaultyScheduler::queue, scheduler.address(), stop.get_token(), 600s);
+    });
+    while (scheduler.requests() == 0) {
+        std::this_thread::sleep_for(10ms);
+    }
+    stop.request_stop();
+    ASSERT_EQ(match.wait_for(30s), std::future_status::ready);
+    EXPECT_THROW(match.get(), OperationCancelled);
+}
+
+// Each wait on the scheduler during a submission ends at the time limit, and a job already made
+// is cancelled; the document's upload is bounded by a pause in its progress, not by its length.
+TEST_F(NativePrintFactoryTest, EachWaitOfASubmissionEndsAtTheTimeLimit)
+{
+    using Failure = DocumentRefusingScheduler::Failure;
+    const fs::path roll = writeRoll("large.pdf", true);
+    struct Case {
+        Failure failure;
+        VaskelLanguage::Case language;
+        const char* message;
+        std::vector<int> operations;
+    };
+    const char* const unanswered = "The print system did not answer within 2 s. The print was not sent.";
+    const Case cases[] = {
+        {Failure::silentOnCreation, VaskelLanguage::english, unanswered, {IPP_OP_CREATE_JOB}},
+        {Failure::silentOnCreation, VaskelLanguage::simplifiedChinese, "打印系统未在 2 秒内应答，打印未发送。",
+         {IPP_OP_CREATE_JOB}},
+        {Failure::stallsMidway, VaskelLanguage::english,
+         "The print system took none of the print's data for 2 s. The print was not sent.",
+         {IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}},
+        {Failure::stallsMidway, VaskelLanguage::simplifiedChinese, "打印系统在 2 秒内未接收任何打印数据，打印未发送。",
+         {IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}},
+        {Failure::silentAfterDocument, VaskelLanguage::english, unanswered, {IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}},
+    };
+    for (const Case& c : cases) {
+        const VaskelLanguage::ScopedOverride language(c.language);
+        std::future<std::string> refusal;
+        const DocumentRefusingScheduler scheduler(c.failure);
+        refusal = std::async(std::launch::async, [&roll, address = scheduler.address()] {
+            return thrownMessage<VaskelError>([&] { printAt(roll, address).submit({}, 2s); });
+        });
+        ASSERT_EQ(refusal.wait_for(60s), std::future_status::ready) << int(c.failure);
+        EXPECT_EQ(refusal.get(), c.message) << int(c.failure);
+        EXPECT_EQ(scheduler.operations(), c.operations) << int(c.failure);
+    }
+
+    // A scheduler that takes the document slowly but steadily gets all of it, however long that
+    // takes as a whole.
+    const std::set<fs::path> before = SchedulerJobs(sandbox()).receivedDocuments();
+    const SchedulerProxy slow(schedulerPort(), std::nullopt, 512 * 1024);
+    const int job = printAt(roll, slow.address()).submit({}, 2s);
+    ASSERT_EQ(SchedulerJobs(sandbox()).finalState(job), IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(fileBytes(receivedSince(before)), fileBytes(roll));
+}
+
+// A stop ends an upload the scheduler no longer takes, and the job is cancelled.
+TEST_F(NativePrintFactoryTest, AStopEndsAStalledUpload)
+{
+    const DocumentRefusingScheduler scheduler(DocumentRefusingScheduler::Failure::stallsMidway);
+    std::stop_source stop;
+    std::future<void> submission = std::async(std::launch::async, [&, roll = writeRoll("large.pdf", true)] {
+        printAt(roll, scheduler.address()).submit(stop.get_token(), 600s);
+    });
+    while (scheduler.operations().empty()) {
+        std::this_thread::sleep_for(10ms);
+    }
+    stop.request_stop();
+    ASSERT_EQ(submission.wait_for(60s), std::future_status::ready);
+    EXPECT_THROW(submission.get(), OperationCancelled);
+    EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}));
 }
 
 } // namespace

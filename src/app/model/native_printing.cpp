@@ -2,6 +2,7 @@
 
 #include "printcore/driver_paper_geometry.h"
 #include "printcore/native_print_factory.h"
+#include "printcore/scheduler_deadline.h"
 
 namespace vaskel {
 namespace {
@@ -34,12 +35,13 @@ private:
 std::unique_ptr<NativePrintJob> LocalNativePrinting::prepare(const FileURL& pdf, const QString& queueName,
                                                              const QString& title,
                                                              std::optional<double> expectedWidthInches,
-                                                             std::optional<double> expectedHeightInches) const
+                                                             std::optional<double> expectedHeightInches,
+                                                             std::stop_token stop) const
 {
     PreparedNativePrint print = NativePrintFactory::buildOperation(pdf, queueName, title, expectedWidthInches,
-                                                                   expectedHeightInches, tools_.schedulerAddress);
-    const std::optional<double> longest = DriverPaperGeometry::longestCustomPage(print.printer().name,
-                                                                                 tools_.schedulerAddress);
+                                                                   expectedHeightInches, tools_.schedulerAddress, stop);
+    const std::optional<double> longest = DriverPaperGeometry::longestCustomPage(
+        print.printer().name, tools_.schedulerAddress, schedulerTimeLimit, std::move(stop));
     return std::make_unique<KitPrintJob>(std::move(print), longest);
 }
 

@@ -40,9 +40,9 @@ public:
     // Checks the print again and sends the checked bytes to the queue as one job with `options`
     // (the operator's choices for this job only; the page size, scale, page and copy the print
     // needs outweigh them); returns the scheduler's job id. Blocks until the scheduler has the
-    // whole document. Throws VaskelError with the scheduler's own text, or the check's, when the
-    // job is not taken, and OperationCancelled once `stop` is requested (a job already created
-    // is cancelled at the scheduler).
+    // whole document, each wait on it for at most its time limit. Throws VaskelError with the
+    // scheduler's own text, or the check's, when the job is not taken, and OperationCancelled
+    // once `stop` is requested (a job already created is cancelled at the scheduler).
     virtual int submit(const JobOptions& options, std::stop_token stop) = 0;
 };
 
@@ -52,13 +52,16 @@ public:
 
     // Opens the PDF at `pdf` and checks it (one page of the expected physical size within 0.01
     // point, read independently twice), then confirms the queue named exactly `queueName`, never
-    // another one, and reads the longest page its driver takes. Blocks; throws VaskelError with
-    // the first failure in the current language ("The saved PDF dimensions do not match the job
-    // record. Print was not opened." for a page of another size; the driver file named for one
-    // too large to read).
+    // another one, and reads the longest page its driver takes. Blocks, each request to the
+    // printing system for at most its time limit; throws VaskelError with the first failure in
+    // the current language ("The saved PDF dimensions do not match the job record. Print was not
+    // opened." for a page of another size; the print system named as not answering in time; the
+    // driver file named for one that could not be read whole), and OperationCancelled once
+    // `stop` is requested, which abandons a request under way.
     virtual std::unique_ptr<NativePrintJob> prepare(const FileURL& pdf, const QString& queueName, const QString& title,
                                                     std::optional<double> expectedWidthInches,
-                                                    std::optional<double> expectedHeightInches) const = 0;
+                                                    std::optional<double> expectedHeightInches,
+                                                    std::stop_token stop) const = 0;
 };
 
 // The print kit's submission through libcups to the scheduler at the address of `tools`: the
@@ -69,7 +72,8 @@ public:
 
     std::unique_ptr<NativePrintJob> prepare(const FileURL& pdf, const QString& queueName, const QString& title,
                                             std::optional<double> expectedWidthInches,
-                                            std::optional<double> expectedHeightInches) const override;
+                                            std::optional<double> expectedHeightInches,
+                                            std::stop_token stop) const override;
 
 private:
     ToolLocations tools_;

@@ -3,6 +3,7 @@
 #include "printcore/cups_service.h"
 #include "printcore/driver_paper_geometry.h"
 #include "printcore/printer_telemetry_reader.h"
+#include "printcore/scheduler_deadline.h"
 
 namespace vaskel {
 
@@ -23,9 +24,9 @@ PrinterTelemetrySnapshot LocalPrintingSystem::readTelemetry(const QString& queue
     return PrinterTelemetryReader(tools_).read(queueName, std::move(stop));
 }
 
-std::map<QString, Size> LocalPrintingSystem::readPaperGeometry(const QString& queueName) const
+std::map<QString, Size> LocalPrintingSystem::readPaperGeometry(const QString& queueName, std::stop_token stop) const
 {
-    return DriverPaperGeometry::read(queueName, tools_.schedulerAddress);
+    return DriverPaperGeometry::read(queueName, tools_.schedulerAddress, schedulerTimeLimit, std::move(stop));
 }
 
 } // namespace vaskel

@@ -29,8 +29,8 @@ public:
     // OperationCancelled once `stop` is requested.
     virtual PrinterTelemetrySnapshot readTelemetry(const QString& queueName, std::stop_token stop) const = 0;
     // The queue's driver paper sizes in points, by keyword; empty when there are none to be had.
-    // Never throws.
-    virtual std::map<QString, Size> readPaperGeometry(const QString& queueName) const = 0;
+    // Throws OperationCancelled once `stop` is requested, and nothing else.
+    virtual std::map<QString, Size> readPaperGeometry(const QString& queueName, std::stop_token stop) const = 0;
 };
 
 // The printing system of this machine, reached with its own tools and at the scheduler address of
@@ -42,7 +42,7 @@ public:
 
     std::vector<PrinterSnapshot> discover(std::stop_token stop) const override;
     PrinterTelemetrySnapshot readTelemetry(const QString& queueName, std::stop_token stop) const override;
-    std::map<QString, Size> readPaperGeometry(const QString& queueName) const override;
+    std::map<QString, Size> readPaperGeometry(const QString& queueName, std::stop_token stop) const override;
 
 private:
     ToolLocations tools_;

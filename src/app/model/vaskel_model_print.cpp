@@ -232,8 +232,9 @@ void VaskelModel::buildNativePrint(std::shared_ptr<NativePrintRun> run, FileURL 
     runInBackground(
         BackgroundPriority::userInitiated,
         [printing = services_.nativePrinting.get(), pdf = std::move(pdf), queue = run->queue, title = std::move(title),
-         widthInches, heightInches](std::stop_token) {
-            return std::shared_ptr<NativePrintJob>(printing->prepare(pdf, queue, title, widthInches, heightInches));
+         widthInches, heightInches](std::stop_token stop) {
+            return std::shared_ptr<NativePrintJob>(
+                printing->prepare(pdf, queue, title, widthInches, heightInches, std::move(stop)));
         },
         [this, run](Outcome<std::shared_ptr<NativePrintJob>> outcome) {
             if (outcome.cancelled()) {

@@ -132,7 +132,9 @@ void VaskelModel::readSelectedPrinter(std::shared_ptr<RefreshCycle> cycle)
     }
     runInBackground(
         BackgroundPriority::utility,
-        [system = services_.printingSystem.get(), queue](std::stop_token) { return system->readPaperGeometry(queue); },
+        [system = services_.printingSystem.get(), queue](std::stop_token stop) {
+            return system->readPaperGeometry(queue, std::move(stop));
+        },
         [this, queue, cycle](Outcome<std::map<QString, Size>> outcome) {
             if (outcome.succeeded() && selectedPrinterName_ == queue) {
                 setPaperGeometry(std::move(outcome.value()));

@@ -83,7 +83,7 @@ PrinterTelemetrySnapshot FakePrintingSystem::readTelemetry(const QString& queueN
     return telemetry(queueName);
 }
 
-std::map<QString, Size> FakePrintingSystem::readPaperGeometry(const QString& queueName) const
+std::map<QString, Size> FakePrintingSystem::readPaperGeometry(const QString& queueName, std::stop_token) const
 {
     paperGeometryRequests.append(queueName);
     return paperGeometry(queueName);
@@ -101,7 +101,8 @@ int FakeNativePrintJob::submit(const JobOptions& options, std::stop_token)
 std::unique_ptr<NativePrintJob> FakeNativePrinting::prepare(const FileURL& pdf, const QString& queueName,
                                                             const QString& title,
                                                             std::optional<double> expectedWidthInches,
-                                                            std::optional<double> expectedHeightInches) const
+                                                            std::optional<double> expectedHeightInches,
+                                                            std::stop_token) const
 {
     requests.push_back({pdf, queueName, title, expectedWidthInches, expectedHeightInches});
     if (refusal) {

@@ -95,7 +95,7 @@ public:
 
     std::vector<PrinterSnapshot> discover(std::stop_token stop) const override;
     PrinterTelemetrySnapshot readTelemetry(const QString& queueName, std::stop_token stop) const override;
-    std::map<QString, Size> readPaperGeometry(const QString& queueName) const override;
+    std::map<QString, Size> readPaperGeometry(const QString& queueName, std::stop_token stop) const override;
 };
 
 // A checked print as FakeNativePrinting makes it; records what it was asked to send.
@@ -142,7 +142,8 @@ public:
 
     std::unique_ptr<NativePrintJob> prepare(const FileURL& pdf, const QString& queueName, const QString& title,
                                             std::optional<double> expectedWidthInches,
-                                            std::optional<double> expectedHeightInches) const override;
+                                            std::optional<double> expectedHeightInches,
+                                            std::stop_token stop) const override;
 };
 
 // Keeps each dialog open until the test decides it.

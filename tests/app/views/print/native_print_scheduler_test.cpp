@@ -72,9 +72,11 @@ public:
 
     std::unique_ptr<NativePrintJob> prepare(const FileURL& pdf, const QString& queueName, const QString& title,
                                             std::optional<double> expectedWidthInches,
-                                            std::optional<double> expectedHeightInches) const override
+                                            std::optional<double> expectedHeightInches,
+                                            std::stop_token stop) const override
     {
-        std::unique_ptr<NativePrintJob> job = local_.prepare(pdf, queueName, title, expectedWidthInches, expectedHeightInches);
+        std::unique_ptr<NativePrintJob> job
+            = local_.prepare(pdf, queueName, title, expectedWidthInches, expectedHeightInches, std::move(stop));
         const std::lock_guard lock(mutex_);
         const fs::path copy = copies_ / (std::to_string(prints_.size()) + ".pdf");
         fs::copy_file(pdf.path(), copy);

@@ -1,0 +1,338 @@
+#include "printcore/http_get.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vaskel::HTTPGet {
+namespace {
+
+using Kind = Failure::Kind;
+
+// Stands for any stated size beyond every bound.
+constexpr std::uint64_t hugeSize = std::uint64_t(1) << 62;
+
+// `text` without the spaces and tabs at its ends.
+std::string_view trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
+bool equalIgnoringCase(std::string_view text, std::string_view lowerCase)
+{
+    return std::ranges::equal(text, lowerCase,
+                              [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+}
+
+// The value of the digits of `digits` in `base` (10 or 16), hugeSize for a greater one; nothing
+// when it is empty or holds anything else.
+std::optional<std::uint64_t> sizeNumber(std::string_view digits, unsigned base)
+{
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = unsigned(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = unsigned(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = unsigned(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        value = std::min(value * base + digit, hugeSize);
+    }
+    return value;
+}
+
+// The socket as the answer's reader needs it: whole lines, and the bytes after them.
+class Connection {
+public:
+    Connection(int socket, const SchedulerDeadline& deadline) : socket_(socket), deadline_(deadline) {}
+
+    void send(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            if (!ready(POLLOUT)) {
+                throw Failure(Kind::notSent);
+            }
+            const ssize_t count = ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+                continue;
+            }
+            if (count <= 0) {
+                throw Failure(Kind::notSent);
+            }
+            bytes.remove_prefix(std::size_t(count));
+        }
+    }
+
+    // The next line without its line break (LF, or CR LF), of at most `longest` bytes.
+    std::string line(qsizetype longest)
+    {
+        // How far past start_ the buffer holds no line break.
+        for (std::size_t searched = 0;;) {
+            const std::size_t end = buffer_.find('\n', start_ + searched);
+            if (end != std::string::npos) {
+                std::string_view found(buffer_.data() + start_, end - start_);
+                if (found.ends_with('\r')) {
+                    found.remove_suffix(1);
+                }
+                if (qsizetype(found.size()) > longest) {
+                    throw Failure(Kind::malformed);
+                }
+                std::string line(found);
+                start_ = end + 1;
+                return line;
+            }
+            // A line break may follow right after the longest line, with a carriage return.
+            if (qsizetype(buffer_.size() - start_) > longest + 1) {
+                throw Failure(Kind::malformed);
+            }
+            searched = buffer_.size() - start_;
+            if (!receive()) {
+                throw Failure(Kind::broke);
+            }
+        }
+    }
+
+    // Up to `wanted` bytes into `into`: at least one, none only at the connection's orderly end.
+    std::size_t some(char* into, std::size_t wanted)
+    {
+        if (start_ == buffer_.size() && !receive()) {
+            return 0;
+        }
+        const std::size_t count = std::min(wanted, buffer_.size() - start_);
+        std::copy_n(buffer_.data() + start_, count, into);
+        start_ += count;
+        return count;
+    }
+
+private:
+    // Waits until the socket is ready for `events`; false once the deadline has ended.
+    bool ready(short events) const
+    {
+        for (;;) {
+            const std::chrono::milliseconds left = deadline_.remaining();
+            if (left <= std::chrono::milliseconds(0)) {
+                return false;
+            }
+            pollfd waiting{socket_, events, 0};
+            const int result = poll(&waiting, 1, int(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX)));
+            if (result > 0) {
+                return true;
+            }
+            if (result < 0 && errno != EINTR) {
+                return false;
+            }
+        }
+    }
+
+    // Adds what the scheduler sent next to the buffer; false at the connection's orderly end.
+    bool receive()
+    {
+        buffer_.erase(0, start_);
+        start_ = 0;
+        char piece[65536];
+        for (;;) {
+            if (!ready(POLLIN)) {
+                throw Failure(Kind::broke);
+            }
+            const ssize_t count = recv(socket_, piece, sizeof piece, MSG_DONTWAIT);
+            if (count > 0) {
+                buffer_.append(piece, std::size_t(count));
+                return true;
+            }
+            if (count == 0) {
+                // A socket the deadline shut down reads as ended, too.
+                if (deadline_.remaining() <= std::chrono::milliseconds(0)) {
+                    throw Failure(Kind::broke);
+                }
+                return false;
+            }
+            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+                throw Failure(Kind::broke);
+            }
+        }
+    }
+
+    int socket_;
+    const SchedulerDeadline& deadline_;
+    std::string buffer_;
+    std::size_t start_ = 0;
+};
+
+struct Head {
+    int status = 0;
+    bool chunked = false;
+    std::optional<std::uint64_t> length;
+};
+
+// The status of a line "HTTP/<digits>.<digits> <digits>[ <reason>]".
+int statusOf(std::string_view line)
+{
+    const auto digitsUntil = [&line](char end) {
+        const std::size_t stop = std::min(line.find(end), line.size());
+        const std::string_view digits = line.substr(0, stop);
+        line.remove_prefix(std::min(stop + 1, line.size()));
+        return digits;
+    };
+    if (!line.starts_with("HTTP/")) {
+        throw Failure(Kind::malformed);
+    }
+    line.remove_prefix(5);
+    const std::string_view major = digitsUntil('.');
+    const std::string_view minor = digitsUntil(' ');
+    const std::string_view status = digitsUntil(' ');
+    const std::optional<std::uint64_t> value = sizeNumber(status, 10);
+    if (!sizeNumber(major, 10) || !sizeNumber(minor, 10) || !value || *value > std::uint64_t(INT_MAX)) {
+        throw Failure(Kind::malformed);
+    }
+    return int(*value);
+}
+
+// Adds the field `line` to `head`.
+void takeField(std::string_view line, Head& head)
+{
+    const std::size_t colon = line.find(':');
+    const std::string_view name = line.substr(0, colon);
+    const auto blankOrControl = [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; };
+    if (colon == std::string_view::npos || name.empty() || std::ranges::any_of(name, blankOrControl)) {
+        throw Failure(Kind::malformed);
+    }
+    const std::string_view value = trimmed(line.substr(colon + 1));
+    if (equalIgnoringCase(name, "content-length")) {
+        const std::optional<std::uint64_t> length = sizeNumber(value, 10);
+        if (!length || (head.length && *head.length != *length)) {
+            throw Failure(Kind::malformed);
+        }
+        head.length = length;
+    } else if (equalIgnoringCase(name, "transfer-encoding")) {
+        // Only one coding is read, once: chunked.
+        if (head.chunked || !equalIgnoringCase(value, "chunked")) {
+            throw Failure(Kind::malformed);
+        }
+        head.chunked = true;
+    } else if (equalIgnoringCase(name, "content-encoding") && !equalIgnoringCase(value, "identity")) {
+        throw Failure(Kind::malformed);
+    }
+}
+
+// The head of the final answer.
+Head readHead(Connection& connection)
+{
+    qsizetype budget = largestHead;
+    const auto nextLine = [&] {
+        std::string line = connection.line(budget);
+        budget -= qsizetype(line.size()) + 2;
+        return line;
+    };
+    for (;;) {
+        Head head;
+        head.status = statusOf(nextLine());
+        for (std::string line = nextLine(); !line.empty(); line = nextLine()) {
+            takeField(line, head);
+        }
+        if (head.status < 100 || head.status > 199 || head.status == 101) {
+            return head;
+        }
+    }
+}
+
+// Passes `length` bytes of the body to `body`.
+void readExactly(Connection& connection, std::uint64_t length, std::vector<char>& piece,
+                 const std::function<void(std::span<const char>)>& body)
+{
+    while (length > 0) {
+        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(length, piece.size()));
+        const std::size_t count = connection.some(piece.data(), wanted);
+        if (count == 0) {
+            throw Failure(Kind::broke);
+        }
+        body({piece.data(), count});
+        length -= count;
+    }
+}
+
+void readChunks(Connection& connection, qsizetype largestBody, std::vector<char>& piece,
+                const std::function<void(std::span<const char>)>& body)
+{
+    std::uint64_t received = 0;
+    for (;;) {
+        const std::string line = connection.line(largestHead);
+        const std::size_t end = std::min(line.find_first_not_of("0123456789abcdefABCDEF"), line.size());
+        const std::optional<std::uint64_t> size = sizeNumber(std::string_view(line).substr(0, end), 16);
+        const std::string_view extensions = trimmed(std::string_view(line).substr(end));
+        if (!size || !(extensions.empty() || extensions.starts_with(';'))) {
+            throw Failure(Kind::malformed);
+        }
+        if (*size == 0) {
+            break;
+        }
+        if (*size > std::uint64_t(largestBody) - received) {
+            throw Failure(Kind::tooLarge);
+        }
+        readExactly(connection, *size, piece, body);
+        received += *size;
+        if (!connection.line(0).empty()) {
+            throw Failure(Kind::malformed);
+        }
+    }
+    qsizetype budget = largestHead;
+    for (std::string line = connection.line(budget); !line.empty(); line = connection.line(budget)) {
+        budget -= qsizetype(line.size()) + 2;
+        Head trailer;
+        takeField(line, trailer);
+    }
+}
+
+} // namespace
+
+Failure::Failure(Kind kind) : std::runtime_error("HTTP GET failed"), kind_(kind) {}
+
+int fetch(int socket, const std::string& host, const std::string& resource, const SchedulerDeadline& deadline,
+          qsizetype largestBody, const std::function<void(std::span<const char>)>& body)
+{
+    Connection connection(socket, deadline);
+    connection.send("GET " + resource + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+    const Head head = readHead(connection);
+    if (head.status != 200) {
+        return head.status;
+    }
+    std::vector<char> piece(65536);
+    if (head.chunked) {
+        readChunks(connection, largestBody, piece, body);
+    } else if (head.length) {
+        if (*head.length > std::uint64_t(largestBody)) {
+            throw Failure(Kind::tooLarge);
+        }
+        readExactly(connection, *head.length, piece, body);
+    } else {
+        qsizetype received = 0;
+        for (std::size_t count = connection.some(piece.data(), piece.size()); count > 0;
+             count = connection.some(piece.data(), piece.size())) {
+            received += qsizetype(count);
+            if (received > largestBody) {
+                throw Failure(Kind::tooLarge);
+            }
+            body({piece.data(), count});
+        }
+    }
+    return head.status;
+}
+
+} // namespace vaskel::HTTPGet

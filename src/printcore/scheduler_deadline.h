@@ -1,0 +1,81 @@
+// How long the program waits on the print scheduler: every request it makes, and everything it
+// reads or writes for one, ends by one deadline, held from outside the code that waits, so that
+// neither a scheduler that keeps sending, however slowly, nor a library that waits on its own
+// terms can stretch it. The deadline also ends at the request of whoever started the wait (a
+// window that closes), so that an abandoned request keeps nothing alive.
+#pragma once
+
+#include "printcore/scheduler_connection.h"
+
+#include <QString>
+
+#include <cups/cups.h>
+
+#include <chrono>
+#include <memory>
+#include <stop_token>
+
+namespace vaskel {
+
+// How long the program waits on the scheduler for one request, its answer included (the printer
+// match, a driver file, a job's creation, the answer to its document, its cancellation), and
+// for any progress while a document goes out.
+inline constexpr std::chrono::milliseconds schedulerTimeLimit = std::chrono::seconds(30);
+
+class SchedulerDeadline {
+public:
+    // Ends `timeLimit` from now, or at once when the time limit is 0 or less, or when `stop` is
+    // requested, whichever comes first; the first of them is the reason it ended for good.
+    explicit SchedulerDeadline(std::chrono::milliseconds timeLimit, std::stop_token stop = {});
+    ~SchedulerDeadline();
+    SchedulerDeadline(const SchedulerDeadline&) = delete;
+    SchedulerDeadline& operator=(const SchedulerDeadline&) = delete;
+
+    // A connection to `address` (see connectToScheduler) made within the time that is left;
+    // nothing when it cannot be made by then, or when the deadline has ended first.
+    SchedulerConnection connect(const SchedulerAddress& address) const;
+
+    // Holds every wait on `connection` to the deadline, from now until the deadline goes: once it
+    // ends, the connection's socket is shut down (at once when it has ended already), so that
+    // every read and write on it returns, whatever the scheduler sends; until then, libcups waits
+    // on the connection however long the scheduler stays silent. libcups may replace the socket
+    // of a connection inside one of its calls (to authenticate or after the scheduler closed it):
+    // call this again after each libcups call that sends a request.
+    void hold(http_t* connection);
+
+    // Moves the end to the time limit from now, unless the deadline has ended: the limit then
+    // bounds each stretch of waiting on its own, for steps that show progress.
+    void restart();
+
+    // From now on, whenever the end comes while the scheduler has taken some of the bytes sent
+    // on the held connection since the last restart or the end before (the socket's queue of
+    // bytes it has not taken has shrunk), the end moves to the time limit from then: a document's
+    // upload ends by a pause in the scheduler's taking, also while the last bytes still wait in
+    // the connection's buffers, not by its length.
+    void countTakingAsProgress();
+
+    // From now on, the deadline ends once `stop` is requested (at once when it has been) instead
+    // of at the stop it heeded so far: for a request that must not be abandoned before its
+    // answer, but may be once that has come.
+    void stopAt(std::stop_token stop);
+
+    // Whether the deadline ended because the stop was requested first.
+    bool stopped() const;
+    // Whether the deadline ended because the time ran out first.
+    bool passed() const;
+    // Throws OperationCancelled when stopped().
+    void throwIfStopped() const;
+    // The time left before the end; zero once the deadline has ended.
+    std::chrono::milliseconds remaining() const;
+
+    // The time limit in seconds as the operator reads it: "30", "2", "0.5".
+    QString limitInSeconds() const;
+
+private:
+    class Watch;
+
+    std::chrono::milliseconds timeLimit_;
+    std::unique_ptr<Watch> watch_;
+};
+
+} // namespace vaskel
