@@ -25,8 +25,8 @@ struct SchedulerAddress {
 using SchedulerConnection = std::unique_ptr<http_t, decltype(&httpClose)>;
 
 // A blocking connection to `address`, encrypted when the scheduler asks for it, giving up after
-// `timeLimit`; holds nothing when it cannot be made.
-SchedulerConnection connectToScheduler(const SchedulerAddress& address,
-                                       std::chrono::milliseconds timeLimit = std::chrono::seconds(30));
+// `timeLimit`; holds nothing when it cannot be made. Requests make theirs through
+// SchedulerDeadline::connect(), which gives it the time their deadline has left.
+SchedulerConnection connectToScheduler(const SchedulerAddress& address, std::chrono::milliseconds timeLimit);
 
 } // namespace vaskel

@@ -123,8 +123,8 @@ std::optional<QString> description(cmsHPROFILE profile)
 // that only this profile's own tables are asked for; the transforms are only made, never used.
 bool convertible(cmsHPROFILE profile, bool output)
 {
-    const std::unique_ptr<void, decltype(&cmsCloseProfile)> lab(
-        cmsCreateLab4ProfileTHR(cmsGetProfileContextID(profile), nullptr), cmsCloseProfile);
+    const cmsContext context = cmsGetProfileContextID(profile);
+    const std::unique_ptr<void, decltype(&cmsCloseProfile)> lab(cmsCreateLab4ProfileTHR(context, nullptr), cmsCloseProfile);
     if (!lab) {
         return false;
     }
@@ -132,9 +132,9 @@ bool convertible(cmsHPROFILE profile, bool output)
     if (output) {
         std::swap(chain[0], chain[1]);
     }
-    return std::ranges::all_of(ColorRenderingIntent::allCases, [&chain](ColorRenderingIntent intent) {
-        const cmsHTRANSFORM transform = cmsCreateMultiprofileTransformTHR(
-            cmsGetProfileContextID(chain[0]), chain, 2, 0, 0, intent.lcmsIntent(), cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    return std::ranges::all_of(ColorRenderingIntent::allCases, [context, &chain](ColorRenderingIntent intent) {
+        const cmsHTRANSFORM transform = cmsCreateMultiprofileTransformTHR(context, chain, 2, 0, 0, intent.lcmsIntent(),
+                                                                          cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
         if (!transform) {
             return false;
         }
