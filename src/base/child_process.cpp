@@ -45,7 +45,11 @@ public:
         check(::posix_spawnattr_setsigmask(&attributes_, &signals));
         sigfillset(&signals);
         check(::posix_spawnattr_setsigdefault(&attributes_, &signals));
-        check(::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+        // A session of its own has no terminal: a tool that the print scheduler asks for a
+        // password would otherwise ask on the terminal the program was started from, and wait
+        // there for an answer nobody gives.
+        check(::posix_spawnattr_setflags(&attributes_,
+                                         POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID));
     }
     ~SpawnSetup()
     {

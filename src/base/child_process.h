@@ -43,8 +43,9 @@ public:
     // Starts `executablePath` (absolute; no search) with `arguments` after the program name and
     // exactly `environment` ("NAME=value" entries, nothing inherited). Standard input is the null
     // device; standard output and error are duplicates of the two descriptors (they may be the
-    // same); no other descriptor of this process reaches the child, and the child starts with
-    // no blocked signals and every signal at its default action. Throws std::system_error naming
+    // same); no other descriptor of this process reaches the child, the child starts with no
+    // blocked signals and every signal at its default action, and it runs in a session of its
+    // own, without a controlling terminal to read from. Throws std::system_error naming
     // the path with the system's reason when the program cannot be started (missing, not
     // executable).
     static ChildProcess start(const std::string& executablePath, const std::vector<std::string>& arguments,

@@ -150,6 +150,11 @@ std::vector<PrinterSnapshot> CUPSService::discover(std::stop_token stop) const
         if (listsNoQueues(printers)) {
             return {};
         }
+        if (printers.timedOut) {
+            throw CUPSInspectionError::inspectionFailed(
+                localizedText("本机 CUPS 未在 %1 秒内列出打印机。", "Local CUPS did not list its printers within %1 s.")
+                    .arg(QString::number(timeout_)));
+        }
         throw CUPSInspectionError::inspectionFailed(
             printers.diagnostic(localizedText("本机 CUPS 未列出打印机", "Local CUPS did not list its printers")));
     }

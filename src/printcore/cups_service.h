@@ -31,8 +31,10 @@ public:
     // all carry one capturedAt. Runs lpstat -p, -v, the job listing, then lpoptions for each
     // queue, strictly one after another, so it takes up to (3 + queues) × (timeout + 0.85 s).
     // Blocks: run it on a background thread. Throws CUPSInspectionError when the queue list
-    // cannot be read (its text is the status run's diagnostic with the context "Local CUPS
-    // did not list its printers"), and OperationCancelled when `stop` is requested: the running
+    // cannot be read: "Local CUPS did not list its printers within <timeout> s." when its
+    // command had to be stopped at its deadline, else the status run's diagnostic with the
+    // context "Local CUPS did not list its printers"; and OperationCancelled when `stop` is
+    // requested: the running
     // command is stopped within about 20 ms plus the stop escalation, and nothing is returned.
     std::vector<PrinterSnapshot> discover(std::stop_token stop = {}) const;
 

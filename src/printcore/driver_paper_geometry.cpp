@@ -6,7 +6,7 @@
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 #include "printcore/cups_text.h"
-#include "printcore/http_get.h"
+#include "printcore/http_exchange.h"
 #include "printcore/printer_queue_name.h"
 #include "printcore/scheduler_connection.h"
 #include "printcore/scheduler_deadline.h"
@@ -192,24 +192,26 @@ std::optional<QByteArray> downloadPPD(const QString& queueName, const std::strin
     if (!connection || !copy.isOpen()) {
         return std::nullopt;
     }
-    deadline.hold(connection.get());
+    const int socket = httpGetFd(connection.get());
+    deadline.hold(socket);
     bool copied = true;
     int status = 0;
     try {
-        status = HTTPGet::fetch(httpGetFd(connection.get()), address.hostField(), resource, deadline,
+        status = HTTPExchange::get(socket, address.hostField(), resource, deadline,
                                 DriverPaperGeometry::largestDriverFile, [&](std::span<const char> piece) {
                                     copied = copied && writeAll(copy.get(), {piece.data(), piece.size()}) == 0;
                                 });
-    } catch (const HTTPGet::Failure& failure) {
+    } catch (const HTTPExchange::Failure& failure) {
         giveUpWhenEnded();
         switch (failure.kind()) {
-        case HTTPGet::Failure::Kind::notSent:
+        case HTTPExchange::Failure::Kind::notSent:
+        case HTTPExchange::Failure::Kind::partlySent:
             return std::nullopt;
-        case HTTPGet::Failure::Kind::broke:
+        case HTTPExchange::Failure::Kind::broke:
             driverFileCutShort(queueName, resource);
-        case HTTPGet::Failure::Kind::malformed:
+        case HTTPExchange::Failure::Kind::malformed:
             driverFileUnreadable(queueName, resource);
-        case HTTPGet::Failure::Kind::tooLarge:
+        case HTTPExchange::Failure::Kind::tooLarge:
             driverFileTooLarge(queueName, resource);
         }
     }

@@ -27,7 +27,7 @@ inline constexpr qsizetype largestDriverFile = qsizetype(16) << 20;
 // The paper sizes of the queue `queueName` on the scheduler at `schedulerAddress` ("host" or
 // "host:port"; the program always uses the default). Only a name that PrinterQueueName::isValid
 // accepts is asked for. The PPD is the one the scheduler serves for the queue, fetched with a
-// plain GET (HTTPGet::fetch) on a connection of its own (never read from the scheduler's folders,
+// plain GET (HTTPExchange::get) on a connection of its own (never read from the scheduler's folders,
 // whatever CUPS_SERVER or client.conf say; no authentication or encryption is offered, so an
 // answer other than 200 means no PPD). At most largestDriverFile bytes of it are read; the
 // downloaded copy lives in an anonymous memory file that is gone once it is read, and is parsed
@@ -51,8 +51,8 @@ std::map<QString, Size> read(const QString& queueName,
 // comes), with `timeLimit` in seconds when the deadline passed first (at once for a limit of 0 or
 // less), as not sent whole when the connection broke or ended before the answer did (before its
 // stated length, its last chunk or, for an answer that states neither, in a reset), and as an
-// answer that could not be read when it is not HTTP as HTTPGet::fetch takes it (a head line
-// without a colon, a head above HTTPGet::largestHead, a chunk-size line that is no number).
+// answer that could not be read when it is not HTTP as HTTPExchange::get takes it (a head line
+// without a colon, a head above HTTPExchange::largestHead, a chunk-size line that is no number).
 // Throws OperationCancelled once `stop` is requested. Blocks as read() does.
 std::optional<double> longestCustomPage(const QString& queueName,
                                         const std::string& schedulerAddress = ToolLocations().schedulerAddress,

@@ -28,7 +28,8 @@ QString InspectionResult::diagnostic(const QString& context) const
     if (outputTruncated) {
         parts << language.text("输出超过安全长度上限；结果不完整。", "Output exceeded the safe length limit. Results are incomplete.");
     }
-    if (exitStatus && *exitStatus != 0) {
+    // A process that had to be stopped ended by the program's signal, which is no status of its own.
+    if (exitStatus && *exitStatus != 0 && !timedOut) {
         const QString status = QString::number(*exitStatus);
         parts << language.text(QStringLiteral("退出状态 %1。"), QStringLiteral("Exit status %1.")).arg(status);
     }

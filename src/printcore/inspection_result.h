@@ -31,9 +31,9 @@ struct InspectionResult {
     // carries its own space, by nothing): `context`, a sentence without its full stop, with the
     // full stop; "The command timed out and was stopped." when timed out; "Output exceeded the
     // safe length limit. Results are incomplete." when truncated; "Exit status N." for an exit
-    // status other than 0; then the first 1500 characters (grapheme clusters) of the output
-    // trimmed of white space and line ends, when not empty. The fixed texts are in the current
-    // language.
+    // status other than 0, unless the process was stopped (its status is then the program's
+    // signal); then the first 1500 characters (grapheme clusters) of the output trimmed of white
+    // space and line ends, when not empty. The fixed texts are in the current language.
     QString diagnostic(const QString& context) const;
 };
 

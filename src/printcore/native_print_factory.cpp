@@ -9,6 +9,10 @@
 #include "printcore/scheduler_connection.h"
 #include "printcore/scheduler_deadline.h"
 #include "printcore/scheduler_failure.h"
+#include "printcore/ipp_exchange.h"
+#include "printcore/job_withdrawal.h"
+
+#include <QUuid>
 
 #include <cups/cups.h>
 
@@ -19,21 +23,6 @@
 namespace vaskel {
 
 namespace {
-
-using IPPMessage = std::unique_ptr<ipp_t, decltype(&ippDelete)>;
-
-std::string printerURI(const SchedulerAddress& address, const std::string& queue)
-{
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, address.host.c_str(), address.port,
-                     "/printers/%s", queue.c_str());
-    return uri;
-}
-
-[[noreturn]] void schedulerFailure(http_t* connection, http_status_t status)
-{
-    throw VaskelError::invalid(SchedulerFailure::observe(connection, status).description());
-}
 
 [[noreturn]] void queueNotFound(const QString& queueName)
 {
@@ -51,39 +40,85 @@ std::string printerURI(const SchedulerAddress& address, const std::string& queue
                                    .arg(deadline.limitInSeconds(), queueName));
 }
 
-[[noreturn]] void submissionLate(const SchedulerDeadline& deadline)
+[[noreturn]] void printerMatchNeedsSignIn(const QString& queueName)
 {
-    throw VaskelError::invalid(localizedText("打印系统未在 %1 秒内应答，打印未发送。",
-                                             "The print system did not answer within %1 s. The print was not sent.")
-                                   .arg(deadline.limitInSeconds()));
+    throw VaskelError::invalid(localizedText("打印系统要求登录，本程序无法提供，因此无法确认队列 %1，未打开打印。",
+                                             "The print system asks for a sign-in that the program cannot give, so "
+                                             "the queue %1 could not be confirmed. Printing was not opened.")
+                                   .arg(queueName));
 }
 
-[[noreturn]] void uploadStalled(const SchedulerDeadline& deadline)
+QString submissionLate(const SchedulerDeadline& deadline)
 {
-    throw VaskelError::invalid(localizedText("打印系统在 %1 秒内未接收任何打印数据，打印未发送。",
-                                             "The print system took none of the print's data for %1 s. The print was "
-                                             "not sent.")
-                                   .arg(deadline.limitInSeconds()));
+    return localizedText("打印系统未在 %1 秒内应答，打印未发送。",
+                         "The print system did not answer within %1 s. The print was not sent.")
+        .arg(deadline.limitInSeconds());
 }
 
-// Throws OperationCancelled when `deadline` was stopped, and calls `late` when its time ran out.
-template <typename Late>
-void giveUpWhenEnded(const SchedulerDeadline& deadline, Late late)
+QString uploadStalled(const SchedulerDeadline& deadline)
 {
-    deadline.throwIfStopped();
+    // Over a local connection the program sees the scheduler's taking only in large steps, so a
+    // scheduler that takes a little at a time may have taken some unseen.
+    return localizedText("打印系统在 %1 秒内没有显示出接收打印数据的迹象，打印未发送。",
+                         "For %1 s the print system showed no sign of taking the print's data. The print was not "
+                         "sent.")
+        .arg(deadline.limitInSeconds());
+}
+
+// An answer of success that says nothing of what the request was for.
+QString unreadableAnswer()
+{
+    SchedulerFailure failure;
+    failure.unreadable = true;
+    return failure.description();
+}
+
+QString submissionNeedsSignIn(const QString& queueName)
+{
+    return localizedText("打印系统要求为队列 %1 登录，本程序无法提供，打印未发送。",
+                         "The print system asks for a sign-in for the queue %1 that the program cannot give. The print "
+                         "was not sent.")
+        .arg(queueName);
+}
+
+QString emptyJobLeft(const QString& queueName)
+{
+    return localizedText("队列 %1 中可能留有一个空任务。", " An empty job may be left in the queue %1.").arg(queueName);
+}
+
+QString unfinishedJobLeft(const QString& queueName)
+{
+    return localizedText("队列 %1 中可能留有此次打印的未完成任务。",
+                         " An unfinished job of this print may be left in the queue %1.")
+        .arg(queueName);
+}
+
+QString unconfirmed(const QString& queueName, const SchedulerDeadline& deadline)
+{
     if (deadline.passed()) {
-        late(deadline);
+        return localizedText("打印系统未在 %1 秒内确认此次打印，它可能正在打印：再次发送前请先查看队列 %2。",
+                             "The print system did not confirm the print within %1 s. It may be printing: look at "
+                             "the queue %2 before sending it again.")
+            .arg(deadline.limitInSeconds(), queueName);
     }
+    return localizedText("打印系统未确认此次打印，它可能正在打印：再次发送前请先查看队列 %1。",
+                         "The print system did not confirm the print. It may be printing: look at the queue %1 before "
+                         "sending it again.")
+        .arg(queueName);
 }
 
-// Cancels `job` on a connection of its own, within a deadline of its own that no stop ends.
-void cancelJob(const SchedulerAddress& address, const std::string& queue, int job, std::chrono::milliseconds timeLimit)
+// Why a step of a submission failed: a sign-in, the limit of the step's wait (`late`), or the
+// failure of the exchange.
+QString submissionFailure(const IPPExchange& exchange, const SchedulerDeadline& deadline, const QString& queueName,
+                          QString (*late)(const SchedulerDeadline&))
 {
-    SchedulerDeadline deadline(timeLimit);
-    if (const SchedulerConnection cancelling = deadline.connect(address)) {
-        deadline.hold(cancelling.get());
-        cupsCancelJob2(cancelling.get(), queue.c_str(), job, 0);
+    if (exchange.wantsSignIn()) {
+        return submissionNeedsSignIn(queueName);
     }
+    if (deadline.passed()) {
+        return late(deadline);
+    }
+    return SchedulerFailure::of(exchange).description();
 }
 
 class JobOptions {
@@ -120,26 +155,23 @@ NativePrinter NativePrintFactory::resolvePrinter(const QString& queueName, const
     const std::string name = queueName.toStdString();
     const SchedulerAddress address = SchedulerAddress::parse(schedulerAddress);
     SchedulerDeadline deadline(timeLimit, std::move(stop));
-    const auto late = [&queueName](const SchedulerDeadline& ended) { printerMatchLate(queueName, ended); };
-    const SchedulerConnection connection = deadline.connect(address);
-    giveUpWhenEnded(deadline, late);
-    if (!connection) {
-        queueNotFound(queueName);
-    }
-    deadline.hold(connection.get());
-    const std::string uri = printerURI(address, name);
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    const IPPMessage request = ippRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printerURI(address, name));
     static const char* const requested[] = {"printer-name", "printer-type"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, requested);
-    const IPPMessage response(cupsDoRequest(connection.get(), request, "/"), &ippDelete);
-    giveUpWhenEnded(deadline, late);
-    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, requested);
+    const IPPExchange matched = IPPExchange::perform(deadline, address, "/", *request);
+    deadline.throwIfStopped();
+    if (matched.wantsSignIn()) {
+        printerMatchNeedsSignIn(queueName);
+    }
+    if (deadline.passed()) {
+        printerMatchLate(queueName, deadline);
+    }
+    if (!matched.succeeded()) {
         queueNotFound(queueName);
     }
-    ipp_attribute_t* const printerName = ippFindAttribute(response.get(), "printer-name", IPP_TAG_NAME);
+    ipp_attribute_t* const printerName = ippFindAttribute(matched.answer.get(), "printer-name", IPP_TAG_NAME);
     const char* const reportedName = printerName != nullptr ? ippGetString(printerName, 0, nullptr) : nullptr;
-    ipp_attribute_t* const printerType = ippFindAttribute(response.get(), "printer-type", IPP_TAG_ENUM);
+    ipp_attribute_t* const printerType = ippFindAttribute(matched.answer.get(), "printer-type", IPP_TAG_ENUM);
     if (reportedName == nullptr || name != reportedName || printerType == nullptr
         || (ippGetInteger(printerType, 0) & CUPS_PRINTER_CLASS) != 0) {
         throw VaskelError::invalid(localizedText("无法准确对应所选打印机，未回退到其他打印机。",
@@ -170,7 +202,7 @@ PreparedNativePrint::PreparedNativePrint(NativePrintSource source, NativePrinter
 {
 }
 
-int PreparedNativePrint::submit(std::stop_token stop, std::chrono::milliseconds timeLimit) const
+SubmittedPrint PreparedNativePrint::submit(std::stop_token stop, std::chrono::milliseconds timeLimit) const
 {
     NativePrintFactory::verify(settings, geometry(), printer_.name);
     throwIfCancelled(stop);
@@ -191,84 +223,74 @@ int PreparedNativePrint::submit(std::stop_token stop, std::chrono::milliseconds 
     options.add("copies", "1");
 
     const SchedulerAddress address = SchedulerAddress::parse(schedulerAddress_);
-    // Not abandoned at a stop until the scheduler has answered: only its answer names the job
-    // that it may have made and that then has to be cancelled.
-    SchedulerDeadline deadline(timeLimit);
-    const SchedulerConnection connection = deadline.connect(address);
-    giveUpWhenEnded(deadline, submissionLate);
-    if (!connection) {
-        schedulerFailure(nullptr, HTTP_STATUS_ERROR);
-    }
-    deadline.hold(connection.get());
     const std::string queue = printer_.name.toStdString();
     const std::string title = title_.toStdString();
     const std::string uri = printerURI(address, queue);
     const std::string resource = "/printers/" + queue;
-    // Create-Job by hand: cupsCreateJob() takes a connection to any server but the client's
-    // default one (CUPS_SERVER, client.conf) for a connection to the printer device itself, and
-    // sends the job to the device's address instead of the queue's.
-    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
-    cupsEncodeOptions2(request, options.count(), options.options(), IPP_TAG_OPERATION);
-    cupsEncodeOptions2(request, options.count(), options.options(), IPP_TAG_JOB);
-    const IPPMessage created(cupsDoRequest(connection.get(), request, resource.c_str()), &ippDelete);
-    ipp_attribute_t* const jobId = ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER);
-    if (!created || cupsLastError() > IPP_STATUS_OK_CONFLICTING || jobId == nullptr) {
-        giveUpWhenEnded(deadline, submissionLate);
-        schedulerFailure(connection.get(), httpGetStatus(connection.get()));
+    const std::string uuid = "urn:uuid:" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+
+    // Not abandoned at a stop until the scheduler has answered: only its answer names the job
+    // that it may have made and that then has to be withdrawn.
+    SchedulerDeadline deadline(timeLimit);
+    const IPPMessage create = ippRequest(IPP_OP_CREATE_JOB, uri);
+    ippAddString(create.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    cupsEncodeOptions2(create.get(), options.count(), options.options(), IPP_TAG_OPERATION);
+    cupsEncodeOptions2(create.get(), options.count(), options.options(), IPP_TAG_JOB);
+    ippAddString(create.get(), IPP_TAG_JOB, IPP_TAG_URI, "job-uuid", nullptr, uuid.c_str());
+    const IPPExchange created = IPPExchange::perform(deadline, address, resource, *create);
+    ipp_attribute_t* const jobId =
+        created.succeeded() ? ippFindAttribute(created.answer.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
+    if (jobId == nullptr) {
+        const bool madeNone = created.stage != IPPExchange::Stage::unanswered && !created.succeeded();
+        QString failure = created.succeeded() ? unreadableAnswer()
+                                              : submissionFailure(created, deadline, printer_.name, submissionLate);
+        if (!madeNone && !JobWithdrawal::withdrawByUUID(address, queue, uuid, timeLimit)) {
+            failure += emptyJobLeft(printer_.name);
+        }
+        throw VaskelError::invalid(failure);
     }
     const int job = ippGetInteger(jobId, 0);
+
     deadline.stopAt(std::move(stop));
-    deadline.countTakingAsProgress();
-    // Each step that waits on the scheduler gets the whole time limit.
-    const auto waitFor = [&](auto step, auto late) {
-        deadline.throwIfStopped();
-        deadline.restart();
-        deadline.hold(connection.get());
-        auto result = step();
-        giveUpWhenEnded(deadline, late);
-        return result;
-    };
-    const auto answer = [&] {
-        return waitFor([&] { return IPPMessage(cupsGetResponse(connection.get(), resource.c_str()), &ippDelete); },
-                       submissionLate);
-    };
-    // An answer that comes before the whole document is the scheduler's refusal, still unread.
-    const auto requireContinue = [&](http_status_t status) {
-        if (status != HTTP_STATUS_CONTINUE) {
-            if (status == HTTP_STATUS_OK) {
-                answer();
-            }
-            schedulerFailure(connection.get(), status);
-        }
-    };
+    deadline.restart();
+    const IPPMessage send = ippRequest(IPP_OP_SEND_DOCUMENT, uri);
+    ippAddInteger(send.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title.c_str());
+    ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_PDF);
+    ippAddBoolean(send.get(), IPP_TAG_OPERATION, "last-document", 1);
+    const HTTPExchange::BodySource document = [this](const HTTPExchange::BodySink& sink) { source_.readBytes(sink); };
+    const auto withdrawn = [&] { return JobWithdrawal::withdraw(address, queue, job, timeLimit); };
+    IPPExchange taken;
     try {
-        requireContinue(waitFor(
-            [&] { return cupsStartDocument(connection.get(), queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1); },
-            submissionLate));
-        source_.readBytes([&](std::span<const char> chunk) {
-            // Pieces small enough that a scheduler taking them slowly still shows progress.
-            constexpr std::size_t pieceSize = 65536;
-            for (std::size_t done = 0; done < chunk.size(); done += pieceSize) {
-                const std::span<const char> piece = chunk.subspan(done, std::min(pieceSize, chunk.size() - done));
-                requireContinue(waitFor(
-                    [&] { return cupsWriteRequestData(connection.get(), piece.data(), piece.size()); }, uploadStalled));
-            }
-        });
-        // Not cupsFinishDocument(): when the connection breaks before the answer, it reports the
-        // success of the request before.
-        const IPPMessage taken = answer();
-        if (!taken || ippGetStatusCode(taken.get()) > IPP_STATUS_OK_CONFLICTING) {
-            schedulerFailure(connection.get(), httpGetStatus(connection.get()));
+        taken = IPPExchange::perform(deadline, address, resource, *send, &document);
+    } catch (const VaskelError& unreadable) {
+        if (!withdrawn()) {
+            throw VaskelError::invalid(unreadable.message() + unfinishedJobLeft(printer_.name));
         }
-    } catch (...) {
-        // A fresh connection: the one the document was streaming on is in an unknown state.
-        cancelJob(address, queue, job, timeLimit);
         throw;
     }
-    return job;
+    if (taken.succeeded() && taken.requestWhole) {
+        return {job, std::nullopt};
+    }
+    if (deadline.stopped()) {
+        withdrawn();
+        throw OperationCancelled();
+    }
+    // An answer of success before the whole document went out says nothing of the document.
+    const QString failure = taken.succeeded()
+        ? unreadableAnswer()
+        : submissionFailure(taken, deadline, printer_.name,
+                            taken.stage == IPPExchange::Stage::partlySent ? uploadStalled : submissionLate);
+    if (withdrawn()) {
+        throw VaskelError::invalid(failure);
+    }
+    // With the whole document out and no answer, the scheduler may have made the print.
+    if (taken.stage == IPPExchange::Stage::unanswered) {
+        return {job, unconfirmed(printer_.name, deadline)};
+    }
+    throw VaskelError::invalid(failure
+                               + (taken.stage == IPPExchange::Stage::unsent ? emptyJobLeft(printer_.name)
+                                                                            : unfinishedJobLeft(printer_.name)));
 }
 
 } // namespace vaskel

@@ -8,6 +8,7 @@
 #include "kit/pdf/native_print_document.h"
 #include "printcore/native_print_settings.h"
 #include "printcore/scheduler_deadline.h"
+#include "printcore/submitted_print.h"
 #include "printcore/tool_locations.h"
 
 #include <QString>
@@ -38,30 +39,45 @@ public:
     NativePrintSettings settings;
 
     // Verifies `settings` again (NativePrintFactory::verify; its messages), then sends the checked
-    // bytes to the queue as one application/pdf job titled title(): Create-Job, then
-    // cupsStartDocument, the bytes and the scheduler's answer to them. The job's options are the
+    // bytes to the queue as one application/pdf job titled title(): Create-Job, then Send-Document
+    // with the bytes, each on a connection of its own (IPPExchange). The job's options are the
     // settings' job options in order, without any that would turn the page or choose pages
     // (orientation-requested, landscape, page-ranges, page-set), then, replacing any of the same
     // name, PageSize=Custom.<W>x<H> (points, shortest locale-free decimals), print-scaling=none,
-    // fit-to-page=false, number-up=1 and copies=1; no orientation is sent. Returns the job id.
-    // Only the scheduler's answer that it took the whole document is a success; every failure
-    // throws VaskelError: the scheduler's own text when it refuses; SchedulerFailure's description
-    // when the scheduler cannot be reached, drops the connection, answers with an HTTP error or
-    // ends the connection without an answer (a job already created is cancelled); openDocument()'s
-    // read message when the file changed since it was checked. Each wait on the scheduler ends by a
-    // SchedulerDeadline of `timeLimit`: connecting with Create-Job and its answer, the start of
-    // the document, each 64 KiB of the document, and the answer to the document; from the job's
-    // creation on, the end moves on while the scheduler still takes bytes of the document
-    // (SchedulerDeadline::countTakingAsProgress), so that only a pause in its taking, never the
-    // file's size, ends the upload. One that passes throws VaskelError saying that the print
-    // system did not answer, or took none of the print's data, within the limit in seconds (a job
-    // already created is cancelled). Throws
-    // OperationCancelled once `stop` is requested: looked at before the job is created, once the
-    // scheduler has answered the creation (which is not abandoned, so that the job it made is
-    // known), and from then on ending any wait on the scheduler at once; a job already created is
-    // then cancelled at the scheduler. The cancellation goes on a connection of its own, within a
-    // deadline of `timeLimit` that no stop ends.
-    int submit(std::stop_token stop = {}, std::chrono::milliseconds timeLimit = schedulerTimeLimit) const;
+    // fit-to-page=false, number-up=1 and copies=1; no orientation is sent. The job also carries a
+    // job-uuid of its own, by which it is found when the answer that names it never comes.
+    //
+    // Each wait on the scheduler ends by a SchedulerDeadline of `timeLimit`, and never sooner:
+    // Create-Job, connecting included; the scheduler's asking for the document; the document,
+    // by the last progress seen in the scheduler's taking of its bytes; and the answer to it, from
+    // the last progress seen.
+    //
+    // Returns once the whole document went out: confirmed when the scheduler answered that it took
+    // it. When its answer does not come (the time limit passes from the last progress, the
+    // connection breaks, the answer cannot be read), the job is withdrawn (JobWithdrawal): one
+    // that no longer prints fails as below, one that may print, or whose fate the scheduler did
+    // not tell, is returned unconfirmed: "The print system did not confirm the print within <s>
+    // s. It may be printing: look at the queue <name> before sending it again." (without the time
+    // when the connection failed instead).
+    //
+    // Every other failure throws VaskelError, its job, if one may exist, withdrawn: the
+    // scheduler's own text when it refuses; "The print system asks for a sign-in for the queue
+    // <name> that the program cannot give. The print was not sent." for a request refused for
+    // want of one (the program never gives credentials); SchedulerFailure's description when the
+    // scheduler cannot be reached, its answer cannot be read or the connection breaks; "The print
+    // system did not answer within <s> s. The print was not sent." when a wait for an answer
+    // passes its limit; "For <s> s the print system showed no sign of taking the print's data. The
+    // print was not sent." when the document's does; openDocument()'s read message when the file
+    // changed since it was checked. When the scheduler may keep a job of the print that could not
+    // be withdrawn, the message adds "An empty job may be left in the queue <name>." (no document
+    // went out) or "An unfinished job of this print may be left in the queue <name>."
+    //
+    // Throws OperationCancelled once `stop` is requested: looked at before the job is created,
+    // once the scheduler has answered the creation (which is not abandoned, so that the job it made
+    // is known), and from then on ending any wait on the scheduler at once; the job is then
+    // withdrawn. Withdrawing waits on requests of its own, each within `timeLimit`, that no stop
+    // ends.
+    SubmittedPrint submit(std::stop_token stop = {}, std::chrono::milliseconds timeLimit = schedulerTimeLimit) const;
 
 private:
     NativePrintSource source_;
@@ -80,10 +96,12 @@ namespace NativePrintFactory {
 // could not be matched exactly. No other printer was used as a fallback." when the printer-name
 // it reports is missing or differs from `queueName` in any way (the scheduler matches names
 // ignoring case), or when the queue is a class, which could print on any of its members; "The
-// print system did not answer within <seconds> s, so the queue <name> could not be confirmed.
-// Printing was not opened." when a SchedulerDeadline of `timeLimit`, connecting included, ends
-// first, whatever the scheduler sends meanwhile (at once for a limit of 0 or less). Throws
-// OperationCancelled once `stop` is requested, which ends the wait at once.
+// print system asks for a sign-in that the program cannot give, so the queue <name> could not be
+// confirmed. Printing was not opened." when it refuses to answer for want of one; "The print
+// system did not answer within <seconds> s, so the queue <name> could not be confirmed. Printing
+// was not opened." when a SchedulerDeadline of `timeLimit`, connecting included, ends first,
+// whatever the scheduler sends or how it pauses meanwhile (at once for a limit of 0 or less).
+// Throws OperationCancelled once `stop` is requested, which ends the wait at once.
 NativePrinter resolvePrinter(const QString& queueName,
                              const std::string& schedulerAddress = ToolLocations().schedulerAddress,
                              std::stop_token stop = {}, std::chrono::milliseconds timeLimit = schedulerTimeLimit);

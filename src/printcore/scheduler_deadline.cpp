@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -20,8 +21,8 @@ class SchedulerDeadline::Watch {
 public:
     enum class Ending { none, stopped, passed };
 
-    // How long a silence lasts before libcups asks whether to go on waiting.
-    static constexpr double waitSlice = 0.25;
+    // How often the scheduler's taking of bytes is looked at while it counts as progress.
+    static constexpr std::chrono::milliseconds takingLook{100};
 
     explicit Watch(std::chrono::milliseconds timeLimit) : timeLimit_(timeLimit), end_(Clock::now() + timeLimit)
     {
@@ -30,8 +31,10 @@ public:
             std::unique_lock lock(mutex_);
             while (settle() == Ending::none) {
                 // The end only ever moves later: waking at an earlier one just waits again.
-                const Clock::time_point end = end_;
-                changed_.wait_until(lock, letGo, end, [this] { return ending_ != Ending::none; });
+                const bool counting = countTaking_;
+                const Clock::time_point wake = counting ? std::min(end_, Clock::now() + takingLook) : end_;
+                changed_.wait_until(lock, letGo, wake,
+                                    [&] { return ending_ != Ending::none || countTaking_ != counting; });
                 if (letGo.stop_requested()) {
                     return;
                 }
@@ -68,7 +71,6 @@ public:
         const std::lock_guard lock(mutex_);
         if (settle() == Ending::none) {
             end_ = Clock::now() + timeLimit_;
-            untaken_ = untakenBytes();
         }
     }
 
@@ -77,38 +79,42 @@ public:
         const std::lock_guard lock(mutex_);
         countTaking_ = true;
         untaken_ = untakenBytes();
+        changed_.notify_all();
     }
 
-    void hold(http_t* connection)
+    void hold(int socket)
     {
         const std::lock_guard lock(mutex_);
-        // A socket of its own: libcups may close its descriptor, whose number may then name
+        // A socket of its own: its owner may close its descriptor, whose number may then name
         // another file, while the watch still holds the socket.
-        socket_.reset(fcntl(httpGetFd(connection), F_DUPFD_CLOEXEC, 0));
+        socket_.reset(fcntl(socket, F_DUPFD_CLOEXEC, 0));
         untaken_ = untakenBytes();
         if (settle() != Ending::none) {
             shutDown();
         }
-        httpSetTimeout(connection, waitSlice, &goOn, this);
     }
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    static int goOn(http_t*, void* watch) { return static_cast<Watch*>(watch)->ending() == Ending::none ? 1 : 0; }
-
-    // Ends the watch for time once its end has come, unless the scheduler took bytes since the
-    // end before and that counts; the ending, whatever it is now. Called with the mutex held.
+    // Restarts for the progress the scheduler made since the last look, when that counts; ends
+    // the watch for time once its end has come. Returns the ending, whatever it is now. Called
+    // with the mutex held.
     Ending settle()
     {
-        if (ending_ == Ending::none && Clock::now() >= end_) {
+        if (ending_ != Ending::none) {
+            return ending_;
+        }
+        const Clock::time_point now = Clock::now();
+        if (countTaking_) {
             const int untaken = untakenBytes();
-            if (countTaking_ && untaken < untaken_) {
-                end_ = Clock::now() + timeLimit_;
-                untaken_ = untaken;
-            } else {
-                end(Ending::passed);
+            if (untaken < untaken_) {
+                end_ = std::max(end_, now + timeLimit_);
             }
+            untaken_ = untaken;
+        }
+        if (now >= end_) {
+            end(Ending::passed);
         }
         return ending_;
     }
@@ -166,9 +172,9 @@ SchedulerConnection SchedulerDeadline::connect(const SchedulerAddress& address) 
     return connectToScheduler(address, left);
 }
 
-void SchedulerDeadline::hold(http_t* connection)
+void SchedulerDeadline::hold(int socket)
 {
-    watch_->hold(connection);
+    watch_->hold(socket);
 }
 
 void SchedulerDeadline::restart()

@@ -9,8 +9,6 @@
 
 #include <QString>
 
-#include <cups/cups.h>
-
 #include <chrono>
 #include <memory>
 #include <stop_token>
@@ -35,23 +33,21 @@ public:
     // nothing when it cannot be made by then, or when the deadline has ended first.
     SchedulerConnection connect(const SchedulerAddress& address) const;
 
-    // Holds every wait on `connection` to the deadline, from now until the deadline goes: once it
-    // ends, the connection's socket is shut down (at once when it has ended already), so that
-    // every read and write on it returns, whatever the scheduler sends; until then, libcups waits
-    // on the connection however long the scheduler stays silent. libcups may replace the socket
-    // of a connection inside one of its calls (to authenticate or after the scheduler closed it):
-    // call this again after each libcups call that sends a request.
-    void hold(http_t* connection);
+    // Holds every wait on `socket` to the deadline, from now until the deadline goes or holds
+    // another socket: once it ends, the socket is shut down (at once when it has ended already),
+    // so that every read and write on it returns, whatever the scheduler sends.
+    void hold(int socket);
 
     // Moves the end to the time limit from now, unless the deadline has ended: the limit then
     // bounds each stretch of waiting on its own, for steps that show progress.
     void restart();
 
-    // From now on, whenever the end comes while the scheduler has taken some of the bytes sent
-    // on the held connection since the last restart or the end before (the socket's queue of
-    // bytes it has not taken has shrunk), the end moves to the time limit from then: a document's
-    // upload ends by a pause in the scheduler's taking, also while the last bytes still wait in
-    // the connection's buffers, not by its length.
+    // From now on, whenever the scheduler is seen to have taken some of the bytes sent on the held
+    // socket (the socket's queue of bytes it has not taken shrinks, looked at every tenth of a
+    // second), the deadline restarts: a document's upload, and the wait for its answer while its
+    // last bytes still wait in the connection's buffers, end by a pause in the scheduler's
+    // taking, never by the document's length, and never sooner than the time limit after the
+    // last progress seen.
     void countTakingAsProgress();
 
     // From now on, the deadline ends once `stop` is requested (at once when it has been) instead

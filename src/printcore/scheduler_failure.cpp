@@ -15,43 +15,48 @@ bool readsAsSuccess(const std::string& text)
 
 } // namespace
 
-SchedulerFailure SchedulerFailure::observe(http_t* connection, http_status_t status)
+SchedulerFailure SchedulerFailure::of(const IPPExchange& exchange)
 {
-    const char* const text = cupsLastErrorString();
-    return {cupsLastError(), text != nullptr ? text : "", connection != nullptr,
-            connection != nullptr ? httpError(connection) : 0, status};
+    SchedulerFailure failure;
+    failure.connected = exchange.stage != IPPExchange::Stage::unreached;
+    failure.connectionError = exchange.systemError;
+    failure.unreadable = exchange.unreadable;
+    if (exchange.stage == IPPExchange::Stage::answered) {
+        failure.httpStatus = exchange.httpStatus;
+        failure.answerStatus = exchange.status();
+        ipp_attribute_t* const message =
+            exchange.answer ? ippFindAttribute(exchange.answer.get(), "status-message", IPP_TAG_TEXT) : nullptr;
+        const char* const text = message != nullptr ? ippGetString(message, 0, nullptr) : nullptr;
+        failure.answerText = text != nullptr ? text : "";
+    }
+    return failure;
 }
 
 QString SchedulerFailure::description() const
 {
-    const bool recorded = libraryStatus > IPP_STATUS_OK_CONFLICTING && !readsAsSuccess(libraryText);
-    const QString library = recorded ? QString::fromStdString(libraryText) : QString();
-    const bool answered = connected && (httpStatus == HTTP_STATUS_OK || httpStatus >= HTTP_STATUS_MULTIPLE_CHOICES);
-    if (answered && recorded) {
-        return library;
+    if (httpStatus == HTTP_STATUS_OK) {
+        return QString::fromStdString(readsAsSuccess(answerText) ? std::string(ippErrorString(answerStatus))
+                                                                 : answerText);
     }
-    if (answered && httpStatus != HTTP_STATUS_OK) {
+    if (httpStatus != 0) {
         return localizedText("打印系统以 HTTP 状态 %1 作答，未接收任务。",
                              "The print system answered with HTTP status %1 and did not take the job.")
-            .arg(int(httpStatus));
+            .arg(httpStatus);
     }
-    QString text;
-    QString reason;
     if (!connected) {
-        text = localizedText("无法连接到打印系统。", "The print system could not be reached.");
-    } else if (connectionError != 0) {
-        reason = QString::fromStdString(std::generic_category().message(connectionError));
-        text = localizedText("由于与打印系统的连接中断，打印未发送（%1）。",
+        return localizedText("无法连接到打印系统。", "The print system could not be reached.");
+    }
+    if (unreadable) {
+        return localizedText("打印系统的应答无法读取，打印未发送。",
+                             "The print system's answer could not be read. The print was not sent.");
+    }
+    if (connectionError != 0) {
+        return localizedText("由于与打印系统的连接中断，打印未发送（%1）。",
                              "The print was not sent because the connection to the print system broke (%1).")
-                   .arg(reason);
-    } else {
-        text = localizedText("由于与打印系统的连接中断，打印未发送。",
-                             "The print was not sent because the connection to the print system broke.");
+            .arg(QString::fromStdString(std::generic_category().message(connectionError)));
     }
-    if (recorded && library != reason) {
-        text += localizedText("（libcups：%1）", " (libcups: %1)").arg(library);
-    }
-    return text;
+    return localizedText("由于与打印系统的连接中断，打印未发送。",
+                         "The print was not sent because the connection to the print system broke.");
 }
 
 } // namespace vaskel

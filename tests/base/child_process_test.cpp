@@ -54,8 +54,9 @@ TEST(ChildProcessTest, ASignalReachesTheRunningChild)
     EXPECT_EQ(statusAtEnd(child), SIGKILL);
 }
 
-// A descriptor this process left inheritable, a blocked SIGTERM and an ignored SIGHUP: none of them
-// reaches the child, which could otherwise hold our files open or be unable to be stopped.
+// A descriptor this process left inheritable, a blocked SIGTERM, an ignored SIGHUP and the
+// terminal: none of them reaches the child, which could otherwise hold our files open, be unable
+// to be stopped, or wait on the terminal for a password.
 TEST(ChildProcessTest, TheChildStartsWithNothingButItsThreeDescriptorsAndDefaultSignals)
 {
     const int inheritable = ::open("/dev/null", O_RDONLY);
@@ -76,7 +77,8 @@ TEST(ChildProcessTest, TheChildStartsWithNothingButItsThreeDescriptorsAndDefault
                                     "for set in Blk Ign; do\n"
                                     "  mask=$(sed -n \"s/^Sig$set:\t//p\" /proc/$$/status)\n"
                                     "  echo \"$set $(( 0x$mask & " + signals + " ))\"\n"
-                                    "done",
+                                    "done\n"
+                                    "[ \"$(cut -d ' ' -f 6 /proc/$$/stat)\" = $$ ] && echo 'own session'",
                                     pipe);
     ::signal(SIGHUP, previousHangUp);
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
@@ -87,7 +89,7 @@ TEST(ChildProcessTest, TheChildStartsWithNothingButItsThreeDescriptorsAndDefault
     std::string output(4096, '\0');
     const ssize_t count = ::read(pipe.readEnd(), output.data(), output.size());
     output.resize(std::size_t(std::max<ssize_t>(count, 0)));
-    EXPECT_EQ(output, "Blk 0\nIgn 0\n");
+    EXPECT_EQ(output, "Blk 0\nIgn 0\nown session\n");
 }
 
 TEST(ChildProcessTest, AProgramThatCannotStartIsAnErrorNamingIt)

@@ -77,7 +77,7 @@ TEST(CUPSServiceTest, AQueueListWithoutQueuesIsEmptyOnlyWhenLpstatSaysSo)
          "Local CUPS did not list its printers. Exit status 1. lpstat: Scheduler is not running."},
         {"exit 1", 6, 1024, VaskelLanguage::simplifiedChinese, "本机 CUPS 未列出打印机。退出状态 1。"},
         {"exec sleep 60", 0.5, 1024, VaskelLanguage::english,
-         "Local CUPS did not list its printers. The command timed out and was stopped. Exit status 15."},
+         "Local CUPS did not list its printers within 0.5 s."},
         {"echo 'lpstat: No destinations added.'; head -c 2000 /dev/zero | tr '\\0' x", 6, 1024, VaskelLanguage::english,
          "Local CUPS did not list its printers. Output exceeded the safe length limit. Results are incomplete. "
              + noDestinations + QString(1024 - noDestinations.size(), u'x')},
@@ -117,7 +117,7 @@ TEST(CUPSServiceTest, PartialReadingsAreWrittenIntoEachQueue)
          .timeout = 1,
          .printers = "echo 'printer A is idle.'; exec sleep 60",
          .expected = {"A", "is idle.", "usb://a", {resolution}, {job}, {},
-                      "Queue status is incomplete. The command timed out and was stopped. Exit status 15. printer A is "
+                      "Queue status is incomplete. The command timed out and was stopped. printer A is "
                       "idle."}},
         {.name = "devices failed",
          .devices = "echo 'lpstat: boom'; exit 1",

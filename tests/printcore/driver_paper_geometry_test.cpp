@@ -227,6 +227,10 @@ const Refusal unreadable{"The print system's answer with the driver file “/pri
                          "“Roll_Printer” could not be read. The file was not read.",
                          "打印系统发送队列“Roll_Printer”的驱动文件“/printers/Roll_Printer.ppd”时的应答无法读取，未读取该文件。"};
 
+const Refusal tooLarge{"The driver file “/printers/Roll_Printer.ppd” of the queue “Roll_Printer” is larger than 16 MiB, "
+                       "far more than a driver file holds. It was not read.",
+                       "队列“Roll_Printer”的驱动文件“/printers/Roll_Printer.ppd”大于 16 MiB，远超驱动文件应有的大小，未读取。"};
+
 // Each read gives up at its time limit, however far the scheduler got and however busily it
 // sends: the longest page is then refused by name rather than left unchecked. A scheduler that is
 // merely slow within the limit is waited for.
@@ -296,7 +300,8 @@ TEST(DriverPaperGeometryTest, AStopAbandonsTheRead)
 // Once the request is out, a read that fails is refused by name: the part that came may lack the
 // very line that limits the roll, which then would go out unchecked. An answer counts as whole at
 // its stated length, at its last chunk (whatever the size lines look like), or, with neither, at
-// the connection's orderly end.
+// the connection's orderly end. A number too large for the reader stays too large, never wraps
+// around to a small one.
 TEST(DriverPaperGeometryTest, AFailedReadIsRefusedByName)
 {
     const QString queue = FaultyScheduler::queue;
@@ -310,6 +315,8 @@ TEST(DriverPaperGeometryTest, AFailedReadIsRefusedByName)
         {Behaviour::endlessHeaderLines, &unreadable},
         {Behaviour::chunkSizeNotANumber, &unreadable},
         {Behaviour::gzipCoded, &unreadable},
+        {Behaviour::wrappingStatus, &unreadable},
+        {Behaviour::wrappingLength, &tooLarge},
     };
     for (const auto& [behaviour, refusal] : failures) {
         const FaultyScheduler scheduler(behaviour);

@@ -40,13 +40,14 @@ TEST(InspectionResultTest, DiagnosticJoinsContextNotesAndOutputAsSentences)
         {VaskelLanguage::english, {" \n\t ", 0, false, false}, "Cannot read."},
         {VaskelLanguage::english, {"lpstat: No destinations added.\n", 1, false, false},
          "Cannot read. Exit status 1. lpstat: No destinations added."},
+        // A stopped process's status is the signal that stopped it, not a status of its own.
         {VaskelLanguage::english, {"\n  printer A is idle.\n\tnote\r\n", 15, true, true},
          "Cannot read. The command timed out and was stopped. Output exceeded the safe length limit. Results are "
-         "incomplete. Exit status 15. printer A is idle.\n\tnote"},
+         "incomplete. printer A is idle.\n\tnote"},
         {VaskelLanguage::english, {"", std::nullopt, true, false}, "Cannot read. The command timed out and was stopped."},
         {VaskelLanguage::english, {"x", -1, false, false}, "Cannot read. Exit status -1. x"},
         {VaskelLanguage::simplifiedChinese, {"lpstat: error", 9, true, true},
-         "读取失败。命令超时并已终止。输出超过安全长度上限；结果不完整。退出状态 9。lpstat: error"},
+         "读取失败。命令超时并已终止。输出超过安全长度上限；结果不完整。lpstat: error"},
     };
     for (const Case& testCase : cases) {
         const VaskelLanguage::ScopedOverride language(testCase.language);

@@ -13,6 +13,7 @@
 #include "kit/raster.h"
 #include "localization/vaskel_language.h"
 #include "loopback_listener.h"
+#include "qstring_printer.h"
 #include "scheduler_jobs.h"
 #include "test_files.h"
 #include "thrown_message.h"
@@ -70,8 +71,9 @@ std::string notFoundFor(const std::string& name)
 // A scheduler that creates every job and cancels it on request but takes no document: at the
 // start of one it answers at once with a refusal, or drops the connection; or it reads the first
 // part of the document and then ends the connection without an answer, answers with an HTTP
-// error, or reads nothing more; or it reads the whole document and ends the connection without
-// an answer, or keeps it without one. Or it never answers the job's creation.
+// error, or reads nothing more; or it reads the whole document and ends the
+// connection without an answer, or keeps it without one. Or it never answers the job's creation
+// (nor any later request), or answers it that a sign-in, or encryption, is needed.
 class DocumentRefusingScheduler {
 public:
     enum class Failure {
@@ -83,6 +85,8 @@ public:
         closedAfterDocument,
         silentAfterDocument,
         silentOnCreation,
+        signInOnCreation,
+        encryptionOnCreation,
     };
     static constexpr const char* refusalText = "Job #7 is finished and cannot be altered.";
 
@@ -98,6 +102,14 @@ public:
     {
         const std::lock_guard lock(mutex_);
         return operations_;
+    }
+
+    // How long the client kept the document's connection after the document's last byte was
+    // read, once it has hung up.
+    std::optional<std::chrono::steady_clock::duration> keptAfterDocument() const
+    {
+        const std::lock_guard lock(mutex_);
+        return keptAfterDocument_;
     }
 
 private:
@@ -120,11 +132,8 @@ private:
     {
         for (std::string head = readHead(connection); !head.empty(); head = readHead(connection)) {
             if (head.find("Transfer-Encoding: chunked") != std::string::npos) {
-                endDocument(connection, ending);
+                endDocument(connection, head, ending);
                 return;
-            }
-            if (head.find("Expect: 100-continue") != std::string::npos) {
-                send(connection, "HTTP/1.1 100 Continue\r\n\r\n");
             }
             const std::size_t field = head.find("Content-Length: ");
             const std::size_t length = field == std::string::npos ? 0 : std::stoul(head.substr(field + 16));
@@ -136,11 +145,22 @@ private:
                 const std::lock_guard lock(mutex_);
                 operations_.push_back((static_cast<unsigned char>(body[2]) << 8) | static_cast<unsigned char>(body[3]));
             }
-            if (failure_ == Failure::silentOnCreation) {
+            switch (failure_) {
+            case Failure::silentOnCreation:
                 holdUntilHungUp(connection, ending);
                 return;
+            case Failure::signInOnCreation:
+                send(connection, "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"CUPS\"\r\n"
+                                 "Content-Length: 0\r\n\r\n");
+                break;
+            case Failure::encryptionOnCreation:
+                send(connection, "HTTP/1.1 426 Upgrade Required\r\nUpgrade: TLS/1.2,TLS/1.1,TLS/1.0\r\n"
+                                 "Connection: Upgrade\r\nContent-Length: 0\r\n\r\n");
+                break;
+            default:
+                send(connection, ipp(IPP_STATUS_OK, nullptr, ""));
+                break;
             }
-            send(connection, ipp(IPP_STATUS_OK, nullptr, ""));
         }
     }
 
@@ -154,22 +174,34 @@ private:
         }
     }
 
-    void endDocument(int connection, const std::stop_token& ending) const
+    // Reads the rest of a chunked document; false when the connection ends first.
+    bool readWholeDocument(int connection) const
+    {
+        // The last chunk of a chunked body has no data.
+        std::string body;
+        char part[65536];
+        for (ssize_t count = 0; !body.ends_with("\r\n0\r\n\r\n"); body.append(part, std::size_t(count))) {
+            if ((count = recv(connection, part, sizeof part, 0)) <= 0) {
+                return false;
+            }
+            body.erase(0, body.size() - std::min<std::size_t>(body.size(), 8));
+        }
+        return true;
+    }
+
+    void endDocument(int connection, const std::string& head, const std::stop_token& ending)
     {
         if (failure_ == Failure::droppedConnection) {
             const linger reset{1, 0};
             setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             return;
         }
+        if (failure_ != Failure::refusal && head.find("Expect: 100-continue") != std::string::npos) {
+            send(connection, "HTTP/1.1 100 Continue\r\n\r\n");
+        }
         if (failure_ == Failure::closedAfterDocument || failure_ == Failure::silentAfterDocument) {
-            // The last chunk of a chunked body has no data.
-            std::string body;
-            char part[4096];
-            for (ssize_t count = 0; !body.ends_with("\r\n0\r\n\r\n"); body.append(part, std::size_t(count))) {
-                if ((count = recv(connection, part, sizeof part, 0)) <= 0) {
-                    return;
-                }
-                body.erase(0, body.size() - std::min<std::size_t>(body.size(), 8));
+            if (!readWholeDocument(connection)) {
+                return;
             }
         } else if (failure_ != Failure::refusal) {
             char part[1024];
@@ -178,7 +210,10 @@ private:
             }
         }
         if (failure_ == Failure::silentAfterDocument) {
+            const auto read = std::chrono::steady_clock::now();
             holdUntilHungUp(connection, ending);
+            const std::lock_guard lock(mutex_);
+            keptAfterDocument_ = std::chrono::steady_clock::now() - read;
             return;
         }
         if (failure_ == Failure::stallsMidway) {
@@ -235,30 +270,45 @@ private:
     FileDescriptor listener_;
     mutable std::mutex mutex_;
     std::vector<int> operations_;
+    std::optional<std::chrono::steady_clock::duration> keptAfterDocument_;
     std::jthread thread_;
 };
 
-// Passes every connection on to the scheduler at `port`. With `stop`, it requests it just before
-// it passes on the first bytes of the first request. That request is the submission's Create-Job,
-// which the scheduler can answer only after the stop: a submission through the proxy is stopped
-// exactly once its job exists. With a `pace`, it passes on what a client sends at that many bytes
-// a tenth of a second: a scheduler that takes a document slowly but steadily.
+// Passes every connection on to the scheduler at `port`, as its options say.
 class SchedulerProxy {
 public:
-    SchedulerProxy(int schedulerPort, std::optional<std::stop_source> stop, std::size_t pace = 0)
-        : schedulerPort_(schedulerPort), stop_(std::move(stop)), pace_(pace), listener_(listenOnLoopback(port_))
+    struct Options {
+        // Requested just before the first bytes of the first request are passed on. That request
+        // is the submission's Create-Job, which the scheduler can answer only after the stop: a
+        // submission through the proxy is stopped exactly once its job exists.
+        std::optional<std::stop_source> stop = std::nullopt;
+        // Passes on what a client sends at that many bytes a tenth of a second: a scheduler that
+        // takes a document slowly but steadily.
+        std::size_t pace = 0;
+        // Passes on the scheduler's answers in pieces of 100 bytes, half a second apart: a
+        // scheduler that pauses inside each answer, as a busy one does.
+        bool pausingAnswers = false;
+        // On the connection of this number (1 for the first), passes on only the scheduler's
+        // interim answers: the request reaches the scheduler, its answer never the client.
+        int silencedConnection = 0;
+    };
+
+    SchedulerProxy(int schedulerPort, Options options)
+        : schedulerPort_(schedulerPort), options_(std::move(options)), listener_(listenOnLoopback(port_))
     {
-        if (pace_ > 0) {
+        if (options_.pace > 0) {
             // What the client sent is taken at the pace, not into large buffers on the way.
-            const int buffer = int(pace_);
+            const int buffer = int(options_.pace);
             setsockopt(listener_.get(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
         }
         thread_ = std::jthread([this](const std::stop_token& ending) {
             std::vector<std::jthread> relays;
+            int connections = 0;
             for (FileDescriptor client = nextConnection(listener_, ending); client.isOpen();
                  client = nextConnection(listener_, ending)) {
-                relays.emplace_back([this, client = std::move(client)](const std::stop_token& relayEnding) {
-                    relay(client.get(), relayEnding);
+                const bool silenced = ++connections == options_.silencedConnection;
+                relays.emplace_back([this, silenced, client = std::move(client)](const std::stop_token& relayEnding) {
+                    relay(client.get(), silenced, relayEnding);
                 });
             }
         });
@@ -267,7 +317,7 @@ public:
     std::string address() const { return "localhost:" + std::to_string(port_); }
 
 private:
-    void relay(int client, const std::stop_token& ending)
+    void relay(int client, bool silenced, const std::stop_token& ending)
     {
         const FileDescriptor scheduler(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_in address{};
@@ -279,6 +329,9 @@ private:
         }
         pollfd ends[2] = {{client, POLLIN, 0}, {scheduler.get(), POLLIN, 0}};
         char bytes[65536];
+        // The scheduler's bytes not yet judged on a silenced connection.
+        std::string answers;
+        bool muted = false;
         while (!ending.stop_requested()) {
             if (poll(ends, 2, 50) <= 0) {
                 continue;
@@ -287,33 +340,86 @@ private:
                 if (ends[from].revents == 0) {
                     continue;
                 }
-                const bool paced = from == 0 && pace_ > 0;
-                const std::size_t wanted = paced ? std::min(pace_, sizeof bytes) : sizeof bytes;
+                const bool paced = from == 0 && options_.pace > 0;
+                const std::size_t wanted = paced ? std::min(options_.pace, sizeof bytes) : sizeof bytes;
                 const ssize_t count = recv(ends[from].fd, bytes, wanted, 0);
+                if (count <= 0 && from == 1 && silenced) {
+                    // The scheduler's hang-up after its answer is not passed on either.
+                    ends[1].fd = -1;
+                    continue;
+                }
                 if (count <= 0) {
                     return;
                 }
-                if (from == 0 && stop_ && !stopped_.exchange(true)) {
-                    stop_->request_stop();
+                if (from == 0 && options_.stop && !stopped_.exchange(true)) {
+                    options_.stop->request_stop();
                 }
-                if (send(ends[1 - from].fd, bytes, std::size_t(count), MSG_NOSIGNAL) != count) {
+                std::string interim;
+                std::string_view passed(bytes, std::size_t(count));
+                if (from == 1 && silenced) {
+                    answers.append(passed);
+                    interim = interimAnswers(answers, muted);
+                    passed = interim;
+                }
+                if (!pass(ends[1 - from].fd, passed, from == 1 && options_.pausingAnswers, ending)) {
                     return;
                 }
                 if (paced) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(100'000 * count / ssize_t(pace_)));
+                    std::this_thread::sleep_for(std::chrono::microseconds(100'000 * count / ssize_t(options_.pace)));
                 }
             }
         }
     }
 
+    // What of `answers` may go to the client: whole interim answers from its start, taken out of
+    // it; nothing once a final answer begins (`muted` then stays set).
+    static std::string interimAnswers(std::string& answers, bool& muted)
+    {
+        std::string passed;
+        while (!muted && answers.size() >= 10) {
+            const std::size_t end = answers.find("\r\n\r\n");
+            muted = !answers.starts_with("HTTP/1.1 1");
+            if (muted || end == std::string::npos) {
+                break;
+            }
+            passed += answers.substr(0, end + 4);
+            answers.erase(0, end + 4);
+        }
+        if (muted) {
+            answers.clear();
+        }
+        return passed;
+    }
+
+    static bool pass(int to, std::string_view bytes, bool pausing, const std::stop_token& ending)
+    {
+        const std::size_t piece = pausing ? 100 : bytes.size();
+        for (std::size_t done = 0; done < bytes.size(); done += piece) {
+            if (pausing && done > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+            const std::string_view part = bytes.substr(done, piece);
+            if (ending.stop_requested() || ::send(to, part.data(), part.size(), MSG_NOSIGNAL) != ssize_t(part.size())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     int schedulerPort_;
-    std::optional<std::stop_source> stop_;
-    std::size_t pace_;
+    Options options_;
     std::atomic<bool> stopped_ = false;
     int port_ = 0;
     FileDescriptor listener_;
     std::jthread thread_;
 };
+
+// The job of a print the scheduler confirmed.
+int confirmed(const SubmittedPrint& print)
+{
+    EXPECT_EQ(print.unconfirmed, std::nullopt);
+    return print.job;
+}
 
 class NativePrintFactoryTest : public ::testing::Test {
 protected:
@@ -441,7 +547,7 @@ TEST_F(NativePrintFactoryTest, RawQueueReceivesTheCheckedBytes)
     const std::set<fs::path> before = SchedulerJobs(sandbox()).receivedDocuments();
     const PreparedNativePrint print = build(roll, rawQueue);
     EXPECT_EQ(print.settings.paperSizePoints, (Size{4320, 21600}));
-    const int job = print.submit();
+    const int job = confirmed(print.submit());
     const SchedulerJobs jobs(sandbox());
     ASSERT_EQ(jobs.finalState(job), IPP_JSTATE_COMPLETED);
     EXPECT_EQ(fileBytes(receivedSince(before)), fileBytes(roll));
@@ -454,7 +560,7 @@ TEST_F(NativePrintFactoryTest, EverywhereQueuePrintsAtPhysicalSizeWhateverTheOpe
     print.settings.jobOptions = {{"print-scaling", "fit"},      {"PageSize", "A0"},   {"copies", "3"},
                                  {"orientation-requested", "4"}, {"landscape", "true"}, {"page-ranges", "2"},
                                  {"page-set", "even"},           {"print-quality", "5"}};
-    const int job = print.submit();
+    const int job = confirmed(print.submit());
     const SchedulerJobs jobs(sandbox());
     EXPECT_EQ(jobs.text(job, "PageSize"), "Custom.4320x21600");
     EXPECT_EQ(jobs.text(job, "print-scaling"), "none");
@@ -519,7 +625,7 @@ TEST_F(NativePrintFactoryTest, StoppedSubmissionLeavesNoJob)
     EXPECT_EQ(endedJobs(), endedBefore);
 
     const std::stop_source stop;
-    const SchedulerProxy proxy(schedulerPort(), stop);
+    const SchedulerProxy proxy(schedulerPort(), {.stop = stop});
     EXPECT_THROW(printAt(roll, proxy.address()).submit(stop.get_token()), OperationCancelled);
     EXPECT_TRUE(stop.stop_requested()) << "the job was never created";
     EXPECT_EQ(sandbox().runTool("/usr/bin/lpstat", {"-o", rawQueue}), "");
@@ -529,16 +635,10 @@ TEST_F(NativePrintFactoryTest, StoppedSubmissionLeavesNoJob)
 TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason)
 {
     using Failure = DocumentRefusingScheduler::Failure;
-    using ::testing::AllOf;
-    using ::testing::HasSubstr;
-    using ::testing::Not;
     using ::testing::StartsWith;
-    // What libcups makes of a broken connection depends on how far the upload got (the system's
-    // error on the connection, its own failure text, or a success): the alert says first, in the
-    // current language, that the print was not sent, and never that anything succeeded.
-    const auto broken = AllOf(StartsWith("The print was not sent because the connection to the print system broke"),
-                              Not(HasSubstr("Success")));
-    const auto brokenInChinese = AllOf(StartsWith("由于与打印系统的连接中断"), Not(HasSubstr("Success")));
+    // The alert says first, in the current language, that the print was not sent.
+    const auto broken = StartsWith("The print was not sent because the connection to the print system broke");
+    const auto brokenInChinese = StartsWith("由于与打印系统的连接中断");
     struct Case {
         Failure failure;
         VaskelLanguage::Case language;
@@ -546,13 +646,16 @@ TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason
     };
     const Case cases[] = {
         {Failure::refusal, VaskelLanguage::english, ::testing::Eq(std::string(DocumentRefusingScheduler::refusalText))},
-        {Failure::droppedConnection, VaskelLanguage::english, broken},
+        {Failure::droppedConnection, VaskelLanguage::english,
+         ::testing::Eq(std::string("The print was not sent because the connection to the print system broke "
+                                   "(Connection reset by peer)."))},
         {Failure::droppedConnection, VaskelLanguage::simplifiedChinese, brokenInChinese},
         {Failure::closedMidway, VaskelLanguage::english, broken},
         {Failure::closedMidway, VaskelLanguage::simplifiedChinese, brokenInChinese},
         {Failure::closedAfterDocument, VaskelLanguage::english, broken},
         {Failure::closedAfterDocument, VaskelLanguage::simplifiedChinese, brokenInChinese},
-        {Failure::httpErrorMidway, VaskelLanguage::english, ::testing::Eq(std::string("Internal Server Error"))},
+        {Failure::httpErrorMidway, VaskelLanguage::english,
+         ::testing::Eq(std::string("The print system answered with HTTP status 500 and did not take the job."))},
     };
     const fs::path roll = writeRoll("roll.pdf");
     for (const Case& c : cases) {
@@ -561,6 +664,48 @@ TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason
         const PreparedNativePrint print = printAt(roll, scheduler.address());
         EXPECT_THAT(thrownMessage<VaskelError>([&] { print.submit(); }), c.reason) << int(c.failure);
         EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB})) << int(c.failure);
+    }
+}
+
+// The program gives no credentials and never asks anyone for them: a request the scheduler
+// refuses for want of a sign-in says so by the queue's name, and an answer that asks for another
+// connection (encryption) is the scheduler's refusal, never followed by a request sent again.
+TEST_F(NativePrintFactoryTest, ARequestRefusedForASignInIsNotSentAgain)
+{
+    using testing::FaultyScheduler;
+    const FaultyScheduler matching(FaultyScheduler::Behaviour::unauthorized);
+    EXPECT_EQ(resolveMessage(FaultyScheduler::queue, matching.address()),
+              "The print system asks for a sign-in that the program cannot give, so the queue Roll_Printer could not "
+              "be confirmed. Printing was not opened.");
+    {
+        const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
+        EXPECT_EQ(resolveMessage(FaultyScheduler::queue, matching.address()),
+                  "打印系统要求登录，本程序无法提供，因此无法确认队列 Roll_Printer，未打开打印。");
+    }
+    EXPECT_EQ(matching.connections(), 2);
+
+    using Failure = DocumentRefusingScheduler::Failure;
+    const fs::path roll = writeRoll("roll.pdf");
+    struct Case {
+        Failure failure;
+        VaskelLanguage::Case language;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Failure::signInOnCreation, VaskelLanguage::english,
+         "The print system asks for a sign-in for the queue Vaskel_Raw that the program cannot give. The print was not "
+         "sent."},
+        {Failure::signInOnCreation, VaskelLanguage::simplifiedChinese,
+         "打印系统要求为队列 Vaskel_Raw 登录，本程序无法提供，打印未发送。"},
+        {Failure::encryptionOnCreation, VaskelLanguage::english,
+         "The print system answered with HTTP status 426 and did not take the job."},
+    };
+    for (const Case& c : cases) {
+        const VaskelLanguage::ScopedOverride language(c.language);
+        const DocumentRefusingScheduler scheduler(c.failure);
+        EXPECT_EQ(thrownMessage<VaskelError>([&] { printAt(roll, scheduler.address()).submit(); }), c.message)
+            << int(c.failure);
+        EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB})) << int(c.failure);
     }
 }
 
@@ -604,8 +749,21 @@ TEST_F(NativePrintFactoryTest, APrinterMatchEndsByItsDeadline)
     EXPECT_THROW(match.get(), OperationCancelled);
 }
 
+// A busy scheduler pauses inside its answers: the match and every step of a print wait for the
+// rest of an answer until their limit, however often it pauses.
+TEST_F(NativePrintFactoryTest, APauseInsideAnAnswerIsWaitedFor)
+{
+    const SchedulerProxy pausing(schedulerPort(), {.pausingAnswers = true});
+    EXPECT_EQ(NativePrintFactory::resolvePrinter(QString::fromLatin1(rawQueue), pausing.address()).name, rawQueue);
+    const fs::path roll = writeRoll("roll.pdf");
+    const std::set<fs::path> before = SchedulerJobs(sandbox()).receivedDocuments();
+    const int job = confirmed(printAt(roll, pausing.address()).submit());
+    ASSERT_EQ(SchedulerJobs(sandbox()).finalState(job), IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(fileBytes(receivedSince(before)), fileBytes(roll));
+}
+
 // Each wait on the scheduler during a submission ends at the time limit, and a job already made
-// is cancelled; the document's upload is bounded by a pause in its progress, not by its length.
+// is withdrawn; the document's upload is bounded by a pause in its progress, not by its length.
 TEST_F(NativePrintFactoryTest, EachWaitOfASubmissionEndsAtTheTimeLimit)
 {
     using Failure = DocumentRefusingScheduler::Failure;
@@ -616,17 +774,19 @@ TEST_F(NativePrintFactoryTest, EachWaitOfASubmissionEndsAtTheTimeLimit)
         const char* message;
         std::vector<int> operations;
     };
-    const char* const unanswered = "The print system did not answer within 2 s. The print was not sent.";
     const Case cases[] = {
-        {Failure::silentOnCreation, VaskelLanguage::english, unanswered, {IPP_OP_CREATE_JOB}},
-        {Failure::silentOnCreation, VaskelLanguage::simplifiedChinese, "打印系统未在 2 秒内应答，打印未发送。",
-         {IPP_OP_CREATE_JOB}},
+        // The scheduler that never answered the creation lists no jobs either.
+        {Failure::silentOnCreation, VaskelLanguage::english,
+         "The print system did not answer within 2 s. The print was not sent. An empty job may be left in the queue "
+         "Vaskel_Raw.",
+         {IPP_OP_CREATE_JOB, IPP_OP_GET_JOBS}},
+        {Failure::silentOnCreation, VaskelLanguage::simplifiedChinese,
+         "打印系统未在 2 秒内应答，打印未发送。队列 Vaskel_Raw 中可能留有一个空任务。", {IPP_OP_CREATE_JOB, IPP_OP_GET_JOBS}},
         {Failure::stallsMidway, VaskelLanguage::english,
-         "The print system took none of the print's data for 2 s. The print was not sent.",
+         "For 2 s the print system showed no sign of taking the print's data. The print was not sent.",
          {IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}},
-        {Failure::stallsMidway, VaskelLanguage::simplifiedChinese, "打印系统在 2 秒内未接收任何打印数据，打印未发送。",
-         {IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}},
-        {Failure::silentAfterDocument, VaskelLanguage::english, unanswered, {IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}},
+        {Failure::stallsMidway, VaskelLanguage::simplifiedChinese,
+         "打印系统在 2 秒内没有显示出接收打印数据的迹象，打印未发送。", {IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}},
     };
     for (const Case& c : cases) {
         const VaskelLanguage::ScopedOverride language(c.language);
@@ -643,13 +803,66 @@ TEST_F(NativePrintFactoryTest, EachWaitOfASubmissionEndsAtTheTimeLimit)
     // A scheduler that takes the document slowly but steadily gets all of it, however long that
     // takes as a whole.
     const std::set<fs::path> before = SchedulerJobs(sandbox()).receivedDocuments();
-    const SchedulerProxy slow(schedulerPort(), std::nullopt, 512 * 1024);
-    const int job = printAt(roll, slow.address()).submit({}, 2s);
+    const SchedulerProxy slow(schedulerPort(), {.pace = 512 * 1024});
+    const int job = confirmed(printAt(roll, slow.address()).submit({}, 2s));
     ASSERT_EQ(SchedulerJobs(sandbox()).finalState(job), IPP_JSTATE_COMPLETED);
     EXPECT_EQ(fileBytes(receivedSince(before)), fileBytes(roll));
 }
 
-// A stop ends an upload the scheduler no longer takes, and the job is cancelled.
+// The wait for the document's answer is its limit from the scheduler's last visible taking of the
+// document's bytes, which may still wait in the connection's buffers when the last of them went
+// out: neither sooner, nor a whole limit more.
+TEST_F(NativePrintFactoryTest, TheAnswerIsWaitedForItsLimitFromTheLastProgress)
+{
+    const DocumentRefusingScheduler scheduler(DocumentRefusingScheduler::Failure::silentAfterDocument);
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    EXPECT_EQ(thrownMessage<VaskelError>([&] { printAt(writeRoll("large.pdf", true), scheduler.address()).submit({}, 2s); }),
+              "The print system did not answer within 2 s. The print was not sent.");
+    EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}));
+    const std::optional<std::chrono::steady_clock::duration> kept = scheduler.keptAfterDocument();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_GE(*kept, 1900ms);
+    EXPECT_LT(*kept, 3s);
+}
+
+// Once the whole document went out, a missing answer means that the print may have been made: the
+// scheduler is asked what became of the job, and a print it made is never reported as not sent.
+TEST_F(NativePrintFactoryTest, APrintTheSchedulerMadeIsNeverReportedAsNotSent)
+{
+    const fs::path roll = writeRoll("roll.pdf");
+    const std::pair<VaskelLanguage::Case, const char*> cases[] = {
+        {VaskelLanguage::english, "The print system did not confirm the print within 5 s. It may be printing: look at "
+                                  "the queue Vaskel_Raw before sending it again."},
+        {VaskelLanguage::simplifiedChinese,
+         "打印系统未在 5 秒内确认此次打印，它可能正在打印：再次发送前请先查看队列 Vaskel_Raw。"},
+    };
+    for (const auto& [language, message] : cases) {
+        const VaskelLanguage::ScopedOverride speaking(language);
+        const std::set<fs::path> before = SchedulerJobs(sandbox()).receivedDocuments();
+        // The second connection carries the document; its answer never reaches the program.
+        const SchedulerProxy silenced(schedulerPort(), {.silencedConnection = 2});
+        const SubmittedPrint print = printAt(roll, silenced.address()).submit({}, 5s);
+        EXPECT_EQ(print.unconfirmed, QString::fromUtf8(message));
+        ASSERT_EQ(SchedulerJobs(sandbox()).finalState(print.job), IPP_JSTATE_COMPLETED);
+        EXPECT_EQ(fileBytes(receivedSince(before)), fileBytes(roll));
+    }
+}
+
+// A job whose creation the scheduler answered too late is found by its own identifier and
+// withdrawn: nothing of the print is left in the queue.
+TEST_F(NativePrintFactoryTest, AJobWhoseCreationWentUnansweredIsWithdrawn)
+{
+    const auto endedJobs = [&] { return sandbox().runTool("/usr/bin/lpstat", {"-W", "completed", "-o", rawQueue}); };
+    const std::string endedBefore = endedJobs();
+    const SchedulerProxy silenced(schedulerPort(), {.silencedConnection = 1});
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    EXPECT_EQ(thrownMessage<VaskelError>([&] { printAt(writeRoll("roll.pdf"), silenced.address()).submit({}, 2s); }),
+              "The print system did not answer within 2 s. The print was not sent.");
+    EXPECT_EQ(sandbox().runTool("/usr/bin/lpstat", {"-o", rawQueue}), "");
+    EXPECT_NE(endedJobs(), endedBefore) << "the job the scheduler made did not end";
+}
+
+// A stop ends an upload the scheduler no longer takes, and the job is withdrawn.
 TEST_F(NativePrintFactoryTest, AStopEndsAStalledUpload)
 {
     const DocumentRefusingScheduler scheduler(DocumentRefusingScheduler::Failure::stallsMidway);

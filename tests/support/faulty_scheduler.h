@@ -63,6 +63,12 @@ public:
         redirect,
         notFound,
         serverError,
+        // Answers that a sign-in is needed.
+        unauthorized,
+        // Answers with a file whose stated length, or whose status, is a number past 64 bits that
+        // wraps around to a small one.
+        wrappingLength,
+        wrappingStatus,
     };
     static constexpr const char* queue = "Roll_Printer";
     static constexpr std::uint64_t hugeFileSize = std::uint64_t(256) << 20;
@@ -150,6 +156,10 @@ private:
         case Behaviour::cutShort:
             send(connection, head(file.size()) + start, stop);
             return;
+        case Behaviour::wrappingLength:
+            // 2^64: a reader whose number wraps takes an empty file as whole.
+            send(connection, "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\n" + file, stop);
+            break;
         case Behaviour::resetMidFile:
             if (send(connection, head(file.size()) + start, stop)) {
                 reset(connection);
@@ -228,6 +238,11 @@ private:
             return "HTTP/1.1 404 Not Found";
         case Behaviour::serverError:
             return "HTTP/1.1 500 Internal Server Error";
+        case Behaviour::unauthorized:
+            return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"CUPS\"";
+        case Behaviour::wrappingStatus:
+            // 2^64 + 200.
+            return "HTTP/1.1 18446744073709551816 OK";
         default:
             return std::nullopt;
         }

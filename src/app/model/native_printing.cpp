@@ -19,7 +19,7 @@ public:
     QString title() const override { return print_.title(); }
     std::optional<double> longestPagePoints() const override { return longestPagePoints_; }
 
-    int submit(const JobOptions& options, std::stop_token stop) override
+    SubmittedPrint submit(const JobOptions& options, std::stop_token stop) override
     {
         print_.settings.jobOptions = options;
         return print_.submit(std::move(stop));

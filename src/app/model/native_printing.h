@@ -6,6 +6,7 @@
 
 #include "base/file_url.h"
 #include "kit/layout/rect.h"
+#include "printcore/submitted_print.h"
 #include "printcore/tool_locations.h"
 
 #include <QString>
@@ -39,11 +40,13 @@ public:
 
     // Checks the print again and sends the checked bytes to the queue as one job with `options`
     // (the operator's choices for this job only; the page size, scale, page and copy the print
-    // needs outweigh them); returns the scheduler's job id. Blocks until the scheduler has the
-    // whole document, each wait on it for at most its time limit. Throws VaskelError with the
-    // scheduler's own text, or the check's, when the job is not taken, and OperationCancelled
-    // once `stop` is requested (a job already created is cancelled at the scheduler).
-    virtual int submit(const JobOptions& options, std::stop_token stop) = 0;
+    // needs outweigh them). Blocks until the whole document went out and the scheduler answered,
+    // each wait on it ending at its time limit from the last progress seen. Returns the job, and
+    // why the scheduler did not confirm it when its answer did not come although it may have made
+    // the print. Throws VaskelError with the scheduler's own text, or the check's, when the job
+    // is not taken, and OperationCancelled once `stop` is requested (a job already created is
+    // withdrawn at the scheduler).
+    virtual SubmittedPrint submit(const JobOptions& options, std::stop_token stop) = 0;
 };
 
 class NativePrinting {
@@ -64,7 +67,7 @@ public:
                                                     std::stop_token stop) const = 0;
 };
 
-// The print kit's submission through libcups to the scheduler at the address of `tools`: the
+// The print kit's submission over IPP to the scheduler at the address of `tools`: the
 // program always uses the default, tests a private scheduler.
 class LocalNativePrinting final : public NativePrinting {
 public:

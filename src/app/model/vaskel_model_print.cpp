@@ -80,6 +80,11 @@ std::optional<PrintRefusal> pageLengthRefusal(Size paper, std::optional<double> 
                             .arg(inches(paper.height), queue, inches(*longestPagePoints))};
 }
 
+QString waitingForThePrintSystem()
+{
+    return localizedText("正在等待打印系统应答…", "Waiting for the print system's answer…");
+}
+
 } // namespace
 
 // Members end in reverse order: the folder goes before busy drops.
@@ -229,6 +234,7 @@ void VaskelModel::requireFreshNativePrintReadiness(const QString& queue, std::fu
 void VaskelModel::buildNativePrint(std::shared_ptr<NativePrintRun> run, FileURL pdf, QString title,
                                    std::optional<double> widthInches, std::optional<double> heightInches)
 {
+    setMessage(waitingForThePrintSystem());
     runInBackground(
         BackgroundPriority::userInitiated,
         [printing = services_.nativePrinting.get(), pdf = std::move(pdf), queue = run->queue, title = std::move(title),
@@ -271,14 +277,20 @@ void VaskelModel::runNativePrintWindow(std::shared_ptr<NativePrintRun> run, std:
             refresh();
             return;
         }
+        setMessage(waitingForThePrintSystem());
         runInBackground(
             BackgroundPriority::userInitiated,
             [job, options = std::move(*options)](std::stop_token stop) { return job->submit(options, std::move(stop)); },
-            [this, run](Outcome<int> outcome) {
+            [this, run](Outcome<SubmittedPrint> outcome) {
                 if (outcome.cancelled()) {
                     return;
                 }
-                if (outcome.succeeded()) {
+                if (outcome.succeeded() && outcome.value().unconfirmed) {
+                    setErrorMessage(*outcome.value().unconfirmed);
+                    setMessage(localizedText("打印系统未确认此次打印，它可能正在打印；再次打印前请先查看系统队列。",
+                                             "The print system did not confirm the print, which may be printing. Look "
+                                             "at the system queue before printing again."));
+                } else if (outcome.succeeded()) {
                     setMessage(localizedText("系统打印流程已结束；请在系统队列核对任务状态，实物完成需在打印机确认。",
                                              "The system print workflow has finished. Check job status in the system "
                                              "queue and confirm physical completion at the printer."));

@@ -89,13 +89,13 @@ std::map<QString, Size> FakePrintingSystem::readPaperGeometry(const QString& que
     return paperGeometry(queueName);
 }
 
-int FakeNativePrintJob::submit(const JobOptions& options, std::stop_token)
+SubmittedPrint FakeNativePrintJob::submit(const JobOptions& options, std::stop_token)
 {
     submissions.push_back(options);
     if (refusal) {
         throw VaskelError::invalid(*refusal);
     }
-    return int(submissions.size());
+    return {int(submissions.size()), unconfirmed};
 }
 
 std::unique_ptr<NativePrintJob> FakeNativePrinting::prepare(const FileURL& pdf, const QString& queueName,
@@ -113,6 +113,7 @@ std::unique_ptr<NativePrintJob> FakeNativePrinting::prepare(const FileURL& pdf, 
     job->queue = queueName;
     job->jobTitle = title;
     job->refusal = submissionRefusal;
+    job->unconfirmed = submissionUnconfirmed;
     job->longestPage = longestPagePoints;
     jobs.push_back(job);
     // The model owns what it is given; the fake keeps the job through a handle of its own.
@@ -122,7 +123,10 @@ std::unique_ptr<NativePrintJob> FakeNativePrinting::prepare(const FileURL& pdf, 
         QString queueName() const override { return job->queueName(); }
         QString title() const override { return job->title(); }
         std::optional<double> longestPagePoints() const override { return job->longestPagePoints(); }
-        int submit(const JobOptions& options, std::stop_token stop) override { return job->submit(options, std::move(stop)); }
+        SubmittedPrint submit(const JobOptions& options, std::stop_token stop) override
+        {
+            return job->submit(options, std::move(stop));
+        }
     };
     auto handle = std::make_unique<Handle>();
     handle->job = job;

@@ -107,6 +107,8 @@ public:
     std::optional<double> longestPage;
     // Throws instead of sending when set (a VaskelError with this text).
     std::optional<QString> refusal;
+    // Sends, but the scheduler did not confirm it, for this reason, when set.
+    std::optional<QString> unconfirmed;
     // The options of each submission, in order.
     std::vector<JobOptions> submissions;
 
@@ -114,7 +116,7 @@ public:
     QString queueName() const override { return queue; }
     QString title() const override { return jobTitle; }
     std::optional<double> longestPagePoints() const override { return longestPage; }
-    int submit(const JobOptions& options, std::stop_token stop) override;
+    SubmittedPrint submit(const JobOptions& options, std::stop_token stop) override;
 };
 
 // Prepares prints without reading the PDF or asking a scheduler, and records every request. Its
@@ -135,6 +137,8 @@ public:
     std::optional<QString> refusal;
     // The submissions' refusal for the jobs made from now on.
     std::optional<QString> submissionRefusal;
+    // Why the scheduler did not confirm the submissions of the jobs made from now on.
+    std::optional<QString> submissionUnconfirmed;
     // The longest page of the queues of the jobs made from now on, in points.
     std::optional<double> longestPagePoints;
     // The jobs made, in order; they live as long as this fake.

@@ -46,6 +46,7 @@ const QString finished = QStringLiteral("The system print workflow has finished.
                                         "and confirm physical completion at the printer.");
 const QString notSubmittedOrCancelled
     = QStringLiteral("Printing was not submitted or was cancelled. Local artwork and PDFs are unchanged.");
+const QString waiting = QStringLiteral("Waiting for the print system's answer…");
 const QString notSubmitted = QStringLiteral("Printing has not been submitted.");
 const QString savedNotSubmitted = QStringLiteral("Printing has not been submitted; the saved PDF is unchanged.");
 const QString unconfirmed = QStringLiteral("Could not confirm, without changing settings, that the system print queue "
@@ -149,6 +150,13 @@ TEST_F(NativePrintTest, TheRollIsRenderedCheckedAndSentOnlyOnceTheOperatorPresse
     EXPECT_TRUE(printFolders().empty());
     EXPECT_EQ(runner_->waitingPriorities(), std::vector{BackgroundPriority::utility});
 
+    // Readiness, the rendering and readiness again; then the file is ready, and the program waits
+    // on the print system for the queue and its driver file.
+    for (int step = 0; step < 3; ++step) {
+        runner_->runNext();
+        runner_->completeNext();
+    }
+    EXPECT_EQ(model_->message(), waiting);
     runner_->finishAll();
     EXPECT_EQ(printingSystem_->telemetryRequests, (QStringList{queue, queue}));
     ASSERT_EQ(nativePrinting_->requests.size(), 1u);
@@ -175,6 +183,7 @@ TEST_F(NativePrintTest, TheRollIsRenderedCheckedAndSentOnlyOnceTheOperatorPresse
 
     printDialogs_->decide(JobOptions{{"Resolution", "300dpi"}});
     EXPECT_TRUE(model_->busy());
+    EXPECT_EQ(model_->message(), waiting);
     runner_->finishAll();
     const JobOptions chosen{{"Resolution", "300dpi"}};
     EXPECT_EQ(nativePrinting_->jobs.front()->submissions, std::vector<JobOptions>{chosen});
@@ -184,28 +193,38 @@ TEST_F(NativePrintTest, TheRollIsRenderedCheckedAndSentOnlyOnceTheOperatorPresse
     expectEnded();
 }
 
-TEST_F(NativePrintTest, OnlyASubmissionTheSchedulerTookIsReportedFinished)
+TEST_F(NativePrintTest, OnlyASubmissionTheSchedulerConfirmedIsReportedFinished)
 {
+    const QString mayBePrinting = QStringLiteral("The print system did not confirm the print within 30 s. It may be "
+                                                 "printing: look at the queue iPF9400 before sending it again.");
     struct Case {
         const char* name;
         std::optional<JobOptions> decision;
         std::optional<QString> refusal;
+        std::optional<QString> unconfirmed;
         bool quit;
         QString message;
         std::optional<QString> error;
         int refreshes;
     };
     const Case cases[] = {
-        {"cancelled", std::nullopt, std::nullopt, false, notSubmittedOrCancelled, std::nullopt, 1},
-        {"refused", JobOptions{}, "The printer is not accepting jobs.", false, notSubmittedOrCancelled,
+        {"cancelled", std::nullopt, std::nullopt, std::nullopt, false, notSubmittedOrCancelled, std::nullopt, 1},
+        {"refused", JobOptions{}, "The printer is not accepting jobs.", std::nullopt, false, notSubmittedOrCancelled,
          "The printer is not accepting jobs.", 1},
-        // Quitting stops the submission, which the kit cancels at the scheduler; nothing reports.
-        {"stopped", JobOptions{}, std::nullopt, true, review, std::nullopt, 0},
+        // The document went out whole but its answer did not come: the print may be printing,
+        // and nothing says that it was not submitted.
+        {"unconfirmed", JobOptions{}, std::nullopt, mayBePrinting, false,
+         "The print system did not confirm the print, which may be printing. Look at the system queue before "
+         "printing again.",
+         mayBePrinting, 1},
+        // Quitting stops the submission, which the kit withdraws at the scheduler; nothing reports.
+        {"stopped", JobOptions{}, std::nullopt, std::nullopt, true, waiting, std::nullopt, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         nativePrinting_->submissionRefusal = c.refusal;
+        nativePrinting_->submissionUnconfirmed = c.unconfirmed;
         openDialog();
         printDialogs_->decide(c.decision);
         if (c.quit) {

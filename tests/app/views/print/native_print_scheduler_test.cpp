@@ -102,12 +102,12 @@ private:
         QString queueName() const override { return job_->queueName(); }
         QString title() const override { return job_->title(); }
         std::optional<double> longestPagePoints() const override { return job_->longestPagePoints(); }
-        int submit(const JobOptions& options, std::stop_token stop) override
+        SubmittedPrint submit(const JobOptions& options, std::stop_token stop) override
         {
-            const int id = job_->submit(options, std::move(stop));
+            SubmittedPrint submitted = job_->submit(options, std::move(stop));
             const std::lock_guard lock(owner_.mutex_);
-            owner_.prints_[index_].job = id;
-            return id;
+            owner_.prints_[index_].job = submitted.job;
+            return submitted;
         }
 
     private:

@@ -1,9 +1,10 @@
-#include "printcore/http_get.h"
+#include "printcore/http_exchange.h"
 
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vaskel::HTTPGet {
+namespace vaskel::HTTPExchange {
 namespace {
 
 using Kind = Failure::Kind;
@@ -54,30 +55,48 @@ std::optional<std::uint64_t> sizeNumber(std::string_view digits, unsigned base)
         } else {
             return std::nullopt;
         }
-        value = std::min(value * base + digit, hugeSize);
+        // Compared before multiplying, so that no number wraps around on its way past hugeSize.
+        value = value > (hugeSize - digit) / base ? hugeSize : value * base + digit;
     }
     return value;
 }
 
-// The socket as the answer's reader needs it: whole lines, and the bytes after them.
+// The scheduler answered, or hung up, before the whole request went out; `systemError` is the
+// error of the send that found it so, 0 for none.
+struct AnswerBeforeEnd {
+    int systemError = 0;
+};
+
+// The socket as the exchange needs it: the request's bytes out, and whole lines and the bytes
+// after them in.
 class Connection {
 public:
-    Connection(int socket, const SchedulerDeadline& deadline) : socket_(socket), deadline_(deadline) {}
+    Connection(int socket, SchedulerDeadline& deadline) : socket_(socket), deadline_(deadline) {}
 
-    void send(std::string_view bytes)
+    // Sends all of `bytes`. When the scheduler answers or hangs up first, throws AnswerBeforeEnd;
+    // when the deadline ends first, Failure of kind `failing`. With `progress`, every send the
+    // scheduler makes room for restarts the deadline.
+    void send(std::string_view bytes, Kind failing, bool progress)
     {
         while (!bytes.empty()) {
-            if (!ready(POLLOUT)) {
-                throw Failure(Kind::notSent);
+            const short events = ready(POLLOUT | POLLIN);
+            if (events == 0) {
+                throw Failure(failing);
+            }
+            if ((events & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                throw AnswerBeforeEnd{};
             }
             const ssize_t count = ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
                 continue;
             }
             if (count <= 0) {
-                throw Failure(Kind::notSent);
+                throw AnswerBeforeEnd{count < 0 ? errno : 0};
             }
             bytes.remove_prefix(std::size_t(count));
+            if (progress) {
+                deadline_.restart();
+            }
         }
     }
 
@@ -123,21 +142,22 @@ public:
     }
 
 private:
-    // Waits until the socket is ready for `events`; false once the deadline has ended.
-    bool ready(short events) const
+    // Waits until the socket is ready for any of `events`; the events it is ready for (a hang-up
+    // or an error among them), none once the deadline has ended.
+    short ready(short events) const
     {
         for (;;) {
             const std::chrono::milliseconds left = deadline_.remaining();
             if (left <= std::chrono::milliseconds(0)) {
-                return false;
+                return 0;
             }
             pollfd waiting{socket_, events, 0};
             const int result = poll(&waiting, 1, int(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX)));
             if (result > 0) {
-                return true;
+                return waiting.revents;
             }
             if (result < 0 && errno != EINTR) {
-                return false;
+                return 0;
             }
         }
     }
@@ -149,7 +169,7 @@ private:
         start_ = 0;
         char piece[65536];
         for (;;) {
-            if (!ready(POLLIN)) {
+            if (ready(POLLIN) == 0) {
                 throw Failure(Kind::broke);
             }
             const ssize_t count = recv(socket_, piece, sizeof piece, MSG_DONTWAIT);
@@ -165,13 +185,13 @@ private:
                 return false;
             }
             if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-                throw Failure(Kind::broke);
+                throw Failure(Kind::broke, errno);
             }
         }
     }
 
     int socket_;
-    const SchedulerDeadline& deadline_;
+    SchedulerDeadline& deadline_;
     std::string buffer_;
     std::size_t start_ = 0;
 };
@@ -181,6 +201,11 @@ struct Head {
     bool chunked = false;
     std::optional<std::uint64_t> length;
 };
+
+bool isInterim(int status)
+{
+    return status >= 100 && status <= 199 && status != 101;
+}
 
 // The status of a line "HTTP/<digits>.<digits> <digits>[ <reason>]".
 int statusOf(std::string_view line)
@@ -232,30 +257,45 @@ void takeField(std::string_view line, Head& head)
     }
 }
 
-// The head of the final answer.
-Head readHead(Connection& connection)
-{
-    qsizetype budget = largestHead;
-    const auto nextLine = [&] {
-        std::string line = connection.line(budget);
-        budget -= qsizetype(line.size()) + 2;
-        return line;
-    };
-    for (;;) {
+// The heads of one answer, interim ones included, which together take at most largestHead.
+class HeadReader {
+public:
+    explicit HeadReader(Connection& connection) : connection_(connection) {}
+
+    Head next()
+    {
         Head head;
         head.status = statusOf(nextLine());
         for (std::string line = nextLine(); !line.empty(); line = nextLine()) {
             takeField(line, head);
         }
-        if (head.status < 100 || head.status > 199 || head.status == 101) {
-            return head;
-        }
+        return head;
     }
-}
+
+    // The final head, past any interim ones.
+    Head final()
+    {
+        Head head = next();
+        while (isInterim(head.status)) {
+            head = next();
+        }
+        return head;
+    }
+
+private:
+    std::string nextLine()
+    {
+        std::string line = connection_.line(budget_);
+        budget_ -= qsizetype(line.size()) + 2;
+        return line;
+    }
+
+    Connection& connection_;
+    qsizetype budget_ = largestHead;
+};
 
 // Passes `length` bytes of the body to `body`.
-void readExactly(Connection& connection, std::uint64_t length, std::vector<char>& piece,
-                 const std::function<void(std::span<const char>)>& body)
+void readExactly(Connection& connection, std::uint64_t length, std::vector<char>& piece, const BodySink& body)
 {
     while (length > 0) {
         const std::size_t wanted = std::size_t(std::min<std::uint64_t>(length, piece.size()));
@@ -268,8 +308,7 @@ void readExactly(Connection& connection, std::uint64_t length, std::vector<char>
     }
 }
 
-void readChunks(Connection& connection, qsizetype largestBody, std::vector<char>& piece,
-                const std::function<void(std::span<const char>)>& body)
+void readChunks(Connection& connection, qsizetype largestBody, std::vector<char>& piece, const BodySink& body)
 {
     std::uint64_t received = 0;
     for (;;) {
@@ -300,16 +339,9 @@ void readChunks(Connection& connection, qsizetype largestBody, std::vector<char>
     }
 }
 
-} // namespace
-
-Failure::Failure(Kind kind) : std::runtime_error("HTTP GET failed"), kind_(kind) {}
-
-int fetch(int socket, const std::string& host, const std::string& resource, const SchedulerDeadline& deadline,
-          qsizetype largestBody, const std::function<void(std::span<const char>)>& body)
+// Reads the body that follows `head`, when its status is 200, into `body`; returns the status.
+int readAnswer(Connection& connection, const Head& head, qsizetype largestBody, const BodySink& body)
 {
-    Connection connection(socket, deadline);
-    connection.send("GET " + resource + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
-    const Head head = readHead(connection);
     if (head.status != 200) {
         return head.status;
     }
@@ -335,4 +367,101 @@ int fetch(int socket, const std::string& host, const std::string& resource, cons
     return head.status;
 }
 
-} // namespace vaskel::HTTPGet
+std::string hexadecimal(std::size_t number)
+{
+    char digits[16];
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), number, 16);
+    return std::string(std::begin(digits), end);
+}
+
+// Sends the request's body as chunks: `body`, the document's bytes, and the last chunk once the
+// document has returned.
+void sendChunks(Connection& connection, std::string_view body, const BodySource& document)
+{
+    const auto chunk = [&connection](std::span<const char> bytes) {
+        if (!bytes.empty()) {
+            connection.send(hexadecimal(bytes.size()) + "\r\n", Kind::partlySent, true);
+            connection.send({bytes.data(), bytes.size()}, Kind::partlySent, true);
+            connection.send("\r\n", Kind::partlySent, true);
+        }
+    };
+    chunk(body);
+    document(chunk);
+    connection.send("0\r\n\r\n", Kind::partlySent, true);
+}
+
+// The answer the scheduler gave before the whole request went out, `sentSoFar` of it; when none
+// can be read, Failure of that kind with the error of the send that found the answer.
+int answerBeforeEnd(Connection& connection, HeadReader& heads, qsizetype largestBody, const BodySink& body,
+                    Kind sentSoFar, const AnswerBeforeEnd& early)
+{
+    try {
+        return readAnswer(connection, heads.final(), largestBody, body);
+    } catch (const Failure& failure) {
+        throw Failure(sentSoFar, early.systemError != 0 ? early.systemError : failure.systemError());
+    }
+}
+
+} // namespace
+
+Failure::Failure(Kind kind, int systemError)
+    : std::runtime_error("HTTP exchange failed"), kind_(kind), systemError_(systemError)
+{
+}
+
+int get(int socket, const std::string& host, const std::string& resource, SchedulerDeadline& deadline,
+        qsizetype largestBody, const BodySink& body)
+{
+    Connection connection(socket, deadline);
+    HeadReader heads(connection);
+    try {
+        connection.send("GET " + resource + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n",
+                        Kind::notSent, false);
+    } catch (const AnswerBeforeEnd& early) {
+        return answerBeforeEnd(connection, heads, largestBody, body, Kind::notSent, early);
+    }
+    return readAnswer(connection, heads.final(), largestBody, body);
+}
+
+Answer post(int socket, const std::string& host, const std::string& resource, std::string_view contentType,
+            std::string_view body, const BodySource* document, SchedulerDeadline& deadline,
+            qsizetype largestAnswer, const BodySink& answer)
+{
+    Connection connection(socket, deadline);
+    HeadReader heads(connection);
+    const std::string head = "POST " + resource + " HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: "
+        + std::string(contentType) + "\r\nConnection: close\r\n";
+    // Until the scheduler has asked for the body, none of it went out.
+    Kind sentSoFar = Kind::notSent;
+    try {
+        if (document == nullptr) {
+            connection.send(head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body),
+                            Kind::notSent, false);
+        } else {
+            connection.send(head + "Transfer-Encoding: chunked\r\nExpect: 100-continue\r\n\r\n", Kind::notSent, false);
+            Head first = heads.next();
+            while (isInterim(first.status) && first.status != 100) {
+                first = heads.next();
+            }
+            if (first.status != 100) {
+                return {readAnswer(connection, first, largestAnswer, answer), false};
+            }
+            sentSoFar = Kind::partlySent;
+            deadline.countTakingAsProgress();
+            deadline.restart();
+            sendChunks(connection, body, *document);
+        }
+    } catch (const AnswerBeforeEnd& early) {
+        return {answerBeforeEnd(connection, heads, largestAnswer, answer, sentSoFar, early), false};
+    } catch (const Failure& failure) {
+        // Unless the sending failed, the answer to the head, or the wait for it, did: before any
+        // of the body went out.
+        if (failure.kind() == Kind::notSent || failure.kind() == Kind::partlySent) {
+            throw;
+        }
+        throw Failure(Kind::notSent, failure.systemError());
+    }
+    return {readAnswer(connection, heads.final(), largestAnswer, answer), true};
+}
+
+} // namespace vaskel::HTTPExchange

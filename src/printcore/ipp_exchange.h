@@ -1,0 +1,76 @@
+// One IPP operation on the print scheduler, on a connection of its own made within a deadline that
+// then holds it, sent and read by the program itself over HTTP (HTTPExchange): nothing waits on its
+// own terms, nothing is sent again, and no one is asked for a password. What came of it is told
+// as far as the program knows it: whether the scheduler can have acted on the request at all,
+// and its answer when it gave one.
+#pragma once
+
+#include "printcore/http_exchange.h"
+#include "printcore/scheduler_connection.h"
+#include "printcore/scheduler_deadline.h"
+
+#include <QtGlobal>
+
+#include <cups/cups.h>
+
+#include <memory>
+#include <string>
+
+namespace vaskel {
+
+using IPPMessage = std::unique_ptr<ipp_t, decltype(&ippDelete)>;
+
+// The largest answer read: 4 MiB, far above what the program's requests are answered with.
+inline constexpr qsizetype largestIPPAnswer = qsizetype(4) << 20;
+
+// "ipp://host:port/printers/<queue>" for the scheduler at `address`.
+std::string printerURI(const SchedulerAddress& address, const std::string& queue);
+
+// A request for `operation` on the printer at `printerURI`, from this user (cupsUser()).
+IPPMessage ippRequest(ipp_op_t operation, const std::string& printerURI);
+
+struct IPPExchange {
+    enum class Stage : unsigned char {
+        // No connection could be made: the scheduler has nothing of the request.
+        unreached,
+        // The request did not go out, or none of its document did: the scheduler acted on nothing.
+        unsent,
+        // The connection failed while the document went out.
+        partlySent,
+        // The whole request went out but no answer could be read: whether the scheduler acted on
+        // it is not known.
+        unanswered,
+        // The scheduler answered (httpStatus; with 200, the IPP answer read whole in `answer`).
+        answered,
+    };
+
+    Stage stage = Stage::unreached;
+    // The system's error number of the connection's failure; 0 for none.
+    int systemError = 0;
+    // An answer came but is not HTTP or IPP as the program reads it, or is larger than
+    // largestIPPAnswer (stage unsent, partlySent or unanswered).
+    bool unreadable = false;
+    int httpStatus = 0;
+    IPPMessage answer{nullptr, &ippDelete};
+    // Whether the whole request went out before the answer came.
+    bool requestWhole = false;
+
+    // The IPP status of the answer; IPP_STATUS_ERROR_INTERNAL without one.
+    ipp_status_t status() const;
+    // The scheduler answered with HTTP 200 and an IPP status of success.
+    bool succeeded() const;
+    // The scheduler refused the request for want of a sign-in: HTTP 401, or the IPP status
+    // "client-error-not-authenticated".
+    bool wantsSignIn() const;
+
+    // Sends `request` to `resource` of the scheduler at `address` on a new connection, made within
+    // `deadline`, which then holds it (SchedulerDeadline::hold); with `document`, the document's
+    // bytes follow the request as HTTPExchange::post() sends them. What `document` throws passes
+    // through. Looks neither at the deadline's ending nor at the answer's status: the caller judges
+    // both.
+    static IPPExchange perform(SchedulerDeadline& deadline, const SchedulerAddress& address,
+                               const std::string& resource, ipp_t& request,
+                               const HTTPExchange::BodySource* document = nullptr);
+};
+
+} // namespace vaskel
