@@ -34,8 +34,8 @@ public:
     // cannot be read: "Local CUPS did not list its printers within <timeout> s." when its
     // command had to be stopped at its deadline, else the status run's diagnostic with the
     // context "Local CUPS did not list its printers"; and OperationCancelled when `stop` is
-    // requested: the running
-    // command is stopped within about 20 ms plus the stop escalation, and nothing is returned.
+    // requested: the running command is stopped within about 20 ms plus the stop escalation, and
+    // nothing is returned.
     std::vector<PrinterSnapshot> discover(std::stop_token stop = {}) const;
 
     // Runs one command and blocks until it is over; never throws. The command gets exactly the

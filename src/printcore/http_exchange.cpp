@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -74,15 +73,15 @@ public:
     Connection(int socket, SchedulerDeadline& deadline) : socket_(socket), deadline_(deadline) {}
 
     // Sends all of `bytes`. When the scheduler answers or hangs up first, throws AnswerBeforeEnd;
-    // when the deadline ends first, Failure of kind `failing`. With `progress`, every send the
-    // scheduler makes room for restarts the deadline.
+    // when the deadline ends first, or the socket fails, Failure of kind `failing`. With
+    // `progress`, every send the scheduler makes room for restarts the deadline.
     void send(std::string_view bytes, Kind failing, bool progress)
     {
         while (!bytes.empty()) {
-            const short events = ready(POLLOUT | POLLIN);
-            if (events == 0) {
-                throw Failure(failing);
+            if (start_ < buffer_.size()) {
+                throw AnswerBeforeEnd{};
             }
+            const short events = ready(POLLOUT | POLLIN, failing);
             if ((events & (POLLIN | POLLHUP | POLLERR)) != 0) {
                 throw AnswerBeforeEnd{};
             }
@@ -143,13 +142,14 @@ public:
 
 private:
     // Waits until the socket is ready for any of `events`; the events it is ready for (a hang-up
-    // or an error among them), none once the deadline has ended.
-    short ready(short events) const
+    // or an error among them). Throws Failure of kind `failing` once the deadline has ended, or
+    // when the socket cannot be waited on.
+    short ready(short events, Kind failing) const
     {
         for (;;) {
             const std::chrono::milliseconds left = deadline_.remaining();
             if (left <= std::chrono::milliseconds(0)) {
-                return 0;
+                throw Failure(failing);
             }
             pollfd waiting{socket_, events, 0};
             const int result = poll(&waiting, 1, int(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX)));
@@ -157,7 +157,7 @@ private:
                 return waiting.revents;
             }
             if (result < 0 && errno != EINTR) {
-                return 0;
+                throw Failure(failing, errno);
             }
         }
     }
@@ -169,9 +169,7 @@ private:
         start_ = 0;
         char piece[65536];
         for (;;) {
-            if (ready(POLLIN) == 0) {
-                throw Failure(Kind::broke);
-            }
+            ready(POLLIN, Kind::broke);
             const ssize_t count = recv(socket_, piece, sizeof piece, MSG_DONTWAIT);
             if (count > 0) {
                 buffer_.append(piece, std::size_t(count));
@@ -367,27 +365,33 @@ int readAnswer(Connection& connection, const Head& head, qsizetype largestBody, 
     return head.status;
 }
 
-std::string hexadecimal(std::size_t number)
+// Sends `body` and then the document's bytes, the document's last byte only once it has handed
+// over exactly its length: a request cut short anywhere is one the scheduler discards.
+void sendBody(Connection& connection, std::string_view body, const Document& document)
 {
-    char digits[16];
-    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), number, 16);
-    return std::string(std::begin(digits), end);
-}
-
-// Sends the request's body as chunks: `body`, the document's bytes, and the last chunk once the
-// document has returned.
-void sendChunks(Connection& connection, std::string_view body, const BodySource& document)
-{
-    const auto chunk = [&connection](std::span<const char> bytes) {
-        if (!bytes.empty()) {
-            connection.send(hexadecimal(bytes.size()) + "\r\n", Kind::partlySent, true);
-            connection.send({bytes.data(), bytes.size()}, Kind::partlySent, true);
-            connection.send("\r\n", Kind::partlySent, true);
+    connection.send(body, Kind::partlySent, true);
+    std::uint64_t handed = 0;
+    std::optional<char> held;
+    document.bytes([&](std::span<const char> bytes) {
+        if (bytes.empty()) {
+            return;
         }
-    };
-    chunk(body);
-    document(chunk);
-    connection.send("0\r\n\r\n", Kind::partlySent, true);
+        handed += bytes.size();
+        if (handed > document.length) {
+            throw Failure(Kind::partlySent);
+        }
+        if (held) {
+            connection.send({&*held, 1}, Kind::partlySent, true);
+        }
+        connection.send({bytes.data(), bytes.size() - 1}, Kind::partlySent, true);
+        held = bytes.back();
+    });
+    if (handed != document.length) {
+        throw Failure(Kind::partlySent);
+    }
+    if (held) {
+        connection.send({&*held, 1}, Kind::partlySent, true);
+    }
 }
 
 // The answer the scheduler gave before the whole request went out, `sentSoFar` of it; when none
@@ -424,21 +428,21 @@ int get(int socket, const std::string& host, const std::string& resource, Schedu
 }
 
 Answer post(int socket, const std::string& host, const std::string& resource, std::string_view contentType,
-            std::string_view body, const BodySource* document, SchedulerDeadline& deadline,
-            qsizetype largestAnswer, const BodySink& answer)
+            std::string_view body, const Document* document, SchedulerDeadline& deadline, qsizetype largestAnswer,
+            const BodySink& answer)
 {
     Connection connection(socket, deadline);
     HeadReader heads(connection);
+    const std::uint64_t length = body.size() + (document != nullptr ? document->length : 0);
     const std::string head = "POST " + resource + " HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: "
-        + std::string(contentType) + "\r\nConnection: close\r\n";
+        + std::string(contentType) + "\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n";
     // Until the scheduler has asked for the body, none of it went out.
     Kind sentSoFar = Kind::notSent;
     try {
         if (document == nullptr) {
-            connection.send(head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body),
-                            Kind::notSent, false);
+            connection.send(head + "\r\n" + std::string(body), Kind::notSent, false);
         } else {
-            connection.send(head + "Transfer-Encoding: chunked\r\nExpect: 100-continue\r\n\r\n", Kind::notSent, false);
+            connection.send(head + "Expect: 100-continue\r\n\r\n", Kind::notSent, false);
             Head first = heads.next();
             while (isInterim(first.status) && first.status != 100) {
                 first = heads.next();
@@ -449,7 +453,7 @@ Answer post(int socket, const std::string& host, const std::string& resource, st
             sentSoFar = Kind::partlySent;
             deadline.countTakingAsProgress();
             deadline.restart();
-            sendChunks(connection, body, *document);
+            sendBody(connection, body, *document);
         }
     } catch (const AnswerBeforeEnd& early) {
         return {answerBeforeEnd(connection, heads, largestAnswer, answer, sentSoFar, early), false};

@@ -11,6 +11,7 @@
 
 #include <QtGlobal>
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <stdexcept>
@@ -28,9 +29,9 @@ inline constexpr qsizetype largestHead = qsizetype(64) << 10;
 class Failure : public std::runtime_error {
 public:
     enum class Kind {
-        // The request did not go out, or none of its body did.
+        // The request did not go out whole, and no byte of a document did.
         notSent,
-        // The connection failed while the body went out, after the scheduler asked for it.
+        // The connection failed while a document went out, after the scheduler asked for it.
         partlySent,
         // The whole request went out, but the connection broke, or ended before the answer did
         // (before its stated length, its last chunk or the end of its head), or the deadline
@@ -58,8 +59,14 @@ private:
 
 // Takes the bytes of a body, piece by piece.
 using BodySink = std::function<void(std::span<const char>)>;
-// Hands every byte of a body to the sink it is given, in order.
-using BodySource = std::function<void(const BodySink&)>;
+
+// A document that follows a request's own body.
+struct Document {
+    // Its length in bytes.
+    std::uint64_t length = 0;
+    // Hands every byte of it, `length` in all, to the sink it is given, in order.
+    std::function<void(const BodySink&)> bytes;
+};
 
 // Sends "GET `resource` HTTP/1.1" with "Host: `host`" and "Connection: close" on `socket`, then
 // reads the answer, passing over interim answers (status 100 to 199 but 101). Returns the final
@@ -77,20 +84,21 @@ struct Answer {
     bool requestWhole = false;
 };
 
-// Sends "POST `resource` HTTP/1.1" with "Host: `host`", "Content-Type: `contentType`" and
-// "Connection: close" on `socket`. Without a `document`, the head and `body` go out at once with
-// their Content-Length. With one, the head says "Expect: 100-continue" and "Transfer-Encoding:
-// chunked"; once the scheduler has asked for the body ("100 Continue"), `body` and then the
-// document's bytes go out as chunks, the last chunk only once `document` has returned (what it
-// throws passes through, and the request then stays unfinished), and from then on the deadline
-// counts the scheduler's taking of bytes as progress (SchedulerDeadline::countTakingAsProgress):
-// each wait for it ends the deadline's time limit after the last progress the program could see.
-// A final answer that comes before the whole request ends the sending. Then reads the final
-// answer as get() does, the body of status 200 (at most `largestAnswer` bytes) handed to
-// `answer`. Waits at most until `deadline` ends. Throws Failure: notSent or partlySent when the
-// connection fails before the whole request went out and no final answer can be read.
+// Sends "POST `resource` HTTP/1.1" with "Host: `host`", "Content-Type: `contentType`",
+// "Connection: close" and the Content-Length of `body` and `document` on `socket`. Without a
+// `document`, the head and `body` go out at once. With one, the head says "Expect: 100-continue";
+// once the scheduler has asked for the body ("100 Continue"), `body` and the document's bytes go
+// out, and from then on the deadline counts the scheduler's taking of bytes as progress
+// (SchedulerDeadline::countTakingAsProgress): each wait for it ends the deadline's time limit
+// after the last progress the program could see. The document's last byte goes out only once
+// its `bytes` has returned, having handed over exactly its length: a request it ends otherwise
+// (what it throws passes through) stays short of its length, which a scheduler discards. A final
+// answer that comes before the whole request ends the sending. Then reads the final answer as
+// get() does, the body of status 200 (at most `largestAnswer` bytes) handed to `answer`. Waits
+// at most until `deadline` ends. Throws Failure: notSent or partlySent when the connection fails
+// before the whole request went out and no final answer can be read.
 Answer post(int socket, const std::string& host, const std::string& resource, std::string_view contentType,
-            std::string_view body, const BodySource* document, SchedulerDeadline& deadline,
-            qsizetype largestAnswer, const BodySink& answer);
+            std::string_view body, const Document* document, SchedulerDeadline& deadline, qsizetype largestAnswer,
+            const BodySink& answer);
 
 } // namespace vaskel::HTTPExchange

@@ -2,21 +2,28 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace vaskel {
 namespace {
 
-std::string encoded(ipp_t& request)
+// The bytes of `request`; nothing when it cannot be coded.
+std::optional<std::string> encoded(ipp_t& request)
 {
     std::string bytes;
-    ippWriteIO(
+    // Coding leaves the message at its end: it starts again from its beginning.
+    ippSetState(&request, IPP_STATE_IDLE);
+    const ipp_state_t state = ippWriteIO(
         &bytes,
         [](void* into, ipp_uchar_t* data, size_t size) -> ssize_t {
             static_cast<std::string*>(into)->append(reinterpret_cast<const char*>(data), size);
             return ssize_t(size);
         },
         1, nullptr, &request);
+    if (state != IPP_STATE_DATA) {
+        return std::nullopt;
+    }
     return bytes;
 }
 
@@ -75,10 +82,14 @@ bool IPPExchange::wantsSignIn() const
 }
 
 IPPExchange IPPExchange::perform(SchedulerDeadline& deadline, const SchedulerAddress& address,
-                                 const std::string& resource, ipp_t& request,
-                                 const HTTPExchange::BodySource* document)
+                                 const std::string& resource, ipp_t& request, const HTTPExchange::Document* document)
 {
     IPPExchange exchange;
+    const std::optional<std::string> body = encoded(request);
+    if (!body) {
+        exchange.stage = Stage::unsent;
+        return exchange;
+    }
     const SchedulerConnection connection = deadline.connect(address);
     if (!connection) {
         return exchange;
@@ -88,7 +99,7 @@ IPPExchange IPPExchange::perform(SchedulerDeadline& deadline, const SchedulerAdd
     std::string answer;
     try {
         const HTTPExchange::Answer answered = HTTPExchange::post(
-            socket, address.hostField(), resource, "application/ipp", encoded(request), document, deadline,
+            socket, address.hostField(), resource, "application/ipp", *body, document, deadline,
             largestIPPAnswer, [&answer](std::span<const char> piece) { answer.append(piece.data(), piece.size()); });
         exchange.stage = Stage::answered;
         exchange.httpStatus = answered.status;
@@ -96,8 +107,12 @@ IPPExchange IPPExchange::perform(SchedulerDeadline& deadline, const SchedulerAdd
         if (answered.status == HTTP_STATUS_OK) {
             exchange.answer = decoded(answer);
             if (!exchange.answer) {
-                exchange.stage = answered.requestWhole ? Stage::unanswered : Stage::partlySent;
                 exchange.unreadable = true;
+                if (answered.requestWhole) {
+                    exchange.stage = Stage::unanswered;
+                } else {
+                    exchange.stage = document != nullptr ? Stage::partlySent : Stage::unsent;
+                }
             }
         }
     } catch (const HTTPExchange::Failure& failure) {

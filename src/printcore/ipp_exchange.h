@@ -33,9 +33,10 @@ struct IPPExchange {
     enum class Stage : unsigned char {
         // No connection could be made: the scheduler has nothing of the request.
         unreached,
-        // The request did not go out, or none of its document did: the scheduler acted on nothing.
+        // The request did not go out whole, and no byte of its document did: the scheduler acted
+        // on nothing.
         unsent,
-        // The connection failed while the document went out.
+        // The request's document went out in part: the scheduler acted on nothing whole.
         partlySent,
         // The whole request went out but no answer could be read: whether the scheduler acted on
         // it is not known.
@@ -47,8 +48,9 @@ struct IPPExchange {
     Stage stage = Stage::unreached;
     // The system's error number of the connection's failure; 0 for none.
     int systemError = 0;
-    // An answer came but is not HTTP or IPP as the program reads it, or is larger than
-    // largestIPPAnswer (stage unsent, partlySent or unanswered).
+    // An answer came but could not be read: after the whole request, one that is not HTTP or IPP
+    // as the program reads it or is larger than largestIPPAnswer (stage unanswered); before it,
+    // an IPP answer that could not be read (stage unsent or partlySent).
     bool unreadable = false;
     int httpStatus = 0;
     IPPMessage answer{nullptr, &ippDelete};
@@ -70,7 +72,7 @@ struct IPPExchange {
     // both.
     static IPPExchange perform(SchedulerDeadline& deadline, const SchedulerAddress& address,
                                const std::string& resource, ipp_t& request,
-                               const HTTPExchange::BodySource* document = nullptr);
+                               const HTTPExchange::Document* document = nullptr);
 };
 
 } // namespace vaskel

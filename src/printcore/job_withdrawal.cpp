@@ -62,25 +62,41 @@ ListedJob listedJob(ipp_t* jobs, const std::string& uuid)
 
 } // namespace
 
-bool withdraw(const SchedulerAddress& address, const std::string& queue, int job, std::chrono::milliseconds timeLimit)
+bool withdraw(const SchedulerAddress& address, const std::string& queue, int job, bool documentWhole,
+              std::chrono::milliseconds timeLimit)
 {
     const std::string uri = printerURI(address, queue);
+    const auto ended = [](std::optional<int> state) {
+        return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
+    };
+    // A job that holds its whole document and is already being printed is left to print rather
+    // than cut off part of the way through the roll.
+    if (documentWhole) {
+        const std::optional<int> state = jobState(address, uri, job, timeLimit);
+        if (ended(state)) {
+            return true;
+        }
+        if (state != IPP_JSTATE_PENDING && state != IPP_JSTATE_HELD) {
+            return false;
+        }
+    }
     {
         SchedulerDeadline deadline(timeLimit);
         const IPPMessage request = ippRequest(IPP_OP_CANCEL_JOB, uri);
         ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
         const IPPExchange cancelled = IPPExchange::perform(deadline, address, "/jobs/", *request);
-        if (cancelled.succeeded()
-            || (cancelled.httpStatus == HTTP_STATUS_OK && cancelled.status() == IPP_STATUS_ERROR_NOT_FOUND)) {
+        if (cancelled.succeeded()) {
             return true;
         }
         // A scheduler that let the cancellation go unanswered is not asked again.
         if (cancelled.stage != IPPExchange::Stage::answered) {
             return false;
         }
+        if (cancelled.httpStatus == HTTP_STATUS_OK && cancelled.status() == IPP_STATUS_ERROR_NOT_FOUND) {
+            return !documentWhole;
+        }
     }
-    const std::optional<int> state = jobState(address, uri, job, timeLimit);
-    return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
+    return ended(jobState(address, uri, job, timeLimit));
 }
 
 bool withdrawByUUID(const SchedulerAddress& address, const std::string& queue, const std::string& uuid,
@@ -100,7 +116,7 @@ bool withdrawByUUID(const SchedulerAddress& address, const std::string& queue, c
     if (!made.listed) {
         return true;
     }
-    return made.id && withdraw(address, queue, *made.id, timeLimit);
+    return made.id && withdraw(address, queue, *made.id, false, timeLimit);
 }
 
 } // namespace vaskel::JobWithdrawal

@@ -12,15 +12,19 @@
 namespace vaskel::JobWithdrawal {
 
 // Cancels the job `job` of the queue `queue` at the scheduler at `address`. True when nothing of
-// it can print any more: the scheduler cancelled it now, knows no such job, or (asked after a
-// cancellation it refused) lists it as cancelled or aborted. False when it may print or the
-// scheduler did not say: it refused the cancellation and lists the job as pending, held,
-// processing, stopped or completed, or it did not answer within `timeLimit`.
-bool withdraw(const SchedulerAddress& address, const std::string& queue, int job, std::chrono::milliseconds timeLimit);
+// it can print any more: the scheduler cancelled it now, lists it as cancelled or aborted, or,
+// unless `documentWhole`, knows no such job. False when it may print or the scheduler did not
+// say within `timeLimit` each time it was asked. With `documentWhole` (the job's whole document
+// may have reached the scheduler) the job is cancelled only while it waits, pending or held:
+// one that is printing, stopped or completed is left as it is, and a job the scheduler no longer
+// knows may have printed and left its history.
+bool withdraw(const SchedulerAddress& address, const std::string& queue, int job, bool documentWhole,
+              std::chrono::milliseconds timeLimit);
 
-// The same for the job that a Create-Job carrying the job-uuid `uuid` made, when the answer that
-// would have named it never came: looked for among the queue's unfinished jobs of this user. True
-// also when there is no such job; false when the scheduler did not list the jobs.
+// The same for the job, without a document, that a Create-Job carrying the job-uuid `uuid` made
+// when the answer that would have named it never came: looked for among the queue's unfinished
+// jobs of this user. True also when there is no such job; false when the scheduler did not list
+// the jobs.
 bool withdrawByUUID(const SchedulerAddress& address, const std::string& queue, const std::string& uuid,
                     std::chrono::milliseconds timeLimit);
 

@@ -5,19 +5,18 @@
 #include "kit/vaskel_error.h"
 
 #include "localization/vaskel_language.h"
+#include "printcore/ipp_exchange.h"
+#include "printcore/job_withdrawal.h"
 #include "printcore/printer_queue_name.h"
 #include "printcore/scheduler_connection.h"
 #include "printcore/scheduler_deadline.h"
 #include "printcore/scheduler_failure.h"
-#include "printcore/ipp_exchange.h"
-#include "printcore/job_withdrawal.h"
 
 #include <QUuid>
 
 #include <cups/cups.h>
 
-#include <algorithm>
-#include <memory>
+#include <cstdint>
 #include <utility>
 
 namespace vaskel {
@@ -93,9 +92,9 @@ QString unfinishedJobLeft(const QString& queueName)
         .arg(queueName);
 }
 
-QString unconfirmed(const QString& queueName, const SchedulerDeadline& deadline)
+QString unconfirmed(const QString& queueName, bool late, const SchedulerDeadline& deadline)
 {
-    if (deadline.passed()) {
+    if (late) {
         return localizedText("打印系统未在 %1 秒内确认此次打印，它可能正在打印：再次发送前请先查看队列 %2。",
                              "The print system did not confirm the print within %1 s. It may be printing: look at "
                              "the queue %2 before sending it again.")
@@ -107,16 +106,16 @@ QString unconfirmed(const QString& queueName, const SchedulerDeadline& deadline)
         .arg(queueName);
 }
 
-// Why a step of a submission failed: a sign-in, the limit of the step's wait (`late`), or the
-// failure of the exchange.
-QString submissionFailure(const IPPExchange& exchange, const SchedulerDeadline& deadline, const QString& queueName,
-                          QString (*late)(const SchedulerDeadline&))
+// Why a step of a submission failed: a sign-in, the limit of the step's wait when it passed
+// (`late`, in the words of `lateText`), or the failure of the exchange.
+QString submissionFailure(const IPPExchange& exchange, bool late, const SchedulerDeadline& deadline,
+                          const QString& queueName, QString (*lateText)(const SchedulerDeadline&))
 {
     if (exchange.wantsSignIn()) {
         return submissionNeedsSignIn(queueName);
     }
-    if (deadline.passed()) {
-        return late(deadline);
+    if (late) {
+        return lateText(deadline);
     }
     return SchedulerFailure::of(exchange).description();
 }
@@ -242,8 +241,9 @@ SubmittedPrint PreparedNativePrint::submit(std::stop_token stop, std::chrono::mi
         created.succeeded() ? ippFindAttribute(created.answer.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
     if (jobId == nullptr) {
         const bool madeNone = created.stage != IPPExchange::Stage::unanswered && !created.succeeded();
-        QString failure = created.succeeded() ? unreadableAnswer()
-                                              : submissionFailure(created, deadline, printer_.name, submissionLate);
+        QString failure = created.succeeded()
+            ? unreadableAnswer()
+            : submissionFailure(created, deadline.passed(), deadline, printer_.name, submissionLate);
         if (!madeNone && !JobWithdrawal::withdrawByUUID(address, queue, uuid, timeLimit)) {
             failure += emptyJobLeft(printer_.name);
         }
@@ -258,13 +258,16 @@ SubmittedPrint PreparedNativePrint::submit(std::stop_token stop, std::chrono::mi
     ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title.c_str());
     ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_PDF);
     ippAddBoolean(send.get(), IPP_TAG_OPERATION, "last-document", 1);
-    const HTTPExchange::BodySource document = [this](const HTTPExchange::BodySink& sink) { source_.readBytes(sink); };
-    const auto withdrawn = [&] { return JobWithdrawal::withdraw(address, queue, job, timeLimit); };
+    const HTTPExchange::Document document{std::uint64_t(source_.size()),
+                                          [this](const HTTPExchange::BodySink& sink) { source_.readBytes(sink); }};
+    const auto withdrawn = [&](bool documentWhole) {
+        return JobWithdrawal::withdraw(address, queue, job, documentWhole, timeLimit);
+    };
     IPPExchange taken;
     try {
         taken = IPPExchange::perform(deadline, address, resource, *send, &document);
     } catch (const VaskelError& unreadable) {
-        if (!withdrawn()) {
+        if (!withdrawn(false)) {
             throw VaskelError::invalid(unreadable.message() + unfinishedJobLeft(printer_.name));
         }
         throw;
@@ -272,25 +275,29 @@ SubmittedPrint PreparedNativePrint::submit(std::stop_token stop, std::chrono::mi
     if (taken.succeeded() && taken.requestWhole) {
         return {job, std::nullopt};
     }
-    if (deadline.stopped()) {
-        withdrawn();
+    // The deadline's ending as the wait for the scheduler left it, before withdrawing takes more.
+    const bool stopped = deadline.stopped();
+    const bool late = deadline.passed();
+    const bool documentWhole = taken.requestWhole;
+    if (stopped) {
+        withdrawn(documentWhole);
         throw OperationCancelled();
     }
     // An answer of success before the whole document went out says nothing of the document.
     const QString failure = taken.succeeded()
         ? unreadableAnswer()
-        : submissionFailure(taken, deadline, printer_.name,
+        : submissionFailure(taken, late, deadline, printer_.name,
                             taken.stage == IPPExchange::Stage::partlySent ? uploadStalled : submissionLate);
-    if (withdrawn()) {
+    if (withdrawn(documentWhole)) {
         throw VaskelError::invalid(failure);
     }
     // With the whole document out and no answer, the scheduler may have made the print.
     if (taken.stage == IPPExchange::Stage::unanswered) {
-        return {job, unconfirmed(printer_.name, deadline)};
+        return {job, unconfirmed(printer_.name, late, deadline)};
     }
-    throw VaskelError::invalid(failure
-                               + (taken.stage == IPPExchange::Stage::unsent ? emptyJobLeft(printer_.name)
-                                                                            : unfinishedJobLeft(printer_.name)));
+    const bool noDocument =
+        taken.stage == IPPExchange::Stage::unreached || taken.stage == IPPExchange::Stage::unsent;
+    throw VaskelError::invalid(failure + (noDocument ? emptyJobLeft(printer_.name) : unfinishedJobLeft(printer_.name)));
 }
 
 } // namespace vaskel

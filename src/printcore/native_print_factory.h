@@ -40,7 +40,8 @@ public:
 
     // Verifies `settings` again (NativePrintFactory::verify; its messages), then sends the checked
     // bytes to the queue as one application/pdf job titled title(): Create-Job, then Send-Document
-    // with the bytes, each on a connection of its own (IPPExchange). The job's options are the
+    // with the bytes, each on a connection of its own (IPPExchange), the last byte only once the
+    // file is known unchanged. The job's options are the
     // settings' job options in order, without any that would turn the page or choose pages
     // (orientation-requested, landscape, page-ranges, page-set), then, replacing any of the same
     // name, PageSize=Custom.<W>x<H> (points, shortest locale-free decimals), print-scaling=none,
@@ -54,11 +55,11 @@ public:
     //
     // Returns once the whole document went out: confirmed when the scheduler answered that it took
     // it. When its answer does not come (the time limit passes from the last progress, the
-    // connection breaks, the answer cannot be read), the job is withdrawn (JobWithdrawal): one
-    // that no longer prints fails as below, one that may print, or whose fate the scheduler did
-    // not tell, is returned unconfirmed: "The print system did not confirm the print within <s>
-    // s. It may be printing: look at the queue <name> before sending it again." (without the time
-    // when the connection failed instead).
+    // connection breaks, the answer cannot be read), the job is withdrawn (JobWithdrawal, its
+    // whole document out): one that no longer prints fails as below, one that may print, or whose
+    // fate the scheduler did not tell, is returned unconfirmed: "The print system did not confirm
+    // the print within <s> s. It may be printing: look at the queue <name> before sending it
+    // again." (without the time when the wait ended otherwise than at its limit).
     //
     // Every other failure throws VaskelError, its job, if one may exist, withdrawn: the
     // scheduler's own text when it refuses; "The print system asks for a sign-in for the queue
@@ -75,8 +76,8 @@ public:
     // Throws OperationCancelled once `stop` is requested: looked at before the job is created,
     // once the scheduler has answered the creation (which is not abandoned, so that the job it made
     // is known), and from then on ending any wait on the scheduler at once; the job is then
-    // withdrawn. Withdrawing waits on requests of its own, each within `timeLimit`, that no stop
-    // ends.
+    // withdrawn as far as the scheduler lets it be, which nobody is told of. Withdrawing waits on
+    // requests of its own, each within `timeLimit`, that no stop ends.
     SubmittedPrint submit(std::stop_token stop = {}, std::chrono::milliseconds timeLimit = schedulerTimeLimit) const;
 
 private:

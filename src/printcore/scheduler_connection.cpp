@@ -31,7 +31,7 @@ SchedulerConnection connectToScheduler(const SchedulerAddress& address, std::chr
 {
     const int milliseconds = int(std::clamp<std::chrono::milliseconds::rep>(timeLimit.count(), 0, INT_MAX));
     return SchedulerConnection(httpConnect2(address.host.c_str(), address.port, nullptr, AF_UNSPEC,
-                                            HTTP_ENCRYPTION_IF_REQUESTED, 1, milliseconds, nullptr),
+                                            HTTP_ENCRYPTION_NEVER, 1, milliseconds, nullptr),
                                &httpClose);
 }
 

@@ -24,9 +24,9 @@ struct SchedulerAddress {
 
 using SchedulerConnection = std::unique_ptr<http_t, decltype(&httpClose)>;
 
-// A blocking connection to `address`, encrypted when the scheduler asks for it, giving up after
-// `timeLimit`; holds nothing when it cannot be made. Requests make theirs through
-// SchedulerDeadline::connect(), which gives it the time their deadline has left.
+// A blocking, unencrypted connection to `address` (a scheduler that asks for encryption refuses
+// the request), giving up after `timeLimit`; holds nothing when it cannot be made. Requests make
+// theirs through SchedulerDeadline::connect(), which gives it the time their deadline has left.
 SchedulerConnection connectToScheduler(const SchedulerAddress& address, std::chrono::milliseconds timeLimit);
 
 } // namespace vaskel

@@ -5,15 +5,6 @@
 #include <system_error>
 
 namespace vaskel {
-namespace {
-
-bool readsAsSuccess(const std::string& text)
-{
-    return text.empty() || text == "Success" || text == std::generic_category().message(0)
-        || text.starts_with("successful-ok");
-}
-
-} // namespace
 
 SchedulerFailure SchedulerFailure::of(const IPPExchange& exchange)
 {
@@ -35,8 +26,7 @@ SchedulerFailure SchedulerFailure::of(const IPPExchange& exchange)
 QString SchedulerFailure::description() const
 {
     if (httpStatus == HTTP_STATUS_OK) {
-        return QString::fromStdString(readsAsSuccess(answerText) ? std::string(ippErrorString(answerStatus))
-                                                                 : answerText);
+        return QString::fromStdString(answerText.empty() ? std::string(ippErrorString(answerStatus)) : answerText);
     }
     if (httpStatus != 0) {
         return localizedText("打印系统以 HTTP 状态 %1 作答，未接收任务。",

@@ -29,8 +29,8 @@ struct SchedulerFailure {
     // The failure of an exchange that did not succeed.
     static SchedulerFailure of(const IPPExchange& exchange);
 
-    // With an answer of HTTP status 200: the scheduler's text, unless it is empty or reads as a
-    // success, else the name of its IPP status. With another HTTP status: "The print system
+    // With an answer of HTTP status 200: the scheduler's text, or the name of its IPP status
+    // when it gave none. With another HTTP status: "The print system
     // answered with HTTP status N and did not take the job." Without an answer, a sentence in the
     // current language says that the print was not sent: the print system could not be reached;
     // its answer could not be read; or the connection to it broke, with the system's description

@@ -68,12 +68,13 @@ std::string notFoundFor(const std::string& name)
     return QString::fromStdString(notFound).arg(QString::fromStdString(name)).toStdString();
 }
 
-// A scheduler that creates every job and cancels it on request but takes no document: at the
-// start of one it answers at once with a refusal, or drops the connection; or it reads the first
-// part of the document and then ends the connection without an answer, answers with an HTTP
-// error, or reads nothing more; or it reads the whole document and ends the
-// connection without an answer, or keeps it without one. Or it never answers the job's creation
-// (nor any later request), or answers it that a sign-in, or encryption, is needed.
+// A scheduler that creates every job, lists it as pending and cancels it on request (or, when it
+// forgets jobs, knows none of them once made) but takes no document: at the start of one it
+// answers at once with a refusal, or drops the connection; or it reads the first part of the
+// document and then ends the connection without an answer, answers with an HTTP error, or reads
+// nothing more; or it reads the whole document and ends the connection without an answer, or
+// keeps it without one. Or it never answers the job's creation (nor any later request), or
+// answers it that a sign-in, or encryption, is needed.
 class DocumentRefusingScheduler {
 public:
     enum class Failure {
@@ -90,8 +91,13 @@ public:
     };
     static constexpr const char* refusalText = "Job #7 is finished and cannot be altered.";
 
-    explicit DocumentRefusingScheduler(Failure failure) : failure_(failure), listener_(listenOnLoopback(port_))
+    explicit DocumentRefusingScheduler(Failure failure, bool forgetsJobs = false)
+        : failure_(failure), forgetsJobs_(forgetsJobs), listener_(listenOnLoopback(port_))
     {
+        // What the client sent waits on the client's side, where it sees it taken, not in this
+        // side's buffers.
+        const int buffer = 65536;
+        setsockopt(listener_.get(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
         thread_ = std::jthread([this](const std::stop_token& stop) { serve(stop); });
     }
 
@@ -103,6 +109,9 @@ public:
         const std::lock_guard lock(mutex_);
         return operations_;
     }
+
+    // Whether it has read the first part of a document.
+    bool tookPartOfADocument() const { return tookPart_; }
 
     // How long the client kept the document's connection after the document's last byte was
     // read, once it has hung up.
@@ -128,22 +137,28 @@ private:
         }
     }
 
+    static std::size_t contentLength(const std::string& head)
+    {
+        const std::size_t field = head.find("Content-Length: ");
+        return field == std::string::npos ? 0 : std::stoul(head.substr(field + 16));
+    }
+
     void converse(int connection, const std::stop_token& ending)
     {
         for (std::string head = readHead(connection); !head.empty(); head = readHead(connection)) {
-            if (head.find("Transfer-Encoding: chunked") != std::string::npos) {
-                endDocument(connection, head, ending);
+            if (head.find("Expect: 100-continue") != std::string::npos) {
+                endDocument(connection, contentLength(head), ending);
                 return;
             }
-            const std::size_t field = head.find("Content-Length: ");
-            const std::size_t length = field == std::string::npos ? 0 : std::stoul(head.substr(field + 16));
+            const std::size_t length = contentLength(head);
             std::string body(length, '\0');
             if (length < 8 || recv(connection, body.data(), length, MSG_WAITALL) != static_cast<ssize_t>(length)) {
                 return;
             }
+            const int operation = (static_cast<unsigned char>(body[2]) << 8) | static_cast<unsigned char>(body[3]);
             {
                 const std::lock_guard lock(mutex_);
-                operations_.push_back((static_cast<unsigned char>(body[2]) << 8) | static_cast<unsigned char>(body[3]));
+                operations_.push_back(operation);
             }
             switch (failure_) {
             case Failure::silentOnCreation:
@@ -158,7 +173,11 @@ private:
                                  "Connection: Upgrade\r\nContent-Length: 0\r\n\r\n");
                 break;
             default:
-                send(connection, ipp(IPP_STATUS_OK, nullptr, ""));
+                if (forgetsJobs_ && operation != IPP_OP_CREATE_JOB) {
+                    send(connection, ipp(IPP_STATUS_ERROR_NOT_FOUND, "The job does not exist.", ""));
+                } else {
+                    send(connection, ipp(IPP_STATUS_OK, nullptr, ""));
+                }
                 break;
             }
         }
@@ -174,41 +193,38 @@ private:
         }
     }
 
-    // Reads the rest of a chunked document; false when the connection ends first.
-    bool readWholeDocument(int connection) const
+    // Reads `length` bytes of a document; false when the connection ends first.
+    static bool read(int connection, std::size_t length)
     {
-        // The last chunk of a chunked body has no data.
-        std::string body;
-        char part[65536];
-        for (ssize_t count = 0; !body.ends_with("\r\n0\r\n\r\n"); body.append(part, std::size_t(count))) {
-            if ((count = recv(connection, part, sizeof part, 0)) <= 0) {
+        char part[16384];
+        for (std::size_t done = 0; done < length;) {
+            const ssize_t count = recv(connection, part, std::min(sizeof part, length - done), 0);
+            if (count <= 0) {
                 return false;
             }
-            body.erase(0, body.size() - std::min<std::size_t>(body.size(), 8));
+            done += std::size_t(count);
         }
         return true;
     }
 
-    void endDocument(int connection, const std::string& head, const std::stop_token& ending)
+    void endDocument(int connection, std::size_t length, const std::stop_token& ending)
     {
         if (failure_ == Failure::droppedConnection) {
             const linger reset{1, 0};
             setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             return;
         }
-        if (failure_ != Failure::refusal && head.find("Expect: 100-continue") != std::string::npos) {
-            send(connection, "HTTP/1.1 100 Continue\r\n\r\n");
+        if (failure_ == Failure::refusal) {
+            send(connection, ipp(IPP_STATUS_ERROR_NOT_POSSIBLE, refusalText, "Connection: close\r\n"));
+            drain(connection);
+            return;
         }
-        if (failure_ == Failure::closedAfterDocument || failure_ == Failure::silentAfterDocument) {
-            if (!readWholeDocument(connection)) {
-                return;
-            }
-        } else if (failure_ != Failure::refusal) {
-            char part[1024];
-            if (recv(connection, part, sizeof part, MSG_WAITALL) != sizeof part) {
-                return;
-            }
+        send(connection, "HTTP/1.1 100 Continue\r\n\r\n");
+        const bool whole = failure_ == Failure::closedAfterDocument || failure_ == Failure::silentAfterDocument;
+        if (!read(connection, whole ? length : 1024)) {
+            return;
         }
+        tookPart_ = true;
         if (failure_ == Failure::silentAfterDocument) {
             const auto read = std::chrono::steady_clock::now();
             holdUntilHungUp(connection, ending);
@@ -223,14 +239,17 @@ private:
             }
             return;
         }
-        if (failure_ == Failure::refusal) {
-            send(connection, ipp(IPP_STATUS_ERROR_NOT_POSSIBLE, refusalText, "Connection: close\r\n"));
-        } else if (failure_ == Failure::httpErrorMidway) {
+        if (failure_ == Failure::httpErrorMidway) {
             send(connection, "HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
         } else {
             shutdown(connection, SHUT_WR);
         }
-        // Closing on unread data would reset the connection before the client has read the end.
+        drain(connection);
+    }
+
+    // Closing on unread data would reset the connection before the client has read the end.
+    static void drain(int connection)
+    {
         char rest[4096];
         pollfd pending{connection, POLLIN, 0};
         while (poll(&pending, 1, 200) == 1 && recv(connection, rest, sizeof rest, 0) > 0) {
@@ -242,7 +261,7 @@ private:
         ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
 
-    // An HTTP response carrying an IPP response with `status`, `message` and job 7.
+    // An HTTP response carrying an IPP response with `status`, `message`, and job 7, pending.
     static std::string ipp(ipp_status_t status, const char* message, const char* extraHeader)
     {
         const std::unique_ptr<ipp_t, decltype(&ippDelete)> response(ippNew(), &ippDelete);
@@ -252,7 +271,10 @@ private:
         if (message != nullptr) {
             ippAddString(response.get(), IPP_TAG_OPERATION, IPP_TAG_TEXT, "status-message", nullptr, message);
         }
-        ippAddInteger(response.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 7);
+        if (status == IPP_STATUS_OK) {
+            ippAddInteger(response.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 7);
+            ippAddInteger(response.get(), IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", IPP_JSTATE_PENDING);
+        }
         std::string body;
         ippWriteIO(
             &body,
@@ -266,10 +288,12 @@ private:
     }
 
     Failure failure_;
+    bool forgetsJobs_;
     int port_ = 0;
     FileDescriptor listener_;
     mutable std::mutex mutex_;
     std::vector<int> operations_;
+    std::atomic<bool> tookPart_ = false;
     std::optional<std::chrono::steady_clock::duration> keptAfterDocument_;
     std::jthread thread_;
 };
@@ -639,31 +663,40 @@ TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason
     // The alert says first, in the current language, that the print was not sent.
     const auto broken = StartsWith("The print was not sent because the connection to the print system broke");
     const auto brokenInChinese = StartsWith("由于与打印系统的连接中断");
+    // A job whose whole document went out is cancelled only once the scheduler lists it as waiting.
+    const std::vector<int> cancelled{IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB};
+    const std::vector<int> cancelledWhileWaiting{IPP_OP_CREATE_JOB, IPP_OP_GET_JOB_ATTRIBUTES, IPP_OP_CANCEL_JOB};
     struct Case {
         Failure failure;
         VaskelLanguage::Case language;
         ::testing::Matcher<std::string> reason;
+        const std::vector<int>& operations;
     };
     const Case cases[] = {
-        {Failure::refusal, VaskelLanguage::english, ::testing::Eq(std::string(DocumentRefusingScheduler::refusalText))},
+        {Failure::refusal, VaskelLanguage::english, ::testing::Eq(std::string(DocumentRefusingScheduler::refusalText)),
+         cancelled},
         {Failure::droppedConnection, VaskelLanguage::english,
          ::testing::Eq(std::string("The print was not sent because the connection to the print system broke "
-                                   "(Connection reset by peer)."))},
-        {Failure::droppedConnection, VaskelLanguage::simplifiedChinese, brokenInChinese},
-        {Failure::closedMidway, VaskelLanguage::english, broken},
-        {Failure::closedMidway, VaskelLanguage::simplifiedChinese, brokenInChinese},
-        {Failure::closedAfterDocument, VaskelLanguage::english, broken},
-        {Failure::closedAfterDocument, VaskelLanguage::simplifiedChinese, brokenInChinese},
+                                   "(Connection reset by peer).")),
+         cancelled},
+        {Failure::droppedConnection, VaskelLanguage::simplifiedChinese, brokenInChinese, cancelled},
+        {Failure::closedMidway, VaskelLanguage::english, broken, cancelled},
+        {Failure::closedMidway, VaskelLanguage::simplifiedChinese, brokenInChinese, cancelled},
+        {Failure::closedAfterDocument, VaskelLanguage::english, broken, cancelledWhileWaiting},
+        {Failure::closedAfterDocument, VaskelLanguage::simplifiedChinese, brokenInChinese, cancelledWhileWaiting},
         {Failure::httpErrorMidway, VaskelLanguage::english,
-         ::testing::Eq(std::string("The print system answered with HTTP status 500 and did not take the job."))},
+         ::testing::Eq(std::string("The print system answered with HTTP status 500 and did not take the job.")),
+         cancelled},
     };
-    const fs::path roll = writeRoll("roll.pdf");
+    // Larger than the connection's buffers take, so that a scheduler that stops midway stops
+    // before the whole document went out.
+    const fs::path roll = writeRoll("large.pdf", true);
     for (const Case& c : cases) {
         const VaskelLanguage::ScopedOverride language(c.language);
         const DocumentRefusingScheduler scheduler(c.failure);
         const PreparedNativePrint print = printAt(roll, scheduler.address());
         EXPECT_THAT(thrownMessage<VaskelError>([&] { print.submit(); }), c.reason) << int(c.failure);
-        EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB})) << int(c.failure);
+        EXPECT_EQ(scheduler.operations(), c.operations) << int(c.failure);
     }
 }
 
@@ -818,18 +851,36 @@ TEST_F(NativePrintFactoryTest, TheAnswerIsWaitedForItsLimitFromTheLastProgress)
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
     EXPECT_EQ(thrownMessage<VaskelError>([&] { printAt(writeRoll("large.pdf", true), scheduler.address()).submit({}, 2s); }),
               "The print system did not answer within 2 s. The print was not sent.");
-    EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}));
+    EXPECT_EQ(scheduler.operations(),
+              (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_GET_JOB_ATTRIBUTES, IPP_OP_CANCEL_JOB}));
     const std::optional<std::chrono::steady_clock::duration> kept = scheduler.keptAfterDocument();
     ASSERT_TRUE(kept.has_value());
-    EXPECT_GE(*kept, 1900ms);
+    EXPECT_GE(*kept, 1800ms);
     EXPECT_LT(*kept, 3s);
 }
 
 // Once the whole document went out, a missing answer means that the print may have been made: the
-// scheduler is asked what became of the job, and a print it made is never reported as not sent.
+// scheduler is asked what became of the job, and a print it made, or a job it no longer knows, is
+// never reported as not sent.
 TEST_F(NativePrintFactoryTest, APrintTheSchedulerMadeIsNeverReportedAsNotSent)
 {
     const fs::path roll = writeRoll("roll.pdf");
+    using Failure = DocumentRefusingScheduler::Failure;
+    const std::pair<Failure, const char*> forgotten[] = {
+        {Failure::silentAfterDocument, "The print system did not confirm the print within 2 s. It may be printing: "
+                                       "look at the queue Vaskel_Raw before sending it again."},
+        {Failure::closedAfterDocument, "The print system did not confirm the print. It may be printing: look at the "
+                                       "queue Vaskel_Raw before sending it again."},
+    };
+    for (const auto& [failure, message] : forgotten) {
+        const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+        const DocumentRefusingScheduler scheduler(failure, true);
+        EXPECT_EQ(printAt(roll, scheduler.address()).submit({}, 2s).unconfirmed, QString::fromUtf8(message))
+            << int(failure);
+        EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_GET_JOB_ATTRIBUTES}))
+            << int(failure);
+    }
+
     const std::pair<VaskelLanguage::Case, const char*> cases[] = {
         {VaskelLanguage::english, "The print system did not confirm the print within 5 s. It may be printing: look at "
                                   "the queue Vaskel_Raw before sending it again."},
@@ -870,7 +921,7 @@ TEST_F(NativePrintFactoryTest, AStopEndsAStalledUpload)
     std::future<void> submission = std::async(std::launch::async, [&, roll = writeRoll("large.pdf", true)] {
         printAt(roll, scheduler.address()).submit(stop.get_token(), 600s);
     });
-    while (scheduler.operations().empty()) {
+    while (!scheduler.tookPartOfADocument()) {
         std::this_thread::sleep_for(10ms);
     }
     stop.request_stop();

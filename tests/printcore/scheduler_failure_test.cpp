@@ -24,8 +24,6 @@ TEST(SchedulerFailureTest, TheSchedulersAnswerStandsAndAnUnsentPrintIsSaidSo)
         {{IPP_STATUS_ERROR_NOT_POSSIBLE, "Job #7 is finished and cannot be altered.", true, 0, 200},
          VaskelLanguage::simplifiedChinese, "Job #7 is finished and cannot be altered."},
         {{IPP_STATUS_ERROR_NOT_POSSIBLE, "", true, 0, 200}, VaskelLanguage::english, "client-error-not-possible"},
-        {{IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, "successful-ok", true, 0, 200}, VaskelLanguage::english,
-         "server-error-not-accepting-jobs"},
         {{IPP_STATUS_ERROR_INTERNAL, "", true, 0, 500}, VaskelLanguage::english,
          "The print system answered with HTTP status 500 and did not take the job."},
         {{IPP_STATUS_ERROR_INTERNAL, "", true, 0, 426}, VaskelLanguage::simplifiedChinese,

@@ -50,6 +50,8 @@ NativePrintSource openDocument(const FileURL& pdfURL, std::optional<double> expe
 class NativePrintSource {
 public:
     const NativePrintGeometry& geometry() const { return geometry_; }
+    // The checked file's length in bytes.
+    std::int64_t size() const { return size_; }
 
     // Hands every byte of the checked file to `sink`, in order and in chunks of at most 1 MiB,
     // read through the descriptor that both readings used. Throws VaskelError with the "Cannot
