@@ -111,6 +111,57 @@ inline std::vector<std::filesystem::path> writeImages(
     return files;
 }
 
+// "Artwork <index>" with `extension`: the name of an original.
+inline std::string artworkName(std::size_t index, const char* extension)
+{
+    return "Artwork " + std::to_string(index) + extension;
+}
+
+// The originals of `count` artworks in `folder`: up to 1,000 files, each used in turn by as many
+// artworks as it takes, copies of four 1200 × 1800-pixel JPEGs at 100 ppi, each generated on a
+// processor of its own, with `profile` embedded when one is given.
+inline std::vector<std::filesystem::path> writeJpegOriginals(const std::filesystem::path& folder, std::size_t count,
+                                                             const std::optional<QByteArray>& profile = std::nullopt)
+{
+    constexpr std::size_t generated = 4;
+    constexpr std::size_t mostFiles = 1000;
+    const std::size_t files = std::min(count, mostFiles);
+    std::vector<std::filesystem::path> originals = writeImages(folder, generated, [&](std::size_t index) {
+        const QByteArray written = jpeg(1200, 1800, index, 100);
+        return std::pair(artworkName(index, ".jpg"), profile ? testing::withJpegProfile(written, *profile) : written);
+    });
+    originals.resize(files);
+    WorkerPool workers;
+    workers.forEach(files - generated, [&](std::size_t index) {
+        originals[generated + index] = folder / artworkName(generated + index, ".jpg");
+        std::filesystem::copy_file(originals[index % generated], originals[generated + index]);
+    });
+    originals.resize(count);
+    for (std::size_t index = files; index < count; ++index) {
+        originals[index] = originals[index % files];
+    }
+    return originals;
+}
+
+// The width of the rolls the benchmarks lay out, in inches.
+inline constexpr double rollWidth = 60;
+
+// One artwork per original of `originals`, `width` × `height` inches, placed row by row on a
+// 60-inch roll with their trim frames side by side.
+inline RollLayout rowsOnRoll(const std::vector<std::filesystem::path>& originals, std::int64_t pixelWidth,
+                             std::int64_t pixelHeight, double width, double height)
+{
+    const int perRow = int(rollWidth / (width + 5));
+    RollLayout layout;
+    layout.widthInches = rollWidth;
+    for (std::size_t index = 0; index < originals.size(); ++index) {
+        layout.items.push_back(RollArtwork::make(
+            QUuid::createUuid(), *FileURL::fromPath(originals[index]), std::nullopt, pixelWidth, pixelHeight, width,
+            height, width, double(index % perRow) * (width + 5), double(index / perRow) * (height + 5), 0));
+    }
+    return layout;
+}
+
 // Runs the event loop until `done` holds.
 inline void waitUntil(const std::function<bool()>& done)
 {

@@ -7,6 +7,9 @@
 //   roll (1,000 files, copies of four generated ones; at 5,000 artworks each file is used five
 //   times). Once it is ready the canvas is zoomed to its largest, scrolled across the whole roll at
 //   that zoom and zoomed back to the roll's width.
+// - openTaggedLayout/artworks:1000 opens the same roll with every original tagged with the
+//   program's sRGB profile (an import judges each file's profile, a preview is converted through
+//   it for the screen), without the zoom and the scroll.
 // - openSmallOriginals/artworks:5000: one 96 × 64-pixel PNG per artwork, so that the figures show
 //   what grows with the number of artworks rather than the cost of decoding.
 // - arrangeRoll/artworks:1000 and 5000: Auto Pack in the window over its autosaved roll of artworks
@@ -53,7 +56,7 @@
 #include "app/views/window/content_view.h"
 #include "app/views/window/file_commands.h"
 #include "app_bench_support.h"
-#include "base/worker_pool.h"
+#include "kit/color/system_srgb_profile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,55 +85,16 @@ namespace {
 namespace fs = std::filesystem;
 using bench::Span;
 
-constexpr double rollWidth = 60;
-
-// One artwork per original of `originals`, `width` × `height` inches, placed row by row on a
-// 60-inch roll with their trim frames side by side; saved as the layout file `folder` holds.
+// bench::rowsOnRoll() of `originals`, saved as the layout file `folder` holds.
 fs::path writeLayout(const fs::path& folder, const std::vector<fs::path>& originals, std::int64_t pixelWidth,
                      std::int64_t pixelHeight, double width, double height)
 {
-    const int perRow = int(rollWidth / (width + 5));
     RollWorkspaceFile file;
-    file.layout.widthInches = rollWidth;
-    for (std::size_t index = 0; index < originals.size(); ++index) {
-        file.layout.items.push_back(RollArtwork::make(
-            QUuid::createUuid(), *FileURL::fromPath(originals[index]), std::nullopt, pixelWidth, pixelHeight, width,
-            height, width, double(index % perRow) * (width + 5), double(index / perRow) * (height + 5), 0));
-    }
+    file.layout = bench::rowsOnRoll(originals, pixelWidth, pixelHeight, width, height);
     file.selection = file.layout.items.front().id;
     const fs::path saved = folder / "opened-layout.json";
     file.write(saved);
     return saved;
-}
-
-// "Artwork <index>" with `extension`: the name of an original.
-std::string artworkName(std::size_t index, const char* extension)
-{
-    return "Artwork " + std::to_string(index) + extension;
-}
-
-// The originals of `count` artworks in `folder`: up to 1,000 files, each used in turn by as many
-// artworks as it takes, copies of four 1200 × 1800-pixel JPEGs at 100 ppi, each generated on a
-// processor of its own.
-std::vector<fs::path> writeJpegOriginals(const fs::path& folder, std::size_t count)
-{
-    constexpr std::size_t generated = 4;
-    constexpr std::size_t mostFiles = 1000;
-    const std::size_t files = std::min(count, mostFiles);
-    std::vector<fs::path> originals = bench::writeImages(folder, generated, [](std::size_t index) {
-        return std::pair(artworkName(index, ".jpg"), bench::jpeg(1200, 1800, index, 100));
-    });
-    originals.resize(files);
-    WorkerPool workers;
-    workers.forEach(files - generated, [&](std::size_t index) {
-        originals[generated + index] = folder / artworkName(generated + index, ".jpg");
-        fs::copy_file(originals[index % generated], originals[generated + index]);
-    });
-    originals.resize(count);
-    for (std::size_t index = files; index < count; ++index) {
-        originals[index] = originals[index % files];
-    }
-    return originals;
 }
 
 // A `width` × `height`-pixel PNG at 16 ppi in one colour of the hue `hue`.
@@ -149,7 +113,7 @@ QByteArray smallOriginal(std::uint32_t width, std::uint32_t height, int hue)
 std::vector<fs::path> writeSmallOriginals(const fs::path& folder, std::size_t count)
 {
     return bench::writeImages(folder, count, [](std::size_t index) {
-        return std::pair(artworkName(index, ".png"), smallOriginal(96, 64, int(index * 37)));
+        return std::pair(bench::artworkName(index, ".png"), smallOriginal(96, 64, int(index * 37)));
     });
 }
 
@@ -173,7 +137,7 @@ void writeMixedSizeRoll(const fs::path& folder, std::size_t count)
     std::uniform_int_distribution<std::size_t> pick(0, images.size() - 1);
     std::uniform_int_distribution<int> quarters(8, 64);
     RollWorkspaceFile file;
-    file.layout.widthInches = rollWidth;
+    file.layout.widthInches = bench::rollWidth;
     for (std::size_t index = 0; index < count; ++index) {
         const ImageMetadata& image = images[pick(random)];
         file.layout.items.push_back(RollArtwork::make(QUuid::createUuid(), image.url, std::nullopt, image.pixelWidth,
@@ -348,9 +312,22 @@ void zoomScrollAndBack(benchmark::State& state, bench::Workspace& workspace)
 
 void openLayout(benchmark::State& state)
 {
-    openRoll(state, {writeJpegOriginals, 1200, 1800, 12, 18}, zoomScrollAndBack);
+    openRoll(state, {[](const fs::path& folder, std::size_t count) { return bench::writeJpegOriginals(folder, count); }, 1200,
+                     1800, 12, 18},
+             zoomScrollAndBack);
 }
 BENCHMARK(openLayout)->ArgName("artworks")->Arg(1000)->Arg(5000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// The same roll with every original tagged with the program's sRGB profile, as cameras and
+// editors tag their files: each import judges the profile, each preview is converted through it.
+void openTaggedLayout(benchmark::State& state)
+{
+    openRoll(state, {[](const fs::path& folder, std::size_t count) {
+                         return bench::writeJpegOriginals(folder, count, systemSRGBProfile());
+                     },
+                     1200, 1800, 12, 18});
+}
+BENCHMARK(openTaggedLayout)->ArgName("artworks")->Arg(1000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 void openSmallOriginals(benchmark::State& state)
 {

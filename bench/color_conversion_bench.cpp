@@ -2,6 +2,14 @@
 // on the roll. "peak_MiB" is ru_maxrss, the high-water mark of the whole process, so the 8-bit case
 // runs first and the 16-bit figure covers both; "pixels_MiB" is the source plus the result, what the
 // conversion cannot do without, so the excess over it is the conversion's own overhead.
+//
+// Beside it, what the profile gate costs for one output profile (ColorProcessor::parseICC as the
+// output of a conversion), for real profiles of the system and for a matrix profile of 64 KiB
+// whose tone curves are tables: outputVerdict/NAME/first judges bytes not judged before in the run
+// (the header's creator field changes at every iteration), as an operator's first import of a
+// profile or first export to it; outputVerdict/NAME/again judges the same bytes every time, as
+// every later preflight and drawing of an artwork does.
+#include "base/file_bytes.h"
 #include "icc_fixtures.h"
 #include "kit/color/color_processor.h"
 
@@ -9,10 +17,14 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <lcms2.h>
@@ -87,6 +99,76 @@ void toPrinterCmyk(benchmark::State& state)
     state.counters["pixels_MiB"] = double(image.pixels->size() + resultBytes) / (1024 * 1024);
 }
 BENCHMARK(toPrinterCmyk)->ArgName("bits")->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// An RGB display profile of 64 KiB: sRGB's primaries, each tone curve a table of 10,900 entries,
+// for gammas of 2.1, 2.2 and 2.3 (curves alike would be saved once for all three).
+QByteArray tabulatedCurvesProfile()
+{
+    constexpr std::size_t entries = 10900;
+    using Curve = std::unique_ptr<cmsToneCurve, decltype(&cmsFreeToneCurve)>;
+    std::vector<Curve> curves;
+    for (const double gamma : {2.1, 2.2, 2.3}) {
+        std::vector<cmsUInt16Number> table(entries);
+        for (std::size_t index = 0; index < entries; ++index) {
+            table[index] = cmsUInt16Number(std::lround(std::pow(double(index) / (entries - 1), gamma) * 0xFFFF));
+        }
+        curves.emplace_back(cmsBuildTabulatedToneCurve16(nullptr, cmsUInt32Number(entries), table.data()), cmsFreeToneCurve);
+    }
+    cmsToneCurve* const transfer[] = {curves[0].get(), curves[1].get(), curves[2].get()};
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    return testing::icc::saved(cmsCreateRGBProfile(&white, &primaries, transfer));
+}
+
+void outputVerdict(benchmark::State& state, const std::function<QByteArray()>& read, bool again)
+{
+    QByteArray profile;
+    try {
+        profile = read();
+        ColorProcessor::parseICC(profile, true);
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    // Never the same twice in the process, repetitions of a case included.
+    static std::uint32_t creator = 0;
+    for (auto _ : state) {
+        if (!again) {
+            state.PauseTiming();
+            profile = testing::icc::with32(profile, 80, ++creator);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(ColorProcessor::parseICC(profile, true));
+    }
+    state.counters["profile_KiB"] = double(profile.size()) / 1024;
+}
+
+// The file at `path`; a missing one stops its cases with the reason.
+std::function<QByteArray()> systemProfile(const char* path)
+{
+    return [path] { return readFileBytes(path); };
+}
+
+const bool verdictCasesRegistered = [] {
+    const std::pair<const char*, std::function<QByteArray()>> profiles[] = {
+        {"ghostscript_srgb", systemProfile("/usr/share/color/icc/ghostscript/srgb.icc")},
+        {"free_srgb", systemProfile("/usr/share/color/icc/sRGB.icc")},
+        {"colord_rec709", systemProfile("/usr/share/color/icc/colord/Rec709.icc")},
+        {"colord_pal_secam", systemProfile("/usr/share/color/icc/colord/PAL-RGB.icc")},
+        {"colord_ntsc", systemProfile("/usr/share/color/icc/colord/NTSC-RGB.icc")},
+        {"colord_smpte_c", systemProfile("/usr/share/color/icc/colord/SMPTE-C-RGB.icc")},
+        {"ghostscript_default_cmyk", systemProfile("/usr/share/color/icc/ghostscript/default_cmyk.icc")},
+        {"ghostscript_ps_cmyk", systemProfile("/usr/share/color/icc/ghostscript/ps_cmyk.icc")},
+        {"tabulated_curves_64KiB", tabulatedCurvesProfile},
+    };
+    for (const auto& [name, read] : profiles) {
+        for (const bool again : {false, true}) {
+            const std::string caseName = std::string("outputVerdict/") + name + (again ? "/again" : "/first");
+            benchmark::RegisterBenchmark(caseName.c_str(), outputVerdict, read, again)->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
 
 } // namespace
 } // namespace vaskel

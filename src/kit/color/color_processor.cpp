@@ -3,6 +3,7 @@
 #include "kit/color/color_engine.h"
 #include "kit/color/icc_header.h"
 #include "kit/color/icc_read_tags.h"
+#include "kit/color/profile_verdicts.h"
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 
@@ -169,6 +170,9 @@ ParsedICC ColorProcessor::parseICC(const QByteArray& data, bool output)
     if (!engineCopy) {
         throw validationError();
     }
+    // The transforms' verdict depends on nothing but these bytes: the engine opens them, in a
+    // context whose budget comes from their length.
+    const ProfileVerdicts::Key verdictKey(*engineCopy, output);
 
     // A context of our own per call keeps the error record away from other threads' profiles.
     ColorEngine::Context context = ColorEngine::newContext(ColorEngine::profileBudget(std::size_t(engineCopy->size())));
@@ -200,7 +204,7 @@ ParsedICC ColorProcessor::parseICC(const QByteArray& data, bool output)
     if (!allowed(parsed.profileClass, parsed.colorModel, output)) {
         throw useError(output);
     }
-    if (!convertible(parsed.profile.get(), output)) {
+    if (!ProfileVerdicts::program().judge(verdictKey, [&] { return convertible(parsed.profile.get(), output); })) {
         throw validationError();
     }
     parsed.description = description(parsed.profile.get());

@@ -15,6 +15,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -160,6 +161,69 @@ TEST(ColorProcessorParseICC, ATagLyingOverTheTagTableIsRefused)
     EXPECT_NEAR(cmsEstimateGamma(red, 0.01), 2.2, 0.01);
     for (const bool output : {false, true}) {
         EXPECT_EQ(parseFailure(forged, output), validationMessage) << output;
+    }
+}
+
+// `profile` with a creator field no other call gave it: bytes the gate has not judged yet in this
+// run of the tests, whichever tests ran before.
+QByteArray unjudged(const QByteArray& profile)
+{
+    static std::atomic<std::uint32_t> creators{0};
+    return icc::with32(profile, 80, 0x7E570000 + ++creators);
+}
+
+// A profile's transforms are made once per run for the same bytes and use, whether it passed or
+// not: a second judgement opens the profile and reads its tags again, but the engine takes no
+// more for it than that, where the first made its transforms on top. The verdict and the message
+// stay those of the first judgement.
+TEST(ColorProcessorParseICC, TheSameBytesForTheSameUseAreProvedOnce)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    struct Case { const char* profile; QByteArray data; bool output; bool accepted; };
+    const Case cases[] = {
+        {"display as an output profile", icc::srgbDisplay(), true, true},
+        {"printer as a source profile", icc::cmykPrinter(), false, true},
+        {"printer without its table from the connection space as an output profile",
+         icc::withTagRenamed(icc::cmykPrinter(), "B2A0", "Zprv"), true, false},
+        {"display holding only its description as a source profile", icc::describingNoColours(), false, false},
+    };
+    for (const auto& [name, profile, output, accepted] : cases) {
+        const QByteArray data = unjudged(profile);
+        std::size_t footprints[2] = {};
+        for (std::size_t& footprint : footprints) {
+            ColorEngine::takeLargestFootprint();
+            if (accepted) {
+                EXPECT_NO_THROW(ColorProcessor::parseICC(data, output)) << name;
+            } else {
+                EXPECT_EQ(parseFailure(data, output), validationMessage) << name;
+            }
+            footprint = ColorEngine::takeLargestFootprint();
+        }
+        EXPECT_LT(footprints[1], footprints[0]) << name;
+    }
+}
+
+// A verdict is kept for the use it was made for: a printer profile that converts in one direction
+// only is accepted for that use and refused for the other, whichever use judges it first.
+TEST(ColorProcessorParseICC, AVerdictForOneUseIsNotTakenForTheOther)
+{
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    struct Case { const char* profile; QByteArray data; bool acceptedAs; };
+    const Case cases[] = {
+        {"printer without its table from the connection space", icc::withTagRenamed(icc::cmykPrinter(), "B2A0", "Zprv"), false},
+        {"printer without its table into the connection space", icc::withTagRenamed(icc::cmykPrinter(), "A2B0", "Zprv"), true},
+    };
+    for (const auto& [name, profile, acceptedAs] : cases) {
+        for (const bool firstUse : {false, true}) {
+            const QByteArray data = unjudged(profile);
+            for (const bool use : {firstUse, !firstUse}) {
+                if (use == acceptedAs) {
+                    EXPECT_NO_THROW(ColorProcessor::parseICC(data, use)) << name << " output " << use;
+                } else {
+                    EXPECT_EQ(parseFailure(data, use), validationMessage) << name << " output " << use;
+                }
+            }
+        }
     }
 }
 
