@@ -14,8 +14,6 @@ struct SubmittedPrint {
     // not, in the current language, saying that the print may be printing and that the queue is
     // to be looked at before the print is sent again: the scheduler may have made it.
     std::optional<QString> unconfirmed;
-
-    friend bool operator==(const SubmittedPrint&, const SubmittedPrint&) = default;
 };
 
 } // namespace vaskel
