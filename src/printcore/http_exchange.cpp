@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vaskel::HTTPExchange {
@@ -72,18 +73,22 @@ class Connection {
 public:
     Connection(int socket, SchedulerDeadline& deadline) : socket_(socket), deadline_(deadline) {}
 
-    // Sends all of `bytes`. When the scheduler answers or hangs up first, throws AnswerBeforeEnd;
-    // when the deadline ends first, or the socket fails, Failure of kind `failing`. With
-    // `progress`, every send the scheduler makes room for restarts the deadline.
-    void send(std::string_view bytes, Kind failing, bool progress)
+    // Sends all of `bytes`. What the scheduler sends meanwhile is received, and `answerBegun` is
+    // asked whether it ends the sending; when it does, or the scheduler hangs up, throws
+    // AnswerBeforeEnd; when the deadline ends first, or the socket fails, Failure of kind
+    // `failing`. With `progress`, every send the scheduler makes room for restarts the deadline.
+    void send(std::string_view bytes, Kind failing, bool progress, const std::function<bool()>& answerBegun)
     {
         while (!bytes.empty()) {
-            if (start_ < buffer_.size()) {
-                throw AnswerBeforeEnd{};
-            }
             const short events = ready(POLLOUT | POLLIN, failing);
             if ((events & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                throw AnswerBeforeEnd{};
+                if (const std::optional<int> ended = receiveWaiting()) {
+                    throw AnswerBeforeEnd{*ended};
+                }
+                if (answerBegun()) {
+                    throw AnswerBeforeEnd{};
+                }
+                continue;
             }
             const ssize_t count = ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -128,6 +133,22 @@ public:
         }
     }
 
+    // Whether the bytes received and not read yet hold a whole head: lines up to an empty one.
+    bool holdsHead() const
+    {
+        const std::string_view rest(buffer_.data() + start_, buffer_.size() - start_);
+        for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n', end + 1)) {
+            const std::string_view after = rest.substr(end + 1);
+            if (after.starts_with('\n') || after.starts_with("\r\n")) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // How many bytes were received and not read yet.
+    std::size_t unread() const { return buffer_.size() - start_; }
+
     // Up to `wanted` bytes into `into`: at least one, none only at the connection's orderly end.
     std::size_t some(char* into, std::size_t wanted)
     {
@@ -158,6 +179,31 @@ private:
             }
             if (result < 0 && errno != EINTR) {
                 throw Failure(failing, errno);
+            }
+        }
+    }
+
+    // Adds what the scheduler has sent to the buffer, without waiting. Once the connection has
+    // ended, the error number that ended it, 0 for an orderly end.
+    std::optional<int> receiveWaiting()
+    {
+        buffer_.erase(0, start_);
+        start_ = 0;
+        char piece[65536];
+        for (;;) {
+            const ssize_t count = recv(socket_, piece, sizeof piece, MSG_DONTWAIT);
+            if (count > 0) {
+                buffer_.append(piece, std::size_t(count));
+                return std::nullopt;
+            }
+            if (count == 0) {
+                return 0;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return std::nullopt;
+            }
+            if (errno != EINTR) {
+                return errno;
             }
         }
     }
@@ -273,11 +319,26 @@ public:
     // The final head, past any interim ones.
     Head final()
     {
-        Head head = next();
+        Head head = begun_ ? *std::exchange(begun_, std::nullopt) : next();
         while (isInterim(head.status)) {
             head = next();
         }
         return head;
+    }
+
+    // Reads the interim answers that have come whole, without waiting for more. True once
+    // something else has begun: the final head (which final() then returns), or bytes that cannot
+    // be an answer's head within what is left of largestHead.
+    bool passInterim()
+    {
+        while (connection_.holdsHead()) {
+            Head head = next();
+            if (!isInterim(head.status)) {
+                begun_ = head;
+                return true;
+            }
+        }
+        return qsizetype(connection_.unread()) > budget_;
     }
 
 private:
@@ -290,6 +351,8 @@ private:
 
     Connection& connection_;
     qsizetype budget_ = largestHead;
+    // The final head passInterim() came upon.
+    std::optional<Head> begun_;
 };
 
 // Passes `length` bytes of the body to `body`.
@@ -367,9 +430,11 @@ int readAnswer(Connection& connection, const Head& head, qsizetype largestBody, 
 
 // Sends `body` and then the document's bytes, the document's last byte only once it has handed
 // over exactly its length: a request cut short anywhere is one the scheduler discards.
-void sendBody(Connection& connection, std::string_view body, const Document& document)
+void sendBody(Connection& connection, std::string_view body, const Document& document,
+              const std::function<bool()>& answerBegun)
 {
-    connection.send(body, Kind::partlySent, true);
+    const auto send = [&](std::string_view bytes) { connection.send(bytes, Kind::partlySent, true, answerBegun); };
+    send(body);
     std::uint64_t handed = 0;
     std::optional<char> held;
     document.bytes([&](std::span<const char> bytes) {
@@ -381,16 +446,16 @@ void sendBody(Connection& connection, std::string_view body, const Document& doc
             throw Failure(Kind::partlySent);
         }
         if (held) {
-            connection.send({&*held, 1}, Kind::partlySent, true);
+            send({&*held, 1});
         }
-        connection.send({bytes.data(), bytes.size() - 1}, Kind::partlySent, true);
+        send({bytes.data(), bytes.size() - 1});
         held = bytes.back();
     });
     if (handed != document.length) {
         throw Failure(Kind::partlySent);
     }
     if (held) {
-        connection.send({&*held, 1}, Kind::partlySent, true);
+        send({&*held, 1});
     }
 }
 
@@ -420,7 +485,7 @@ int get(int socket, const std::string& host, const std::string& resource, Schedu
     HeadReader heads(connection);
     try {
         connection.send("GET " + resource + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n",
-                        Kind::notSent, false);
+                        Kind::notSent, false, [&heads] { return heads.passInterim(); });
     } catch (const AnswerBeforeEnd& early) {
         return answerBeforeEnd(connection, heads, largestBody, body, Kind::notSent, early);
     }
@@ -436,13 +501,15 @@ Answer post(int socket, const std::string& host, const std::string& resource, st
     const std::uint64_t length = body.size() + (document != nullptr ? document->length : 0);
     const std::string head = "POST " + resource + " HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: "
         + std::string(contentType) + "\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n";
+    const auto passingInterim = [&heads] { return heads.passInterim(); };
     // Until the scheduler has asked for the body, none of it went out.
     Kind sentSoFar = Kind::notSent;
     try {
         if (document == nullptr) {
-            connection.send(head + "\r\n" + std::string(body), Kind::notSent, false);
+            connection.send(head + "\r\n" + std::string(body), Kind::notSent, false, passingInterim);
         } else {
-            connection.send(head + "Expect: 100-continue\r\n\r\n", Kind::notSent, false);
+            // Any answer to a head that asks for one ends its sending: it is the scheduler's word on it.
+            connection.send(head + "Expect: 100-continue\r\n\r\n", Kind::notSent, false, [] { return true; });
             Head first = heads.next();
             while (isInterim(first.status) && first.status != 100) {
                 first = heads.next();
@@ -453,17 +520,14 @@ Answer post(int socket, const std::string& host, const std::string& resource, st
             sentSoFar = Kind::partlySent;
             deadline.countTakingAsProgress();
             deadline.restart();
-            sendBody(connection, body, *document);
+            sendBody(connection, body, *document, passingInterim);
         }
     } catch (const AnswerBeforeEnd& early) {
         return {answerBeforeEnd(connection, heads, largestAnswer, answer, sentSoFar, early), false};
     } catch (const Failure& failure) {
-        // Unless the sending failed, the answer to the head, or the wait for it, did: before any
-        // of the body went out.
-        if (failure.kind() == Kind::notSent || failure.kind() == Kind::partlySent) {
-            throw;
-        }
-        throw Failure(Kind::notSent, failure.systemError());
+        // Whatever failed, an answer read meanwhile included, did so before the whole request
+        // went out.
+        throw Failure(sentSoFar, failure.systemError());
     }
     return {readAnswer(connection, heads.final(), largestAnswer, answer), true};
 }

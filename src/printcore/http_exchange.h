@@ -92,8 +92,9 @@ struct Answer {
 // (SchedulerDeadline::countTakingAsProgress): each wait for it ends the deadline's time limit
 // after the last progress the program could see. The document's last byte goes out only once
 // its `bytes` has returned, having handed over exactly its length: a request it ends otherwise
-// (what it throws passes through) stays short of its length, which a scheduler discards. A final
-// answer that comes before the whole request ends the sending. Then reads the final answer as
+// (what it throws passes through) stays short of its length, which a scheduler discards. Interim
+// answers that come while the request goes out are read and passed over; a final answer, the
+// connection's end or its failure ends the sending. Then reads the final answer as
 // get() does, the body of status 200 (at most `largestAnswer` bytes) handed to `answer`. Waits
 // at most until `deadline` ends. Throws Failure: notSent or partlySent when the connection fails
 // before the whole request went out and no final answer can be read.

@@ -65,14 +65,15 @@ IPPMessage ippRequest(ipp_op_t operation, const std::string& printerURI)
     return request;
 }
 
-ipp_status_t IPPExchange::status() const
+int IPPExchange::status() const
 {
-    return answer ? ippGetStatusCode(answer.get()) : IPP_STATUS_ERROR_INTERNAL;
+    return answer ? int(ippGetStatusCode(answer.get())) : IPP_STATUS_ERROR_INTERNAL;
 }
 
 bool IPPExchange::succeeded() const
 {
-    return stage == Stage::answered && httpStatus == HTTP_STATUS_OK && status() <= IPP_STATUS_OK_CONFLICTING;
+    const int answered = status();
+    return stage == Stage::answered && httpStatus == HTTP_STATUS_OK && answered >= 0 && answered <= 0x00ff;
 }
 
 bool IPPExchange::wantsSignIn() const

@@ -57,9 +57,11 @@ struct IPPExchange {
     // Whether the whole request went out before the answer came.
     bool requestWhole = false;
 
-    // The IPP status of the answer; IPP_STATUS_ERROR_INTERNAL without one.
-    ipp_status_t status() const;
-    // The scheduler answered with HTTP 200 and an IPP status of success.
+    // The IPP status of the answer as the number it sent, which libcups may not name;
+    // IPP_STATUS_ERROR_INTERNAL without one.
+    int status() const;
+    // The scheduler answered with HTTP 200 and an IPP status of the successful class (0x0000 to
+    // 0x00ff), whatever else it says, such as that it ignored some of the request's attributes.
     bool succeeded() const;
     // The scheduler refused the request for want of a sign-in: HTTP 401, or the IPP status
     // "client-error-not-authenticated".

@@ -1,29 +1,51 @@
 #include "printcore/job_withdrawal.h"
 
 #include "printcore/ipp_exchange.h"
-#include "printcore/scheduler_deadline.h"
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 
 namespace vaskel::JobWithdrawal {
 namespace {
 
+struct JobRecord {
+    int state = 0;
+    // Held with the reason "job-incoming": its document is still to arrive whole.
+    bool incoming = false;
+};
+
 // The job's state as the scheduler lists it; nothing when it did not say.
-std::optional<int> jobState(const SchedulerAddress& address, const std::string& uri, int job,
-                            std::chrono::milliseconds timeLimit)
+std::optional<JobRecord> jobRecord(SchedulerDeadline& deadline, const SchedulerAddress& address,
+                                   const std::string& uri, int job)
 {
-    SchedulerDeadline deadline(timeLimit);
     const IPPMessage request = ippRequest(IPP_OP_GET_JOB_ATTRIBUTES, uri);
     ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    static const char* const requested[] = {"job-state", "job-state-reasons"};
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, requested);
     const IPPExchange asked = IPPExchange::perform(deadline, address, "/", *request);
     ipp_attribute_t* const state =
         asked.succeeded() ? ippFindAttribute(asked.answer.get(), "job-state", IPP_TAG_ENUM) : nullptr;
     if (state == nullptr) {
         return std::nullopt;
     }
-    return ippGetInteger(state, 0);
+    JobRecord record{ippGetInteger(state, 0)};
+    ipp_attribute_t* const reasons = ippFindAttribute(asked.answer.get(), "job-state-reasons", IPP_TAG_KEYWORD);
+    record.incoming = record.state == IPP_JSTATE_HELD && reasons != nullptr
+        && ippContainsString(reasons, "job-incoming") != 0;
+    return record;
+}
+
+std::optional<int> jobState(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& uri,
+                            int job)
+{
+    const std::optional<JobRecord> record = jobRecord(deadline, address, uri, job);
+    return record ? std::optional(record->state) : std::nullopt;
+}
+
+bool ended(std::optional<int> state)
+{
+    return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
 }
 
 struct ListedJob {
@@ -62,17 +84,14 @@ ListedJob listedJob(ipp_t* jobs, const std::string& uuid)
 
 } // namespace
 
-bool withdraw(const SchedulerAddress& address, const std::string& queue, int job, bool documentWhole,
-              std::chrono::milliseconds timeLimit)
+bool withdraw(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue, int job,
+              bool documentWhole)
 {
     const std::string uri = printerURI(address, queue);
-    const auto ended = [](std::optional<int> state) {
-        return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
-    };
     // A job that holds its whole document and is already being printed is left to print rather
     // than cut off part of the way through the roll.
     if (documentWhole) {
-        const std::optional<int> state = jobState(address, uri, job, timeLimit);
+        const std::optional<int> state = jobState(deadline, address, uri, job);
         if (ended(state)) {
             return true;
         }
@@ -80,29 +99,25 @@ bool withdraw(const SchedulerAddress& address, const std::string& queue, int job
             return false;
         }
     }
-    {
-        SchedulerDeadline deadline(timeLimit);
-        const IPPMessage request = ippRequest(IPP_OP_CANCEL_JOB, uri);
-        ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
-        const IPPExchange cancelled = IPPExchange::perform(deadline, address, "/jobs/", *request);
-        if (cancelled.succeeded()) {
-            return true;
-        }
-        // A scheduler that let the cancellation go unanswered is not asked again.
-        if (cancelled.stage != IPPExchange::Stage::answered) {
-            return false;
-        }
-        if (cancelled.httpStatus == HTTP_STATUS_OK && cancelled.status() == IPP_STATUS_ERROR_NOT_FOUND) {
-            return !documentWhole;
-        }
+    const IPPMessage request = ippRequest(IPP_OP_CANCEL_JOB, uri);
+    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    const IPPExchange cancelled = IPPExchange::perform(deadline, address, "/jobs/", *request);
+    if (cancelled.succeeded()) {
+        return true;
     }
-    return ended(jobState(address, uri, job, timeLimit));
+    // A scheduler that let the cancellation go unanswered is not asked again.
+    if (cancelled.stage != IPPExchange::Stage::answered) {
+        return false;
+    }
+    if (cancelled.httpStatus == HTTP_STATUS_OK && cancelled.status() == IPP_STATUS_ERROR_NOT_FOUND) {
+        return !documentWhole;
+    }
+    return ended(jobState(deadline, address, uri, job));
 }
 
-bool withdrawByUUID(const SchedulerAddress& address, const std::string& queue, const std::string& uuid,
-                    std::chrono::milliseconds timeLimit)
+bool withdrawByUUID(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue,
+                    const std::string& uuid)
 {
-    SchedulerDeadline deadline(timeLimit);
     const IPPMessage request = ippRequest(IPP_OP_GET_JOBS, printerURI(address, queue));
     ippAddBoolean(request.get(), IPP_TAG_OPERATION, "my-jobs", 1);
     ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
@@ -116,7 +131,38 @@ bool withdrawByUUID(const SchedulerAddress& address, const std::string& queue, c
     if (!made.listed) {
         return true;
     }
-    return made.id && withdraw(address, queue, *made.id, false, timeLimit);
+    return made.id && withdraw(deadline, address, queue, *made.id, false);
+}
+
+DocumentFate documentFate(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue,
+                          int job)
+{
+    // How often a job still receiving its document is asked after.
+    constexpr std::chrono::milliseconds look{500};
+    const std::string uri = printerURI(address, queue);
+    for (;;) {
+        const std::optional<JobRecord> record = jobRecord(deadline, address, uri, job);
+        deadline.throwIfStopped();
+        if (!record) {
+            return DocumentFate::unknown;
+        }
+        if (ended(record->state)) {
+            return DocumentFate::discarded;
+        }
+        if (!record->incoming) {
+            switch (record->state) {
+            case IPP_JSTATE_PENDING:
+            case IPP_JSTATE_HELD:
+            case IPP_JSTATE_PROCESSING:
+            case IPP_JSTATE_STOPPED:
+            case IPP_JSTATE_COMPLETED:
+                return DocumentFate::taken;
+            default:
+                return DocumentFate::unknown;
+            }
+        }
+        deadline.waitFor(look);
+    }
 }
 
 } // namespace vaskel::JobWithdrawal

@@ -1,12 +1,12 @@
 // Withdrawing a job the program made on the scheduler for a print it could not see through, and
-// learning from the scheduler whether anything of that print can still come out of the printer.
-// Each request goes on a connection of its own, within a deadline of its own that no stop ends:
-// a window that closes still has its half-made job withdrawn.
+// learning from the scheduler's own record of the job whether anything of that print can still
+// come out of the printer. Each request goes on a connection of its own, and all the requests of
+// one withdrawal or inquiry end by the one deadline they are given, however many there are.
 #pragma once
 
 #include "printcore/scheduler_connection.h"
+#include "printcore/scheduler_deadline.h"
 
-#include <chrono>
 #include <string>
 
 namespace vaskel::JobWithdrawal {
@@ -14,18 +14,38 @@ namespace vaskel::JobWithdrawal {
 // Cancels the job `job` of the queue `queue` at the scheduler at `address`. True when nothing of
 // it can print any more: the scheduler cancelled it now, lists it as cancelled or aborted, or,
 // unless `documentWhole`, knows no such job. False when it may print or the scheduler did not
-// say within `timeLimit` each time it was asked. With `documentWhole` (the job's whole document
-// may have reached the scheduler) the job is cancelled only while it waits, pending or held:
-// one that is printing, stopped or completed is left as it is, and a job the scheduler no longer
-// knows may have printed and left its history.
-bool withdraw(const SchedulerAddress& address, const std::string& queue, int job, bool documentWhole,
-              std::chrono::milliseconds timeLimit);
+// say before `deadline` ended. With `documentWhole` (the whole document went out, and the
+// scheduler refused it) the job is cancelled only while it waits, pending or held: one that is
+// printing, stopped or completed is left as it is, and a job the scheduler no longer knows may
+// have printed and left its history.
+bool withdraw(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue, int job,
+              bool documentWhole);
 
 // The same for the job, without a document, that a Create-Job carrying the job-uuid `uuid` made
 // when the answer that would have named it never came: looked for among the queue's unfinished
 // jobs of this user. True also when there is no such job; false when the scheduler did not list
 // the jobs.
-bool withdrawByUUID(const SchedulerAddress& address, const std::string& queue, const std::string& uuid,
-                    std::chrono::milliseconds timeLimit);
+bool withdrawByUUID(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue,
+                    const std::string& uuid);
+
+// What the scheduler's record says of a job whose whole document went out but whose answer never
+// came.
+enum class DocumentFate {
+    // The job holds the document: it is pending, processing, stopped, completed, or held for
+    // another reason than its document still arriving (the scheduler discards a request cut short
+    // of its length, so a job that got its document got all of it).
+    taken,
+    // The job is cancelled or aborted: nothing of it prints.
+    discarded,
+    // The scheduler does not list the job, does not give its state, did not answer, or still
+    // receives the document when `deadline` ends: it may be printing.
+    unknown,
+};
+
+// Asks the scheduler for the state of the job `job` of the queue `queue`, again every half a
+// second while it is held for its document still arriving, until `deadline` ends. Never changes
+// the job. Throws OperationCancelled once the deadline is stopped.
+DocumentFate documentFate(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue,
+                          int job);
 
 } // namespace vaskel::JobWithdrawal

@@ -16,7 +16,9 @@
 
 #include <cups/cups.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace vaskel {
@@ -47,21 +49,67 @@ namespace {
                                    .arg(queueName));
 }
 
-QString submissionLate(const SchedulerDeadline& deadline)
+// How a step's wait on the scheduler ended, for the words that say so once the program has asked
+// the scheduler what became of the step.
+struct WaitEnding {
+    // Whether the wait passed its limit, and that limit in seconds as the operator reads it.
+    bool late = false;
+    QString limit;
+    std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+
+    // The limit, for words that name it: only when the wait passed it, and unless what the
+    // program asked the scheduler since kept the operator waiting noticeably longer than it.
+    std::optional<QString> namedLimit() const
+    {
+        constexpr std::chrono::seconds unnoticed{1};
+        if (!late || std::chrono::steady_clock::now() - at > unnoticed) {
+            return std::nullopt;
+        }
+        return limit;
+    }
+};
+
+// An answer read whole was given in time, even when the deadline passed while it was decoded.
+bool lateFor(const IPPExchange& exchange, const SchedulerDeadline& deadline)
 {
-    return localizedText("打印系统未在 %1 秒内应答，打印未发送。",
-                         "The print system did not answer within %1 s. The print was not sent.")
-        .arg(deadline.limitInSeconds());
+    return exchange.stage != IPPExchange::Stage::answered && deadline.passed();
 }
 
-QString uploadStalled(const SchedulerDeadline& deadline)
+WaitEnding endingOf(const IPPExchange& exchange, const SchedulerDeadline& deadline)
+{
+    return {lateFor(exchange, deadline), deadline.limitInSeconds()};
+}
+
+[[noreturn]] void printerMatchRefused(const QString& queueName, int httpStatus)
+{
+    throw VaskelError::invalid(localizedText("打印系统以 HTTP 状态 %1 作答，因此无法确认队列 %2，未打开打印。",
+                                             "The print system answered with HTTP status %1, so the queue %2 could "
+                                             "not be confirmed. Printing was not opened.")
+                                   .arg(QString::number(httpStatus), queueName));
+}
+
+QString submissionLate(const std::optional<QString>& limit)
+{
+    if (!limit) {
+        return localizedText("打印系统未应答，打印未发送。", "The print system did not answer. The print was not sent.");
+    }
+    return localizedText("打印系统未在 %1 秒内应答，打印未发送。",
+                         "The print system did not answer within %1 s. The print was not sent.")
+        .arg(*limit);
+}
+
+QString uploadStalled(const std::optional<QString>& limit)
 {
     // Over a local connection the program sees the scheduler's taking only in large steps, so a
     // scheduler that takes a little at a time may have taken some unseen.
+    if (!limit) {
+        return localizedText("打印系统没有显示出接收打印数据的迹象，打印未发送。",
+                             "The print system showed no sign of taking the print's data. The print was not sent.");
+    }
     return localizedText("打印系统在 %1 秒内没有显示出接收打印数据的迹象，打印未发送。",
                          "For %1 s the print system showed no sign of taking the print's data. The print was not "
                          "sent.")
-        .arg(deadline.limitInSeconds());
+        .arg(*limit);
 }
 
 // An answer of success that says nothing of what the request was for.
@@ -92,13 +140,13 @@ QString unfinishedJobLeft(const QString& queueName)
         .arg(queueName);
 }
 
-QString unconfirmed(const QString& queueName, bool late, const SchedulerDeadline& deadline)
+QString unconfirmed(const QString& queueName, const std::optional<QString>& limit)
 {
-    if (late) {
+    if (limit) {
         return localizedText("打印系统未在 %1 秒内确认此次打印，它可能正在打印：再次发送前请先查看队列 %2。",
                              "The print system did not confirm the print within %1 s. It may be printing: look at "
                              "the queue %2 before sending it again.")
-            .arg(deadline.limitInSeconds(), queueName);
+            .arg(*limit, queueName);
     }
     return localizedText("打印系统未确认此次打印，它可能正在打印：再次发送前请先查看队列 %1。",
                          "The print system did not confirm the print. It may be printing: look at the queue %1 before "
@@ -106,16 +154,16 @@ QString unconfirmed(const QString& queueName, bool late, const SchedulerDeadline
         .arg(queueName);
 }
 
-// Why a step of a submission failed: a sign-in, the limit of the step's wait when it passed
-// (`late`, in the words of `lateText`), or the failure of the exchange.
-QString submissionFailure(const IPPExchange& exchange, bool late, const SchedulerDeadline& deadline,
-                          const QString& queueName, QString (*lateText)(const SchedulerDeadline&))
+// Why a step of a submission failed: a sign-in, the limit of the step's wait when it passed (in
+// the words of `lateText`), or the failure of the exchange.
+QString submissionFailure(const IPPExchange& exchange, const WaitEnding& ending, const QString& queueName,
+                          QString (*lateText)(const std::optional<QString>&))
 {
     if (exchange.wantsSignIn()) {
         return submissionNeedsSignIn(queueName);
     }
-    if (late) {
-        return lateText(deadline);
+    if (ending.late) {
+        return lateText(ending.namedLimit());
     }
     return SchedulerFailure::of(exchange).description();
 }
@@ -162,8 +210,11 @@ NativePrinter NativePrintFactory::resolvePrinter(const QString& queueName, const
     if (matched.wantsSignIn()) {
         printerMatchNeedsSignIn(queueName);
     }
-    if (deadline.passed()) {
+    if (lateFor(matched, deadline)) {
         printerMatchLate(queueName, deadline);
+    }
+    if (matched.stage == IPPExchange::Stage::answered && matched.httpStatus != HTTP_STATUS_OK) {
+        printerMatchRefused(queueName, matched.httpStatus);
     }
     if (!matched.succeeded()) {
         queueNotFound(queueName);
@@ -228,31 +279,35 @@ SubmittedPrint PreparedNativePrint::submit(std::stop_token stop, std::chrono::mi
     const std::string resource = "/printers/" + queue;
     const std::string uuid = "urn:uuid:" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 
-    // Not abandoned at a stop until the scheduler has answered: only its answer names the job
-    // that it may have made and that then has to be withdrawn.
-    SchedulerDeadline deadline(timeLimit);
     const IPPMessage create = ippRequest(IPP_OP_CREATE_JOB, uri);
     ippAddString(create.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
     cupsEncodeOptions2(create.get(), options.count(), options.options(), IPP_TAG_OPERATION);
     cupsEncodeOptions2(create.get(), options.count(), options.options(), IPP_TAG_JOB);
     ippAddString(create.get(), IPP_TAG_JOB, IPP_TAG_URI, "job-uuid", nullptr, uuid.c_str());
-    const IPPExchange created = IPPExchange::perform(deadline, address, resource, *create);
+    IPPExchange created;
+    WaitEnding creation;
+    {
+        // Not abandoned at a stop: only the scheduler's answer names the job that it may have made
+        // and that then has to be withdrawn.
+        SchedulerDeadline creating(timeLimit);
+        created = IPPExchange::perform(creating, address, resource, *create);
+        creation = endingOf(created, creating);
+    }
     ipp_attribute_t* const jobId =
         created.succeeded() ? ippFindAttribute(created.answer.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
     if (jobId == nullptr) {
         const bool madeNone = created.stage != IPPExchange::Stage::unanswered && !created.succeeded();
-        QString failure = created.succeeded()
+        SchedulerDeadline withdrawing(timeLimit);
+        const bool left = !madeNone && !JobWithdrawal::withdrawByUUID(withdrawing, address, queue, uuid);
+        const QString failure = created.succeeded()
             ? unreadableAnswer()
-            : submissionFailure(created, deadline.passed(), deadline, printer_.name, submissionLate);
-        if (!madeNone && !JobWithdrawal::withdrawByUUID(address, queue, uuid, timeLimit)) {
-            failure += emptyJobLeft(printer_.name);
-        }
-        throw VaskelError::invalid(failure);
+            : submissionFailure(created, creation, printer_.name, submissionLate);
+        throw VaskelError::invalid(left ? failure + emptyJobLeft(printer_.name) : failure);
     }
     const int job = ippGetInteger(jobId, 0);
 
-    deadline.stopAt(std::move(stop));
-    deadline.restart();
+    // The document's own limit, however long the creation's answer took to come and be read.
+    SchedulerDeadline sending(timeLimit, stop);
     const IPPMessage send = ippRequest(IPP_OP_SEND_DOCUMENT, uri);
     ippAddInteger(send.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
     ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title.c_str());
@@ -261,11 +316,12 @@ SubmittedPrint PreparedNativePrint::submit(std::stop_token stop, std::chrono::mi
     const HTTPExchange::Document document{std::uint64_t(source_.size()),
                                           [this](const HTTPExchange::BodySink& sink) { source_.readBytes(sink); }};
     const auto withdrawn = [&](bool documentWhole) {
-        return JobWithdrawal::withdraw(address, queue, job, documentWhole, timeLimit);
+        SchedulerDeadline withdrawing(timeLimit);
+        return JobWithdrawal::withdraw(withdrawing, address, queue, job, documentWhole);
     };
     IPPExchange taken;
     try {
-        taken = IPPExchange::perform(deadline, address, resource, *send, &document);
+        taken = IPPExchange::perform(sending, address, resource, *send, &document);
     } catch (const VaskelError& unreadable) {
         if (!withdrawn(false)) {
             throw VaskelError::invalid(unreadable.message() + unfinishedJobLeft(printer_.name));
@@ -275,25 +331,35 @@ SubmittedPrint PreparedNativePrint::submit(std::stop_token stop, std::chrono::mi
     if (taken.succeeded() && taken.requestWhole) {
         return {job, std::nullopt};
     }
-    // The deadline's ending as the wait for the scheduler left it, before withdrawing takes more.
-    const bool stopped = deadline.stopped();
-    const bool late = deadline.passed();
+    const WaitEnding ending = endingOf(taken, sending);
+    // The scheduler discards only a request cut short of its length: once the whole document went
+    // out, its record of the job tells whether it holds the print, which a late answer never
+    // costs. Asking reads the record only, and ends at once at a stop.
+    if (taken.stage == IPPExchange::Stage::unanswered) {
+        SchedulerDeadline asking(timeLimit, stop);
+        switch (JobWithdrawal::documentFate(asking, address, queue, job)) {
+        case JobWithdrawal::DocumentFate::taken:
+            return {job, std::nullopt};
+        case JobWithdrawal::DocumentFate::discarded:
+            throw VaskelError::invalid(submissionFailure(taken, ending, printer_.name, submissionLate));
+        case JobWithdrawal::DocumentFate::unknown:
+            break;
+        }
+        return {job, unconfirmed(printer_.name, ending.namedLimit())};
+    }
     const bool documentWhole = taken.requestWhole;
-    if (stopped) {
+    if (sending.stopped()) {
         withdrawn(documentWhole);
         throw OperationCancelled();
     }
+    const bool left = !withdrawn(documentWhole);
     // An answer of success before the whole document went out says nothing of the document.
     const QString failure = taken.succeeded()
         ? unreadableAnswer()
-        : submissionFailure(taken, late, deadline, printer_.name,
+        : submissionFailure(taken, ending, printer_.name,
                             taken.stage == IPPExchange::Stage::partlySent ? uploadStalled : submissionLate);
-    if (withdrawn(documentWhole)) {
+    if (!left) {
         throw VaskelError::invalid(failure);
-    }
-    // With the whole document out and no answer, the scheduler may have made the print.
-    if (taken.stage == IPPExchange::Stage::unanswered) {
-        return {job, unconfirmed(printer_.name, late, deadline)};
     }
     const bool noDocument =
         taken.stage == IPPExchange::Stage::unreached || taken.stage == IPPExchange::Stage::unsent;

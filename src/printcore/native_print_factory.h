@@ -49,17 +49,21 @@ public:
     // job-uuid of its own, by which it is found when the answer that names it never comes.
     //
     // Each wait on the scheduler ends by a SchedulerDeadline of `timeLimit`, and never sooner:
-    // Create-Job, connecting included; the scheduler's asking for the document; the document,
-    // by the last progress seen in the scheduler's taking of its bytes; and the answer to it, from
-    // the last progress seen.
+    // Create-Job, connecting included; then, with a limit of its own however late Create-Job's
+    // answer came, the scheduler's asking for the document, the document, by the last progress
+    // seen in the scheduler's taking of its bytes, and the answer to it, from the last progress
+    // seen. Everything asked after a step went unanswered (a job's withdrawal, or the questions
+    // about its document) shares one more `timeLimit`.
     //
     // Returns once the whole document went out: confirmed when the scheduler answered that it took
     // it. When its answer does not come (the time limit passes from the last progress, the
-    // connection breaks, the answer cannot be read), the job is withdrawn (JobWithdrawal, its
-    // whole document out): one that no longer prints fails as below, one that may print, or whose
-    // fate the scheduler did not tell, is returned unconfirmed: "The print system did not confirm
-    // the print within <s> s. It may be printing: look at the queue <name> before sending it
-    // again." (without the time when the wait ended otherwise than at its limit).
+    // connection breaks, the answer cannot be read), the job is never cancelled: the scheduler
+    // discards a request cut short of its length, so its record of the job tells what became of
+    // the print (JobWithdrawal::documentFate). A job that holds the document is a confirmed print;
+    // one cancelled or aborted fails as below; one the scheduler does not list, whose state it
+    // does not give or that still receives the document when the time runs out is returned
+    // unconfirmed: "The print system did not confirm the print within <s> s. It may be printing:
+    // look at the queue <name> before sending it again."
     //
     // Every other failure throws VaskelError, its job, if one may exist, withdrawn: the
     // scheduler's own text when it refuses; "The print system asks for a sign-in for the queue
@@ -73,11 +77,18 @@ public:
     // be withdrawn, the message adds "An empty job may be left in the queue <name>." (no document
     // went out) or "An unfinished job of this print may be left in the queue <name>."
     //
+    // Words that name a limit name it only when the wait ended at it, and when what was asked
+    // after it kept the operator waiting no more than a second longer; otherwise they name no
+    // time ("The print system did not answer. The print was not sent.", "The print system showed
+    // no sign of taking the print's data. The print was not sent.", "The print system did not
+    // confirm the print. It may be printing: look at the queue <name> before sending it again.").
+    //
     // Throws OperationCancelled once `stop` is requested: looked at before the job is created,
     // once the scheduler has answered the creation (which is not abandoned, so that the job it made
-    // is known), and from then on ending any wait on the scheduler at once; the job is then
-    // withdrawn as far as the scheduler lets it be, which nobody is told of. Withdrawing waits on
-    // requests of its own, each within `timeLimit`, that no stop ends.
+    // is known), and from then on ending any wait on the scheduler at once. A job without its
+    // whole document is then withdrawn as far as the scheduler lets it be, which nobody is told
+    // of; one whose whole document went out is left to the scheduler. Withdrawing waits on
+    // requests of its own, within `timeLimit` together, that no stop ends.
     SubmittedPrint submit(std::stop_token stop = {}, std::chrono::milliseconds timeLimit = schedulerTimeLimit) const;
 
 private:
@@ -101,7 +112,9 @@ namespace NativePrintFactory {
 // confirmed. Printing was not opened." when it refuses to answer for want of one; "The print
 // system did not answer within <seconds> s, so the queue <name> could not be confirmed. Printing
 // was not opened." when a SchedulerDeadline of `timeLimit`, connecting included, ends first,
-// whatever the scheduler sends or how it pauses meanwhile (at once for a limit of 0 or less).
+// whatever the scheduler sends or how it pauses meanwhile (at once for a limit of 0 or less);
+// "The print system answered with HTTP status <N>, so the queue <name> could not be confirmed.
+// Printing was not opened." for an HTTP status other than 200.
 // Throws OperationCancelled once `stop` is requested, which ends the wait at once.
 NativePrinter resolvePrinter(const QString& queueName,
                              const std::string& schedulerAddress = ToolLocations().schedulerAddress,

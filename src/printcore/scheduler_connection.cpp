@@ -10,15 +10,24 @@ namespace vaskel {
 SchedulerAddress SchedulerAddress::parse(const std::string& address)
 {
     const std::size_t colon = address.rfind(':');
-    int port = 0;
-    if (colon != std::string::npos) {
+    // Within an IPv6 address, or one of its colons when it has no brackets.
+    const bool hostColon = colon == std::string::npos || address.find(']', colon) != std::string::npos
+        || (!address.starts_with('[') && address.find(':') != colon);
+    std::string host = address;
+    int port = IPP_PORT;
+    if (!hostColon) {
         const char* const end = address.data() + address.size();
         const auto [stop, error] = std::from_chars(address.data() + colon + 1, end, port);
         if (error == std::errc() && stop == end && port > 0 && port <= 65535) {
-            return {address.substr(0, colon), port};
+            host.resize(colon);
+        } else {
+            port = IPP_PORT;
         }
     }
-    return {address};
+    if (host.size() >= 2 && host.starts_with('[') && host.ends_with(']')) {
+        host = host.substr(1, host.size() - 2);
+    }
+    return {host, port};
 }
 
 std::string SchedulerAddress::hostField() const

@@ -14,8 +14,10 @@ struct SchedulerAddress {
     std::string host;
     int port = IPP_PORT;
 
-    // "host" or "host:port". A suffix after the last ":" that is not a port number from 1 to
-    // 65535 stays part of the host, which then has the default port.
+    // "host" or "host:port", an IPv6 address in brackets ("[::1]:631", "[::1]") or without
+    // them and then without a port ("::1"); the host is held without brackets. A suffix after
+    // the last ":" that is not a port number from 1 to 65535 stays part of the host, which then
+    // has the default port.
     static SchedulerAddress parse(const std::string& address);
 
     // "host:port" as an HTTP Host field names the scheduler ("[host]:port" for an IPv6 address).

@@ -66,6 +66,13 @@ public:
         return std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now());
     }
 
+    void waitFor(std::chrono::milliseconds pause)
+    {
+        std::unique_lock lock(mutex_);
+        const Clock::time_point until = std::min(end_, Clock::now() + pause);
+        changed_.wait_until(lock, until, [this] { return settle() != Ending::none; });
+    }
+
     void restart()
     {
         const std::lock_guard lock(mutex_);
@@ -158,7 +165,7 @@ private:
 SchedulerDeadline::SchedulerDeadline(std::chrono::milliseconds timeLimit, std::stop_token stop)
     : timeLimit_(timeLimit), watch_(std::make_unique<Watch>(timeLimit))
 {
-    stopAt(std::move(stop));
+    watch_->stopAt(std::move(stop));
 }
 
 SchedulerDeadline::~SchedulerDeadline() = default;
@@ -182,14 +189,14 @@ void SchedulerDeadline::restart()
     watch_->restart();
 }
 
+void SchedulerDeadline::waitFor(std::chrono::milliseconds pause)
+{
+    watch_->waitFor(pause);
+}
+
 void SchedulerDeadline::countTakingAsProgress()
 {
     watch_->countTakingAsProgress();
-}
-
-void SchedulerDeadline::stopAt(std::stop_token stop)
-{
-    watch_->stopAt(std::move(stop));
 }
 
 bool SchedulerDeadline::stopped() const

@@ -50,10 +50,9 @@ public:
     // last progress seen.
     void countTakingAsProgress();
 
-    // From now on, the deadline ends once `stop` is requested (at once when it has been) instead
-    // of at the stop it heeded so far: for a request that must not be abandoned before its
-    // answer, but may be once that has come.
-    void stopAt(std::stop_token stop);
+    // Waits for `pause`, or until the deadline ends when that comes sooner: for a request to be
+    // made again a while later within the same deadline.
+    void waitFor(std::chrono::milliseconds pause);
 
     // Whether the deadline ended because the stop was requested first.
     bool stopped() const;

@@ -25,8 +25,15 @@ SchedulerFailure SchedulerFailure::of(const IPPExchange& exchange)
 
 QString SchedulerFailure::description() const
 {
+    if (httpStatus == HTTP_STATUS_OK && !answerText.empty()) {
+        return QString::fromStdString(answerText);
+    }
     if (httpStatus == HTTP_STATUS_OK) {
-        return QString::fromStdString(answerText.empty() ? std::string(ippErrorString(answerStatus)) : answerText);
+        // Only a number within libcups' enumeration may be held as one of its statuses.
+        if (answerStatus >= IPP_STATUS_OK && answerStatus <= IPP_STATUS_ERROR_CUPS_UPGRADE_REQUIRED) {
+            return QString::fromLatin1(ippErrorString(ipp_status_t(answerStatus)));
+        }
+        return QString::asprintf("0x%04x", unsigned(answerStatus));
     }
     if (httpStatus != 0) {
         return localizedText("打印系统以 HTTP 状态 %1 作答，未接收任务。",

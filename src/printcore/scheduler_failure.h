@@ -14,8 +14,9 @@
 namespace vaskel {
 
 struct SchedulerFailure {
-    // The IPP status of the scheduler's answer, and its "status-message" (empty for none).
-    ipp_status_t answerStatus = IPP_STATUS_ERROR_INTERNAL;
+    // The IPP status of the scheduler's answer as the number it sent, and its "status-message"
+    // (empty for none).
+    int answerStatus = IPP_STATUS_ERROR_INTERNAL;
     std::string answerText;
     // Whether a connection to the scheduler was made at all.
     bool connected = true;
@@ -29,8 +30,9 @@ struct SchedulerFailure {
     // The failure of an exchange that did not succeed.
     static SchedulerFailure of(const IPPExchange& exchange);
 
-    // With an answer of HTTP status 200: the scheduler's text, or the name of its IPP status
-    // when it gave none. With another HTTP status: "The print system
+    // With an answer of HTTP status 200: the scheduler's text, or when it gave none the name of
+    // its IPP status ("0x" and four hexadecimal digits for one libcups does not name). With
+    // another HTTP status: "The print system
     // answered with HTTP status N and did not take the job." Without an answer, a sentence in the
     // current language says that the print was not sent: the print system could not be reached;
     // its answer could not be read; or the connection to it broke, with the system's description

@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,13 +69,14 @@ std::string notFoundFor(const std::string& name)
     return QString::fromStdString(notFound).arg(QString::fromStdString(name)).toStdString();
 }
 
-// A scheduler that creates every job, lists it as pending and cancels it on request (or, when it
-// forgets jobs, knows none of them once made) but takes no document: at the start of one it
-// answers at once with a refusal, or drops the connection; or it reads the first part of the
-// document and then ends the connection without an answer, answers with an HTTP error, or reads
-// nothing more; or it reads the whole document and ends the connection without an answer, or
-// keeps it without one. Or it never answers the job's creation (nor any later request), or
-// answers it that a sign-in, or encryption, is needed.
+// A scheduler that creates every job, lists it (by the job-uuid it was made with, once it has one)
+// as its options say and cancels it on request (or, when it forgets jobs, knows none of them once
+// made) but takes no document: at the start of one it answers at once with a refusal, or drops the
+// connection; or it reads the first part of the document and then ends the connection without an
+// answer, answers with an HTTP error, or reads nothing more; or it reads the whole document and
+// ends the connection without an answer, or keeps it without one. Or it never answers the job's
+// creation, or answers it that a sign-in, or encryption, is needed. Or, after all, it takes the
+// whole document and answers with a status of its options.
 class DocumentRefusingScheduler {
 public:
     enum class Failure {
@@ -88,12 +90,35 @@ public:
         silentOnCreation,
         signInOnCreation,
         encryptionOnCreation,
+        none,
     };
     static constexpr const char* refusalText = "Job #7 is finished and cannot be altered.";
 
-    explicit DocumentRefusingScheduler(Failure failure, bool forgetsJobs = false)
-        : failure_(failure), forgetsJobs_(forgetsJobs), listener_(listenOnLoopback(port_))
+    struct Options {
+        // Knows no job once made.
+        bool forgetsJobs = false;
+        // The job's state, and its reason (none for nullptr), as it lists the job once it has
+        // listed it that many times as held for its document still to arrive.
+        int jobState = IPP_JSTATE_PENDING;
+        const char* jobStateReason = nullptr;
+        int incomingListings = 0;
+        // The IPP statuses of its answers to Create-Job and, with Failure::none, to the document.
+        int creationStatus = IPP_STATUS_OK;
+        int documentStatus = IPP_STATUS_OK;
+        // The operations it never answers, keeping their connections until the client hangs up,
+        // and those it answers only so long after reading them.
+        std::set<int> unanswered{};
+        std::map<int, std::chrono::milliseconds> answerDelays{};
+    };
+
+    explicit DocumentRefusingScheduler(Failure failure) : DocumentRefusingScheduler(failure, Options()) {}
+
+    DocumentRefusingScheduler(Failure failure, Options options)
+        : failure_(failure), options_(std::move(options)), listener_(listenOnLoopback(port_))
     {
+        if (failure_ == Failure::silentOnCreation) {
+            options_.unanswered.insert(IPP_OP_CREATE_JOB);
+        }
         // What the client sent waits on the client's side, where it sees it taken, not in this
         // side's buffers.
         const int buffer = 65536;
@@ -119,6 +144,13 @@ public:
     {
         const std::lock_guard lock(mutex_);
         return keptAfterDocument_;
+    }
+
+    // When it last read any of a document.
+    std::optional<std::chrono::steady_clock::time_point> lastDocumentRead() const
+    {
+        const std::lock_guard lock(mutex_);
+        return lastDocumentRead_;
     }
 
 private:
@@ -159,11 +191,18 @@ private:
             {
                 const std::lock_guard lock(mutex_);
                 operations_.push_back(operation);
+                if (operation == IPP_OP_CREATE_JOB) {
+                    uuid_ = jobUUID(body);
+                }
             }
-            switch (failure_) {
-            case Failure::silentOnCreation:
+            if (options_.unanswered.contains(operation)) {
                 holdUntilHungUp(connection, ending);
                 return;
+            }
+            if (const auto delay = options_.answerDelays.find(operation); delay != options_.answerDelays.end()) {
+                std::this_thread::sleep_for(delay->second);
+            }
+            switch (failure_) {
             case Failure::signInOnCreation:
                 send(connection, "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"CUPS\"\r\n"
                                  "Content-Length: 0\r\n\r\n");
@@ -173,14 +212,35 @@ private:
                                  "Connection: Upgrade\r\nContent-Length: 0\r\n\r\n");
                 break;
             default:
-                if (forgetsJobs_ && operation != IPP_OP_CREATE_JOB) {
+                if (options_.forgetsJobs && operation != IPP_OP_CREATE_JOB) {
                     send(connection, ipp(IPP_STATUS_ERROR_NOT_FOUND, "The job does not exist.", ""));
+                } else if (operation == IPP_OP_CREATE_JOB) {
+                    send(connection, ipp(options_.creationStatus, nullptr, ""));
                 } else {
-                    send(connection, ipp(IPP_STATUS_OK, nullptr, ""));
+                    send(connection, ipp(IPP_STATUS_OK, nullptr, "", operation == IPP_OP_GET_JOB_ATTRIBUTES));
                 }
                 break;
             }
         }
+    }
+
+    // The job-uuid of the Create-Job request `body`.
+    static std::string jobUUID(std::string_view body)
+    {
+        const std::unique_ptr<ipp_t, decltype(&ippDelete)> request(ippNew(), &ippDelete);
+        ippReadIO(
+            &body,
+            [](void* from, ipp_uchar_t* data, std::size_t size) -> ssize_t {
+                auto* const rest = static_cast<std::string_view*>(from);
+                const std::size_t count = std::min(size, rest->size());
+                std::copy_n(rest->data(), count, data);
+                rest->remove_prefix(count);
+                return static_cast<ssize_t>(count);
+            },
+            1, nullptr, request.get());
+        ipp_attribute_t* const uuid = ippFindAttribute(request.get(), "job-uuid", IPP_TAG_URI);
+        const char* const value = uuid != nullptr ? ippGetString(uuid, 0, nullptr) : nullptr;
+        return value != nullptr ? value : "";
     }
 
     static void holdUntilHungUp(int connection, const std::stop_token& ending)
@@ -194,7 +254,7 @@ private:
     }
 
     // Reads `length` bytes of a document; false when the connection ends first.
-    static bool read(int connection, std::size_t length)
+    bool read(int connection, std::size_t length)
     {
         char part[16384];
         for (std::size_t done = 0; done < length;) {
@@ -203,6 +263,8 @@ private:
                 return false;
             }
             done += std::size_t(count);
+            const std::lock_guard lock(mutex_);
+            lastDocumentRead_ = std::chrono::steady_clock::now();
         }
         return true;
     }
@@ -220,11 +282,17 @@ private:
             return;
         }
         send(connection, "HTTP/1.1 100 Continue\r\n\r\n");
-        const bool whole = failure_ == Failure::closedAfterDocument || failure_ == Failure::silentAfterDocument;
+        const bool whole = failure_ == Failure::closedAfterDocument || failure_ == Failure::silentAfterDocument
+            || failure_ == Failure::none;
         if (!read(connection, whole ? length : 1024)) {
             return;
         }
         tookPart_ = true;
+        if (failure_ == Failure::none) {
+            send(connection, ipp(options_.documentStatus, nullptr, "Connection: close\r\n"));
+            drain(connection);
+            return;
+        }
         if (failure_ == Failure::silentAfterDocument) {
             const auto read = std::chrono::steady_clock::now();
             holdUntilHungUp(connection, ending);
@@ -261,19 +329,30 @@ private:
         ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
 
-    // An HTTP response carrying an IPP response with `status`, `message`, and job 7, pending.
-    static std::string ipp(ipp_status_t status, const char* message, const char* extraHeader)
+    // An HTTP response carrying an IPP response with `status` (any number of two bytes),
+    // `message`, and job 7 with its job-uuid, when it has one; pending, or as the job's record
+    // says when `record`.
+    std::string ipp(int status, const char* message, const char* extraHeader, bool record = false)
     {
         const std::unique_ptr<ipp_t, decltype(&ippDelete)> response(ippNew(), &ippDelete);
-        ippSetStatusCode(response.get(), status);
         ippAddString(response.get(), IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
         ippAddString(response.get(), IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
         if (message != nullptr) {
             ippAddString(response.get(), IPP_TAG_OPERATION, IPP_TAG_TEXT, "status-message", nullptr, message);
         }
-        if (status == IPP_STATUS_OK) {
+        if (status >= IPP_STATUS_OK && status <= 0x00ff) {
             ippAddInteger(response.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 7);
-            ippAddInteger(response.get(), IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", IPP_JSTATE_PENDING);
+            const std::lock_guard lock(mutex_);
+            if (!uuid_.empty()) {
+                ippAddString(response.get(), IPP_TAG_JOB, IPP_TAG_URI, "job-uuid", nullptr, uuid_.c_str());
+            }
+            const bool incoming = record && listings_++ < options_.incomingListings;
+            const char* const reason = incoming ? "job-incoming" : record ? options_.jobStateReason : nullptr;
+            ippAddInteger(response.get(), IPP_TAG_JOB, IPP_TAG_ENUM, "job-state",
+                          incoming ? IPP_JSTATE_HELD : record ? options_.jobState : IPP_JSTATE_PENDING);
+            if (reason != nullptr) {
+                ippAddString(response.get(), IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-state-reasons", nullptr, reason);
+            }
         }
         std::string body;
         ippWriteIO(
@@ -283,18 +362,24 @@ private:
                 return static_cast<ssize_t>(size);
             },
             1, nullptr, response.get());
+        // The status goes in by its bytes: libcups holds it as an enumeration that names only some.
+        body[2] = char(status >> 8);
+        body[3] = char(status & 0xff);
         return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n" + std::string(extraHeader)
             + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     }
 
     Failure failure_;
-    bool forgetsJobs_;
+    Options options_;
     int port_ = 0;
     FileDescriptor listener_;
     mutable std::mutex mutex_;
     std::vector<int> operations_;
+    std::string uuid_;
+    int listings_ = 0;
     std::atomic<bool> tookPart_ = false;
     std::optional<std::chrono::steady_clock::duration> keptAfterDocument_;
+    std::optional<std::chrono::steady_clock::time_point> lastDocumentRead_;
     std::jthread thread_;
 };
 
@@ -312,17 +397,25 @@ public:
         // Passes on the scheduler's answers in pieces of 100 bytes, half a second apart: a
         // scheduler that pauses inside each answer, as a busy one does.
         bool pausingAnswers = false;
-        // On the connection of this number (1 for the first), passes on only the scheduler's
-        // interim answers: the request reaches the scheduler, its answer never the client.
-        int silencedConnection = 0;
+        // The connection the options below act on: 1 for the first.
+        int marked = 0;
+        // Passes on only the scheduler's interim answers: the request reaches the scheduler, its
+        // answer never the client.
+        bool silenced = false;
+        // Reads nothing of what the client sends after its first bytes (the request's head) for
+        // this long, then all of it.
+        std::chrono::milliseconds heldRequest{0};
+        // Once this many of the client's bytes have gone on, tells the client "102 Processing", as
+        // a busy scheduler does while a request is still coming.
+        std::size_t processingAfter = 0;
     };
 
     SchedulerProxy(int schedulerPort, Options options)
         : schedulerPort_(schedulerPort), options_(std::move(options)), listener_(listenOnLoopback(port_))
     {
-        if (options_.pace > 0) {
-            // What the client sent is taken at the pace, not into large buffers on the way.
-            const int buffer = int(options_.pace);
+        if (options_.pace > 0 || options_.processingAfter > 0) {
+            // What the client sent is taken as the proxy goes on, not into large buffers on the way.
+            const int buffer = int(options_.pace > 0 ? options_.pace : 65536);
             setsockopt(listener_.get(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
         }
         thread_ = std::jthread([this](const std::stop_token& ending) {
@@ -330,9 +423,9 @@ public:
             int connections = 0;
             for (FileDescriptor client = nextConnection(listener_, ending); client.isOpen();
                  client = nextConnection(listener_, ending)) {
-                const bool silenced = ++connections == options_.silencedConnection;
-                relays.emplace_back([this, silenced, client = std::move(client)](const std::stop_token& relayEnding) {
-                    relay(client.get(), silenced, relayEnding);
+                const bool marked = ++connections == options_.marked;
+                relays.emplace_back([this, marked, client = std::move(client)](const std::stop_token& relayEnding) {
+                    relay(client.get(), marked, relayEnding);
                 });
             }
         });
@@ -341,8 +434,9 @@ public:
     std::string address() const { return "localhost:" + std::to_string(port_); }
 
 private:
-    void relay(int client, bool silenced, const std::stop_token& ending)
+    void relay(int client, bool marked, const std::stop_token& ending)
     {
+        const bool silenced = marked && options_.silenced;
         const FileDescriptor scheduler(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -356,7 +450,11 @@ private:
         // The scheduler's bytes not yet judged on a silenced connection.
         std::string answers;
         bool muted = false;
+        std::size_t fromClient = 0;
+        std::optional<std::chrono::steady_clock::time_point> heldUntil;
         while (!ending.stop_requested()) {
+            const bool holding = heldUntil && std::chrono::steady_clock::now() < *heldUntil;
+            ends[0].events = holding ? 0 : POLLIN;
             if (poll(ends, 2, 50) <= 0) {
                 continue;
             }
@@ -387,6 +485,18 @@ private:
                 }
                 if (!pass(ends[1 - from].fd, passed, from == 1 && options_.pausingAnswers, ending)) {
                     return;
+                }
+                if (from == 0 && marked) {
+                    if (!heldUntil && options_.heldRequest > std::chrono::milliseconds(0)) {
+                        heldUntil = std::chrono::steady_clock::now() + options_.heldRequest;
+                    }
+                    const std::size_t before = fromClient;
+                    fromClient += std::size_t(count);
+                    if (options_.processingAfter > 0 && before < options_.processingAfter
+                        && fromClient >= options_.processingAfter
+                        && !pass(client, "HTTP/1.1 102 Processing\r\n\r\n", false, ending)) {
+                        return;
+                    }
                 }
                 if (paced) {
                     std::this_thread::sleep_for(std::chrono::microseconds(100'000 * count / ssize_t(options_.pace)));
@@ -663,9 +773,7 @@ TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason
     // The alert says first, in the current language, that the print was not sent.
     const auto broken = StartsWith("The print was not sent because the connection to the print system broke");
     const auto brokenInChinese = StartsWith("由于与打印系统的连接中断");
-    // A job whose whole document went out is cancelled only once the scheduler lists it as waiting.
     const std::vector<int> cancelled{IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB};
-    const std::vector<int> cancelledWhileWaiting{IPP_OP_CREATE_JOB, IPP_OP_GET_JOB_ATTRIBUTES, IPP_OP_CANCEL_JOB};
     struct Case {
         Failure failure;
         VaskelLanguage::Case language;
@@ -682,8 +790,6 @@ TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason
         {Failure::droppedConnection, VaskelLanguage::simplifiedChinese, brokenInChinese, cancelled},
         {Failure::closedMidway, VaskelLanguage::english, broken, cancelled},
         {Failure::closedMidway, VaskelLanguage::simplifiedChinese, brokenInChinese, cancelled},
-        {Failure::closedAfterDocument, VaskelLanguage::english, broken, cancelledWhileWaiting},
-        {Failure::closedAfterDocument, VaskelLanguage::simplifiedChinese, brokenInChinese, cancelledWhileWaiting},
         {Failure::httpErrorMidway, VaskelLanguage::english,
          ::testing::Eq(std::string("The print system answered with HTTP status 500 and did not take the job.")),
          cancelled},
@@ -782,6 +888,49 @@ TEST_F(NativePrintFactoryTest, APrinterMatchEndsByItsDeadline)
     EXPECT_THROW(match.get(), OperationCancelled);
 }
 
+// An HTTP error answering the printer match is the scheduler's refusal, not word of a missing
+// queue.
+TEST_F(NativePrintFactoryTest, APrinterMatchAnsweredWithAnHTTPErrorSaysItsStatus)
+{
+    using testing::FaultyScheduler;
+    struct Case {
+        FaultyScheduler::Behaviour behaviour;
+        VaskelLanguage::Case language;
+        const char* message;
+    };
+    const Case cases[] = {
+        {FaultyScheduler::Behaviour::upgradeRequired, VaskelLanguage::english,
+         "The print system answered with HTTP status 426, so the queue Roll_Printer could not be confirmed. Printing "
+         "was not opened."},
+        {FaultyScheduler::Behaviour::serverError, VaskelLanguage::simplifiedChinese,
+         "打印系统以 HTTP 状态 500 作答，因此无法确认队列 Roll_Printer，未打开打印。"},
+    };
+    for (const Case& c : cases) {
+        const VaskelLanguage::ScopedOverride language(c.language);
+        const FaultyScheduler scheduler(c.behaviour);
+        EXPECT_EQ(resolveMessage(FaultyScheduler::queue, scheduler.address()), c.message);
+    }
+}
+
+// An IPv6 address in brackets, as an operator writes it with a port, reaches the scheduler and
+// names it in the request as HTTP has it.
+TEST_F(NativePrintFactoryTest, AnIPv6AddressReachesTheScheduler)
+{
+    const FileDescriptor probe(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in6 loopback{};
+    loopback.sin6_family = AF_INET6;
+    loopback.sin6_addr = in6addr_loopback;
+    loopback.sin6_port = htons(std::uint16_t(schedulerPort()));
+    if (!probe.isOpen() || connect(probe.get(), reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) != 0) {
+        GTEST_SKIP() << "the scheduler cannot be reached over IPv6 here";
+    }
+    const std::string address = "[::1]:" + std::to_string(schedulerPort());
+    EXPECT_EQ(NativePrintFactory::resolvePrinter(QString::fromLatin1(rawQueue), address).name, rawQueue);
+    const fs::path roll = writeRoll("roll.pdf");
+    const int job = confirmed(printAt(roll, address).submit());
+    EXPECT_EQ(SchedulerJobs(sandbox()).finalState(job), IPP_JSTATE_COMPLETED);
+}
+
 // A busy scheduler pauses inside its answers: the match and every step of a print wait for the
 // rest of an answer until their limit, however often it pauses.
 TEST_F(NativePrintFactoryTest, APauseInsideAnAnswerIsWaitedFor)
@@ -800,37 +949,56 @@ TEST_F(NativePrintFactoryTest, APauseInsideAnAnswerIsWaitedFor)
 TEST_F(NativePrintFactoryTest, EachWaitOfASubmissionEndsAtTheTimeLimit)
 {
     using Failure = DocumentRefusingScheduler::Failure;
+    using Options = DocumentRefusingScheduler::Options;
     const fs::path roll = writeRoll("large.pdf", true);
+    const std::vector<int> listedAndCancelled{IPP_OP_CREATE_JOB, IPP_OP_GET_JOBS, IPP_OP_CANCEL_JOB};
     struct Case {
         Failure failure;
+        Options options;
         VaskelLanguage::Case language;
         const char* message;
         std::vector<int> operations;
     };
     const Case cases[] = {
-        // The scheduler that never answered the creation lists no jobs either.
-        {Failure::silentOnCreation, VaskelLanguage::english,
-         "The print system did not answer within 2 s. The print was not sent. An empty job may be left in the queue "
-         "Vaskel_Raw.",
-         {IPP_OP_CREATE_JOB, IPP_OP_GET_JOBS}},
-        {Failure::silentOnCreation, VaskelLanguage::simplifiedChinese,
-         "打印系统未在 2 秒内应答，打印未发送。队列 Vaskel_Raw 中可能留有一个空任务。", {IPP_OP_CREATE_JOB, IPP_OP_GET_JOBS}},
-        {Failure::stallsMidway, VaskelLanguage::english,
+        {Failure::silentOnCreation, {}, VaskelLanguage::english,
+         "The print system did not answer within 2 s. The print was not sent.", listedAndCancelled},
+        {Failure::silentOnCreation, {}, VaskelLanguage::simplifiedChinese, "打印系统未在 2 秒内应答，打印未发送。",
+         listedAndCancelled},
+        {Failure::stallsMidway, {}, VaskelLanguage::english,
          "For 2 s the print system showed no sign of taking the print's data. The print was not sent.",
          {IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}},
-        {Failure::stallsMidway, VaskelLanguage::simplifiedChinese,
+        {Failure::stallsMidway, {}, VaskelLanguage::simplifiedChinese,
          "打印系统在 2 秒内没有显示出接收打印数据的迹象，打印未发送。", {IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}},
+        // What is asked after a step went unanswered shares one more limit, however many requests
+        // it takes and however slowly the scheduler answers them; the words then name no limit,
+        // which the operator waited out longer.
+        {Failure::silentOnCreation, {.unanswered = {IPP_OP_GET_JOBS}}, VaskelLanguage::english,
+         "The print system did not answer. The print was not sent. An empty job may be left in the queue Vaskel_Raw.",
+         {IPP_OP_CREATE_JOB, IPP_OP_GET_JOBS}},
+        {Failure::silentOnCreation,
+         {.unanswered = {IPP_OP_CANCEL_JOB}, .answerDelays = {{IPP_OP_GET_JOBS, 1500ms}}},
+         VaskelLanguage::simplifiedChinese, "打印系统未应答，打印未发送。队列 Vaskel_Raw 中可能留有一个空任务。",
+         listedAndCancelled},
+        {Failure::stallsMidway, {.unanswered = {IPP_OP_CANCEL_JOB}}, VaskelLanguage::english,
+         "The print system showed no sign of taking the print's data. The print was not sent. An unfinished job of "
+         "this print may be left in the queue Vaskel_Raw.",
+         {IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}},
+        {Failure::stallsMidway, {.unanswered = {IPP_OP_CANCEL_JOB}}, VaskelLanguage::simplifiedChinese,
+         "打印系统没有显示出接收打印数据的迹象，打印未发送。队列 Vaskel_Raw 中可能留有此次打印的未完成任务。",
+         {IPP_OP_CREATE_JOB, IPP_OP_CANCEL_JOB}},
     };
     for (const Case& c : cases) {
         const VaskelLanguage::ScopedOverride language(c.language);
         std::future<std::string> refusal;
-        const DocumentRefusingScheduler scheduler(c.failure);
+        const DocumentRefusingScheduler scheduler(c.failure, c.options);
+        const auto start = std::chrono::steady_clock::now();
         refusal = std::async(std::launch::async, [&roll, address = scheduler.address()] {
             return thrownMessage<VaskelError>([&] { printAt(roll, address).submit({}, 2s); });
         });
-        ASSERT_EQ(refusal.wait_for(60s), std::future_status::ready) << int(c.failure);
-        EXPECT_EQ(refusal.get(), c.message) << int(c.failure);
-        EXPECT_EQ(scheduler.operations(), c.operations) << int(c.failure);
+        ASSERT_EQ(refusal.wait_for(60s), std::future_status::ready) << c.message;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 4700ms) << c.message;
+        EXPECT_EQ(refusal.get(), c.message);
+        EXPECT_EQ(scheduler.operations(), c.operations) << c.message;
     }
 
     // A scheduler that takes the document slowly but steadily gets all of it, however long that
@@ -848,55 +1016,165 @@ TEST_F(NativePrintFactoryTest, EachWaitOfASubmissionEndsAtTheTimeLimit)
 TEST_F(NativePrintFactoryTest, TheAnswerIsWaitedForItsLimitFromTheLastProgress)
 {
     const DocumentRefusingScheduler scheduler(DocumentRefusingScheduler::Failure::silentAfterDocument);
-    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
-    EXPECT_EQ(thrownMessage<VaskelError>([&] { printAt(writeRoll("large.pdf", true), scheduler.address()).submit({}, 2s); }),
-              "The print system did not answer within 2 s. The print was not sent.");
-    EXPECT_EQ(scheduler.operations(),
-              (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_GET_JOB_ATTRIBUTES, IPP_OP_CANCEL_JOB}));
+    EXPECT_EQ(confirmed(printAt(writeRoll("large.pdf", true), scheduler.address()).submit({}, 2s)), 7);
+    EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_GET_JOB_ATTRIBUTES}));
     const std::optional<std::chrono::steady_clock::duration> kept = scheduler.keptAfterDocument();
     ASSERT_TRUE(kept.has_value());
     EXPECT_GE(*kept, 1800ms);
     EXPECT_LT(*kept, 3s);
 }
 
-// Once the whole document went out, a missing answer means that the print may have been made: the
-// scheduler is asked what became of the job, and a print it made, or a job it no longer knows, is
-// never reported as not sent.
-TEST_F(NativePrintFactoryTest, APrintTheSchedulerMadeIsNeverReportedAsNotSent)
+// Once the whole document went out, a missing answer never costs a print the scheduler holds: the
+// job is never cancelled, and what the operator reads is what the scheduler's record of the job
+// says. A job still receiving its document is asked after until one more limit has passed.
+TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateAnswer)
 {
     const fs::path roll = writeRoll("roll.pdf");
     using Failure = DocumentRefusingScheduler::Failure;
-    const std::pair<Failure, const char*> forgotten[] = {
-        {Failure::silentAfterDocument, "The print system did not confirm the print within 2 s. It may be printing: "
-                                       "look at the queue Vaskel_Raw before sending it again."},
-        {Failure::closedAfterDocument, "The print system did not confirm the print. It may be printing: look at the "
-                                       "queue Vaskel_Raw before sending it again."},
+    using Options = DocumentRefusingScheduler::Options;
+    enum class Outcome { confirmed, unconfirmed, notSent };
+    struct Case {
+        Failure failure;
+        Options options;
+        Outcome outcome;
+        const char* message;
+        VaskelLanguage::Case language = VaskelLanguage::english;
     };
-    for (const auto& [failure, message] : forgotten) {
-        const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
-        const DocumentRefusingScheduler scheduler(failure, true);
-        EXPECT_EQ(printAt(roll, scheduler.address()).submit({}, 2s).unconfirmed, QString::fromUtf8(message))
-            << int(failure);
-        EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB, IPP_OP_GET_JOB_ATTRIBUTES}))
-            << int(failure);
+    const char* const mayBePrinting =
+        "The print system did not confirm the print. It may be printing: look at the queue Vaskel_Raw before sending "
+        "it again.";
+    const Case cases[] = {
+        {Failure::silentAfterDocument, {.jobState = IPP_JSTATE_PENDING}, Outcome::confirmed, nullptr},
+        {Failure::silentAfterDocument, {.jobState = IPP_JSTATE_PROCESSING}, Outcome::confirmed, nullptr},
+        {Failure::closedAfterDocument, {.jobState = IPP_JSTATE_STOPPED}, Outcome::confirmed, nullptr},
+        {Failure::silentAfterDocument, {.jobState = IPP_JSTATE_COMPLETED}, Outcome::confirmed, nullptr},
+        {Failure::closedAfterDocument, {.jobState = IPP_JSTATE_HELD, .jobStateReason = "job-hold-until-specified"},
+         Outcome::confirmed, nullptr},
+        // The scheduler had not read the whole document yet when first asked.
+        {Failure::silentAfterDocument, {.incomingListings = 2}, Outcome::confirmed, nullptr},
+        {Failure::silentAfterDocument, {.jobState = IPP_JSTATE_CANCELED}, Outcome::notSent,
+         "The print system did not answer within 2 s. The print was not sent."},
+        {Failure::closedAfterDocument, {.jobState = IPP_JSTATE_ABORTED}, Outcome::notSent,
+         "The print was not sent because the connection to the print system broke."},
+        // A scheduler that forgets a job once printed no longer lists it.
+        {Failure::silentAfterDocument, {.forgetsJobs = true}, Outcome::unconfirmed,
+         "The print system did not confirm the print within 2 s. It may be printing: look at the queue Vaskel_Raw "
+         "before sending it again."},
+        {Failure::silentAfterDocument, {.forgetsJobs = true}, Outcome::unconfirmed,
+         "打印系统未在 2 秒内确认此次打印，它可能正在打印：再次发送前请先查看队列 Vaskel_Raw。",
+         VaskelLanguage::simplifiedChinese},
+        {Failure::closedAfterDocument, {.forgetsJobs = true}, Outcome::unconfirmed, mayBePrinting},
+        {Failure::silentAfterDocument, {.incomingListings = 1000}, Outcome::unconfirmed, mayBePrinting},
+        {Failure::silentAfterDocument, {.incomingListings = 1000}, Outcome::unconfirmed,
+         "打印系统未确认此次打印，它可能正在打印：再次发送前请先查看队列 Vaskel_Raw。", VaskelLanguage::simplifiedChinese},
+    };
+    for (const Case& c : cases) {
+        const VaskelLanguage::ScopedOverride language(c.language);
+        const DocumentRefusingScheduler scheduler(c.failure, c.options);
+        const PreparedNativePrint print = printAt(roll, scheduler.address());
+        const std::string label = std::to_string(int(c.failure)) + " " + std::to_string(c.options.jobState) + " "
+            + std::to_string(c.options.incomingListings) + (c.message != nullptr ? c.message : "");
+        if (c.outcome == Outcome::notSent) {
+            EXPECT_EQ(thrownMessage<VaskelError>([&] { print.submit({}, 2s); }), c.message) << label;
+        } else {
+            const SubmittedPrint submitted = print.submit({}, 2s);
+            EXPECT_EQ(submitted.job, 7) << label;
+            EXPECT_EQ(submitted.unconfirmed,
+                      c.message != nullptr ? std::optional(QString::fromUtf8(c.message)) : std::nullopt)
+                << label;
+        }
+        const std::vector<int> operations = scheduler.operations();
+        ASSERT_GE(operations.size(), 2u) << label;
+        EXPECT_EQ(operations.front(), IPP_OP_CREATE_JOB) << label;
+        EXPECT_THAT(std::vector(operations.begin() + 1, operations.end()),
+                    ::testing::Each(::testing::Eq(IPP_OP_GET_JOB_ATTRIBUTES)))
+            << label;
+        if (c.options.incomingListings > 0) {
+            EXPECT_GE(operations.size(), std::size_t(std::min(c.options.incomingListings + 2, 4))) << label;
+        }
     }
+}
 
-    const std::pair<VaskelLanguage::Case, const char*> cases[] = {
-        {VaskelLanguage::english, "The print system did not confirm the print within 5 s. It may be printing: look at "
-                                  "the queue Vaskel_Raw before sending it again."},
-        {VaskelLanguage::simplifiedChinese,
-         "打印系统未在 5 秒内确认此次打印，它可能正在打印：再次发送前请先查看队列 Vaskel_Raw。"},
+// Against the real scheduler: a job whose document the scheduler took is a confirmed print
+// however late its answer, even while its queue is stopped, and prints once the queue goes on; a
+// scheduler that takes the document only after the answer's limit is asked after until it has.
+TEST_F(NativePrintFactoryTest, APrintTheSchedulerHoldsIsConfirmedByItsRecord)
+{
+    // Stopped as a printer busy with earlier jobs keeps it, until it goes out of scope.
+    struct StoppedQueue {
+        explicit StoppedQueue(CupsSandbox& sandbox) : sandbox(sandbox)
+        {
+            sandbox.runTool("/usr/sbin/cupsdisable", {rawQueue});
+        }
+        ~StoppedQueue() { sandbox.runTool("/usr/sbin/cupsenable", {rawQueue}); }
+        CupsSandbox& sandbox;
     };
-    for (const auto& [language, message] : cases) {
-        const VaskelLanguage::ScopedOverride speaking(language);
+    const fs::path roll = writeRoll("roll.pdf");
+    {
         const std::set<fs::path> before = SchedulerJobs(sandbox()).receivedDocuments();
-        // The second connection carries the document; its answer never reaches the program.
-        const SchedulerProxy silenced(schedulerPort(), {.silencedConnection = 2});
-        const SubmittedPrint print = printAt(roll, silenced.address()).submit({}, 5s);
-        EXPECT_EQ(print.unconfirmed, QString::fromUtf8(message));
-        ASSERT_EQ(SchedulerJobs(sandbox()).finalState(print.job), IPP_JSTATE_COMPLETED);
+        int job = 0;
+        {
+            const StoppedQueue stopped(sandbox());
+            // The second connection carries the document; its answer never reaches the program.
+            const SchedulerProxy silenced(schedulerPort(), {.marked = 2, .silenced = true});
+            job = confirmed(printAt(roll, silenced.address()).submit({}, 2s));
+            EXPECT_THAT(sandbox().runTool("/usr/bin/lpstat", {"-o", rawQueue}),
+                        ::testing::HasSubstr(std::string(rawQueue) + "-" + std::to_string(job)));
+        }
+        ASSERT_EQ(SchedulerJobs(sandbox()).finalState(job), IPP_JSTATE_COMPLETED);
         EXPECT_EQ(fileBytes(receivedSince(before)), fileBytes(roll));
     }
+    const std::set<fs::path> before = SchedulerJobs(sandbox()).receivedDocuments();
+    const SchedulerProxy late(schedulerPort(), {.marked = 2, .heldRequest = 3s});
+    const int job = confirmed(printAt(roll, late.address()).submit({}, 2s));
+    ASSERT_EQ(SchedulerJobs(sandbox()).finalState(job), IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(fileBytes(receivedSince(before)), fileBytes(roll));
+}
+
+// Every status of the successful class is a success, whatever else it says; any other is the
+// scheduler's refusal, named by its number where libcups has no name for it. A document refused
+// once the whole of it went out is withdrawn while its job waits.
+TEST_F(NativePrintFactoryTest, EveryStatusOfTheSuccessfulClassIsASuccess)
+{
+    using Failure = DocumentRefusingScheduler::Failure;
+    const fs::path roll = writeRoll("roll.pdf");
+    for (const int status : {0x0000, 0x0003, 0x0007, 0x00ff}) {
+        const DocumentRefusingScheduler scheduler(Failure::none, {.creationStatus = status, .documentStatus = status});
+        EXPECT_EQ(confirmed(printAt(roll, scheduler.address()).submit({}, 2s)), 7) << status;
+        EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB})) << status;
+    }
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    struct Case {
+        int creationStatus;
+        int documentStatus;
+        const char* message;
+        std::vector<int> operations;
+    };
+    const Case cases[] = {
+        {0x0400, IPP_STATUS_OK, "client-error-bad-request", {IPP_OP_CREATE_JOB}},
+        {0x7fff, IPP_STATUS_OK, "0x7fff", {IPP_OP_CREATE_JOB}},
+        {IPP_STATUS_OK, 0x0500, "server-error-internal-error",
+         {IPP_OP_CREATE_JOB, IPP_OP_GET_JOB_ATTRIBUTES, IPP_OP_CANCEL_JOB}},
+        {IPP_STATUS_OK, 0x0100, "0x0100", {IPP_OP_CREATE_JOB, IPP_OP_GET_JOB_ATTRIBUTES, IPP_OP_CANCEL_JOB}},
+    };
+    for (const Case& c : cases) {
+        const DocumentRefusingScheduler scheduler(
+            Failure::none, {.creationStatus = c.creationStatus, .documentStatus = c.documentStatus});
+        EXPECT_EQ(thrownMessage<VaskelError>([&] { printAt(roll, scheduler.address()).submit({}, 2s); }), c.message);
+        EXPECT_EQ(scheduler.operations(), c.operations) << c.message;
+    }
+}
+
+// A busy scheduler may say that it is processing a request while the request still comes: the
+// document goes on whole, and the print is confirmed.
+TEST_F(NativePrintFactoryTest, AnInterimAnswerWhileTheDocumentGoesOutIsPassedOver)
+{
+    const fs::path roll = writeRoll("large.pdf", true);
+    const std::set<fs::path> before = SchedulerJobs(sandbox()).receivedDocuments();
+    const SchedulerProxy processing(schedulerPort(), {.marked = 2, .processingAfter = std::size_t(1) << 20});
+    const int job = confirmed(printAt(roll, processing.address()).submit({}, 5s));
+    ASSERT_EQ(SchedulerJobs(sandbox()).finalState(job), IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(fileBytes(receivedSince(before)), fileBytes(roll));
 }
 
 // A job whose creation the scheduler answered too late is found by its own identifier and
@@ -905,7 +1183,7 @@ TEST_F(NativePrintFactoryTest, AJobWhoseCreationWentUnansweredIsWithdrawn)
 {
     const auto endedJobs = [&] { return sandbox().runTool("/usr/bin/lpstat", {"-W", "completed", "-o", rawQueue}); };
     const std::string endedBefore = endedJobs();
-    const SchedulerProxy silenced(schedulerPort(), {.silencedConnection = 1});
+    const SchedulerProxy silenced(schedulerPort(), {.marked = 1, .silenced = true});
     const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
     EXPECT_EQ(thrownMessage<VaskelError>([&] { printAt(writeRoll("roll.pdf"), silenced.address()).submit({}, 2s); }),
               "The print system did not answer within 2 s. The print was not sent.");

@@ -24,6 +24,8 @@ TEST(SchedulerFailureTest, TheSchedulersAnswerStandsAndAnUnsentPrintIsSaidSo)
         {{IPP_STATUS_ERROR_NOT_POSSIBLE, "Job #7 is finished and cannot be altered.", true, 0, 200},
          VaskelLanguage::simplifiedChinese, "Job #7 is finished and cannot be altered."},
         {{IPP_STATUS_ERROR_NOT_POSSIBLE, "", true, 0, 200}, VaskelLanguage::english, "client-error-not-possible"},
+        // A status libcups has no name for, which its enumeration cannot hold either.
+        {{0x7fff, "", true, 0, 200}, VaskelLanguage::english, "0x7fff"},
         {{IPP_STATUS_ERROR_INTERNAL, "", true, 0, 500}, VaskelLanguage::english,
          "The print system answered with HTTP status 500 and did not take the job."},
         {{IPP_STATUS_ERROR_INTERNAL, "", true, 0, 426}, VaskelLanguage::simplifiedChinese,

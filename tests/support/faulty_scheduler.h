@@ -63,8 +63,9 @@ public:
         redirect,
         notFound,
         serverError,
-        // Answers that a sign-in is needed.
+        // Answers that a sign-in, or encryption, is needed.
         unauthorized,
+        upgradeRequired,
         // Answers with a file whose stated length, or whose status, is a number past 64 bits that
         // wraps around to a small one.
         wrappingLength,
@@ -240,6 +241,8 @@ private:
             return "HTTP/1.1 500 Internal Server Error";
         case Behaviour::unauthorized:
             return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"CUPS\"";
+        case Behaviour::upgradeRequired:
+            return "HTTP/1.1 426 Upgrade Required\r\nUpgrade: TLS/1.2,TLS/1.1,TLS/1.0\r\nConnection: Upgrade";
         case Behaviour::wrappingStatus:
             // 2^64 + 200.
             return "HTTP/1.1 18446744073709551816 OK";
