@@ -49,6 +49,14 @@ namespace {
                                    .arg(queueName));
 }
 
+[[noreturn]] void printerMatchRefused(const QString& queueName, int httpStatus)
+{
+    throw VaskelError::invalid(localizedText("打印系统以 HTTP 状态 %1 作答，因此无法确认队列 %2，未打开打印。",
+                                             "The print system answered with HTTP status %1, so the queue %2 could "
+                                             "not be confirmed. Printing was not opened.")
+                                   .arg(QString::number(httpStatus), queueName));
+}
+
 // How a step's wait on the scheduler ended, for the words that say so once the program has asked
 // the scheduler what became of the step.
 struct WaitEnding {
@@ -78,14 +86,6 @@ bool lateFor(const IPPExchange& exchange, const SchedulerDeadline& deadline)
 WaitEnding endingOf(const IPPExchange& exchange, const SchedulerDeadline& deadline)
 {
     return {lateFor(exchange, deadline), deadline.limitInSeconds()};
-}
-
-[[noreturn]] void printerMatchRefused(const QString& queueName, int httpStatus)
-{
-    throw VaskelError::invalid(localizedText("打印系统以 HTTP 状态 %1 作答，因此无法确认队列 %2，未打开打印。",
-                                             "The print system answered with HTTP status %1, so the queue %2 could "
-                                             "not be confirmed. Printing was not opened.")
-                                   .arg(QString::number(httpStatus), queueName));
 }
 
 QString submissionLate(const std::optional<QString>& limit)
