@@ -4,9 +4,11 @@
 // of four generated ones, about 1 GB in the temporary folder), rendered to one PDF converted to a
 // real output profile: Ghostscript's sRGB and colord's Rec. 709 (tone curves of many entries,
 // which the colour engine inverts for an output profile) and Ghostscript's CMYK press profile
-// (lookup tables). Preflight and drawing judge both profiles for every artwork. Each render runs
-// in a child forked from this process before it has judged any profile, as a fresh start of the
-// program: no case profits from what an earlier one judged. Every case runs once.
+// (lookup tables), or to a generated press profile of the size vendors ship for roll printers,
+// 1 MiB of 16-bit lookup tables (press_profile.h). Preflight and drawing judge both profiles for
+// every artwork. Each render runs in a child forked from this process before it has judged any
+// profile, as a fresh start of the program: no case profits from what an earlier one judged.
+// Every case runs once.
 //
 // Counters: cpu_s (the render's processor time, all threads), cpu_per_artwork_ms, wall_s and
 // load_1m (the machine's load average when the case began: the machine may be shared).
@@ -18,6 +20,7 @@
 #include "kit/pdf/roll_pdf_renderer.h"
 
 #include "forked_child.h"
+#include "press_profile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,8 +31,10 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vaskel {
@@ -90,7 +95,7 @@ RenderFigures renderInChild(const RollLayout& layout, const FileURL& destination
     return {figures[0], figures[1], report->substr(sizeof figures)};
 }
 
-void appManagedRoll(benchmark::State& state, const char* outputProfile)
+void appManagedRoll(benchmark::State& state, const std::function<QByteArray()>& outputProfile)
 {
     const Originals& art = originals();
     if (!art.error.empty()) {
@@ -99,9 +104,9 @@ void appManagedRoll(benchmark::State& state, const char* outputProfile)
     }
     QByteArray outputICC;
     try {
-        outputICC = readFileBytes(outputProfile);
+        outputICC = outputProfile();
     } catch (const std::exception& failure) {
-        state.SkipWithError((std::string(outputProfile) + ": " + failure.what()).c_str());
+        state.SkipWithError(failure.what());
         return;
     }
     const auto count = std::size_t(state.range(0));
@@ -123,12 +128,20 @@ void appManagedRoll(benchmark::State& state, const char* outputProfile)
     fs::remove(output);
 }
 
-BENCHMARK_CAPTURE(appManagedRoll, ghostscript_srgb, "/usr/share/color/icc/ghostscript/srgb.icc")
-    ->ArgName("artworks")->Arg(200)->Arg(1000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-BENCHMARK_CAPTURE(appManagedRoll, colord_rec709, "/usr/share/color/icc/colord/Rec709.icc")
-    ->ArgName("artworks")->Arg(200)->Arg(1000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-BENCHMARK_CAPTURE(appManagedRoll, ghostscript_default_cmyk, "/usr/share/color/icc/ghostscript/default_cmyk.icc")
-    ->ArgName("artworks")->Arg(200)->Arg(1000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+// A profile file missing from the system stops its cases with the file's name.
+const bool rollCasesRegistered = [] {
+    const std::pair<const char*, std::function<QByteArray()>> profiles[] = {
+        {"ghostscript_srgb", [] { return readFileBytes("/usr/share/color/icc/ghostscript/srgb.icc"); }},
+        {"colord_rec709", [] { return readFileBytes("/usr/share/color/icc/colord/Rec709.icc"); }},
+        {"ghostscript_default_cmyk", [] { return readFileBytes("/usr/share/color/icc/ghostscript/default_cmyk.icc"); }},
+        {"press_lut16_1MiB", bench::pressProfile},
+    };
+    for (const auto& [name, read] : profiles) {
+        benchmark::RegisterBenchmark((std::string("appManagedRoll/") + name).c_str(), appManagedRoll, read)
+            ->ArgName("artworks")->Arg(200)->Arg(1000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+    }
+    return true;
+}();
 
 } // namespace
 } // namespace vaskel

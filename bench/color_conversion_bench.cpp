@@ -4,14 +4,16 @@
 // conversion cannot do without, so the excess over it is the conversion's own overhead.
 //
 // Beside it, what the profile gate costs for one output profile (ColorProcessor::parseICC as the
-// output of a conversion), for real profiles of the system and for a matrix profile of 64 KiB
-// whose tone curves are tables: outputVerdict/NAME/first judges bytes not judged before in the run
-// (the header's creator field changes at every iteration), as an operator's first import of a
-// profile or first export to it; outputVerdict/NAME/again judges the same bytes every time, as
-// every later preflight and drawing of an artwork does.
+// output of a conversion), for real profiles of the system, for a matrix profile of 64 KiB whose
+// tone curves are tables and for a press profile of 1 MiB of 16-bit lookup tables, the size
+// vendors ship for roll printers (press_profile.h): outputVerdict/NAME/first judges bytes not
+// judged before in the run (the header's creator field changes at every iteration), as an
+// operator's first import of a profile or first export to it; outputVerdict/NAME/again judges the
+// same bytes every time, as every later preflight and drawing of an artwork does.
 #include "base/file_bytes.h"
 #include "icc_fixtures.h"
 #include "kit/color/color_processor.h"
+#include "press_profile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -160,6 +162,7 @@ const bool verdictCasesRegistered = [] {
         {"ghostscript_default_cmyk", systemProfile("/usr/share/color/icc/ghostscript/default_cmyk.icc")},
         {"ghostscript_ps_cmyk", systemProfile("/usr/share/color/icc/ghostscript/ps_cmyk.icc")},
         {"tabulated_curves_64KiB", tabulatedCurvesProfile},
+        {"press_lut16_1MiB", bench::pressProfile},
     };
     for (const auto& [name, read] : profiles) {
         for (const bool again : {false, true}) {

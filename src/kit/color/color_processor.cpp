@@ -183,8 +183,6 @@ ParsedICC ColorProcessor::parseICC(const QByteArray& data, bool output)
     const auto engineBytes = cmsUInt32Number(std::min<qsizetype>(engineCopy->size(), UINT32_MAX));
     ParsedICC parsed;
     parsed.profile.reset(cmsOpenProfileFromMemTHR(context.get(), engineCopy->constData(), engineBytes));
-    // The engine keeps a copy of its own.
-    engineCopy.reset();
     if (!parsed.profile) {
         throw validationError();
     }

@@ -1,12 +1,17 @@
 #include "kit/color/profile_verdicts.h"
 
-#include <QCryptographicHash>
+#include <utility>
 
 namespace vaskel {
 
-ProfileVerdicts::Key::Key(QByteArrayView bytes, bool output)
-    : value_(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).append(char(output)))
+ProfileVerdicts::Key::Key(QByteArray bytes, bool output) : bytes_(std::move(bytes)), output_(output) {}
+
+bool ProfileVerdicts::Key::operator<(const Key& other) const
 {
+    if (output_ != other.output_) {
+        return output_ < other.output_;
+    }
+    return bytes_ < other.bytes_;
 }
 
 bool ProfileVerdicts::judge(const Key& key, const std::function<bool()>& proof)

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
 
 #include <condition_variable>
 #include <functional>
@@ -20,16 +19,21 @@ namespace vaskel {
 // alike, for as long as the object lives. Safe to use from several threads at once.
 class ProfileVerdicts {
 public:
-    // What a verdict is kept under: the SHA-256 digest of the bytes judged, a digest no forged
-    // profile can share with one judged before, and whether they are judged as an output profile
-    // or as a source profile.
+    // What a verdict is kept under: the bytes judged themselves, so that no other bytes find it,
+    // and whether they are judged as an output profile or as a source profile. The key shares the
+    // bytes of `bytes`, which must own them (not QByteArray::fromRawData()), rather than copying
+    // them; a later change to `bytes` leaves the key as it was. A kept verdict keeps its bytes, so
+    // the verdicts hold the bytes of every profile judged. Finding a verdict reads a kept
+    // profile's bytes only up to their first difference from the ones sought, all of them only
+    // when they are the same.
     class Key {
     public:
-        Key(QByteArrayView bytes, bool output);
-        bool operator<(const Key& other) const { return value_ < other.value_; }
+        Key(QByteArray bytes, bool output);
+        bool operator<(const Key& other) const;
 
     private:
-        QByteArray value_;
+        QByteArray bytes_;
+        bool output_;
     };
 
     // The verdict on `key`: the one kept when it was judged before, otherwise what `proof`

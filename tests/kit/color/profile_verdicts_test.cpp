@@ -24,17 +24,26 @@ struct CountedProof {
 };
 
 // Accepted and refused verdicts alike are kept, per bytes and per use: the same bytes for the
-// other use, and other bytes for the same use, are proved on their own.
+// other use, and other bytes for the same use, are proved on their own, however alike they are
+// (bytes past a zero byte, the last of a megabyte).
 TEST(ProfileVerdicts, EachKeyIsProvedOnceAndItsVerdictKept)
 {
     ProfileVerdicts verdicts;
     const QByteArray profile("profile bytes");
+    const QByteArray zeroInside("profile\0bytes", 13);
+    const QByteArray large(1 << 20, 'p');
+    QByteArray largeLastChanged = large;
+    largeLastChanged.back() = 'q';
     struct Case { const char* key; QByteArray bytes; bool output; bool verdict; };
     const Case cases[] = {
         {"source, accepted", profile, false, true},
         {"output, refused", profile, true, false},
         {"one byte more, accepted as an output", profile + '\0', true, true},
         {"one byte changed, refused as a source", QByteArray("profile bytez"), false, false},
+        {"zero byte inside, accepted as a source", zeroInside, false, true},
+        {"changed past the zero byte, refused as a source", QByteArray("profile\0bytez", 13), false, false},
+        {"1 MiB, refused as an output", large, true, false},
+        {"1 MiB, last byte changed, accepted as an output", largeLastChanged, true, true},
     };
     for (const auto& [name, bytes, output, verdict] : cases) {
         CountedProof proof{verdict};
@@ -44,6 +53,22 @@ TEST(ProfileVerdicts, EachKeyIsProvedOnceAndItsVerdictKept)
         EXPECT_EQ(verdicts.judge(ProfileVerdicts::Key(QByteArray(bytes), output), std::ref(proof)), verdict) << name;
         EXPECT_EQ(proof.made, 1) << name;
     }
+}
+
+// The bytes a key was made from may be changed afterwards in place, as a buffer is reused: the
+// verdict stays with the bytes that were judged.
+TEST(ProfileVerdicts, AVerdictStaysWithTheBytesJudgedWhenTheirArrayChanges)
+{
+    ProfileVerdicts verdicts;
+    QByteArray bytes("profile bytes");
+    CountedProof accepted{true};
+    EXPECT_TRUE(verdicts.judge(ProfileVerdicts::Key(bytes, true), std::ref(accepted)));
+    bytes[0] = 'P';
+    CountedProof refused{false};
+    EXPECT_FALSE(verdicts.judge(ProfileVerdicts::Key(bytes, true), std::ref(refused)));
+    EXPECT_TRUE(verdicts.judge(ProfileVerdicts::Key(QByteArray("profile bytes"), true), std::ref(accepted)));
+    EXPECT_EQ(accepted.made, 1);
+    EXPECT_EQ(refused.made, 1);
 }
 
 TEST(ProfileVerdicts, AProofThatThrowsLeavesNoVerdict)
