@@ -36,16 +36,9 @@ std::optional<JobRecord> jobRecord(SchedulerDeadline& deadline, const SchedulerA
     return record;
 }
 
-std::optional<int> jobState(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& uri,
-                            int job)
+bool ended(const std::optional<JobRecord>& record)
 {
-    const std::optional<JobRecord> record = jobRecord(deadline, address, uri, job);
-    return record ? std::optional(record->state) : std::nullopt;
-}
-
-bool ended(std::optional<int> state)
-{
-    return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
+    return record && (record->state == IPP_JSTATE_CANCELED || record->state == IPP_JSTATE_ABORTED);
 }
 
 struct ListedJob {
@@ -91,11 +84,11 @@ bool withdraw(SchedulerDeadline& deadline, const SchedulerAddress& address, cons
     // A job that holds its whole document and is already being printed is left to print rather
     // than cut off part of the way through the roll.
     if (documentWhole) {
-        const std::optional<int> state = jobState(deadline, address, uri, job);
-        if (ended(state)) {
+        const std::optional<JobRecord> record = jobRecord(deadline, address, uri, job);
+        if (ended(record)) {
             return true;
         }
-        if (state != IPP_JSTATE_PENDING && state != IPP_JSTATE_HELD) {
+        if (!record || (record->state != IPP_JSTATE_PENDING && record->state != IPP_JSTATE_HELD)) {
             return false;
         }
     }
@@ -112,7 +105,7 @@ bool withdraw(SchedulerDeadline& deadline, const SchedulerAddress& address, cons
     if (cancelled.httpStatus == HTTP_STATUS_OK && cancelled.status() == IPP_STATUS_ERROR_NOT_FOUND) {
         return !documentWhole;
     }
-    return ended(jobState(deadline, address, uri, job));
+    return ended(jobRecord(deadline, address, uri, job));
 }
 
 bool withdrawByUUID(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue,
@@ -146,7 +139,7 @@ DocumentFate documentFate(SchedulerDeadline& deadline, const SchedulerAddress& a
         if (!record) {
             return DocumentFate::unknown;
         }
-        if (ended(record->state)) {
+        if (ended(record)) {
             return DocumentFate::discarded;
         }
         if (!record->incoming) {
