@@ -289,6 +289,10 @@ private:
         }
         tookPart_ = true;
         if (failure_ == Failure::none) {
+            if (const auto delay = options_.answerDelays.find(IPP_OP_SEND_DOCUMENT);
+                delay != options_.answerDelays.end()) {
+                std::this_thread::sleep_for(delay->second);
+            }
             send(connection, ipp(options_.documentStatus, nullptr, "Connection: close\r\n"));
             drain(connection);
             return;
@@ -1163,6 +1167,18 @@ TEST_F(NativePrintFactoryTest, EveryStatusOfTheSuccessfulClassIsASuccess)
         EXPECT_EQ(thrownMessage<VaskelError>([&] { printAt(roll, scheduler.address()).submit({}, 2s); }), c.message);
         EXPECT_EQ(scheduler.operations(), c.operations) << c.message;
     }
+}
+
+// The document's step has a whole limit of its own, however late within its own limit the job's
+// creation was answered.
+TEST_F(NativePrintFactoryTest, TheDocumentHasALimitOfItsOwn)
+{
+    const DocumentRefusingScheduler scheduler(
+        DocumentRefusingScheduler::Failure::none,
+        {.answerDelays = {{IPP_OP_CREATE_JOB, 1500ms}, {IPP_OP_SEND_DOCUMENT, 1500ms}}});
+    EXPECT_EQ(confirmed(printAt(writeRoll("roll.pdf"), scheduler.address()).submit({}, 2s)), 7);
+    EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB}))
+        << "the document's answer was not waited for";
 }
 
 // A busy scheduler may say that it is processing a request while the request still comes: the
