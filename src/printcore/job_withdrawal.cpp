@@ -15,7 +15,8 @@ struct JobRecord {
     bool incoming = false;
 };
 
-// The job's state as the scheduler lists it; nothing when it did not say.
+// The job's state as the scheduler lists it, and whether its document is still arriving; nothing
+// when the scheduler did not say.
 std::optional<JobRecord> jobRecord(SchedulerDeadline& deadline, const SchedulerAddress& address,
                                    const std::string& uri, int job)
 {

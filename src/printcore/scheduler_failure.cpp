@@ -25,10 +25,10 @@ SchedulerFailure SchedulerFailure::of(const IPPExchange& exchange)
 
 QString SchedulerFailure::description() const
 {
-    if (httpStatus == HTTP_STATUS_OK && !answerText.empty()) {
-        return QString::fromStdString(answerText);
-    }
     if (httpStatus == HTTP_STATUS_OK) {
+        if (!answerText.empty()) {
+            return QString::fromStdString(answerText);
+        }
         // Only a number within libcups' enumeration may be held as one of its statuses.
         if (answerStatus >= IPP_STATUS_OK && answerStatus <= IPP_STATUS_ERROR_CUPS_UPGRADE_REQUIRED) {
             return QString::fromLatin1(ippErrorString(ipp_status_t(answerStatus)));
