@@ -13,33 +13,94 @@ struct JobRecord {
     int state = 0;
     // Held with the reason "job-incoming": its document is still to arrive whole.
     bool incoming = false;
+    // Whether the job holds a document, as its number-of-documents and job-k-octets say: not when
+    // either is 0. Nothing when neither is given.
+    std::optional<bool> holdsDocument;
 };
 
-// The job's state as the scheduler lists it, and whether its document is still arriving; nothing
-// when the scheduler did not say.
-std::optional<JobRecord> jobRecord(SchedulerDeadline& deadline, const SchedulerAddress& address,
-                                   const std::string& uri, int job)
+struct JobReading {
+    // Nothing when the scheduler does not say: it does not list the job or gives no state.
+    std::optional<JobRecord> record;
+    // It gave no answer, or answered with a server error: asking again later may tell.
+    bool unanswered = false;
+};
+
+// The value of the integer attribute `name` of `answer`; nothing when it has none, or one below 0.
+std::optional<int> count(ipp_t* answer, const char* name)
+{
+    ipp_attribute_t* const attribute = ippFindAttribute(answer, name, IPP_TAG_INTEGER);
+    if (attribute == nullptr || ippGetInteger(attribute, 0) < 0) {
+        return std::nullopt;
+    }
+    return ippGetInteger(attribute, 0);
+}
+
+std::optional<bool> holdsDocument(ipp_t* answer)
+{
+    const std::optional<int> documents = count(answer, "number-of-documents");
+    const std::optional<int> kOctets = count(answer, "job-k-octets");
+    if (documents == 0 || kOctets == 0) {
+        return false;
+    }
+    if (documents || kOctets) {
+        return true;
+    }
+    return std::nullopt;
+}
+
+bool serverError(const IPPExchange& exchange)
+{
+    constexpr int serverErrors = 0x0500;
+    return exchange.httpStatus >= HTTP_STATUS_SERVER_ERROR
+        || (exchange.httpStatus == HTTP_STATUS_OK && (exchange.status() & 0xff00) == serverErrors);
+}
+
+// The job as the scheduler lists it: its state, whether its document is still arriving, and
+// what it holds of it.
+JobReading jobRecord(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& uri, int job)
 {
     const IPPMessage request = ippRequest(IPP_OP_GET_JOB_ATTRIBUTES, uri);
     ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
-    static const char* const requested[] = {"job-state", "job-state-reasons"};
-    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, requested);
+    static const char* const requested[] = {"job-state", "job-state-reasons", "number-of-documents", "job-k-octets"};
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, requested);
     const IPPExchange asked = IPPExchange::perform(deadline, address, "/", *request);
     ipp_attribute_t* const state =
         asked.succeeded() ? ippFindAttribute(asked.answer.get(), "job-state", IPP_TAG_ENUM) : nullptr;
     if (state == nullptr) {
-        return std::nullopt;
+        return {std::nullopt, asked.stage != IPPExchange::Stage::answered || serverError(asked)};
     }
-    JobRecord record{ippGetInteger(state, 0)};
+    JobRecord record;
+    record.state = ippGetInteger(state, 0);
     ipp_attribute_t* const reasons = ippFindAttribute(asked.answer.get(), "job-state-reasons", IPP_TAG_KEYWORD);
     record.incoming = record.state == IPP_JSTATE_HELD && reasons != nullptr
         && ippContainsString(reasons, "job-incoming") != 0;
-    return record;
+    record.holdsDocument = holdsDocument(asked.answer.get());
+    return {record, false};
 }
 
 bool ended(const std::optional<JobRecord>& record)
 {
     return record && (record->state == IPP_JSTATE_CANCELED || record->state == IPP_JSTATE_ABORTED);
+}
+
+// The fate of a job listed without its document still arriving.
+DocumentFate fateOf(const JobRecord& record)
+{
+    switch (record.state) {
+    case IPP_JSTATE_PROCESSING:
+    case IPP_JSTATE_STOPPED:
+    case IPP_JSTATE_COMPLETED:
+        // Whatever it holds now: a scheduler may drop a printed job's files.
+        return DocumentFate::taken;
+    case IPP_JSTATE_PENDING:
+    case IPP_JSTATE_HELD:
+        if (!record.holdsDocument) {
+            return DocumentFate::unknown;
+        }
+        return *record.holdsDocument ? DocumentFate::taken : DocumentFate::lost;
+    default:
+        return DocumentFate::unknown;
+    }
 }
 
 struct ListedJob {
@@ -85,7 +146,7 @@ bool withdraw(SchedulerDeadline& deadline, const SchedulerAddress& address, cons
     // A job that holds its whole document and is already being printed is left to print rather
     // than cut off part of the way through the roll.
     if (documentWhole) {
-        const std::optional<JobRecord> record = jobRecord(deadline, address, uri, job);
+        const std::optional<JobRecord> record = jobRecord(deadline, address, uri, job).record;
         if (ended(record)) {
             return true;
         }
@@ -106,7 +167,7 @@ bool withdraw(SchedulerDeadline& deadline, const SchedulerAddress& address, cons
     if (cancelled.httpStatus == HTTP_STATUS_OK && cancelled.status() == IPP_STATUS_ERROR_NOT_FOUND) {
         return !documentWhole;
     }
-    return ended(jobRecord(deadline, address, uri, job));
+    return ended(jobRecord(deadline, address, uri, job).record);
 }
 
 bool withdrawByUUID(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue,
@@ -131,29 +192,24 @@ bool withdrawByUUID(SchedulerDeadline& deadline, const SchedulerAddress& address
 DocumentFate documentFate(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue,
                           int job)
 {
-    // How often a job still receiving its document is asked after.
+    // How often a job still receiving its document, or a scheduler that gives no answer, is asked
+    // again.
     constexpr std::chrono::milliseconds look{500};
     const std::string uri = printerURI(address, queue);
     for (;;) {
-        const std::optional<JobRecord> record = jobRecord(deadline, address, uri, job);
+        const JobReading reading = jobRecord(deadline, address, uri, job);
         deadline.throwIfStopped();
-        if (!record) {
+        if (!reading.record && !reading.unanswered) {
             return DocumentFate::unknown;
         }
-        if (ended(record)) {
+        if (ended(reading.record)) {
             return DocumentFate::discarded;
         }
-        if (!record->incoming) {
-            switch (record->state) {
-            case IPP_JSTATE_PENDING:
-            case IPP_JSTATE_HELD:
-            case IPP_JSTATE_PROCESSING:
-            case IPP_JSTATE_STOPPED:
-            case IPP_JSTATE_COMPLETED:
-                return DocumentFate::taken;
-            default:
-                return DocumentFate::unknown;
-            }
+        if (reading.record && !reading.record->incoming) {
+            return fateOf(*reading.record);
+        }
+        if (deadline.passed()) {
+            return DocumentFate::unknown;
         }
         deadline.waitFor(look);
     }

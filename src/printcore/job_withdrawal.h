@@ -31,20 +31,29 @@ bool withdrawByUUID(SchedulerDeadline& deadline, const SchedulerAddress& address
 // What the scheduler's record says of a job whose whole document went out but whose answer never
 // came.
 enum class DocumentFate {
-    // The job holds the document: it is pending, processing, stopped, completed, or held for
-    // another reason than its document still arriving (the scheduler discards a request cut short
-    // of its length, so a job that got its document got all of it).
+    // The job holds the document: it is processing, stopped or completed, or it waits (pending, or
+    // held for another reason than its document still arriving) holding a document, as its
+    // number-of-documents and job-k-octets say (the scheduler discards a request cut short of its
+    // length, so a job that got its document got all of it).
     taken,
     // The job is cancelled or aborted: nothing of it prints.
     discarded,
-    // The scheduler does not list the job, does not give its state, did not answer, or still
-    // receives the document when `deadline` ends: it may be printing.
+    // The job waits, pending or held, without any document: the scheduler lost what it had not
+    // read yet (a restart between the document's last byte and its reading), and the job can
+    // never print.
+    lost,
+    // The scheduler does not list the job, does not give its state or, of a job that waits, what
+    // it holds, or still receives the document or gives no answer when `deadline` ends: it may be
+    // printing.
     unknown,
 };
 
-// Asks the scheduler for the state of the job `job` of the queue `queue`, again every half a
-// second while it is held for its document still arriving, until `deadline` ends. Never changes
-// the job. Throws OperationCancelled once the deadline is stopped.
+// Asks the scheduler for the state of the job `job` of the queue `queue` and for what it holds of
+// its document, again every half a second while it is held for its document still arriving or
+// while the scheduler gives no answer (it cannot be reached, the connection breaks, the answer
+// cannot be read, or it answers with a server error, as a scheduler that is restarting or busy
+// does), until `deadline` ends. Never changes the job. Throws OperationCancelled once the
+// deadline is stopped.
 DocumentFate documentFate(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue,
                           int job);
 

@@ -49,12 +49,40 @@ namespace {
                                    .arg(queueName));
 }
 
-[[noreturn]] void printerMatchRefused(const QString& queueName, int httpStatus)
+// Why the printer match failed when the scheduler gave no answer naming the queue or its
+// absence: its status, with what to check where that alone does not say, or what became of the
+// request.
+[[noreturn]] void printerMatchFailed(const QString& queueName, const IPPExchange& matched)
 {
-    throw VaskelError::invalid(localizedText("打印系统以 HTTP 状态 %1 作答，因此无法确认队列 %2，未打开打印。",
-                                             "The print system answered with HTTP status %1, so the queue %2 could "
-                                             "not be confirmed. Printing was not opened.")
-                                   .arg(QString::number(httpStatus), queueName));
+    const SchedulerFailure failure = SchedulerFailure::of(matched);
+    QString what;
+    if (failure.httpStatus == HTTP_STATUS_OK) {
+        what = localizedText("打印系统以 IPP 状态 %1 作答，因此无法确认队列 %2，未打开打印。",
+                             "The print system answered with IPP status %1, so the queue %2 could not be confirmed. "
+                             "Printing was not opened.")
+                   .arg(failure.statusName(), queueName);
+    } else if (failure.httpStatus != 0) {
+        what = localizedText("打印系统以 HTTP 状态 %1 作答，因此无法确认队列 %2，未打开打印。",
+                             "The print system answered with HTTP status %1, so the queue %2 could not be confirmed. "
+                             "Printing was not opened.")
+                   .arg(QString::number(failure.httpStatus), queueName);
+    } else if (!failure.connected) {
+        what = localizedText("无法连接到打印系统，因此无法确认队列 %1，未打开打印。",
+                             "The print system could not be reached, so the queue %1 could not be confirmed. Printing "
+                             "was not opened.")
+                   .arg(queueName);
+    } else if (failure.unreadable) {
+        what = localizedText("打印系统的应答无法读取，因此无法确认队列 %1，未打开打印。",
+                             "The print system's answer could not be read, so the queue %1 could not be confirmed. "
+                             "Printing was not opened.")
+                   .arg(queueName);
+    } else {
+        what = localizedText("与打印系统的连接中断，因此无法确认队列 %1，未打开打印。",
+                             "The connection to the print system broke, so the queue %1 could not be confirmed. "
+                             "Printing was not opened.")
+                   .arg(queueName);
+    }
+    throw VaskelError::invalid(what + failure.whatToCheck());
 }
 
 // How a step's wait on the scheduler ended, for the words that say so once the program has asked
@@ -213,11 +241,12 @@ NativePrinter NativePrintFactory::resolvePrinter(const QString& queueName, const
     if (lateFor(matched, deadline)) {
         printerMatchLate(queueName, deadline);
     }
-    if (matched.stage == IPPExchange::Stage::answered && matched.httpStatus != HTTP_STATUS_OK) {
-        printerMatchRefused(queueName, matched.httpStatus);
+    if (matched.stage == IPPExchange::Stage::answered && matched.httpStatus == HTTP_STATUS_OK
+        && matched.status() == IPP_STATUS_ERROR_NOT_FOUND) {
+        queueNotFound(queueName);
     }
     if (!matched.succeeded()) {
-        queueNotFound(queueName);
+        printerMatchFailed(queueName, matched);
     }
     ipp_attribute_t* const printerName = ippFindAttribute(matched.answer.get(), "printer-name", IPP_TAG_NAME);
     const char* const reportedName = printerName != nullptr ? ippGetString(printerName, 0, nullptr) : nullptr;
@@ -342,6 +371,13 @@ SubmittedPrint PreparedNativePrint::submit(std::stop_token stop, std::chrono::mi
             return {job, std::nullopt};
         case JobWithdrawal::DocumentFate::discarded:
             throw VaskelError::invalid(submissionFailure(taken, ending, printer_.name, submissionLate));
+        case JobWithdrawal::DocumentFate::lost: {
+            // A job that can never print is withdrawn within what is left of the same limit.
+            SchedulerDeadline withdrawing(asking.remaining());
+            const bool left = !JobWithdrawal::withdraw(withdrawing, address, queue, job, false);
+            const QString failure = submissionFailure(taken, ending, printer_.name, submissionLate);
+            throw VaskelError::invalid(left ? failure + emptyJobLeft(printer_.name) : failure);
+        }
         case JobWithdrawal::DocumentFate::unknown:
             break;
         }

@@ -60,22 +60,26 @@ public:
     // connection breaks, the answer cannot be read), the job is never cancelled: the scheduler
     // discards a request cut short of its length, so its record of the job tells what became of
     // the print (JobWithdrawal::documentFate). A job that holds the document is a confirmed print;
-    // one cancelled or aborted fails as below; one the scheduler does not list, whose state it
-    // does not give or that still receives the document when the time runs out is returned
-    // unconfirmed: "The print system did not confirm the print within <s> s. It may be printing:
-    // look at the queue <name> before sending it again."
+    // one cancelled or aborted fails as below, and so does one that waits without any document
+    // (the scheduler lost what it had not read, as a restart does), which can never print and is
+    // withdrawn first; one the scheduler does not list, whose state or, while it waits, whose
+    // document it does not give, that still receives the document or about which the scheduler
+    // gives no answer when the time runs out is returned unconfirmed: "The print system did not
+    // confirm the print within <s> s. It may be printing: look at the queue <name> before sending
+    // it again."
     //
-    // Every other failure throws VaskelError, its job, if one may exist, withdrawn: the
-    // scheduler's own text when it refuses; "The print system asks for a sign-in for the queue
-    // <name> that the program cannot give. The print was not sent." for a request refused for
-    // want of one (the program never gives credentials); SchedulerFailure's description when the
-    // scheduler cannot be reached, its answer cannot be read or the connection breaks; "The print
-    // system did not answer within <s> s. The print was not sent." when a wait for an answer
-    // passes its limit; "For <s> s the print system showed no sign of taking the print's data. The
-    // print was not sent." when the document's does; openDocument()'s read message when the file
-    // changed since it was checked. When the scheduler may keep a job of the print that could not
-    // be withdrawn, the message adds "An empty job may be left in the queue <name>." (no document
-    // went out) or "An unfinished job of this print may be left in the queue <name>."
+    // Every other failure throws VaskelError, its job, if one may exist, withdrawn, in whole
+    // sentences: "The print system asks for a sign-in for the queue <name> that the program
+    // cannot give. The print was not sent." for a request refused for want of one (the program
+    // never gives credentials); SchedulerFailure's description when the scheduler refuses (its own
+    // text, or its status), cannot be reached, its answer cannot be read or the connection breaks;
+    // "The print system did not answer within <s> s. The print was not sent." when a wait for an
+    // answer passes its limit; "For <s> s the print system showed no sign of taking the print's
+    // data. The print was not sent." when the document's does; openDocument()'s read message when
+    // the file changed since it was checked. When the scheduler may keep a job of the print that
+    // could not be withdrawn, the message adds "An empty job may be left in the queue <name>." (no
+    // document went out, or the scheduler lost it) or "An unfinished job of this print may be left
+    // in the queue <name>."
     //
     // Words that name a limit name it only when the wait ended at it, and when what was asked
     // after it kept the operator waiting no more than a second longer; otherwise they name no
@@ -104,17 +108,22 @@ namespace NativePrintFactory {
 // program always uses the default). Throws VaskelError in the current language:
 // "The specified system print queue was not found: <name>. Refresh and select it again." when
 // PrinterQueueName::isValid refuses the name (the scheduler is not asked), or when the scheduler
-// cannot be reached or knows no such queue (IPP Get-Printer-Attributes); "The selected printer
-// could not be matched exactly. No other printer was used as a fallback." when the printer-name
-// it reports is missing or differs from `queueName` in any way (the scheduler matches names
-// ignoring case), or when the queue is a class, which could print on any of its members; "The
-// print system asks for a sign-in that the program cannot give, so the queue <name> could not be
-// confirmed. Printing was not opened." when it refuses to answer for want of one; "The print
-// system did not answer within <seconds> s, so the queue <name> could not be confirmed. Printing
-// was not opened." when a SchedulerDeadline of `timeLimit`, connecting included, ends first,
-// whatever the scheduler sends or how it pauses meanwhile (at once for a limit of 0 or less);
-// "The print system answered with HTTP status <N>, so the queue <name> could not be confirmed.
-// Printing was not opened." for an HTTP status other than 200.
+// answers that it knows no such queue (IPP Get-Printer-Attributes, client-error-not-found); "The
+// selected printer could not be matched exactly. No other printer was used as a fallback." when
+// the printer-name it reports is missing or differs from `queueName` in any way (the scheduler
+// matches names ignoring case), or when the queue is a class, which could print on any of its
+// members; "The print system asks for a sign-in that the program cannot give, so the queue <name>
+// could not be confirmed. Printing was not opened." when it refuses to answer for want of one;
+// "The print system did not answer within <seconds> s, so the queue <name> could not be
+// confirmed. Printing was not opened." when a SchedulerDeadline of `timeLimit`, connecting
+// included, ends first, whatever the scheduler sends or how it pauses meanwhile (at once for a
+// limit of 0 or less). Any other answer names its status, followed by what to check
+// (SchedulerFailure::whatToCheck): "The print system answered with HTTP status <N>, so the queue
+// <name> could not be confirmed. Printing was not opened." for an HTTP status other than 200, and
+// the same with "IPP status <name>" for any other IPP status. Without an answer, the words say
+// that the print system could not be reached (with what to check), that its answer could not be
+// read, or that the connection to it broke, "so the queue <name> could not be confirmed. Printing
+// was not opened."
 // Throws OperationCancelled once `stop` is requested, which ends the wait at once.
 NativePrinter resolvePrinter(const QString& queueName,
                              const std::string& schedulerAddress = ToolLocations().schedulerAddress,

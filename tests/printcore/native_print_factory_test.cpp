@@ -29,6 +29,7 @@
 #include <poll.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -37,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -76,7 +78,8 @@ std::string notFoundFor(const std::string& name)
 // answer, answers with an HTTP error, or reads nothing more; or it reads the whole document and
 // ends the connection without an answer, or keeps it without one. Or it never answers the job's
 // creation, or answers it that a sign-in, or encryption, is needed. Or, after all, it takes the
-// whole document and answers with a status of its options.
+// whole document and answers with a status of its options. It lists the job with the state and
+// documents of its options.
 class DocumentRefusingScheduler {
 public:
     enum class Failure {
@@ -102,9 +105,18 @@ public:
         int jobState = IPP_JSTATE_PENDING;
         const char* jobStateReason = nullptr;
         int incomingListings = 0;
+        // What the job holds of its document as it lists it then: number-of-documents and
+        // job-k-octets, each left out when below 0.
+        int documents = 1;
+        int kOctets = 569;
+        // How many times it first answers a question about the job that it is unavailable, as a
+        // scheduler does while it restarts.
+        int unavailableListings = 0;
         // The IPP statuses of its answers to Create-Job and, with Failure::none, to the document.
         int creationStatus = IPP_STATUS_OK;
         int documentStatus = IPP_STATUS_OK;
+        // The IPP status of its answer to the printer match.
+        int printerStatus = IPP_STATUS_OK;
         // The operations it never answers, keeping their connections until the client hangs up,
         // and those it answers only so long after reading them.
         std::set<int> unanswered{};
@@ -216,6 +228,11 @@ private:
                     send(connection, ipp(IPP_STATUS_ERROR_NOT_FOUND, "The job does not exist.", ""));
                 } else if (operation == IPP_OP_CREATE_JOB) {
                     send(connection, ipp(options_.creationStatus, nullptr, ""));
+                } else if (operation == IPP_OP_GET_PRINTER_ATTRIBUTES) {
+                    send(connection, ipp(options_.printerStatus, nullptr, ""));
+                } else if (operation == IPP_OP_GET_JOB_ATTRIBUTES && unavailable_ < options_.unavailableListings) {
+                    ++unavailable_;
+                    send(connection, ipp(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, nullptr, ""));
                 } else {
                     send(connection, ipp(IPP_STATUS_OK, nullptr, "", operation == IPP_OP_GET_JOB_ATTRIBUTES));
                 }
@@ -357,6 +374,14 @@ private:
             if (reason != nullptr) {
                 ippAddString(response.get(), IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-state-reasons", nullptr, reason);
             }
+            if (record && !incoming) {
+                for (const auto& [name, value] :
+                     {std::pair{"number-of-documents", options_.documents}, {"job-k-octets", options_.kOctets}}) {
+                    if (value >= 0) {
+                        ippAddInteger(response.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, name, value);
+                    }
+                }
+            }
         }
         std::string body;
         ippWriteIO(
@@ -381,6 +406,7 @@ private:
     std::vector<int> operations_;
     std::string uuid_;
     int listings_ = 0;
+    std::atomic<int> unavailable_ = 0;
     std::atomic<bool> tookPart_ = false;
     std::optional<std::chrono::steady_clock::duration> keptAfterDocument_;
     std::optional<std::chrono::steady_clock::time_point> lastDocumentRead_;
@@ -424,10 +450,9 @@ public:
         }
         thread_ = std::jthread([this](const std::stop_token& ending) {
             std::vector<std::jthread> relays;
-            int connections = 0;
             for (FileDescriptor client = nextConnection(listener_, ending); client.isOpen();
                  client = nextConnection(listener_, ending)) {
-                const bool marked = ++connections == options_.marked;
+                const bool marked = ++connections_ == options_.marked;
                 relays.emplace_back([this, marked, client = std::move(client)](const std::stop_token& relayEnding) {
                     relay(client.get(), marked, relayEnding);
                 });
@@ -436,6 +461,13 @@ public:
     }
 
     std::string address() const { return "localhost:" + std::to_string(port_); }
+
+    // How many connections clients have made to it.
+    int connections() const { return connections_; }
+
+    // How many of the client's bytes wait unread on the marked connection while it holds them
+    // (heldRequest).
+    std::size_t heldBytes() const { return heldBytes_; }
 
 private:
     void relay(int client, bool marked, const std::stop_token& ending)
@@ -458,6 +490,11 @@ private:
         std::optional<std::chrono::steady_clock::time_point> heldUntil;
         while (!ending.stop_requested()) {
             const bool holding = heldUntil && std::chrono::steady_clock::now() < *heldUntil;
+            if (holding) {
+                int waiting = 0;
+                ioctl(client, FIONREAD, &waiting);
+                heldBytes_ = std::size_t(waiting);
+            }
             ends[0].events = holding ? 0 : POLLIN;
             if (poll(ends, 2, 50) <= 0) {
                 continue;
@@ -547,6 +584,8 @@ private:
     int schedulerPort_;
     Options options_;
     std::atomic<bool> stopped_ = false;
+    std::atomic<int> connections_ = 0;
+    std::atomic<std::size_t> heldBytes_ = 0;
     int port_ = 0;
     FileDescriptor listener_;
     std::jthread thread_;
@@ -671,8 +710,6 @@ TEST_F(NativePrintFactoryTest, ResolvesOnlyTheExactPrinter)
     for (const Case& c : cases) {
         EXPECT_EQ(resolveMessage(c.name, address), c.message) << c.name;
     }
-    // A scheduler that cannot be reached has no such queue either.
-    EXPECT_EQ(resolveMessage(rawQueue, "localhost:1"), notFoundFor(rawQueue));
 
     VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
     EXPECT_EQ(resolveMessage("Canon iPF9400", address), "未找到指定的系统打印队列：Canon iPF9400。请刷新后重新选择。");
@@ -785,7 +822,8 @@ TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason
         const std::vector<int>& operations;
     };
     const Case cases[] = {
-        {Failure::refusal, VaskelLanguage::english, ::testing::Eq(std::string(DocumentRefusingScheduler::refusalText)),
+        {Failure::refusal, VaskelLanguage::english,
+         ::testing::Eq("The print system did not take the job: " + std::string(DocumentRefusingScheduler::refusalText)),
          cancelled},
         {Failure::droppedConnection, VaskelLanguage::english,
          ::testing::Eq(std::string("The print was not sent because the connection to the print system broke "
@@ -795,7 +833,8 @@ TEST_F(NativePrintFactoryTest, ADocumentTheSchedulerDidNotTakeFailsWithItsReason
         {Failure::closedMidway, VaskelLanguage::english, broken, cancelled},
         {Failure::closedMidway, VaskelLanguage::simplifiedChinese, brokenInChinese, cancelled},
         {Failure::httpErrorMidway, VaskelLanguage::english,
-         ::testing::Eq(std::string("The print system answered with HTTP status 500 and did not take the job.")),
+         ::testing::Eq(std::string("The print system answered with HTTP status 500 and did not take the job. The "
+                                   "print system's error log may say why.")),
          cancelled},
     };
     // Larger than the connection's buffers take, so that a scheduler that stops midway stops
@@ -841,7 +880,9 @@ TEST_F(NativePrintFactoryTest, ARequestRefusedForASignInIsNotSentAgain)
         {Failure::signInOnCreation, VaskelLanguage::simplifiedChinese,
          "打印系统要求为队列 Vaskel_Raw 登录，本程序无法提供，打印未发送。"},
         {Failure::encryptionOnCreation, VaskelLanguage::english,
-         "The print system answered with HTTP status 426 and did not take the job."},
+         "The print system answered with HTTP status 426 and did not take the job. The print system asks for an "
+         "encrypted connection, which the program does not make: check whether the print system's settings require "
+         "encryption for this computer."},
     };
     for (const Case& c : cases) {
         const VaskelLanguage::ScopedOverride language(c.language);
@@ -892,28 +933,65 @@ TEST_F(NativePrintFactoryTest, APrinterMatchEndsByItsDeadline)
     EXPECT_THROW(match.get(), OperationCancelled);
 }
 
-// An HTTP error answering the printer match is the scheduler's refusal, not word of a missing
-// queue.
-TEST_F(NativePrintFactoryTest, APrinterMatchAnsweredWithAnHTTPErrorSaysItsStatus)
+// A printer match the scheduler refuses says what it answered, and what to check where that alone
+// does not tell; only its answer that it knows no such queue says that the queue was not found,
+// and a scheduler that cannot be reached says so.
+TEST_F(NativePrintFactoryTest, AFailedPrinterMatchSaysWhatThePrintSystemDid)
 {
-    using testing::FaultyScheduler;
+    const std::string notOpened = ", so the queue Vaskel_Raw could not be confirmed. Printing was not opened.";
+    const std::string errorLog = " The print system's error log may say why.";
+    const std::string accessRules =
+        " The print system's access rules refuse this user: check them with the print system's administrator.";
     struct Case {
-        FaultyScheduler::Behaviour behaviour;
+        int status;
         VaskelLanguage::Case language;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {FaultyScheduler::Behaviour::upgradeRequired, VaskelLanguage::english,
-         "The print system answered with HTTP status 426, so the queue Roll_Printer could not be confirmed. Printing "
-         "was not opened."},
-        {FaultyScheduler::Behaviour::serverError, VaskelLanguage::simplifiedChinese,
-         "打印系统以 HTTP 状态 500 作答，因此无法确认队列 Roll_Printer，未打开打印。"},
+        {IPP_STATUS_ERROR_NOT_FOUND, VaskelLanguage::english, notFoundFor(rawQueue)},
+        {IPP_STATUS_ERROR_BAD_REQUEST, VaskelLanguage::english,
+         "The print system answered with IPP status client-error-bad-request" + notOpened + errorLog},
+        {IPP_STATUS_ERROR_FORBIDDEN, VaskelLanguage::english,
+         "The print system answered with IPP status client-error-forbidden" + notOpened + accessRules},
+        {IPP_STATUS_ERROR_NOT_AUTHORIZED, VaskelLanguage::english,
+         "The print system answered with IPP status client-error-not-authorized" + notOpened + accessRules},
+        {IPP_STATUS_ERROR_INTERNAL, VaskelLanguage::english,
+         "The print system answered with IPP status server-error-internal-error" + notOpened + errorLog},
+        {IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, VaskelLanguage::english,
+         "The print system answered with IPP status server-error-service-unavailable" + notOpened
+             + " The print system is busy: try again in a moment."},
+        {IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, VaskelLanguage::simplifiedChinese,
+         "打印系统以 IPP 状态 server-error-service-unavailable 作答，因此无法确认队列 Vaskel_Raw，未打开打印。"
+         "打印系统正忙：请稍后再试。"},
+        {0x7fff, VaskelLanguage::english, "The print system answered with IPP status 0x7fff" + notOpened + errorLog},
     };
     for (const Case& c : cases) {
         const VaskelLanguage::ScopedOverride language(c.language);
-        const FaultyScheduler scheduler(c.behaviour);
-        EXPECT_EQ(resolveMessage(FaultyScheduler::queue, scheduler.address()), c.message);
+        const DocumentRefusingScheduler scheduler(DocumentRefusingScheduler::Failure::none,
+                                                  {.printerStatus = c.status});
+        EXPECT_EQ(resolveMessage(rawQueue, scheduler.address()), c.message) << c.status;
     }
+
+    using testing::FaultyScheduler;
+    const FaultyScheduler encrypting(FaultyScheduler::Behaviour::upgradeRequired);
+    EXPECT_EQ(resolveMessage(FaultyScheduler::queue, encrypting.address()),
+              "The print system answered with HTTP status 426, so the queue Roll_Printer could not be confirmed. "
+              "Printing was not opened. The print system asks for an encrypted connection, which the program does "
+              "not make: check whether the print system's settings require encryption for this computer.");
+    // No scheduler listens on port 1.
+    EXPECT_EQ(resolveMessage(rawQueue, "localhost:1"),
+              "The print system could not be reached, so the queue Vaskel_Raw could not be confirmed. Printing was "
+              "not opened. Check that the print system is running.");
+
+    const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
+    const FaultyScheduler failing(FaultyScheduler::Behaviour::serverError);
+    EXPECT_EQ(resolveMessage(FaultyScheduler::queue, failing.address()),
+              "打印系统以 HTTP 状态 500 作答，因此无法确认队列 Roll_Printer，未打开打印。打印系统的错误日志可能说明了原因。");
+    EXPECT_EQ(resolveMessage(FaultyScheduler::queue, encrypting.address()),
+              "打印系统以 HTTP 状态 426 作答，因此无法确认队列 Roll_Printer，未打开打印。"
+              "打印系统要求加密连接，而本程序不建立加密连接：请检查打印系统的设置是否要求本机的连接加密。");
+    EXPECT_EQ(resolveMessage(rawQueue, "localhost:1"),
+              "无法连接到打印系统，因此无法确认队列 Vaskel_Raw，未打开打印。请检查打印系统是否正在运行。");
 }
 
 // An IPv6 address in brackets, as an operator writes it with a port, reaches the scheduler and
@@ -1030,13 +1108,15 @@ TEST_F(NativePrintFactoryTest, TheAnswerIsWaitedForItsLimitFromTheLastProgress)
 
 // Once the whole document went out, a missing answer never costs a print the scheduler holds: the
 // job is never cancelled, and what the operator reads is what the scheduler's record of the job
-// says. A job still receiving its document is asked after until one more limit has passed.
+// says. A job still receiving its document, or a scheduler that gives no answer, is asked after
+// until one more limit has passed. A job that waits without any document can never print: it is
+// withdrawn, and the print was not sent.
 TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateAnswer)
 {
     const fs::path roll = writeRoll("roll.pdf");
     using Failure = DocumentRefusingScheduler::Failure;
     using Options = DocumentRefusingScheduler::Options;
-    enum class Outcome { confirmed, unconfirmed, notSent };
+    enum class Outcome { confirmed, unconfirmed, notSent, withdrawn };
     struct Case {
         Failure failure;
         Options options;
@@ -1047,6 +1127,9 @@ TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateA
     const char* const mayBePrinting =
         "The print system did not confirm the print. It may be printing: look at the queue Vaskel_Raw before sending "
         "it again.";
+    const char* const mayBePrintingWithin =
+        "The print system did not confirm the print within 2 s. It may be printing: look at the queue Vaskel_Raw "
+        "before sending it again.";
     const Case cases[] = {
         {Failure::silentAfterDocument, {.jobState = IPP_JSTATE_PENDING}, Outcome::confirmed, nullptr},
         {Failure::silentAfterDocument, {.jobState = IPP_JSTATE_PROCESSING}, Outcome::confirmed, nullptr},
@@ -1056,29 +1139,48 @@ TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateA
          Outcome::confirmed, nullptr},
         // The scheduler had not read the whole document yet when first asked.
         {Failure::silentAfterDocument, {.incomingListings = 2}, Outcome::confirmed, nullptr},
+        // It was busy, or restarting, when first asked.
+        {Failure::closedAfterDocument, {.unavailableListings = 2}, Outcome::confirmed, nullptr},
+        // Either of the job's counts says what it holds.
+        {Failure::silentAfterDocument, {.documents = -1}, Outcome::confirmed, nullptr},
+        {Failure::silentAfterDocument, {.kOctets = -1}, Outcome::confirmed, nullptr},
+        // A scheduler may drop a printed job's files.
+        {Failure::silentAfterDocument, {.jobState = IPP_JSTATE_COMPLETED, .documents = 0, .kOctets = 0},
+         Outcome::confirmed, nullptr},
         {Failure::silentAfterDocument, {.jobState = IPP_JSTATE_CANCELED}, Outcome::notSent,
          "The print system did not answer within 2 s. The print was not sent."},
         {Failure::closedAfterDocument, {.jobState = IPP_JSTATE_ABORTED}, Outcome::notSent,
          "The print was not sent because the connection to the print system broke."},
+        // The scheduler lost the document it had not read, as a restart does: the job waits for
+        // nothing.
+        {Failure::silentAfterDocument, {.documents = 0, .kOctets = 0}, Outcome::withdrawn,
+         "The print system did not answer within 2 s. The print was not sent."},
+        {Failure::closedAfterDocument,
+         {.jobState = IPP_JSTATE_HELD, .jobStateReason = "none", .incomingListings = 2, .documents = 0},
+         Outcome::withdrawn, "由于与打印系统的连接中断，打印未发送。", VaskelLanguage::simplifiedChinese},
+        {Failure::closedAfterDocument, {.documents = -1, .kOctets = 0}, Outcome::withdrawn,
+         "The print was not sent because the connection to the print system broke."},
         // A scheduler that forgets a job once printed no longer lists it.
-        {Failure::silentAfterDocument, {.forgetsJobs = true}, Outcome::unconfirmed,
-         "The print system did not confirm the print within 2 s. It may be printing: look at the queue Vaskel_Raw "
-         "before sending it again."},
+        {Failure::silentAfterDocument, {.forgetsJobs = true}, Outcome::unconfirmed, mayBePrintingWithin},
         {Failure::silentAfterDocument, {.forgetsJobs = true}, Outcome::unconfirmed,
          "打印系统未在 2 秒内确认此次打印，它可能正在打印：再次发送前请先查看队列 Vaskel_Raw。",
          VaskelLanguage::simplifiedChinese},
         {Failure::closedAfterDocument, {.forgetsJobs = true}, Outcome::unconfirmed, mayBePrinting},
+        // A waiting job whose record does not say what it holds.
+        {Failure::silentAfterDocument, {.documents = -1, .kOctets = -1}, Outcome::unconfirmed, mayBePrintingWithin},
         {Failure::silentAfterDocument, {.incomingListings = 1000}, Outcome::unconfirmed, mayBePrinting},
         {Failure::silentAfterDocument, {.incomingListings = 1000}, Outcome::unconfirmed,
          "打印系统未确认此次打印，它可能正在打印：再次发送前请先查看队列 Vaskel_Raw。", VaskelLanguage::simplifiedChinese},
+        {Failure::closedAfterDocument, {.unavailableListings = 1000}, Outcome::unconfirmed, mayBePrinting},
     };
     for (const Case& c : cases) {
         const VaskelLanguage::ScopedOverride language(c.language);
         const DocumentRefusingScheduler scheduler(c.failure, c.options);
         const PreparedNativePrint print = printAt(roll, scheduler.address());
         const std::string label = std::to_string(int(c.failure)) + " " + std::to_string(c.options.jobState) + " "
-            + std::to_string(c.options.incomingListings) + (c.message != nullptr ? c.message : "");
-        if (c.outcome == Outcome::notSent) {
+            + std::to_string(c.options.incomingListings) + " " + std::to_string(c.options.documents) + " "
+            + std::to_string(c.options.kOctets) + (c.message != nullptr ? c.message : "");
+        if (c.outcome == Outcome::notSent || c.outcome == Outcome::withdrawn) {
             EXPECT_EQ(thrownMessage<VaskelError>([&] { print.submit({}, 2s); }), c.message) << label;
         } else {
             const SubmittedPrint submitted = print.submit({}, 2s);
@@ -1087,14 +1189,19 @@ TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateA
                       c.message != nullptr ? std::optional(QString::fromUtf8(c.message)) : std::nullopt)
                 << label;
         }
-        const std::vector<int> operations = scheduler.operations();
+        std::vector<int> operations = scheduler.operations();
         ASSERT_GE(operations.size(), 2u) << label;
         EXPECT_EQ(operations.front(), IPP_OP_CREATE_JOB) << label;
+        if (c.outcome == Outcome::withdrawn) {
+            EXPECT_EQ(operations.back(), IPP_OP_CANCEL_JOB) << label;
+            operations.pop_back();
+        }
         EXPECT_THAT(std::vector(operations.begin() + 1, operations.end()),
                     ::testing::Each(::testing::Eq(IPP_OP_GET_JOB_ATTRIBUTES)))
             << label;
-        if (c.options.incomingListings > 0) {
-            EXPECT_GE(operations.size(), std::size_t(std::min(c.options.incomingListings + 2, 4))) << label;
+        const int askedAgain = std::max(c.options.incomingListings, c.options.unavailableListings);
+        if (askedAgain > 0) {
+            EXPECT_GE(operations.size(), std::size_t(std::min(askedAgain + 2, 4))) << label;
         }
     }
 }
@@ -1135,6 +1242,52 @@ TEST_F(NativePrintFactoryTest, APrintTheSchedulerHoldsIsConfirmedByItsRecord)
     EXPECT_EQ(fileBytes(receivedSince(before)), fileBytes(roll));
 }
 
+// A scheduler restarted once the whole document went out, before it read it, lists the job held
+// without any document, which can never print: the print was not sent, and its job is withdrawn,
+// whether the restart breaks the document's connection or comes while the job is asked after.
+TEST_F(NativePrintFactoryTest, APrintTheSchedulerLostInARestartIsNotSent)
+{
+    const std::unique_ptr<CupsSandbox> restarting = CupsSandbox::startWithSimulator();
+    restarting->addAcceptingRawQueue(rawQueue);
+    const std::string address = restarting->schedulerAddress();
+    const int port = std::stoi(address.substr(address.rfind(':') + 1));
+    const fs::path roll = writeRoll("roll.pdf");
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    };
+    struct Case {
+        bool whileAskedAfter;
+        ::testing::Matcher<std::string> message;
+    };
+    const Case cases[] = {
+        {false, ::testing::StartsWith("The print was not sent because the connection to the print system broke")},
+        {true, ::testing::MatchesRegex("The print system did not answer( within 10 s)?\\. The print was not sent\\.")},
+    };
+    for (const Case& c : cases) {
+        // The document's connection, the second, reaches the scheduler with nothing of the document.
+        const SchedulerProxy held(port, {.marked = 2, .heldRequest = 600s});
+        std::future<std::string> refusal = std::async(std::launch::async, [&] {
+            return thrownMessage<VaskelError>([&] { printAt(roll, held.address()).submit({}, 10s); });
+        });
+        ASSERT_TRUE(waitFor([&] { return held.heldBytes() >= fs::file_size(roll); }));
+        if (c.whileAskedAfter) {
+            ASSERT_TRUE(waitFor([&] { return held.connections() >= 3; })) << "the job was not asked after";
+        }
+        restarting->restartScheduler();
+        ASSERT_EQ(refusal.wait_for(60s), std::future_status::ready);
+        EXPECT_THAT(refusal.get(), c.message);
+    }
+    const SchedulerJobs jobs(*restarting);
+    for (const int job : {1, 2}) {
+        EXPECT_EQ(jobs.finalState(job), IPP_JSTATE_CANCELED) << job;
+    }
+    EXPECT_EQ(restarting->runTool("/usr/bin/lpstat", {"-o", rawQueue}), "");
+}
+
 // Every status of the successful class is a success, whatever else it says; any other is the
 // scheduler's refusal, named by its number where libcups has no name for it. A document refused
 // once the whole of it went out is withdrawn while its job waits.
@@ -1147,23 +1300,36 @@ TEST_F(NativePrintFactoryTest, EveryStatusOfTheSuccessfulClassIsASuccess)
         EXPECT_EQ(confirmed(printAt(roll, scheduler.address()).submit({}, 2s)), 7) << status;
         EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB})) << status;
     }
-    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    // Every refusal reads as whole sentences, whatever follows it.
+    const std::string errorLog = " and did not take the job. The print system's error log may say why.";
+    const std::vector<int> withdrawn{IPP_OP_CREATE_JOB, IPP_OP_GET_JOB_ATTRIBUTES, IPP_OP_CANCEL_JOB};
     struct Case {
-        int creationStatus;
-        int documentStatus;
-        const char* message;
+        DocumentRefusingScheduler::Options options;
+        VaskelLanguage::Case language;
+        std::string message;
         std::vector<int> operations;
     };
     const Case cases[] = {
-        {0x0400, IPP_STATUS_OK, "client-error-bad-request", {IPP_OP_CREATE_JOB}},
-        {0x7fff, IPP_STATUS_OK, "0x7fff", {IPP_OP_CREATE_JOB}},
-        {IPP_STATUS_OK, 0x0500, "server-error-internal-error",
-         {IPP_OP_CREATE_JOB, IPP_OP_GET_JOB_ATTRIBUTES, IPP_OP_CANCEL_JOB}},
-        {IPP_STATUS_OK, 0x0100, "0x0100", {IPP_OP_CREATE_JOB, IPP_OP_GET_JOB_ATTRIBUTES, IPP_OP_CANCEL_JOB}},
+        {{.creationStatus = 0x0400}, VaskelLanguage::english,
+         "The print system answered with IPP status client-error-bad-request" + errorLog, {IPP_OP_CREATE_JOB}},
+        {{.creationStatus = 0x7fff}, VaskelLanguage::english, "The print system answered with IPP status 0x7fff" + errorLog,
+         {IPP_OP_CREATE_JOB}},
+        {{.documentStatus = 0x0500}, VaskelLanguage::english,
+         "The print system answered with IPP status server-error-internal-error" + errorLog, withdrawn},
+        {{.documentStatus = 0x0100}, VaskelLanguage::english, "The print system answered with IPP status 0x0100" + errorLog,
+         withdrawn},
+        {{.documentStatus = 0x0500, .unanswered = {IPP_OP_CANCEL_JOB}}, VaskelLanguage::english,
+         "The print system answered with IPP status server-error-internal-error" + errorLog
+             + " An unfinished job of this print may be left in the queue Vaskel_Raw.",
+         withdrawn},
+        {{.documentStatus = 0x0502, .unanswered = {IPP_OP_CANCEL_JOB}}, VaskelLanguage::simplifiedChinese,
+         "打印系统以 IPP 状态 server-error-service-unavailable 作答，未接收任务。打印系统正忙：请稍后再试。"
+         "队列 Vaskel_Raw 中可能留有此次打印的未完成任务。",
+         withdrawn},
     };
     for (const Case& c : cases) {
-        const DocumentRefusingScheduler scheduler(
-            Failure::none, {.creationStatus = c.creationStatus, .documentStatus = c.documentStatus});
+        const VaskelLanguage::ScopedOverride language(c.language);
+        const DocumentRefusingScheduler scheduler(Failure::none, c.options);
         EXPECT_EQ(thrownMessage<VaskelError>([&] { printAt(roll, scheduler.address()).submit({}, 2s); }), c.message);
         EXPECT_EQ(scheduler.operations(), c.operations) << c.message;
     }

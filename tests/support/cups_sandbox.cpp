@@ -346,6 +346,7 @@ void CupsSandbox::stop()
         stopProcess(daemons_.back());
         daemons_.pop_back();
     }
+    scheduler_ = nullptr;
 }
 
 std::string CupsSandbox::schedulerAddress() const
@@ -431,22 +432,41 @@ void CupsSandbox::startScheduler(const fs::path& serverBin)
               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
               "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
               "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-    const std::vector<std::string> configuration{"-c", root + "/etc/cupsd.conf", "-s", root + "/etc/cups-files.conf"};
+    runTool("/usr/sbin/cupsd", {"-t", "-c", root + "/etc/cupsd.conf", "-s", root + "/etc/cups-files.conf"});
+    launchScheduler();
+}
 
-    std::vector<std::string> check{"/usr/sbin/cupsd", "-t"};
-    check.insert(check.end(), configuration.begin(), configuration.end());
-    runTool(check[0], {check.begin() + 1, check.end()});
+void CupsSandbox::restartScheduler()
+{
+    const auto running = std::find_if(daemons_.begin(), daemons_.end(),
+                                      [this](const ChildProcess& daemon) { return &daemon == scheduler_; });
+    if (running == daemons_.end()) {
+        throw std::runtime_error("the test scheduler is not running");
+    }
+    stopProcess(*running);
+    daemons_.erase(running);
+    scheduler_ = nullptr;
+    launchScheduler();
+}
 
-    std::vector<std::string> daemon{"/usr/sbin/cupsd", "-f"};
-    daemon.insert(daemon.end(), configuration.begin(), configuration.end());
-    ChildProcess& cupsd = startDaemon(daemon, {toolPath, "LC_ALL=C", "LANG=C"}, "cupsd.out");
+void CupsSandbox::launchScheduler()
+{
+    const std::string root = folder_.string();
+    const std::string socket = root + "/run/cups.sock";
+    const std::size_t loggedBefore = schedulerErrors(folder_).size();
+    ChildProcess& cupsd = startDaemon(
+        {"/usr/sbin/cupsd", "-f", "-c", root + "/etc/cupsd.conf", "-s", root + "/etc/cups-files.conf"},
+        {toolPath, "LC_ALL=C", "LANG=C"}, "cupsd.out");
+    scheduler_ = &cupsd;
     // The socket is this scheduler's own; the port might, in a rare race, be another's.
     const bool running = waitUntil(cupsd, [&] {
         ChildProcess lpstat = launch({"/usr/bin/lpstat", "-r"}, clientEnvironment(socket), "lpstat-r.out");
         waitForEnd(lpstat);
         return fileBytes(folder_ / "log/lpstat-r.out").find("scheduler is running") != std::string::npos;
     });
-    const std::string errors = schedulerErrors(folder_);
+    const std::string log = schedulerErrors(folder_);
+    // What this start logged, unless the log was rotated meanwhile.
+    const std::string errors = log.size() >= loggedBefore ? log.substr(loggedBefore) : log;
     if (!running || errors.find("Unable to open listen socket") != std::string::npos) {
         throw std::runtime_error("cupsd did not start:\n" + fileBytes(folder_ / "log/cupsd.out") + errors);
     }

@@ -13,7 +13,7 @@
 
 #include "base/child_process.h"
 
-#include <deque>
+#include <list>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -68,6 +68,11 @@ public:
     // Stops every process of the sandbox (SIGTERM, SIGKILL after 5 s) and reaps it. The folder
     // stays until the sandbox is dropped; the address then reaches no scheduler.
     void stop();
+
+    // Stops the scheduler (SIGTERM, as a package upgrade or an administrator does) and starts it
+    // again on the same address, with the queues and jobs it kept; returns once it answers. What
+    // it had not read of a request is lost. Throws std::runtime_error when it does not start.
+    void restartScheduler();
 
     // The mktemp -d folder: etc/ (configuration, fixture.ppd), log/, jobs/ (every document the
     // simulator receives).
@@ -127,6 +132,8 @@ private:
     explicit CupsSandbox(std::filesystem::path folder);
 
     void startScheduler(const std::filesystem::path& serverBin);
+    // Starts cupsd on the configuration startScheduler() wrote and waits until it answers.
+    void launchScheduler();
     void startPrinterSimulator(const std::string& extraAttributes);
     void addQueues();
     // An enabled, accepting queue on the simulator with the PPD `ppdText`, written to etc/`ppdName`.
@@ -141,7 +148,9 @@ private:
     int schedulerPort_ = 0;
     int printerPort_ = 0;
     // The daemons in start order; stopped in reverse.
-    std::deque<ChildProcess> daemons_;
+    std::list<ChildProcess> daemons_;
+    // The one of them that is cupsd.
+    const ChildProcess* scheduler_ = nullptr;
 };
 
 } // namespace vaskel::testing
