@@ -11,14 +11,13 @@
 #include "app/views/window/vaskel_window.h"
 #include "base/worker_pool.h"
 #include "image_writers.h"
+#include "process_memory.h"
 #include "test_files.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,35 +40,6 @@ inline double loadAverage()
     double load = 0;
     std::ifstream("/proc/loadavg") >> load;
     return load;
-}
-
-inline double residentMiB()
-{
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// Starts the process's resident high-water mark afresh from what is resident now.
-inline void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// The largest resident memory since the process started or resetPeakResident() was last called.
-inline double peakResidentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string field;
-    while (status >> field) {
-        if (field == "VmHWM:") {
-            double kiB = 0;
-            status >> kiB;
-            return kiB / 1024.0;
-        }
-    }
-    return 0;
 }
 
 inline double processorSeconds(clockid_t clock)

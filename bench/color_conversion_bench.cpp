@@ -10,10 +10,17 @@
 // judged before in the run (the header's creator field changes at every iteration), as an
 // operator's first import of a profile or first export to it; outputVerdict/NAME/again judges the
 // same bytes every time, as every later preflight and drawing of an artwork does.
+//
+// What the verdicts keep: distinctPressVerdicts/1000 judges 1,000 press profiles of 1 MiB, each
+// with a creator field of its own, as a run that meets a new profile at every import would;
+// resident_MiB is the process's resident memory after them and resident_growth_MiB its growth
+// over the case. Run it alone (--benchmark_filter=distinctPressVerdicts) for a figure of its own:
+// the other cases' verdicts and freed blocks stay in the process.
 #include "base/file_bytes.h"
 #include "icc_fixtures.h"
 #include "kit/color/color_processor.h"
 #include "press_profile.h"
+#include "process_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -122,6 +129,13 @@ QByteArray tabulatedCurvesProfile()
     return testing::icc::saved(cmsCreateRGBProfile(&white, &primaries, transfer));
 }
 
+// The creator field of a profile never judged before in the process, repetitions of a case included.
+std::uint32_t newCreator()
+{
+    static std::uint32_t creator = 0;
+    return ++creator;
+}
+
 void outputVerdict(benchmark::State& state, const std::function<QByteArray()>& read, bool again)
 {
     QByteArray profile;
@@ -132,12 +146,10 @@ void outputVerdict(benchmark::State& state, const std::function<QByteArray()>& r
         state.SkipWithError(error.what());
         return;
     }
-    // Never the same twice in the process, repetitions of a case included.
-    static std::uint32_t creator = 0;
     for (auto _ : state) {
         if (!again) {
             state.PauseTiming();
-            profile = testing::icc::with32(profile, 80, ++creator);
+            profile = testing::icc::with32(profile, 80, newCreator());
             state.ResumeTiming();
         }
         benchmark::DoNotOptimize(ColorProcessor::parseICC(profile, true));
@@ -172,6 +184,25 @@ const bool verdictCasesRegistered = [] {
     }
     return true;
 }();
+
+void distinctPressVerdicts(benchmark::State& state)
+{
+    const QByteArray press = bench::pressProfile();
+    const double before = bench::residentMiB();
+    for (auto _ : state) {
+        for (std::int64_t judged = 0; judged < state.range(0); ++judged) {
+            try {
+                benchmark::DoNotOptimize(ColorProcessor::parseICC(testing::icc::with32(press, 80, newCreator()), true));
+            } catch (const std::exception& error) {
+                state.SkipWithError(error.what());
+                return;
+            }
+        }
+    }
+    state.counters["resident_MiB"] = bench::residentMiB();
+    state.counters["resident_growth_MiB"] = bench::residentMiB() - before;
+}
+BENCHMARK(distinctPressVerdicts)->Arg(1000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 } // namespace vaskel

@@ -54,10 +54,10 @@ namespace ColorProcessor {
 // for the use (source: scnr, mntr, prtr or spac with gray, RGB or CMYK; output: prtr, mntr or spac
 // with RGB or CMYK; use message); then the colour engine makes, with each rendering intent, a
 // transform from a source profile or into an output profile (validation message), so that a
-// profile describing no colours counts as no profile. That last verdict is made once per run of
-// the program for the same bytes and use (ProfileVerdicts::program()), however many threads ask
-// at once; every check before it is made on every call. Throws VaskelError with the message in
-// the current language.
+// profile describing no colours counts as no profile. That last verdict is made once for the same
+// bytes and use as long as ProfileVerdicts::program() keeps it, however many threads ask at once;
+// every check before it is made on every call. Throws VaskelError with the message in the current
+// language.
 ParsedICC parseICC(const QByteArray& data, bool output);
 
 // The raster colour model whose samples a profile of this colour model describes; nothing for
