@@ -1,13 +1,16 @@
 // One running program per data folder. While it runs, the program holds an advisory lock
 // (flock) on the file "tolve-print-vaskel.lock" in its data folder. The system drops the lock when
 // the process ends in any way, so the lock of a program that crashed is simply taken by the next
-// start. The file itself stays and is never written.
+// start. The file itself stays; it is written only to tell a start refused meanwhile that the
+// program holding the lock has closed its window and is only finishing sending a print, and that
+// record is emptied by the next program that takes the lock.
 #pragma once
 
 #include "base/file_descriptor.h"
 
 #include <QString>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -30,7 +33,9 @@ public:
     // written and whether a lock file stands there cannot be known; and when the lock file is
     // missing and cannot be made because the folder cannot be written (a read-only file system,
     // no write permission for this user) or its disk is full (no free space or inode, or this
-    // user's quota used up). Then a second program on the folder has nothing to lose.
+    // user's quota used up). Then a second program on the folder has nothing to lose. A lock that
+    // guards empties what a program before it recorded in the lock file (recordFinishingPrint),
+    // as far as this user may write the file.
     static std::optional<DataFolderLock> take(const std::filesystem::path& folder);
 
     // How far the lock keeps a second program off the folder, and why it does not.
@@ -39,8 +44,23 @@ public:
     // False when a second program on the folder is not kept away.
     bool guards() const { return coverage_ == Coverage::guarded; }
 
+    // Records in the lock file that this program has closed its window and is only finishing
+    // sending a print, which ends it within `within`, so that a start refused meanwhile says so
+    // instead of sending the operator to look for a window (heldElsewhereMessage). The record
+    // names this process, and is believed only while that process runs. Does nothing when the
+    // lock guards nothing; never fails: a record that cannot be written (a full disk, a read-only
+    // file system, a lock file this user may only read, a lock file that no longer stands at its
+    // name) leaves the refusal's usual words.
+    void recordFinishingPrint(std::chrono::seconds within);
+
     // What a start refused because the lock of `folder` is held tells the operator, in the
-    // current language; it names the folder.
+    // current language; it names the folder. When the lock file holds the record of
+    // recordFinishingPrint() of a process that still runs: "The velko print vaskel program using
+    // the data folder \"<folder>\" has closed its window and is still finishing sending a print.
+    // It ends by itself within <s> s: start again then; this start read and changed no file."
+    // Otherwise, whatever the lock file holds: "Another velko print vaskel window is using the
+    // data folder \"<folder>\". Close that window before starting again; this start read and
+    // changed no file." Only the first bytes of the lock file are read, and nothing is changed.
     static QString heldElsewhereMessage(const std::filesystem::path& folder);
     // What a start refused because the lock file of `folder` could not be used tells the
     // operator, in the current language; it names the file and what to do with it.
@@ -60,8 +80,12 @@ public:
     static QString fullDiskMessage(const std::filesystem::path& folder);
 
 private:
-    DataFolderLock(FileDescriptor file, Coverage coverage) : file_(std::move(file)), coverage_(coverage) {}
+    DataFolderLock(std::filesystem::path path, FileDescriptor file, Coverage coverage)
+        : path_(std::move(path)), file_(std::move(file)), coverage_(coverage)
+    {
+    }
 
+    std::filesystem::path path_;
     FileDescriptor file_;
     Coverage coverage_;
 };

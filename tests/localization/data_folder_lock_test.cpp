@@ -1,11 +1,13 @@
 #include "localization/data_folder_lock.h"
 
 #include "localization/vaskel_language.h"
+#include "finishing_print_elsewhere.h"
 #include "forked_child.h"
 #include "full_file_system.h"
 #include "private_mount.h"
 #include "qstring_printer.h"
 #include "refused_calls.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +21,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vaskel {
@@ -99,6 +104,99 @@ TEST(DataFolderLock, OneHolderAtATimeAndACrashedOnesLockIsTakenOver)
     EXPECT_EQ(fs::file_size(folder / "tolve-print-vaskel.lock"), 0u);
     other.crash();
     EXPECT_TRUE(DataFolderLock::take(folder)) << "a crashed process's lock";
+}
+
+// A program that closed its window and only finishes sending a print tells a start refused
+// meanwhile so; the record goes with that program, and the next one to take the lock empties it.
+TEST(DataFolderLock, AFinishingPrintIsToldToARefusedStartOnlyWhileItsProgramRuns)
+{
+    const QTemporaryDir temporary;
+    const fs::path folder = temporary.path().toStdString();
+    const fs::path lockFile = folder / DataFolderLock::fileName;
+    const QString folderName = QString::fromStdString(folder.native());
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    const QString usual = DataFolderLock::heldElsewhereMessage(folder);
+
+    std::string record;
+    EXPECT_TRUE(whileFinishingAPrintElsewhere(folder, [&] {
+        EXPECT_FALSE(DataFolderLock::take(folder));
+        EXPECT_EQ(DataFolderLock::heldElsewhereMessage(folder),
+                  QStringLiteral("The velko print vaskel program using the data folder \"%1\" has closed its "
+                                 "window and is still finishing sending a print. It ends by itself within 60 s: "
+                                 "start again then; this start read and changed no file.")
+                      .arg(folderName));
+        const VaskelLanguage::ScopedOverride chinese(VaskelLanguage::simplifiedChinese);
+        EXPECT_EQ(DataFolderLock::heldElsewhereMessage(folder),
+                  QStringLiteral("正在使用数据文件夹“%1”的 velko print vaskel 程序已关闭窗口，仍在完成一次打印的发送。"
+                                 "它会在 60 秒内自行结束，请届时再启动；本次启动未读取或更改任何文件。")
+                      .arg(folderName));
+        record = testing::fileBytes(lockFile);
+    }));
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(testing::fileBytes(lockFile), record) << "a program killed leaves its record behind";
+
+    const std::optional<DataFolderLock> next = DataFolderLock::take(folder);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(testing::fileBytes(lockFile), "") << "the next program empties it";
+    EXPECT_FALSE(DataFolderLock::take(folder));
+    EXPECT_EQ(DataFolderLock::heldElsewhereMessage(folder), usual);
+    // Where the next program could not empty it, the record of a program that ended is not believed.
+    testing::writeFile(lockFile, record);
+    EXPECT_EQ(DataFolderLock::heldElsewhereMessage(folder), usual);
+}
+
+// The lock file is outside input: anything but a record as this program writes it, of a process
+// that runs, gives the usual refusal, however long it is.
+TEST(DataFolderLock, ALockFileHoldingAnythingElseGivesTheUsualRefusal)
+{
+    const QTemporaryDir temporary;
+    const fs::path folder = temporary.path().toStdString();
+    const fs::path lockFile = folder / DataFolderLock::fileName;
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    std::optional<DataFolderLock> lock = DataFolderLock::take(folder);
+    ASSERT_TRUE(lock);
+    const QString usual = DataFolderLock::heldElsewhereMessage(folder);
+    lock->recordFinishingPrint(std::chrono::seconds(45));
+    const QString told = DataFolderLock::heldElsewhereMessage(folder);
+    EXPECT_TRUE(told.contains(QStringLiteral("within 45 s"))) << told.toStdString();
+
+    const std::string record = testing::fileBytes(lockFile);
+    const std::string process = std::to_string(::getpid());
+    const std::size_t startAt = ("finishing-print " + process + " ").size();
+    const std::string start = record.substr(startAt, record.find(' ', startAt) - startAt);
+    const auto written = [](const std::string& process, const std::string& start, const std::string& seconds) {
+        return "finishing-print " + process + " " + start + " " + seconds + "\n";
+    };
+    ASSERT_EQ(record, written(process, start, "45"));
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[]{
+        {"nothing", ""},
+        {"no line end", record.substr(0, record.size() - 1)},
+        {"a second record after it", record + record},
+        {"another word", "finishing-prints" + record.substr(std::string("finishing-print").size())},
+        {"a leading zero", written("0" + process, start, "45")},
+        {"a sign", written("+" + process, start, "45")},
+        {"two spaces", "finishing-print  " + process + " " + start + " 45\n"},
+        {"a line end of another system", written(process, start, "45\r")},
+        {"another start of this process's number", written(process, std::to_string(std::stoull(start) + 1), "45")},
+        {"no process", written("0", start, "45")},
+        {"a negative process", written("-1", start, "45")},
+        {"a process number beyond any", written("99999999999999999999", start, "45")},
+        {"no time to end in", written(process, start, "0")},
+        {"a time to end in beyond any count", written(process, start, "99999999999")},
+        {"bytes that are no text", std::string("\0\xff\n", 3)},
+        {"a megabyte of it", std::string(1 << 20, 'f')},
+    };
+    for (const Case& theCase : cases) {
+        testing::writeFile(lockFile, theCase.bytes);
+        EXPECT_EQ(DataFolderLock::heldElsewhereMessage(folder), usual) << theCase.name;
+    }
+    testing::writeFile(lockFile, record);
+    EXPECT_EQ(DataFolderLock::heldElsewhereMessage(folder), told) << "the record itself, written again";
 }
 
 // What take() of `folder` found in a forked child after `prepare` (giving up root, as an
@@ -205,6 +303,26 @@ TEST(DataFolderLock, ALockFileInTheWayOrNotOpenableIsRefusedByNameAndLeftAsItWas
     }, target);
 }
 
+// The folder "data" in `temporary`, root's, so that nobody may read it but not write in it.
+fs::path folderOfRoots(const QTemporaryDir& temporary)
+{
+    const fs::path root = temporary.path().toStdString();
+    fs::permissions(root, fs::perms(0755));
+    const fs::path folder = root / "data";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms(0755));
+    return folder;
+}
+
+// Replaces the lock file of `folder` with an empty one of root's with `permissions`.
+void makeRootsLockFile(const fs::path& folder, fs::perms permissions)
+{
+    const fs::path lockFile = folder / DataFolderLock::fileName;
+    fs::remove(lockFile);
+    std::ofstream{lockFile};
+    fs::permissions(lockFile, permissions);
+}
+
 // Makes every later `call` of this process fail with `error`, as a file system that cannot do what
 // it asks would; for forked children only, since it cannot be undone.
 void refuseCall(long call, int error)
@@ -228,17 +346,9 @@ void refuseCall(long call, int error)
 TEST(DataFolderLock, AFolderThatCannotBeSearchedOrWrittenIsUnguardedNotRefused)
 {
     const QTemporaryDir temporary;
-    const fs::path root = temporary.path().toStdString();
-    fs::permissions(root, fs::perms(0755));
-    // Root's, so nobody may read it but not write in it.
-    const fs::path folder = root / "data";
-    fs::create_directory(folder);
-    fs::permissions(folder, fs::perms(0755));
+    const fs::path folder = folderOfRoots(temporary);
     const fs::path lockFile = folder / DataFolderLock::fileName;
-    const auto makeLockFile = [&](fs::perms permissions) {
-        std::ofstream{lockFile};
-        fs::permissions(lockFile, permissions);
-    };
+    const auto makeLockFile = [&](fs::perms permissions) { makeRootsLockFile(folder, permissions); };
 
     expectTakenAsNobody(folder, {
         {"no lock file", [] {}, "unwritable, guarding nothing"},
@@ -286,6 +396,54 @@ TEST(DataFolderLock, AFolderThatCannotBeSearchedOrWrittenIsUnguardedNotRefused)
             });
             EXPECT_EQ(found, lockFileBefore ? "taken" : mount.withoutLockFile);
         }
+    }
+}
+
+// Where the record cannot be written, a start refused meanwhile reads the usual words.
+TEST(DataFolderLock, ARecordThatCannotBeWrittenLeavesTheUsualRefusal)
+{
+    const QTemporaryDir temporary;
+    const fs::path folder = folderOfRoots(temporary);
+    const fs::path lockFile = folder / DataFolderLock::fileName;
+    const VaskelLanguage::ScopedOverride english(VaskelLanguage::english);
+    const std::string usual = DataFolderLock::heldElsewhereMessage(folder).toStdString();
+    // In a forked child after `prepare`: what a second start reads once the lock's holder recorded
+    // a finishing print.
+    const auto refusalAfterRecord = [&](const std::function<void()>& prepare) {
+        return resultInForkedChild([&]() -> std::string {
+                   prepare();
+                   std::optional<DataFolderLock> lock = DataFolderLock::take(folder);
+                   if (!lock || !lock->guards()) {
+                       return "not taken";
+                   }
+                   lock->recordFinishingPrint(std::chrono::seconds(60));
+                   return DataFolderLock::take(folder) ? "taken twice"
+                                                       : DataFolderLock::heldElsewhereMessage(folder).toStdString();
+               })
+            .value_or("the child failed");
+    };
+    makeRootsLockFile(folder, fs::perms(0666));
+    EXPECT_TRUE(refusalAfterRecord(becomeNobody).starts_with("The velko print vaskel program using"))
+        << "a lock file this user may write";
+    makeRootsLockFile(folder, fs::perms(0444));
+    EXPECT_EQ(refusalAfterRecord(becomeNobody), usual) << "a lock file this user may only read";
+    fs::remove(lockFile);
+
+    using Mount = std::optional<std::string> (*)(const fs::path& folder, const std::function<void()>& prepare);
+    for (const auto& [name, mount] : {std::pair<const char*, Mount>{"a read-only file system", mountReadOnlyFileSystem},
+                                      std::pair<const char*, Mount>{"a full disk", mountFullFileSystem}}) {
+        if (const std::optional<std::string> reason
+            = mountUnavailable([&](const fs::path& probe) { return mount(probe, {}); })) {
+            GTEST_SKIP() << name << " cannot be had: " << *reason;
+        }
+        EXPECT_EQ(refusalAfterRecord([&] {
+                      if (const std::optional<std::string> reason
+                          = mount(folder, [&] { makeRootsLockFile(folder, fs::perms(0644)); })) {
+                          throw std::runtime_error(*reason);
+                      }
+                  }),
+                  usual)
+            << name;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "app/model/printing_system.h"
 #include "app/model/settings_path_provider.h"
 #include "app/model/url_opener.h"
+#include "localization/data_folder_lock.h"
 #include "printcore/tool_locations.h"
 
 #include <filesystem>
@@ -48,6 +49,10 @@ struct ModelServices {
     // folder's lock): only then are files of the model's own name patterns that no store names
     // taken for what an interrupted run left.
     bool dataFolderExclusive = true;
+    // The lock the start holds on the data folder, which outlives the model; none in tests and
+    // without a lock. The model records in it that the program is only finishing sending a print
+    // when its background work is stopped while one is being sent.
+    DataFolderLock* dataFolderLock = nullptr;
 
     // Throws std::invalid_argument naming the first service that is missing.
     void requireComplete() const;

@@ -44,8 +44,10 @@ public:
     // each wait on it ending at its time limit from the last progress seen. Returns the job, and
     // why the scheduler did not confirm it when its answer did not come although it may have made
     // the print. Throws VaskelError with the scheduler's own text, or the check's, when the job
-    // is not taken, and OperationCancelled once `stop` is requested (a job already created is
-    // withdrawn at the scheduler).
+    // is not taken, and OperationCancelled once `stop` is requested. A stop does not abandon a
+    // job's creation under way, whose answer alone names the job it made; a job that then lacks
+    // its whole document is withdrawn, within one more time limit that no stop shortens, and one
+    // whose whole document went out is left to the scheduler.
     virtual SubmittedPrint submit(const JobOptions& options, std::stop_token stop) = 0;
 };
 

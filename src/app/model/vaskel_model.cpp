@@ -95,7 +95,9 @@ VaskelModel::~VaskelModel()
 
 void VaskelModel::stopBackgroundWork()
 {
-    stopSource_.request_stop();
+    if (stopSource_.request_stop() && sendingPrint_) {
+        recordFinishingPrint();
+    }
 }
 
 BusyHold VaskelModel::holdBusy()

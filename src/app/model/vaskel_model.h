@@ -131,6 +131,9 @@ public:
 
     // Asks every background job to stop through its stop token; no completion runs afterwards and
     // no new job starts. Called when the window closes and when the application is about to quit.
+    // A print being sent may keep the program for up to two of the scheduler's time limits after
+    // that (NativePrintJob::submit): the first call then records in the data folder's lock
+    // (ModelServices::dataFolderLock) that the program is only finishing sending a print.
     void stopBackgroundWork();
 
     // Runs `work(std::stop_token)` on the runner's pool for `priority` with the model's stop token,
@@ -552,8 +555,8 @@ public:
     // - a submission the scheduler took whole: message() "The system print workflow has
     //   finished. …";
     // and after the dialog a printer refresh starts. A submission stopped by stopBackgroundWork()
-    // is cancelled at the scheduler and reports nothing. Stored jobs, their PDFs and the roll are
-    // never changed by printing.
+    // ends as NativePrintJob::submit says and reports nothing. Stored jobs, their PDFs and the roll
+    // are never changed by printing.
 
     // Whether the current roll may be printed now: not busy, the batch sheet not presented, no
     // print request pending, a printer selected, no rollExportIssue(), and no cached readiness
@@ -1034,9 +1037,14 @@ private:
     void buildNativePrint(std::shared_ptr<NativePrintRun> run, FileURL pdf, QString title,
                           std::optional<double> widthInches, std::optional<double> heightInches);
     void runNativePrintWindow(std::shared_ptr<NativePrintRun> run, std::shared_ptr<NativePrintJob> job);
+    // Records in the data folder's lock, when there is one, that the program is only finishing
+    // sending a print.
+    void recordFinishingPrint() const;
 
     ModelServices services_;
     std::stop_source stopSource_;
+    // A print's submission was handed to the background and its completion has not come.
+    bool sendingPrint_ = false;
     int busyOwners_ = 0;
 
     // The stored members in their documented order; "plain" ones notify nobody.

@@ -7,10 +7,12 @@
 #include "kit/vaskel_error.h"
 #include "localization/vaskel_language.h"
 #include "printcore/error_text.h"
+#include "printcore/scheduler_deadline.h"
 
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace vaskel {
@@ -278,10 +280,12 @@ void VaskelModel::runNativePrintWindow(std::shared_ptr<NativePrintRun> run, std:
             return;
         }
         setMessage(waitingForThePrintSystem());
+        sendingPrint_ = true;
         runInBackground(
             BackgroundPriority::userInitiated,
             [job, options = std::move(*options)](std::stop_token stop) { return job->submit(options, std::move(stop)); },
             [this, run](Outcome<SubmittedPrint> outcome) {
+                sendingPrint_ = false;
                 if (outcome.cancelled()) {
                     return;
                 }
@@ -301,6 +305,16 @@ void VaskelModel::runNativePrintWindow(std::shared_ptr<NativePrintRun> run, std:
                 refresh();
             });
     });
+}
+
+void VaskelModel::recordFinishingPrint() const
+{
+    // A stop does not abandon a job's creation under way, and the job's withdrawal then has a
+    // time limit of its own.
+    constexpr auto sendingAfterStop = std::chrono::duration_cast<std::chrono::seconds>(2 * schedulerTimeLimit);
+    if (services_.dataFolderLock) {
+        services_.dataFolderLock->recordFinishingPrint(sendingAfterStop);
+    }
 }
 
 } // namespace vaskel

@@ -112,6 +112,7 @@ VaskelApplication::VaskelApplication(std::optional<DataFolderLock> lock, std::op
         services.qaFolder = std::move(qaFolder);
     }
     services.dataFolderExclusive = lock_ && lock_->guards();
+    services.dataFolderLock = lock_ ? &*lock_ : nullptr;
     model_ = std::make_unique<VaskelModel>(std::move(services));
     window_ = std::make_unique<VaskelWindow>(*model_);
     fileDialogs.setWindow(window_.get());

@@ -26,13 +26,15 @@ public:
     // (DataFolderLock) comes first and is held for as long as the program lives. When another
     // running program holds it, or the lock file is in the way or cannot be opened, a message box
     // names the folder or the file until the operator closes it and nothing is returned: nothing in
-    // the folder was read, written or created. When the lock guards nothing (a file system that
-    // cannot lock; a folder this user may not search; a folder that cannot be written, or whose
-    // disk is full, where the lock file is missing) a message box says why, naming the folder,
-    // before the program starts unguarded and each store that cannot use the folder reports it; a
-    // folder that cannot be made leaves it unguarded too, and the model reports that. When the
-    // program starts, `application` is set up (it quits when its last window closes; Qt's own
-    // Chinese texts when the message language is Chinese), and the model and the window are made.
+    // the folder was read, written or created. A program that holds it only to finish sending a
+    // print after its window closed is named as such (DataFolderLock::heldElsewhereMessage). When
+    // the lock guards nothing (a file system that cannot lock; a folder this user may not search;
+    // a folder that cannot be written, or whose disk is full, where the lock file is missing) a
+    // message box says why, naming the folder, before the program starts unguarded and each store
+    // that cannot use the folder reports it; a folder that cannot be made leaves it unguarded too,
+    // and the model reports that. When the program starts, `application` is set up (it quits when
+    // its last window closes; Qt's own Chinese texts when the message language is Chinese), and
+    // the model and the window are made; the model is given the lock.
     // The printing system is reached at the scheduler address of `tools`: the program always uses
     // the default, the screenshot tool may name a private scheduler.
     static std::unique_ptr<VaskelApplication> start(QApplication& application,
@@ -54,7 +56,8 @@ private:
     VaskelApplication(std::optional<DataFolderLock> lock, std::optional<std::filesystem::path> qaFolder,
                       const ToolLocations& tools);
 
-    // Nothing when the data folder could not be made.
+    // Nothing when the data folder could not be made. Outlives the model, which records in it a
+    // print still being sent when the window closes.
     std::optional<DataFolderLock> lock_;
     QTranslator qtTranslator_;
     std::unique_ptr<VaskelModel> model_;

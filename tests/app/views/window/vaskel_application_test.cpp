@@ -3,6 +3,7 @@
 #include "localization/data_folder_lock.h"
 #include "localization/vaskel_language.h"
 
+#include "finishing_print_elsewhere.h"
 #include "folder_snapshot.h"
 #include "forked_child.h"
 #include "full_file_system.h"
@@ -96,6 +97,24 @@ TEST(VaskelApplication, ASecondStartOnTheSameDataFolderIsRefusedAndTouchesNothin
         QSignalSpy autosaved(&first->model(), &VaskelModel::rollLayoutAutosaved);
         first->model().setRollGap(2);
         EXPECT_EQ(autosaved.size(), 1);
+    }
+}
+
+// The window of the program holding the lock has closed while it finishes sending a print: the
+// refusal sends the operator to wait for it, not to look for a window.
+TEST(VaskelApplication, AStartRefusedByAProgramFinishingAPrintSaysSoAndTouchesNothing)
+{
+    for (const VaskelLanguage language : VaskelLanguage::allCases) {
+        const VaskelLanguage::ScopedOverride scope(language);
+        const QTemporaryDir temporary;
+        const fs::path qa = fs::path(temporary.path().toStdString()) / "qa";
+        fs::create_directory(qa);
+        const QString usual = DataFolderLock::heldElsewhereMessage(qa);
+        EXPECT_TRUE(whileFinishingAPrintElsewhere(qa, [&] {
+            const QString shown = refusedStart(qa, QStringLiteral("start-refused-while-finishing-a-print"));
+            EXPECT_EQ(shown, DataFolderLock::heldElsewhereMessage(qa));
+            EXPECT_NE(shown, usual);
+        }));
     }
 }
 
