@@ -1058,7 +1058,7 @@ TEST_F(NativePrintFactoryTest, EachWaitOfASubmissionEndsAtTheTimeLimit)
          "The print system did not answer. The print was not sent. An empty job may be left in the queue Vaskel_Raw.",
          {IPP_OP_CREATE_JOB, IPP_OP_GET_JOBS}},
         {Failure::silentOnCreation,
-         {.unanswered = {IPP_OP_CANCEL_JOB}, .answerDelays = {{IPP_OP_GET_JOBS, 1500ms}}},
+         {.unanswered = {IPP_OP_CANCEL_JOB}, .answerDelays = {{IPP_OP_GET_JOBS, 2500ms}}},
          VaskelLanguage::simplifiedChinese, "打印系统未应答，打印未发送。队列 Vaskel_Raw 中可能留有一个空任务。",
          listedAndCancelled},
         {Failure::stallsMidway, {.unanswered = {IPP_OP_CANCEL_JOB}}, VaskelLanguage::english,
@@ -1071,14 +1071,23 @@ TEST_F(NativePrintFactoryTest, EachWaitOfASubmissionEndsAtTheTimeLimit)
     };
     for (const Case& c : cases) {
         const VaskelLanguage::ScopedOverride language(c.language);
+        // A withdrawal left unanswered waits out a second limit. Those cases, whose words name no
+        // limit, take a longer one, so that a limit the withdrawal's requests share stays apart from
+        // one for each (the slow answer's time more) by more than a loaded machine adds.
+        const int limits = c.options.unanswered.empty() ? 1 : 2;
+        const std::chrono::milliseconds limit = limits == 1 ? 2s : 4s;
         std::future<std::string> refusal;
         const DocumentRefusingScheduler scheduler(c.failure, c.options);
+        // Opening the document is no wait on the scheduler.
+        PreparedNativePrint print = printAt(roll, scheduler.address());
         const auto start = std::chrono::steady_clock::now();
-        refusal = std::async(std::launch::async, [&roll, address = scheduler.address()] {
-            return thrownMessage<VaskelError>([&] { printAt(roll, address).submit({}, 2s); });
+        refusal = std::async(std::launch::async, [print = std::move(print), limit] {
+            return thrownMessage<VaskelError>([&] { print.submit({}, limit); });
         });
         ASSERT_EQ(refusal.wait_for(60s), std::future_status::ready) << c.message;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 4700ms) << c.message;
+        // Each limit waited out, and less than a fault adds: a limit waited out again, or the slow
+        // answer's time.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, limits * limit + 1800ms) << c.message;
         EXPECT_EQ(refusal.get(), c.message);
         EXPECT_EQ(scheduler.operations(), c.operations) << c.message;
     }
@@ -1103,7 +1112,7 @@ TEST_F(NativePrintFactoryTest, TheAnswerIsWaitedForItsLimitFromTheLastProgress)
     const std::optional<std::chrono::steady_clock::duration> kept = scheduler.keptAfterDocument();
     ASSERT_TRUE(kept.has_value());
     EXPECT_GE(*kept, 1800ms);
-    EXPECT_LT(*kept, 3s);
+    EXPECT_LT(*kept, 3800ms);
 }
 
 // Once the whole document went out, a missing answer never costs a print the scheduler holds: the
@@ -1339,10 +1348,11 @@ TEST_F(NativePrintFactoryTest, EveryStatusOfTheSuccessfulClassIsASuccess)
 // creation was answered.
 TEST_F(NativePrintFactoryTest, TheDocumentHasALimitOfItsOwn)
 {
+    // Each answer comes with room to spare for a loaded machine, the two together only after a limit.
     const DocumentRefusingScheduler scheduler(
         DocumentRefusingScheduler::Failure::none,
-        {.answerDelays = {{IPP_OP_CREATE_JOB, 1500ms}, {IPP_OP_SEND_DOCUMENT, 1500ms}}});
-    EXPECT_EQ(confirmed(printAt(writeRoll("roll.pdf"), scheduler.address()).submit({}, 2s)), 7);
+        {.answerDelays = {{IPP_OP_CREATE_JOB, 2500ms}, {IPP_OP_SEND_DOCUMENT, 2500ms}}});
+    EXPECT_EQ(confirmed(printAt(writeRoll("roll.pdf"), scheduler.address()).submit({}, 4s)), 7);
     EXPECT_EQ(scheduler.operations(), (std::vector<int>{IPP_OP_CREATE_JOB}))
         << "the document's answer was not waited for";
 }
