@@ -48,6 +48,7 @@ std::optional<bool> holdsDocument(ipp_t* answer)
     return std::nullopt;
 }
 
+// An answer of an HTTP or IPP server error: a scheduler that is restarting or busy gives one.
 bool serverError(const IPPExchange& exchange)
 {
     constexpr int serverErrors = 0x0500;
