@@ -208,6 +208,7 @@ std::optional<QByteArray> downloadPPD(const QString& queueName, const std::strin
         case HTTPExchange::Failure::Kind::partlySent:
             return std::nullopt;
         case HTTPExchange::Failure::Kind::broke:
+        case HTTPExchange::Failure::Kind::waitEnded:
             driverFileCutShort(queueName, resource);
         case HTTPExchange::Failure::Kind::malformed:
             driverFileUnreadable(queueName, resource);

@@ -209,13 +209,14 @@ private:
     }
 
     // Adds what the scheduler sent next to the buffer; false at the connection's orderly end.
+    // Throws Failure: waitEnded when the wait ends first, broke when the connection breaks.
     bool receive()
     {
         buffer_.erase(0, start_);
         start_ = 0;
         char piece[65536];
         for (;;) {
-            ready(POLLIN, Kind::broke);
+            ready(POLLIN, Kind::waitEnded);
             const ssize_t count = recv(socket_, piece, sizeof piece, MSG_DONTWAIT);
             if (count > 0) {
                 buffer_.append(piece, std::size_t(count));
@@ -224,7 +225,7 @@ private:
             if (count == 0) {
                 // A socket the deadline shut down reads as ended, too.
                 if (deadline_.remaining() <= std::chrono::milliseconds(0)) {
-                    throw Failure(Kind::broke);
+                    throw Failure(Kind::waitEnded);
                 }
                 return false;
             }

@@ -33,10 +33,13 @@ public:
         notSent,
         // The connection failed while a document went out, after the scheduler asked for it.
         partlySent,
-        // The whole request went out, but the connection broke, or ended before the answer did
-        // (before its stated length, its last chunk or the end of its head), or the deadline
-        // ended the wait.
+        // The whole request went out, but the scheduler ended the connection, or it broke, before
+        // the answer did (before its stated length, its last chunk or the end of its head):
+        // nothing more of the request reaches the scheduler.
         broke,
+        // The whole request went out, but the wait for the answer ended while the connection still
+        // stood: the deadline ended it, or the socket could not be waited on.
+        waitEnded,
         // The answer is not HTTP/1.1 as this reader takes it: a status line of another form, a
         // head line without a colon, a head above largestHead, a length that is not a number or
         // is stated twice differently, a chunk-size line that is not a hexadecimal number with

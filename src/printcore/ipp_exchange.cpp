@@ -130,6 +130,7 @@ IPPExchange IPPExchange::perform(SchedulerDeadline& deadline, const SchedulerAdd
         default:
             exchange.stage = Stage::unanswered;
             exchange.requestWhole = true;
+            exchange.hungUp = failure.kind() == Kind::broke;
             break;
         }
     }

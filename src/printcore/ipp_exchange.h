@@ -56,6 +56,11 @@ struct IPPExchange {
     IPPMessage answer{nullptr, &ippDelete};
     // Whether the whole request went out before the answer came.
     bool requestWhole = false;
+    // With stage unanswered: the scheduler ended the connection, or it broke, before the answer
+    // came whole, so that nothing more of the request reaches the scheduler. Not when the wait
+    // for the answer ended first or the answer could not be read: what the program sent may then
+    // still be on its way.
+    bool hungUp = false;
 
     // The IPP status of the answer as the number it sent, which libcups may not name;
     // IPP_STATUS_ERROR_INTERNAL without one.

@@ -13,6 +13,8 @@ struct JobRecord {
     int state = 0;
     // Held with the reason "job-incoming": its document is still to arrive whole.
     bool incoming = false;
+    // Held for no reason but "none".
+    bool heldForNone = false;
     // Whether the job holds a document, as its number-of-documents and job-k-octets say: not when
     // either is 0. Nothing when neither is given.
     std::optional<bool> holdsDocument;
@@ -48,6 +50,19 @@ std::optional<bool> holdsDocument(ipp_t* answer)
     return std::nullopt;
 }
 
+// Whether `reasons` name "none" and nothing else.
+bool onlyNone(ipp_attribute_t* reasons)
+{
+    const int count = ippGetCount(reasons);
+    for (int index = 0; index < count; ++index) {
+        const char* const reason = ippGetString(reasons, index, nullptr);
+        if (reason == nullptr || std::strcmp(reason, "none") != 0) {
+            return false;
+        }
+    }
+    return count > 0;
+}
+
 // An answer of an HTTP or IPP server error: a scheduler that is restarting or busy gives one.
 bool serverError(const IPPExchange& exchange)
 {
@@ -73,8 +88,10 @@ JobReading jobRecord(SchedulerDeadline& deadline, const SchedulerAddress& addres
     JobRecord record;
     record.state = ippGetInteger(state, 0);
     ipp_attribute_t* const reasons = ippFindAttribute(asked.answer.get(), "job-state-reasons", IPP_TAG_KEYWORD);
-    record.incoming = record.state == IPP_JSTATE_HELD && reasons != nullptr
-        && ippContainsString(reasons, "job-incoming") != 0;
+    if (record.state == IPP_JSTATE_HELD && reasons != nullptr) {
+        record.incoming = ippContainsString(reasons, "job-incoming") != 0;
+        record.heldForNone = onlyNone(reasons);
+    }
     record.holdsDocument = holdsDocument(asked.answer.get());
     return {record, false};
 }
@@ -84,8 +101,9 @@ bool ended(const std::optional<JobRecord>& record)
     return record && (record->state == IPP_JSTATE_CANCELED || record->state == IPP_JSTATE_ABORTED);
 }
 
-// The fate of a job listed without its document still arriving.
-DocumentFate fateOf(const JobRecord& record)
+// The fate of a job listed neither cancelled nor aborted; nothing while it may still be receiving
+// its document.
+std::optional<DocumentFate> fateOf(const JobRecord& record, bool documentCutOff)
 {
     switch (record.state) {
     case IPP_JSTATE_PROCESSING:
@@ -95,10 +113,22 @@ DocumentFate fateOf(const JobRecord& record)
         return DocumentFate::taken;
     case IPP_JSTATE_PENDING:
     case IPP_JSTATE_HELD:
+        if (record.incoming) {
+            return std::nullopt;
+        }
         if (!record.holdsDocument) {
             return DocumentFate::unknown;
         }
-        return *record.holdsDocument ? DocumentFate::taken : DocumentFate::lost;
+        if (*record.holdsDocument) {
+            return DocumentFate::taken;
+        }
+        // Without any document, only where nothing else explains it: a queue that holds its jobs
+        // lists a job held for that hold, without any document, until it has read the document
+        // whole.
+        if (record.state == IPP_JSTATE_PENDING || record.heldForNone || documentCutOff) {
+            return DocumentFate::lost;
+        }
+        return std::nullopt;
     default:
         return DocumentFate::unknown;
     }
@@ -191,10 +221,10 @@ bool withdrawByUUID(SchedulerDeadline& deadline, const SchedulerAddress& address
 }
 
 DocumentFate documentFate(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue,
-                          int job)
+                          int job, bool documentCutOff)
 {
-    // How often a job still receiving its document, or a scheduler that gives no answer, is asked
-    // again.
+    // How often a job that may still be receiving its document, or a scheduler that gives no
+    // answer, is asked again.
     constexpr std::chrono::milliseconds look{500};
     const std::string uri = printerURI(address, queue);
     for (;;) {
@@ -206,8 +236,10 @@ DocumentFate documentFate(SchedulerDeadline& deadline, const SchedulerAddress& a
         if (ended(reading.record)) {
             return DocumentFate::discarded;
         }
-        if (reading.record && !reading.record->incoming) {
-            return fateOf(*reading.record);
+        if (reading.record) {
+            if (const std::optional<DocumentFate> fate = fateOf(*reading.record, documentCutOff)) {
+                return *fate;
+            }
         }
         if (deadline.passed()) {
             return DocumentFate::unknown;

@@ -31,30 +31,34 @@ bool withdrawByUUID(SchedulerDeadline& deadline, const SchedulerAddress& address
 // What the scheduler's record says of a job whose whole document went out but whose answer never
 // came.
 enum class DocumentFate {
-    // The job holds the document: it is processing, stopped or completed, or it waits (pending, or
-    // held for another reason than its document still arriving) holding a document, as its
-    // number-of-documents and job-k-octets say (the scheduler discards a request cut short of its
-    // length, so a job that got its document got all of it).
+    // The job holds the document: it is processing, stopped or completed, or it waits (pending or
+    // held) holding a document, as its number-of-documents and job-k-octets say (the scheduler
+    // discards a request cut short of its length, so a job that got its document got all of it).
     taken,
     // The job is cancelled or aborted: nothing of it prints.
     discarded,
-    // The job waits, pending or held, without any document: the scheduler lost what it had not
-    // read yet (a restart between the document's last byte and its reading), and the job can
-    // never print.
+    // The job waits without any document where nothing but a lost document explains it: it is
+    // pending; it is held for no reason but "none", as a restart leaves a job that was still
+    // receiving its document; or the scheduler hung up on the document's connection, so that the
+    // rest of the document can no longer arrive. The scheduler lost what it had not read, and the
+    // job can never print.
     lost,
     // The scheduler does not list the job, does not give its state or, of a job that waits, what
-    // it holds, or still receives the document or gives no answer when `deadline` ends: it may be
-    // printing.
+    // it holds, or gives no answer when `deadline` ends; or the job may still be receiving its
+    // document then: it may be printing.
     unknown,
 };
 
-// Asks the scheduler for the state of the job `job` of the queue `queue` and for what it holds of
-// its document, again every half a second while it is held for its document still arriving or
-// while the scheduler gives no answer (it cannot be reached, the connection breaks, the answer
-// cannot be read, or it answers with a server error, as a scheduler that is restarting or busy
-// does), until `deadline` ends. Never changes the job. Throws OperationCancelled once the
-// deadline is stopped.
+// Asks the scheduler for the state of the job `job` of the queue `queue`, its reasons and what it
+// holds of its document, again every half a second while the job may still be receiving its
+// document or while the scheduler gives no answer (it cannot be reached, the connection breaks,
+// the answer cannot be read, or it answers with a server error, as a scheduler that is restarting
+// or busy does), until `deadline` ends. A job may still be receiving its document while it is
+// held for "job-incoming", and, unless `documentCutOff` (the scheduler hung up on the connection
+// that carried the document), while it is held without any document for another reason or for
+// none it gives: a queue that holds its jobs lists a job held for that hold until its document has
+// been read whole. Never changes the job. Throws OperationCancelled once the deadline is stopped.
 DocumentFate documentFate(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue,
-                          int job);
+                          int job, bool documentCutOff);
 
 } // namespace vaskel::JobWithdrawal

@@ -61,9 +61,11 @@ public:
     // discards a request cut short of its length, so its record of the job tells what became of
     // the print (JobWithdrawal::documentFate). A job that holds the document is a confirmed print;
     // one cancelled or aborted fails as below, and so does one that waits without any document
-    // (the scheduler lost what it had not read, as a restart does), which can never print and is
+    // where nothing but a lost document explains it (the scheduler lost what it had not read, as a
+    // restart does, or hung up on the document's connection), which can never print and is
     // withdrawn first; one the scheduler does not list, whose state or, while it waits, whose
-    // document it does not give, that still receives the document or about which the scheduler
+    // document it does not give, that may still be receiving the document (a queue that holds its
+    // jobs lists a job so until it has read the document whole) or about which the scheduler
     // gives no answer when the time runs out is returned unconfirmed: "The print system did not
     // confirm the print within <s> s. It may be printing: look at the queue <name> before sending
     // it again."

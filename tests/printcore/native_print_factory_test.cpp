@@ -101,10 +101,13 @@ public:
         // Knows no job once made.
         bool forgetsJobs = false;
         // The job's state, and its reason (none for nullptr), as it lists the job once it has
-        // listed it that many times as held for its document still to arrive.
+        // listed it that many times as held without any document, its document still to arrive,
+        // for the reason `incomingReason` (none for nullptr): a queue that holds its jobs gives
+        // the reason of its hold.
         int jobState = IPP_JSTATE_PENDING;
         const char* jobStateReason = nullptr;
         int incomingListings = 0;
+        const char* incomingReason = "job-incoming";
         // What the job holds of its document as it lists it then: number-of-documents and
         // job-k-octets, each left out when below 0.
         int documents = 1;
@@ -368,15 +371,15 @@ private:
                 ippAddString(response.get(), IPP_TAG_JOB, IPP_TAG_URI, "job-uuid", nullptr, uuid_.c_str());
             }
             const bool incoming = record && listings_++ < options_.incomingListings;
-            const char* const reason = incoming ? "job-incoming" : record ? options_.jobStateReason : nullptr;
+            const char* const reason = incoming ? options_.incomingReason : record ? options_.jobStateReason : nullptr;
             ippAddInteger(response.get(), IPP_TAG_JOB, IPP_TAG_ENUM, "job-state",
                           incoming ? IPP_JSTATE_HELD : record ? options_.jobState : IPP_JSTATE_PENDING);
             if (reason != nullptr) {
                 ippAddString(response.get(), IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-state-reasons", nullptr, reason);
             }
-            if (record && !incoming) {
-                for (const auto& [name, value] :
-                     {std::pair{"number-of-documents", options_.documents}, {"job-k-octets", options_.kOctets}}) {
+            if (record) {
+                for (const auto& [name, value] : {std::pair{"number-of-documents", incoming ? 0 : options_.documents},
+                                                  {"job-k-octets", incoming ? 0 : options_.kOctets}}) {
                     if (value >= 0) {
                         ippAddInteger(response.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, name, value);
                     }
@@ -591,6 +594,31 @@ private:
     std::jthread thread_;
 };
 
+// Stops the queue `queue` as a printer busy with earlier jobs keeps it, until it goes out of scope;
+// with `holdingNewJobs`, the jobs that come meanwhile are held too, as during maintenance, and
+// released after.
+class StoppedQueue {
+public:
+    StoppedQueue(CupsSandbox& sandbox, std::string queue, bool holdingNewJobs)
+        : sandbox_(sandbox), queue_(std::move(queue)), holding_(holdingNewJobs)
+    {
+        sandbox_.runTool("/usr/sbin/cupsdisable", holding_ ? std::vector<std::string>{"--hold", queue_}
+                                                           : std::vector<std::string>{queue_});
+    }
+    ~StoppedQueue()
+    {
+        sandbox_.runTool("/usr/sbin/cupsenable", holding_ ? std::vector<std::string>{"--release", queue_}
+                                                          : std::vector<std::string>{queue_});
+    }
+    StoppedQueue(const StoppedQueue&) = delete;
+    StoppedQueue& operator=(const StoppedQueue&) = delete;
+
+private:
+    CupsSandbox& sandbox_;
+    std::string queue_;
+    bool holding_;
+};
+
 // The job of a print the scheduler confirmed.
 int confirmed(const SubmittedPrint& print)
 {
@@ -601,6 +629,9 @@ int confirmed(const SubmittedPrint& print)
 class NativePrintFactoryTest : public ::testing::Test {
 protected:
     static constexpr const char* rawQueue = "Vaskel_Raw";
+    // A raw queue that holds every job until it is released, as print rooms that release jobs by
+    // hand keep one.
+    static constexpr const char* heldQueue = "Vaskel_Held";
     static constexpr const char* printerClass = "Vaskel_Class";
 
     static void SetUpTestSuite()
@@ -610,6 +641,8 @@ protected:
         setenv("CUPS_SERVER", "localhost:1", 1);
         CupsSandbox& sandbox = CupsSandbox::shared();
         sandbox.addAcceptingRawQueue(rawQueue);
+        sandbox.addAcceptingRawQueue(heldQueue);
+        sandbox.runTool("/usr/sbin/lpadmin", {"-p", heldQueue, "-o", "job-hold-until-default=indefinite"});
         sandbox.runTool("/usr/sbin/lpadmin", {"-p", CupsSandbox::everywhereQueue, "-c", printerClass});
         sandbox.runTool("/usr/sbin/cupsenable", {printerClass});
         sandbox.runTool("/usr/sbin/cupsaccept", {printerClass});
@@ -655,11 +688,11 @@ protected:
         return std::stoi(address.substr(address.rfind(':') + 1));
     }
 
-    // The checked print of `file` for the raw queue, to go to the scheduler at `address`.
-    static PreparedNativePrint printAt(const fs::path& file, const std::string& address)
+    // The checked print of `file` for `queue`, to go to the scheduler at `address`.
+    static PreparedNativePrint printAt(const fs::path& file, const std::string& address, const char* queue = rawQueue)
     {
         NativePrintSource source = NativePrintFactory::openDocument(*FileURL::fromPath(file), 60, 300);
-        const NativePrinter printer{QString::fromLatin1(rawQueue)};
+        const NativePrinter printer{QString::fromLatin1(queue)};
         const NativePrintSettings settings = NativePrintFactory::makePrintInfo(source.geometry(), printer.name);
         return PreparedNativePrint(std::move(source), printer, settings, QStringLiteral("Roll"), address);
     }
@@ -1117,9 +1150,9 @@ TEST_F(NativePrintFactoryTest, TheAnswerIsWaitedForItsLimitFromTheLastProgress)
 
 // Once the whole document went out, a missing answer never costs a print the scheduler holds: the
 // job is never cancelled, and what the operator reads is what the scheduler's record of the job
-// says. A job still receiving its document, or a scheduler that gives no answer, is asked after
-// until one more limit has passed. A job that waits without any document can never print: it is
-// withdrawn, and the print was not sent.
+// says. A job that may still be receiving its document, or a scheduler that gives no answer, is
+// asked after until one more limit has passed. A job that waits without any document where nothing
+// but a lost document explains it can never print: it is withdrawn, and the print was not sent.
 TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateAnswer)
 {
     const fs::path roll = writeRoll("roll.pdf");
@@ -1169,6 +1202,29 @@ TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateA
          Outcome::withdrawn, "由于与打印系统的连接中断，打印未发送。", VaskelLanguage::simplifiedChinese},
         {Failure::closedAfterDocument, {.documents = -1, .kOctets = 0}, Outcome::withdrawn,
          "The print was not sent because the connection to the print system broke."},
+        {Failure::silentAfterDocument,
+         {.jobState = IPP_JSTATE_HELD, .jobStateReason = "none", .documents = 0, .kOctets = 0}, Outcome::withdrawn,
+         "The print system did not answer within 2 s. The print was not sent."},
+        // A queue that holds its jobs lists a job held for its hold, or without any reason, and
+        // without any document until it has read the document whole: the job is asked after, and
+        // never cancelled while the rest of its document may still arrive.
+        {Failure::silentAfterDocument,
+         {.jobState = IPP_JSTATE_HELD, .jobStateReason = "job-hold-until-specified", .incomingListings = 2,
+          .incomingReason = "job-hold-until-specified"},
+         Outcome::confirmed, nullptr},
+        {Failure::silentAfterDocument, {.incomingListings = 1000, .incomingReason = "job-hold-until-specified"},
+         Outcome::unconfirmed, mayBePrinting},
+        {Failure::silentAfterDocument, {.incomingListings = 1000, .incomingReason = "job-held-on-create"},
+         Outcome::unconfirmed, "打印系统未确认此次打印，它可能正在打印：再次发送前请先查看队列 Vaskel_Raw。",
+         VaskelLanguage::simplifiedChinese},
+        {Failure::silentAfterDocument, {.incomingListings = 1000, .incomingReason = nullptr}, Outcome::unconfirmed,
+         mayBePrinting},
+        // Once the scheduler hung up on the document's connection, the rest can no longer arrive.
+        {Failure::closedAfterDocument,
+         {.jobState = IPP_JSTATE_HELD, .jobStateReason = "job-hold-until-specified", .documents = 0, .kOctets = 0},
+         Outcome::withdrawn, "The print was not sent because the connection to the print system broke."},
+        {Failure::closedAfterDocument, {.jobState = IPP_JSTATE_HELD, .documents = 0, .kOctets = 0}, Outcome::withdrawn,
+         "由于与打印系统的连接中断，打印未发送。", VaskelLanguage::simplifiedChinese},
         // A scheduler that forgets a job once printed no longer lists it.
         {Failure::silentAfterDocument, {.forgetsJobs = true}, Outcome::unconfirmed, mayBePrintingWithin},
         {Failure::silentAfterDocument, {.forgetsJobs = true}, Outcome::unconfirmed,
@@ -1220,21 +1276,12 @@ TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateA
 // scheduler that takes the document only after the answer's limit is asked after until it has.
 TEST_F(NativePrintFactoryTest, APrintTheSchedulerHoldsIsConfirmedByItsRecord)
 {
-    // Stopped as a printer busy with earlier jobs keeps it, until it goes out of scope.
-    struct StoppedQueue {
-        explicit StoppedQueue(CupsSandbox& sandbox) : sandbox(sandbox)
-        {
-            sandbox.runTool("/usr/sbin/cupsdisable", {rawQueue});
-        }
-        ~StoppedQueue() { sandbox.runTool("/usr/sbin/cupsenable", {rawQueue}); }
-        CupsSandbox& sandbox;
-    };
     const fs::path roll = writeRoll("roll.pdf");
     {
         const std::set<fs::path> before = SchedulerJobs(sandbox()).receivedDocuments();
         int job = 0;
         {
-            const StoppedQueue stopped(sandbox());
+            const StoppedQueue stopped(sandbox(), rawQueue, false);
             // The second connection carries the document; its answer never reaches the program.
             const SchedulerProxy silenced(schedulerPort(), {.marked = 2, .silenced = true});
             job = confirmed(printAt(roll, silenced.address()).submit({}, 2s));
@@ -1251,13 +1298,77 @@ TEST_F(NativePrintFactoryTest, APrintTheSchedulerHoldsIsConfirmedByItsRecord)
     EXPECT_EQ(fileBytes(receivedSince(before)), fileBytes(roll));
 }
 
+// A queue that holds its jobs for release lists a job held for that hold, without any document,
+// until it has read the document whole: a job whose document the scheduler reads only after the
+// answer's limit is never cancelled. It is confirmed once the scheduler holds the document, or
+// reported unconfirmed when that takes longer than the questions' limit too; either way it prints
+// whole once released.
+TEST_F(NativePrintFactoryTest, AJobHeldForReleaseIsNeverCancelledWhileItsDocumentMayArrive)
+{
+    const fs::path roll = writeRoll("roll.pdf");
+    const SchedulerJobs jobs(sandbox());
+    const auto holdsTheDocument = [&](int job) {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (jobs.text(job, "number-of-documents") != "1" && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(50ms);
+        }
+        return jobs.text(job, "number-of-documents") == "1";
+    };
+    struct Case {
+        // Whether the jobs are held by the queue's default, or by a hold on the raw queue.
+        bool heldByDefault;
+        // How long the document waits before the scheduler reads it: within the questions' limit,
+        // or past it, each with room for a loaded machine.
+        std::chrono::milliseconds read;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {true, 4s, true},
+        {true, 9s, false},
+        {false, 9s, false},
+    };
+    for (const Case& c : cases) {
+        const char* const queue = c.heldByDefault ? heldQueue : rawQueue;
+        const std::string label = std::string(queue) + " " + std::to_string(c.read.count());
+        std::optional<StoppedQueue> holding;
+        if (!c.heldByDefault) {
+            holding.emplace(sandbox(), rawQueue, true);
+        }
+        const std::set<fs::path> before = jobs.receivedDocuments();
+        int job = 0;
+        {
+            const SchedulerProxy late(schedulerPort(), {.marked = 2, .heldRequest = c.read});
+            const SubmittedPrint sent = printAt(roll, late.address(), queue).submit({}, 3s);
+            job = sent.job;
+            EXPECT_EQ(sent.unconfirmed.has_value(), !c.confirmed) << label;
+            ASSERT_TRUE(holdsTheDocument(job)) << label;
+        }
+        // Held for release, or, under a hold on the queue, on its way once its document came whole.
+        EXPECT_THAT(jobs.text(job, "job-state"),
+                    c.heldByDefault ? ::testing::Matcher<std::string>("pending-held")
+                                    : ::testing::Not(::testing::AnyOf("canceled", "aborted")))
+            << label;
+        if (c.heldByDefault) {
+            sandbox().runTool("/usr/bin/lp", {"-i", std::to_string(job), "-H", "resume"});
+        }
+        holding.reset();
+        ASSERT_EQ(jobs.finalState(job), IPP_JSTATE_COMPLETED) << label;
+        EXPECT_EQ(fileBytes(receivedSince(before)), fileBytes(roll)) << label;
+    }
+}
+
 // A scheduler restarted once the whole document went out, before it read it, lists the job held
 // without any document, which can never print: the print was not sent, and its job is withdrawn,
-// whether the restart breaks the document's connection or comes while the job is asked after.
+// whether the restart breaks the document's connection or comes while the job is asked after. On
+// a queue that holds its jobs, the restart leaves the job held for that hold, as it lists a job
+// still receiving its document: it is withdrawn when the restart broke the document's
+// connection, and otherwise never cancelled.
 TEST_F(NativePrintFactoryTest, APrintTheSchedulerLostInARestartIsNotSent)
 {
     const std::unique_ptr<CupsSandbox> restarting = CupsSandbox::startWithSimulator();
     restarting->addAcceptingRawQueue(rawQueue);
+    restarting->addAcceptingRawQueue(heldQueue);
+    restarting->runTool("/usr/sbin/lpadmin", {"-p", heldQueue, "-o", "job-hold-until-default=indefinite"});
     const std::string address = restarting->schedulerAddress();
     const int port = std::stoi(address.substr(address.rfind(':') + 1));
     const fs::path roll = writeRoll("roll.pdf");
@@ -1268,31 +1379,46 @@ TEST_F(NativePrintFactoryTest, APrintTheSchedulerLostInARestartIsNotSent)
         }
         return done();
     };
+    const auto broke =
+        ::testing::StartsWith("The print was not sent because the connection to the print system broke");
+    const auto unanswered =
+        ::testing::MatchesRegex("The print system did not answer( within 10 s)?\\. The print was not sent\\.");
+    const auto unconfirmed = ::testing::MatchesRegex(
+        "The print system did not confirm the print( within 10 s)?\\. It may be printing: look at the queue "
+        "Vaskel_Held before sending it again\\.");
     struct Case {
+        const char* queue;
         bool whileAskedAfter;
         ::testing::Matcher<std::string> message;
+        const char* state;
     };
     const Case cases[] = {
-        {false, ::testing::StartsWith("The print was not sent because the connection to the print system broke")},
-        {true, ::testing::MatchesRegex("The print system did not answer( within 10 s)?\\. The print was not sent\\.")},
+        {rawQueue, false, broke, "canceled"},
+        {rawQueue, true, unanswered, "canceled"},
+        {heldQueue, false, broke, "canceled"},
+        {heldQueue, true, unconfirmed, "pending-held"},
     };
+    const SchedulerJobs jobs(*restarting);
+    int job = 0;
     for (const Case& c : cases) {
         // The document's connection, the second, reaches the scheduler with nothing of the document.
         const SchedulerProxy held(port, {.marked = 2, .heldRequest = 600s});
-        std::future<std::string> refusal = std::async(std::launch::async, [&] {
-            return thrownMessage<VaskelError>([&] { printAt(roll, held.address()).submit({}, 10s); });
+        std::future<std::string> outcome = std::async(std::launch::async, [&] {
+            try {
+                const SubmittedPrint sent = printAt(roll, held.address(), c.queue).submit({}, 10s);
+                return sent.unconfirmed ? sent.unconfirmed->toStdString() : std::string("confirmed");
+            } catch (const VaskelError& error) {
+                return error.message().toStdString();
+            }
         });
         ASSERT_TRUE(waitFor([&] { return held.heldBytes() >= fs::file_size(roll); }));
         if (c.whileAskedAfter) {
             ASSERT_TRUE(waitFor([&] { return held.connections() >= 3; })) << "the job was not asked after";
         }
         restarting->restartScheduler();
-        ASSERT_EQ(refusal.wait_for(60s), std::future_status::ready);
-        EXPECT_THAT(refusal.get(), c.message);
-    }
-    const SchedulerJobs jobs(*restarting);
-    for (const int job : {1, 2}) {
-        EXPECT_EQ(jobs.finalState(job), IPP_JSTATE_CANCELED) << job;
+        ASSERT_EQ(outcome.wait_for(60s), std::future_status::ready);
+        EXPECT_THAT(outcome.get(), c.message) << c.queue;
+        EXPECT_EQ(jobs.text(++job, "job-state"), c.state) << c.queue;
     }
     EXPECT_EQ(restarting->runTool("/usr/bin/lpstat", {"-o", rawQueue}), "");
 }
