@@ -222,16 +222,18 @@ private:
                 buffer_.append(piece, std::size_t(count));
                 return true;
             }
+            const int error = count < 0 ? errno : 0;
+            if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
+                continue;
+            }
+            // A socket the deadline shut down reads as ended, or is reset by what comes after.
+            if (deadline_.remaining() <= std::chrono::milliseconds(0)) {
+                throw Failure(Kind::waitEnded);
+            }
             if (count == 0) {
-                // A socket the deadline shut down reads as ended, too.
-                if (deadline_.remaining() <= std::chrono::milliseconds(0)) {
-                    throw Failure(Kind::waitEnded);
-                }
                 return false;
             }
-            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-                throw Failure(Kind::broke, errno);
-            }
+            throw Failure(Kind::broke, error);
         }
     }
 

@@ -1,9 +1,14 @@
 #include "printcore/ipp_exchange.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace vaskel {
 namespace {
@@ -82,6 +87,30 @@ bool IPPExchange::wantsSignIn() const
         && (httpStatus == HTTP_STATUS_UNAUTHORIZED || status() == IPP_STATUS_ERROR_NOT_AUTHENTICATED);
 }
 
+bool IPPExchange::cutOff() const
+{
+    if (hungUp) {
+        return true;
+    }
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (!connection || getsockopt(httpGetFd(connection.get()), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) {
+        return false;
+    }
+    // The program's own end was shut down when the wait ended; these states follow the
+    // scheduler's closing or reset of its end.
+    switch (info.tcpi_state) {
+    case TCP_CLOSE_WAIT:
+    case TCP_CLOSING:
+    case TCP_LAST_ACK:
+    case TCP_TIME_WAIT:
+    case TCP_CLOSE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 IPPExchange IPPExchange::perform(SchedulerDeadline& deadline, const SchedulerAddress& address,
                                  const std::string& resource, ipp_t& request, const HTTPExchange::Document* document)
 {
@@ -91,7 +120,7 @@ IPPExchange IPPExchange::perform(SchedulerDeadline& deadline, const SchedulerAdd
         exchange.stage = Stage::unsent;
         return exchange;
     }
-    const SchedulerConnection connection = deadline.connect(address);
+    SchedulerConnection connection = deadline.connect(address);
     if (!connection) {
         return exchange;
     }
@@ -131,6 +160,9 @@ IPPExchange IPPExchange::perform(SchedulerDeadline& deadline, const SchedulerAdd
             exchange.stage = Stage::unanswered;
             exchange.requestWhole = true;
             exchange.hungUp = failure.kind() == Kind::broke;
+            if (failure.kind() == Kind::waitEnded && document != nullptr) {
+                exchange.connection = std::move(connection);
+            }
             break;
         }
     }

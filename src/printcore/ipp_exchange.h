@@ -61,6 +61,9 @@ struct IPPExchange {
     // for the answer ended first or the answer could not be read: what the program sent may then
     // still be on its way.
     bool hungUp = false;
+    // With a document and stage unanswered, when the wait for the answer ended first: the
+    // connection, kept open so that cutOff() can see what the scheduler does with its end.
+    SchedulerConnection connection{nullptr, &httpClose};
 
     // The IPP status of the answer as the number it sent, which libcups may not name;
     // IPP_STATUS_ERROR_INTERNAL without one.
@@ -71,12 +74,16 @@ struct IPPExchange {
     // The scheduler refused the request for want of a sign-in: HTTP 401, or the IPP status
     // "client-error-not-authenticated".
     bool wantsSignIn() const;
+    // Whether nothing more of an unanswered request can reach the scheduler now: it hung up, or
+    // it has since closed or reset its end of the kept connection (a scheduler that restarts
+    // does, and loses what it had not read). Not while it keeps its end, nor when it is not known.
+    bool cutOff() const;
 
     // Sends `request` to `resource` of the scheduler at `address` on a new connection, made within
     // `deadline`, which then holds it (SchedulerDeadline::hold); with `document`, the document's
     // bytes follow the request as HTTPExchange::post() sends them. What `document` throws passes
-    // through. Looks neither at the deadline's ending nor at the answer's status: the caller judges
-    // both.
+    // through. The connection is closed on return unless it is kept as `connection`. Looks neither
+    // at the deadline's ending nor at the answer's status: the caller judges both.
     static IPPExchange perform(SchedulerDeadline& deadline, const SchedulerAddress& address,
                                const std::string& resource, ipp_t& request,
                                const HTTPExchange::Document* document = nullptr);

@@ -13,8 +13,6 @@ struct JobRecord {
     int state = 0;
     // Held with the reason "job-incoming": its document is still to arrive whole.
     bool incoming = false;
-    // Held for no reason but "none".
-    bool heldForNone = false;
     // Whether the job holds a document, as its number-of-documents and job-k-octets say: not when
     // either is 0. Nothing when neither is given.
     std::optional<bool> holdsDocument;
@@ -50,19 +48,6 @@ std::optional<bool> holdsDocument(ipp_t* answer)
     return std::nullopt;
 }
 
-// Whether `reasons` name "none" and nothing else.
-bool onlyNone(ipp_attribute_t* reasons)
-{
-    const int count = ippGetCount(reasons);
-    for (int index = 0; index < count; ++index) {
-        const char* const reason = ippGetString(reasons, index, nullptr);
-        if (reason == nullptr || std::strcmp(reason, "none") != 0) {
-            return false;
-        }
-    }
-    return count > 0;
-}
-
 // An answer of an HTTP or IPP server error: a scheduler that is restarting or busy gives one.
 bool serverError(const IPPExchange& exchange)
 {
@@ -88,10 +73,8 @@ JobReading jobRecord(SchedulerDeadline& deadline, const SchedulerAddress& addres
     JobRecord record;
     record.state = ippGetInteger(state, 0);
     ipp_attribute_t* const reasons = ippFindAttribute(asked.answer.get(), "job-state-reasons", IPP_TAG_KEYWORD);
-    if (record.state == IPP_JSTATE_HELD && reasons != nullptr) {
-        record.incoming = ippContainsString(reasons, "job-incoming") != 0;
-        record.heldForNone = onlyNone(reasons);
-    }
+    record.incoming = record.state == IPP_JSTATE_HELD && reasons != nullptr
+        && ippContainsString(reasons, "job-incoming") != 0;
     record.holdsDocument = holdsDocument(asked.answer.get());
     return {record, false};
 }
@@ -101,9 +84,10 @@ bool ended(const std::optional<JobRecord>& record)
     return record && (record->state == IPP_JSTATE_CANCELED || record->state == IPP_JSTATE_ABORTED);
 }
 
-// The fate of a job listed neither cancelled nor aborted; nothing while it may still be receiving
+// The fate of a job listed neither cancelled nor aborted, `cutOff` when nothing more of its
+// document could reach the scheduler before it was listed; nothing while it may still be receiving
 // its document.
-std::optional<DocumentFate> fateOf(const JobRecord& record, bool documentCutOff)
+std::optional<DocumentFate> fateOf(const JobRecord& record, bool cutOff)
 {
     switch (record.state) {
     case IPP_JSTATE_PROCESSING:
@@ -113,19 +97,18 @@ std::optional<DocumentFate> fateOf(const JobRecord& record, bool documentCutOff)
         return DocumentFate::taken;
     case IPP_JSTATE_PENDING:
     case IPP_JSTATE_HELD:
-        if (record.incoming) {
-            return std::nullopt;
+        if (!record.incoming) {
+            if (!record.holdsDocument) {
+                return DocumentFate::unknown;
+            }
+            if (*record.holdsDocument) {
+                return DocumentFate::taken;
+            }
         }
-        if (!record.holdsDocument) {
-            return DocumentFate::unknown;
-        }
-        if (*record.holdsDocument) {
-            return DocumentFate::taken;
-        }
-        // Without any document, only where nothing else explains it: a queue that holds its jobs
-        // lists a job held for that hold, without any document, until it has read the document
-        // whole.
-        if (record.state == IPP_JSTATE_PENDING || record.heldForNone || documentCutOff) {
+        // Without its document, lost only where nothing else explains it: a job is held without
+        // any document while it receives it, for that or for its queue's hold, and for no reason
+        // once released from a hold meanwhile.
+        if (cutOff || record.state == IPP_JSTATE_PENDING) {
             return DocumentFate::lost;
         }
         return std::nullopt;
@@ -221,13 +204,16 @@ bool withdrawByUUID(SchedulerDeadline& deadline, const SchedulerAddress& address
 }
 
 DocumentFate documentFate(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue,
-                          int job, bool documentCutOff)
+                          int job, const IPPExchange& document)
 {
     // How often a job that may still be receiving its document, or a scheduler that gives no
     // answer, is asked again.
     constexpr std::chrono::milliseconds look{500};
     const std::string uri = printerURI(address, queue);
     for (;;) {
+        // Looked at before the job: what the scheduler took before it closed its end, the job
+        // holds by then.
+        const bool cutOff = document.cutOff();
         const JobReading reading = jobRecord(deadline, address, uri, job);
         deadline.throwIfStopped();
         if (!reading.record && !reading.unanswered) {
@@ -237,7 +223,7 @@ DocumentFate documentFate(SchedulerDeadline& deadline, const SchedulerAddress& a
             return DocumentFate::discarded;
         }
         if (reading.record) {
-            if (const std::optional<DocumentFate> fate = fateOf(*reading.record, documentCutOff)) {
+            if (const std::optional<DocumentFate> fate = fateOf(*reading.record, cutOff)) {
                 return *fate;
             }
         }

@@ -4,6 +4,7 @@
 // one withdrawal or inquiry end by the one deadline they are given, however many there are.
 #pragma once
 
+#include "printcore/ipp_exchange.h"
 #include "printcore/scheduler_connection.h"
 #include "printcore/scheduler_deadline.h"
 
@@ -31,17 +32,17 @@ bool withdrawByUUID(SchedulerDeadline& deadline, const SchedulerAddress& address
 // What the scheduler's record says of a job whose whole document went out but whose answer never
 // came.
 enum class DocumentFate {
-    // The job holds the document: it is processing, stopped or completed, or it waits (pending or
-    // held) holding a document, as its number-of-documents and job-k-octets say (the scheduler
-    // discards a request cut short of its length, so a job that got its document got all of it).
+    // The job holds the document: it is processing, stopped or completed, or it waits (pending, or
+    // held for another reason than its document still arriving) holding a document, as its
+    // number-of-documents and job-k-octets say (the scheduler discards a request cut short of its
+    // length, so a job that got its document got all of it).
     taken,
     // The job is cancelled or aborted: nothing of it prints.
     discarded,
     // The job waits without any document where nothing but a lost document explains it: it is
-    // pending; it is held for no reason but "none", as a restart leaves a job that was still
-    // receiving its document; or the scheduler hung up on the document's connection, so that the
-    // rest of the document can no longer arrive. The scheduler lost what it had not read, and the
-    // job can never print.
+    // pending, or nothing more of the document could reach the scheduler (it hung up on the
+    // document's connection, or has closed or reset its end since, as a restart does). The
+    // scheduler lost what it had not read, and the job can never print.
     lost,
     // The scheduler does not list the job, does not give its state or, of a job that waits, what
     // it holds, or gives no answer when `deadline` ends; or the job may still be receiving its
@@ -53,12 +54,12 @@ enum class DocumentFate {
 // holds of its document, again every half a second while the job may still be receiving its
 // document or while the scheduler gives no answer (it cannot be reached, the connection breaks,
 // the answer cannot be read, or it answers with a server error, as a scheduler that is restarting
-// or busy does), until `deadline` ends. A job may still be receiving its document while it is
-// held for "job-incoming", and, unless `documentCutOff` (the scheduler hung up on the connection
-// that carried the document), while it is held without any document for another reason or for
-// none it gives: a queue that holds its jobs lists a job held for that hold until its document has
-// been read whole. Never changes the job. Throws OperationCancelled once the deadline is stopped.
+// or busy does), until `deadline` ends. A job held without any document may still be receiving it
+// until `document`, the unanswered exchange that sent it, is cut off (IPPExchange::cutOff, looked
+// at before each question): the scheduler lists such a job held for "job-incoming", for its
+// queue's hold, or, once released from a hold meanwhile, for no reason. Never changes the job.
+// Throws OperationCancelled once the deadline is stopped.
 DocumentFate documentFate(SchedulerDeadline& deadline, const SchedulerAddress& address, const std::string& queue,
-                          int job, bool documentCutOff);
+                          int job, const IPPExchange& document);
 
 } // namespace vaskel::JobWithdrawal

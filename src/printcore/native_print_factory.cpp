@@ -366,7 +366,7 @@ SubmittedPrint PreparedNativePrint::submit(std::stop_token stop, std::chrono::mi
     // costs. Asking reads the record only, and ends at once at a stop.
     if (taken.stage == IPPExchange::Stage::unanswered) {
         SchedulerDeadline asking(timeLimit, stop);
-        switch (JobWithdrawal::documentFate(asking, address, queue, job, taken.hungUp)) {
+        switch (JobWithdrawal::documentFate(asking, address, queue, job, taken)) {
         case JobWithdrawal::DocumentFate::taken:
             return {job, std::nullopt};
         case JobWithdrawal::DocumentFate::discarded:

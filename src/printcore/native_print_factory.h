@@ -59,16 +59,17 @@ public:
     // it. When its answer does not come (the time limit passes from the last progress, the
     // connection breaks, the answer cannot be read), the job is never cancelled: the scheduler
     // discards a request cut short of its length, so its record of the job tells what became of
-    // the print (JobWithdrawal::documentFate). A job that holds the document is a confirmed print;
-    // one cancelled or aborted fails as below, and so does one that waits without any document
-    // where nothing but a lost document explains it (the scheduler lost what it had not read, as a
-    // restart does, or hung up on the document's connection), which can never print and is
-    // withdrawn first; one the scheduler does not list, whose state or, while it waits, whose
-    // document it does not give, that may still be receiving the document (a queue that holds its
-    // jobs lists a job so until it has read the document whole) or about which the scheduler
-    // gives no answer when the time runs out is returned unconfirmed: "The print system did not
-    // confirm the print within <s> s. It may be printing: look at the queue <name> before sending
-    // it again."
+    // the print (JobWithdrawal::documentFate), while the document's connection stays open to show
+    // whether the scheduler still keeps its end. A job that holds the document is a confirmed
+    // print; one cancelled or aborted fails as below, and so does one that waits without any
+    // document where nothing but a lost document explains it (it is pending, or the scheduler hung
+    // up on the document's connection or closed its end since, losing what it had not read, as a
+    // restart does), which can never print and is withdrawn first; one the scheduler does not
+    // list, whose state or, while it waits, whose document it does not give, that may still be
+    // receiving the document (held for that, for its queue's hold, or for no reason once released
+    // meanwhile) or about which the scheduler gives no answer when the time runs out is returned
+    // unconfirmed: "The print system did not confirm the print within <s> s. It may be printing:
+    // look at the queue <name> before sending it again."
     //
     // Every other failure throws VaskelError, its job, if one may exist, withdrawn, in whole
     // sentences: "The print system asks for a sign-in for the queue <name> that the program

@@ -76,7 +76,7 @@ std::string notFoundFor(const std::string& name)
 // made) but takes no document: at the start of one it answers at once with a refusal, or drops the
 // connection; or it reads the first part of the document and then ends the connection without an
 // answer, answers with an HTTP error, or reads nothing more; or it reads the whole document and
-// ends the connection without an answer, or keeps it without one. Or it never answers the job's
+// ends or resets the connection without an answer, or keeps its end without one. Or it never answers the job's
 // creation, or answers it that a sign-in, or encryption, is needed. Or, after all, it takes the
 // whole document and answers with a status of its options. It lists the job with the state and
 // documents of its options.
@@ -89,6 +89,7 @@ public:
         httpErrorMidway,
         stallsMidway,
         closedAfterDocument,
+        resetAfterDocument,
         silentAfterDocument,
         silentOnCreation,
         signInOnCreation,
@@ -115,6 +116,10 @@ public:
         // How many times it first answers a question about the job that it is unavailable, as a
         // scheduler does while it restarts.
         int unavailableListings = 0;
+        // With Failure::silentAfterDocument, how many times it lists the job before it closes its
+        // end of the document's connection, as a scheduler does when it restarts; it keeps it
+        // open to the end otherwise.
+        std::optional<int> hangUpAfterListings = std::nullopt;
         // The IPP statuses of its answers to Create-Job and, with Failure::none, to the document.
         int creationStatus = IPP_STATUS_OK;
         int documentStatus = IPP_STATUS_OK;
@@ -292,8 +297,7 @@ private:
     void endDocument(int connection, std::size_t length, const std::stop_token& ending)
     {
         if (failure_ == Failure::droppedConnection) {
-            const linger reset{1, 0};
-            setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            reset(connection);
             return;
         }
         if (failure_ == Failure::refusal) {
@@ -302,8 +306,8 @@ private:
             return;
         }
         send(connection, "HTTP/1.1 100 Continue\r\n\r\n");
-        const bool whole = failure_ == Failure::closedAfterDocument || failure_ == Failure::silentAfterDocument
-            || failure_ == Failure::none;
+        const bool whole = failure_ == Failure::closedAfterDocument || failure_ == Failure::resetAfterDocument
+            || failure_ == Failure::silentAfterDocument || failure_ == Failure::none;
         if (!read(connection, whole ? length : 1024)) {
             return;
         }
@@ -317,11 +321,20 @@ private:
             drain(connection);
             return;
         }
+        if (failure_ == Failure::resetAfterDocument) {
+            reset(connection);
+            return;
+        }
         if (failure_ == Failure::silentAfterDocument) {
             const auto read = std::chrono::steady_clock::now();
             holdUntilHungUp(connection, ending);
-            const std::lock_guard lock(mutex_);
-            keptAfterDocument_ = std::chrono::steady_clock::now() - read;
+            {
+                const std::lock_guard lock(mutex_);
+                keptAfterDocument_ = std::chrono::steady_clock::now() - read;
+            }
+            while (!ending.stop_requested() && !hangsUp()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
             return;
         }
         if (failure_ == Failure::stallsMidway) {
@@ -337,6 +350,19 @@ private:
             shutdown(connection, SHUT_WR);
         }
         drain(connection);
+    }
+
+    // Closing it then resets the connection.
+    static void reset(int connection)
+    {
+        const linger resetting{1, 0};
+        setsockopt(connection, SOL_SOCKET, SO_LINGER, &resetting, sizeof resetting);
+    }
+
+    bool hangsUp() const
+    {
+        const std::lock_guard lock(mutex_);
+        return options_.hangUpAfterListings && listings_ >= *options_.hangUpAfterListings;
     }
 
     // Closing on unread data would reset the connection before the client has read the end.
@@ -509,9 +535,17 @@ private:
                 const bool paced = from == 0 && options_.pace > 0;
                 const std::size_t wanted = paced ? std::min(options_.pace, sizeof bytes) : sizeof bytes;
                 const ssize_t count = recv(ends[from].fd, bytes, wanted, 0);
-                if (count <= 0 && from == 1 && silenced) {
-                    // The scheduler's hang-up after its answer is not passed on either.
-                    ends[1].fd = -1;
+                if (count <= 0 && (from == 0 || silenced)) {
+                    // What the client sent still goes on, and the scheduler's answer still comes
+                    // back, as over a direct connection; the scheduler's hang-up after its answer
+                    // is not passed on on a silenced one.
+                    if (from == 0) {
+                        shutdown(scheduler.get(), SHUT_WR);
+                    }
+                    ends[from].fd = -1;
+                    if (ends[1 - from].fd < 0) {
+                        return;
+                    }
                     continue;
                 }
                 if (count <= 0) {
@@ -527,7 +561,7 @@ private:
                     interim = interimAnswers(answers, muted);
                     passed = interim;
                 }
-                if (!pass(ends[1 - from].fd, passed, from == 1 && options_.pausingAnswers, ending)) {
+                if (!pass(from == 0 ? scheduler.get() : client, passed, from == 1 && options_.pausingAnswers, ending)) {
                     return;
                 }
                 if (from == 0 && marked) {
@@ -1163,6 +1197,8 @@ TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateA
         Failure failure;
         Options options;
         Outcome outcome;
+        // For a withdrawal, nullptr where the words may or may not name the limit, as they name it
+        // only when asking after the job took no more than a second.
         const char* message;
         VaskelLanguage::Case language = VaskelLanguage::english;
     };
@@ -1197,17 +1233,35 @@ TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateA
         // nothing.
         {Failure::silentAfterDocument, {.documents = 0, .kOctets = 0}, Outcome::withdrawn,
          "The print system did not answer within 2 s. The print was not sent."},
-        {Failure::closedAfterDocument,
-         {.jobState = IPP_JSTATE_HELD, .jobStateReason = "none", .incomingListings = 2, .documents = 0},
-         Outcome::withdrawn, "由于与打印系统的连接中断，打印未发送。", VaskelLanguage::simplifiedChinese},
         {Failure::closedAfterDocument, {.documents = -1, .kOctets = 0}, Outcome::withdrawn,
          "The print was not sent because the connection to the print system broke."},
+        // A job held without any document is lost once nothing more of the document can reach the
+        // scheduler: it hung up on the document's connection, or closed its end of it later.
+        {Failure::closedAfterDocument,
+         {.jobState = IPP_JSTATE_HELD, .jobStateReason = "job-hold-until-specified", .documents = 0, .kOctets = 0},
+         Outcome::withdrawn, "The print was not sent because the connection to the print system broke."},
+        {Failure::resetAfterDocument,
+         {.jobState = IPP_JSTATE_HELD, .jobStateReason = "job-hold-until-specified", .documents = 0, .kOctets = 0},
+         Outcome::withdrawn,
+         "The print was not sent because the connection to the print system broke (Connection reset by peer)."},
+        {Failure::closedAfterDocument, {.jobState = IPP_JSTATE_HELD, .documents = 0, .kOctets = 0}, Outcome::withdrawn,
+         "由于与打印系统的连接中断，打印未发送。", VaskelLanguage::simplifiedChinese},
+        {Failure::closedAfterDocument, {.incomingListings = 1000}, Outcome::withdrawn,
+         "The print was not sent because the connection to the print system broke."},
         {Failure::silentAfterDocument,
-         {.jobState = IPP_JSTATE_HELD, .jobStateReason = "none", .documents = 0, .kOctets = 0}, Outcome::withdrawn,
-         "The print system did not answer within 2 s. The print was not sent."},
+         {.jobState = IPP_JSTATE_HELD,
+          .jobStateReason = "none",
+          .documents = 0,
+          .kOctets = 0,
+          .hangUpAfterListings = 1},
+         Outcome::withdrawn, nullptr},
         // A queue that holds its jobs lists a job held for its hold, or without any reason, and
-        // without any document until it has read the document whole: the job is asked after, and
-        // never cancelled while the rest of its document may still arrive.
+        // without any document until it has read the document whole, and for no reason once
+        // released from a hold meanwhile: the job is asked after, and never cancelled while the
+        // rest of its document may still arrive.
+        {Failure::silentAfterDocument,
+         {.jobState = IPP_JSTATE_HELD, .jobStateReason = "none", .documents = 0, .kOctets = 0}, Outcome::unconfirmed,
+         mayBePrinting},
         {Failure::silentAfterDocument,
          {.jobState = IPP_JSTATE_HELD, .jobStateReason = "job-hold-until-specified", .incomingListings = 2,
           .incomingReason = "job-hold-until-specified"},
@@ -1219,12 +1273,6 @@ TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateA
          VaskelLanguage::simplifiedChinese},
         {Failure::silentAfterDocument, {.incomingListings = 1000, .incomingReason = nullptr}, Outcome::unconfirmed,
          mayBePrinting},
-        // Once the scheduler hung up on the document's connection, the rest can no longer arrive.
-        {Failure::closedAfterDocument,
-         {.jobState = IPP_JSTATE_HELD, .jobStateReason = "job-hold-until-specified", .documents = 0, .kOctets = 0},
-         Outcome::withdrawn, "The print was not sent because the connection to the print system broke."},
-        {Failure::closedAfterDocument, {.jobState = IPP_JSTATE_HELD, .documents = 0, .kOctets = 0}, Outcome::withdrawn,
-         "由于与打印系统的连接中断，打印未发送。", VaskelLanguage::simplifiedChinese},
         // A scheduler that forgets a job once printed no longer lists it.
         {Failure::silentAfterDocument, {.forgetsJobs = true}, Outcome::unconfirmed, mayBePrintingWithin},
         {Failure::silentAfterDocument, {.forgetsJobs = true}, Outcome::unconfirmed,
@@ -1246,7 +1294,14 @@ TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateA
             + std::to_string(c.options.incomingListings) + " " + std::to_string(c.options.documents) + " "
             + std::to_string(c.options.kOctets) + (c.message != nullptr ? c.message : "");
         if (c.outcome == Outcome::notSent || c.outcome == Outcome::withdrawn) {
-            EXPECT_EQ(thrownMessage<VaskelError>([&] { print.submit({}, 2s); }), c.message) << label;
+            const std::string thrown = thrownMessage<VaskelError>([&] { print.submit({}, 2s); });
+            if (c.message != nullptr) {
+                EXPECT_EQ(thrown, c.message) << label;
+            } else {
+                EXPECT_THAT(thrown, ::testing::MatchesRegex(
+                                        "The print system did not answer( within 2 s)?\\. The print was not sent\\."))
+                    << label;
+            }
         } else {
             const SubmittedPrint submitted = print.submit({}, 2s);
             EXPECT_EQ(submitted.job, 7) << label;
@@ -1265,7 +1320,7 @@ TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateA
                     ::testing::Each(::testing::Eq(IPP_OP_GET_JOB_ATTRIBUTES)))
             << label;
         const int askedAgain = std::max(c.options.incomingListings, c.options.unavailableListings);
-        if (askedAgain > 0) {
+        if (askedAgain > 0 && c.outcome != Outcome::withdrawn) {
             EXPECT_GE(operations.size(), std::size_t(std::min(askedAgain + 2, 4))) << label;
         }
     }
@@ -1300,9 +1355,10 @@ TEST_F(NativePrintFactoryTest, APrintTheSchedulerHoldsIsConfirmedByItsRecord)
 
 // A queue that holds its jobs for release lists a job held for that hold, without any document,
 // until it has read the document whole: a job whose document the scheduler reads only after the
-// answer's limit is never cancelled. It is confirmed once the scheduler holds the document, or
-// reported unconfirmed when that takes longer than the questions' limit too; either way it prints
-// whole once released.
+// answer's limit is never cancelled, nor is one released from a hold on its queue meanwhile, which
+// the scheduler then lists held for no reason. It is confirmed once the scheduler holds the
+// document, or reported unconfirmed when that takes longer than the questions' limit too; either
+// way it prints whole once released.
 TEST_F(NativePrintFactoryTest, AJobHeldForReleaseIsNeverCancelledWhileItsDocumentMayArrive)
 {
     const fs::path roll = writeRoll("roll.pdf");
@@ -1321,15 +1377,19 @@ TEST_F(NativePrintFactoryTest, AJobHeldForReleaseIsNeverCancelledWhileItsDocumen
         // or past it, each with room for a loaded machine.
         std::chrono::milliseconds read;
         bool confirmed;
+        // Whether the hold on the raw queue is released while the document waits.
+        bool released = false;
     };
     const Case cases[] = {
         {true, 4s, true},
         {true, 9s, false},
         {false, 9s, false},
+        {false, 4s, true, true},
     };
     for (const Case& c : cases) {
         const char* const queue = c.heldByDefault ? heldQueue : rawQueue;
-        const std::string label = std::string(queue) + " " + std::to_string(c.read.count());
+        const std::string label =
+            std::string(queue) + " " + std::to_string(c.read.count()) + (c.released ? " released" : "");
         std::optional<StoppedQueue> holding;
         if (!c.heldByDefault) {
             holding.emplace(sandbox(), rawQueue, true);
@@ -1338,6 +1398,16 @@ TEST_F(NativePrintFactoryTest, AJobHeldForReleaseIsNeverCancelledWhileItsDocumen
         int job = 0;
         {
             const SchedulerProxy late(schedulerPort(), {.marked = 2, .heldRequest = c.read});
+            std::future<void> releasing;
+            if (c.released) {
+                releasing = std::async(std::launch::async, [&] {
+                    const auto end = std::chrono::steady_clock::now() + 60s;
+                    while (late.heldBytes() < fs::file_size(roll) && std::chrono::steady_clock::now() < end) {
+                        std::this_thread::sleep_for(10ms);
+                    }
+                    sandbox().runTool("/usr/sbin/cupsenable", {"--release", rawQueue});
+                });
+            }
             const SubmittedPrint sent = printAt(roll, late.address(), queue).submit({}, 3s);
             job = sent.job;
             EXPECT_EQ(sent.unconfirmed.has_value(), !c.confirmed) << label;
@@ -1359,10 +1429,10 @@ TEST_F(NativePrintFactoryTest, AJobHeldForReleaseIsNeverCancelledWhileItsDocumen
 
 // A scheduler restarted once the whole document went out, before it read it, lists the job held
 // without any document, which can never print: the print was not sent, and its job is withdrawn,
-// whether the restart breaks the document's connection or comes while the job is asked after. On
-// a queue that holds its jobs, the restart leaves the job held for that hold, as it lists a job
-// still receiving its document: it is withdrawn when the restart broke the document's
-// connection, and otherwise never cancelled.
+// whether the restart breaks the document's connection or comes while the job is asked after: the
+// restart ends the document's connection either way. So also on a queue that holds its jobs,
+// where the restart leaves the job held for that hold, as it lists a job still receiving its
+// document.
 TEST_F(NativePrintFactoryTest, APrintTheSchedulerLostInARestartIsNotSent)
 {
     const std::unique_ptr<CupsSandbox> restarting = CupsSandbox::startWithSimulator();
@@ -1383,44 +1453,35 @@ TEST_F(NativePrintFactoryTest, APrintTheSchedulerLostInARestartIsNotSent)
         ::testing::StartsWith("The print was not sent because the connection to the print system broke");
     const auto unanswered =
         ::testing::MatchesRegex("The print system did not answer( within 10 s)?\\. The print was not sent\\.");
-    const auto unconfirmed = ::testing::MatchesRegex(
-        "The print system did not confirm the print( within 10 s)?\\. It may be printing: look at the queue "
-        "Vaskel_Held before sending it again\\.");
     struct Case {
         const char* queue;
         bool whileAskedAfter;
         ::testing::Matcher<std::string> message;
-        const char* state;
     };
     const Case cases[] = {
-        {rawQueue, false, broke, "canceled"},
-        {rawQueue, true, unanswered, "canceled"},
-        {heldQueue, false, broke, "canceled"},
-        {heldQueue, true, unconfirmed, "pending-held"},
+        {rawQueue, false, broke},
+        {rawQueue, true, unanswered},
+        {heldQueue, false, broke},
+        {heldQueue, true, unanswered},
     };
     const SchedulerJobs jobs(*restarting);
     int job = 0;
     for (const Case& c : cases) {
         // The document's connection, the second, reaches the scheduler with nothing of the document.
         const SchedulerProxy held(port, {.marked = 2, .heldRequest = 600s});
-        std::future<std::string> outcome = std::async(std::launch::async, [&] {
-            try {
-                const SubmittedPrint sent = printAt(roll, held.address(), c.queue).submit({}, 10s);
-                return sent.unconfirmed ? sent.unconfirmed->toStdString() : std::string("confirmed");
-            } catch (const VaskelError& error) {
-                return error.message().toStdString();
-            }
+        std::future<std::string> refusal = std::async(std::launch::async, [&] {
+            return thrownMessage<VaskelError>([&] { printAt(roll, held.address(), c.queue).submit({}, 10s); });
         });
         ASSERT_TRUE(waitFor([&] { return held.heldBytes() >= fs::file_size(roll); }));
         if (c.whileAskedAfter) {
             ASSERT_TRUE(waitFor([&] { return held.connections() >= 3; })) << "the job was not asked after";
         }
         restarting->restartScheduler();
-        ASSERT_EQ(outcome.wait_for(60s), std::future_status::ready);
-        EXPECT_THAT(outcome.get(), c.message) << c.queue;
-        EXPECT_EQ(jobs.text(++job, "job-state"), c.state) << c.queue;
+        ASSERT_EQ(refusal.wait_for(60s), std::future_status::ready);
+        EXPECT_THAT(refusal.get(), c.message) << c.queue;
+        EXPECT_EQ(jobs.text(++job, "job-state"), "canceled") << c.queue;
     }
-    EXPECT_EQ(restarting->runTool("/usr/bin/lpstat", {"-o", rawQueue}), "");
+    EXPECT_EQ(restarting->runTool("/usr/bin/lpstat", {"-o"}), "");
 }
 
 // Every status of the successful class is a success, whatever else it says; any other is the
