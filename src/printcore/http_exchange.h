@@ -37,8 +37,8 @@ public:
         // the answer did (before its stated length, its last chunk or the end of its head):
         // nothing more of the request reaches the scheduler.
         broke,
-        // The whole request went out, but the wait for the answer ended while the connection still
-        // stood: the deadline ended it, or the socket could not be waited on.
+        // The whole request went out, but the wait for the answer ended first: the deadline ended
+        // it (whatever the socket reads after that), or the socket could not be waited on.
         waitEnded,
         // The answer is not HTTP/1.1 as this reader takes it: a status line of another form, a
         // head line without a colon, a head above largestHead, a length that is not a number or

@@ -98,7 +98,7 @@ bool IPPExchange::cutOff() const
         return false;
     }
     // The program's own end was shut down when the wait ended; these states follow the
-    // scheduler's closing or reset of its end.
+    // scheduler's closing or reset of its end, or the program's end reset by a late answer.
     switch (info.tcpi_state) {
     case TCP_CLOSE_WAIT:
     case TCP_CLOSING:

@@ -75,8 +75,10 @@ struct IPPExchange {
     // "client-error-not-authenticated".
     bool wantsSignIn() const;
     // Whether nothing more of an unanswered request can reach the scheduler now: it hung up, or
-    // it has since closed or reset its end of the kept connection (a scheduler that restarts
-    // does, and loses what it had not read). Not while it keeps its end, nor when it is not known.
+    // the kept connection has ended since, closed or reset by the scheduler (a scheduler that
+    // restarts does, and loses what it had not read) or reset by the program's end, shut down by
+    // the deadline, when the scheduler's answer comes after all. Not while the connection stands,
+    // nor when it is not known.
     bool cutOff() const;
 
     // Sends `request` to `resource` of the scheduler at `address` on a new connection, made within

@@ -97,15 +97,13 @@ std::optional<DocumentFate> fateOf(const JobRecord& record, bool cutOff)
         return DocumentFate::taken;
     case IPP_JSTATE_PENDING:
     case IPP_JSTATE_HELD:
-        if (!record.incoming) {
-            if (!record.holdsDocument) {
-                return DocumentFate::unknown;
+        if (!record.holdsDocument || *record.holdsDocument) {
+            if (record.incoming) {
+                return std::nullopt;
             }
-            if (*record.holdsDocument) {
-                return DocumentFate::taken;
-            }
+            return record.holdsDocument ? DocumentFate::taken : DocumentFate::unknown;
         }
-        // Without its document, lost only where nothing else explains it: a job is held without
+        // Without any document, lost only where nothing else explains it: a job is held without
         // any document while it receives it, for that or for its queue's hold, and for no reason
         // once released from a hold meanwhile.
         if (cutOff || record.state == IPP_JSTATE_PENDING) {
@@ -211,8 +209,9 @@ DocumentFate documentFate(SchedulerDeadline& deadline, const SchedulerAddress& a
     constexpr std::chrono::milliseconds look{500};
     const std::string uri = printerURI(address, queue);
     for (;;) {
-        // Looked at before the job: what the scheduler took before it closed its end, the job
-        // holds by then.
+        // Looked at before the job: a scheduler answers, which resets the program's end, only once
+        // the job holds the document, so a job listed without it after the connection ended never
+        // gets it.
         const bool cutOff = document.cutOff();
         const JobReading reading = jobRecord(deadline, address, uri, job);
         deadline.throwIfStopped();

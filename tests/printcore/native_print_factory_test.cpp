@@ -536,9 +536,9 @@ private:
                 const std::size_t wanted = paced ? std::min(options_.pace, sizeof bytes) : sizeof bytes;
                 const ssize_t count = recv(ends[from].fd, bytes, wanted, 0);
                 if (count <= 0 && (from == 0 || silenced)) {
-                    // What the client sent still goes on, and the scheduler's answer still comes
-                    // back, as over a direct connection; the scheduler's hang-up after its answer
-                    // is not passed on on a silenced one.
+                    // Once the client's end is done, what it sent still goes on and the scheduler's
+                    // answer still comes back, as over a direct connection. A silenced one passes
+                    // on the scheduler's hang-up after its answer only with the client's end.
                     if (from == 0) {
                         shutdown(scheduler.get(), SHUT_WR);
                     }
@@ -1262,6 +1262,11 @@ TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateA
         {Failure::silentAfterDocument,
          {.jobState = IPP_JSTATE_HELD, .jobStateReason = "none", .documents = 0, .kOctets = 0}, Outcome::unconfirmed,
          mayBePrinting},
+        {Failure::silentAfterDocument, {.jobState = IPP_JSTATE_HELD, .incomingListings = 2, .incomingReason = "none"},
+         Outcome::confirmed, nullptr},
+        // Nor is one that the scheduler still lists as receiving it, whatever else it says.
+        {Failure::closedAfterDocument, {.jobState = IPP_JSTATE_HELD, .jobStateReason = "job-incoming"},
+         Outcome::unconfirmed, mayBePrinting},
         {Failure::silentAfterDocument,
          {.jobState = IPP_JSTATE_HELD, .jobStateReason = "job-hold-until-specified", .incomingListings = 2,
           .incomingReason = "job-hold-until-specified"},
@@ -1290,9 +1295,12 @@ TEST_F(NativePrintFactoryTest, AJobThatHoldsItsDocumentIsNeverCancelledForALateA
         const VaskelLanguage::ScopedOverride language(c.language);
         const DocumentRefusingScheduler scheduler(c.failure, c.options);
         const PreparedNativePrint print = printAt(roll, scheduler.address());
+        const auto text = [](const char* value) { return std::string(value != nullptr ? value : "-"); };
         const std::string label = std::to_string(int(c.failure)) + " " + std::to_string(c.options.jobState) + " "
-            + std::to_string(c.options.incomingListings) + " " + std::to_string(c.options.documents) + " "
-            + std::to_string(c.options.kOctets) + (c.message != nullptr ? c.message : "");
+            + text(c.options.jobStateReason) + " " + std::to_string(c.options.incomingListings) + " "
+            + text(c.options.incomingReason) + " " + std::to_string(c.options.documents) + " "
+            + std::to_string(c.options.kOctets) + " " + std::to_string(c.options.hangUpAfterListings.value_or(-1)) + " "
+            + text(c.message);
         if (c.outcome == Outcome::notSent || c.outcome == Outcome::withdrawn) {
             const std::string thrown = thrownMessage<VaskelError>([&] { print.submit({}, 2s); });
             if (c.message != nullptr) {
@@ -1381,10 +1389,10 @@ TEST_F(NativePrintFactoryTest, AJobHeldForReleaseIsNeverCancelledWhileItsDocumen
         bool released = false;
     };
     const Case cases[] = {
-        {true, 4s, true},
+        {true, 3500ms, true},
         {true, 9s, false},
         {false, 9s, false},
-        {false, 4s, true, true},
+        {false, 3500ms, true, true},
     };
     for (const Case& c : cases) {
         const char* const queue = c.heldByDefault ? heldQueue : rawQueue;
@@ -1401,11 +1409,13 @@ TEST_F(NativePrintFactoryTest, AJobHeldForReleaseIsNeverCancelledWhileItsDocumen
             std::future<void> releasing;
             if (c.released) {
                 releasing = std::async(std::launch::async, [&] {
-                    const auto end = std::chrono::steady_clock::now() + 60s;
-                    while (late.heldBytes() < fs::file_size(roll) && std::chrono::steady_clock::now() < end) {
+                    const auto start = std::chrono::steady_clock::now();
+                    while (late.heldBytes() < fs::file_size(roll) && std::chrono::steady_clock::now() < start + 60s) {
                         std::this_thread::sleep_for(10ms);
                     }
                     sandbox().runTool("/usr/sbin/cupsenable", {"--release", rawQueue});
+                    EXPECT_LT(std::chrono::steady_clock::now() - start, c.read - 1s)
+                        << "the hold was not released while the document waited";
                 });
             }
             const SubmittedPrint sent = printAt(roll, late.address(), queue).submit({}, 3s);
