@@ -76,9 +76,9 @@ std::string notFoundFor(const std::string& name)
 // made) but takes no document: at the start of one it answers at once with a refusal, or drops the
 // connection; or it reads the first part of the document and then ends the connection without an
 // answer, answers with an HTTP error, or reads nothing more; or it reads the whole document and
-// ends or resets the connection without an answer, or keeps its end without one. Or it never answers the job's
-// creation, or answers it that a sign-in, or encryption, is needed. Or, after all, it takes the
-// whole document and answers with a status of its options. It lists the job with the state and
+// ends or resets the connection without an answer, or keeps its end without one. Or it never
+// answers the job's creation, or answers it that a sign-in, or encryption, is needed. Or, after
+// all, it takes the whole document and answers with a status of its options. It lists the job with the state and
 // documents of its options.
 class DocumentRefusingScheduler {
 public:
@@ -652,6 +652,16 @@ private:
     std::string queue_;
     bool holding_;
 };
+
+// Whether `done` comes true within a minute, asked every hundredth of a second.
+bool waitFor(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return done();
+}
 
 // The job of a print the scheduler confirmed.
 int confirmed(const SubmittedPrint& print)
@@ -1371,13 +1381,6 @@ TEST_F(NativePrintFactoryTest, AJobHeldForReleaseIsNeverCancelledWhileItsDocumen
 {
     const fs::path roll = writeRoll("roll.pdf");
     const SchedulerJobs jobs(sandbox());
-    const auto holdsTheDocument = [&](int job) {
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (jobs.text(job, "number-of-documents") != "1" && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(50ms);
-        }
-        return jobs.text(job, "number-of-documents") == "1";
-    };
     struct Case {
         // Whether the jobs are held by the queue's default, or by a hold on the raw queue.
         bool heldByDefault;
@@ -1410,9 +1413,7 @@ TEST_F(NativePrintFactoryTest, AJobHeldForReleaseIsNeverCancelledWhileItsDocumen
             if (c.released) {
                 releasing = std::async(std::launch::async, [&] {
                     const auto start = std::chrono::steady_clock::now();
-                    while (late.heldBytes() < fs::file_size(roll) && std::chrono::steady_clock::now() < start + 60s) {
-                        std::this_thread::sleep_for(10ms);
-                    }
+                    waitFor([&] { return late.heldBytes() >= fs::file_size(roll); });
                     sandbox().runTool("/usr/sbin/cupsenable", {"--release", rawQueue});
                     EXPECT_LT(std::chrono::steady_clock::now() - start, c.read - 1s)
                         << "the hold was not released while the document waited";
@@ -1421,7 +1422,7 @@ TEST_F(NativePrintFactoryTest, AJobHeldForReleaseIsNeverCancelledWhileItsDocumen
             const SubmittedPrint sent = printAt(roll, late.address(), queue).submit({}, 3s);
             job = sent.job;
             EXPECT_EQ(sent.unconfirmed.has_value(), !c.confirmed) << label;
-            ASSERT_TRUE(holdsTheDocument(job)) << label;
+            ASSERT_TRUE(waitFor([&] { return jobs.text(job, "number-of-documents") == "1"; })) << label;
         }
         // Held for release, or, under a hold on the queue, on its way once its document came whole.
         EXPECT_THAT(jobs.text(job, "job-state"),
@@ -1452,13 +1453,6 @@ TEST_F(NativePrintFactoryTest, APrintTheSchedulerLostInARestartIsNotSent)
     const std::string address = restarting->schedulerAddress();
     const int port = std::stoi(address.substr(address.rfind(':') + 1));
     const fs::path roll = writeRoll("roll.pdf");
-    const auto waitFor = [](const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(10ms);
-        }
-        return done();
-    };
     const auto broke =
         ::testing::StartsWith("The print was not sent because the connection to the print system broke");
     const auto unanswered =
